@@ -1,0 +1,119 @@
+#include "Routines.h"
+
+#include "platform/Exceptions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QOperatingSystemVersion>
+#include <QStandardPaths>
+#include <QWidget>
+
+bool IsVistaOrWin7(int majorVersion, int minorVersion, int buildNumber)
+{
+    if (majorVersion != 6)
+        return false;
+    return (minorVersion == 0 && buildNumber >= 6000) || (minorVersion == 1 && buildNumber >= 7600);
+}
+
+bool IsVistaOrWin7()
+{
+    const QOperatingSystemVersion system = QOperatingSystemVersion::current();
+    return system.type() == QOperatingSystemVersion::Windows
+        && IsVistaOrWin7(system.majorVersion(), system.minorVersion(), system.microVersion());
+}
+
+void CreateDirIfMissing(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        QDir().mkdir(path);
+}
+
+QString GetAppDataFolder()
+{
+    return AddTrailingBackslash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+QString GetCommonAppDataFolder()
+{
+    const QString configured = qEnvironmentVariable("QOR_COMMON_APPDATA");
+    if (!configured.isEmpty())
+        return AddTrailingBackslash(configured);
+    const QString system = QStringLiteral("/var/lib/");
+    if (QFileInfo(system).isWritable())
+        return system;
+    return AddTrailingBackslash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
+QString AddTrailingBackslash(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first].unicode() <= 0x20)
+        ++first;
+    while (last > first && text[last - 1].unicode() <= 0x20)
+        --last;
+    QString result = text.mid(first, last - first);
+    if (!result.isEmpty() && !result.endsWith(u'/'))
+        result += u'/';
+    return result;
+}
+
+TDateTime GetFileCreationTime(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, QStringLiteral("No such file or directory")));
+    QDateTime created = info.birthTime();
+    if (!created.isValid())
+        created = info.lastModified();
+    return DateTimeFromQDateTime(created.toUTC());
+}
+
+QWidget* GetOwnerWindow()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    for (QWidget* topLevel : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(topLevel))
+            return topLevel;
+    return nullptr;
+}
+
+QPoint CenteredDialogPosition(const QRect& parentGeometry, const QSize& dialogSize)
+{
+    return { parentGeometry.left() + (parentGeometry.width() - dialogSize.width()) / 2,
+             parentGeometry.top() + (parentGeometry.height() - dialogSize.height()) / 2 };
+}
+
+namespace {
+
+class TCenterOnShowFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* dialog = static_cast<QWidget*>(watched);
+            if (const QWidget* parent = dialog->parentWidget()) {
+                const QWidget* window = parent->window();
+                dialog->move(CenteredDialogPosition(window->frameGeometry(), dialog->frameGeometry().size()));
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void CenterDialogOnShow(QWidget* dialog)
+{
+    dialog->installEventFilter(new TCenterOnShowFilter(dialog));
+}

@@ -1,0 +1,161 @@
+#include "AnsiCodePage.h"
+
+#include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+QMutex gCodePageMutex;
+QString gCodePage;
+
+QString CurrentCodePage()
+{
+    QMutexLocker lock(&gCodePageMutex);
+    if (gCodePage.isEmpty()) {
+        const QByteArray fromEnvironment = qgetenv("QOR_ANSI_CODEPAGE");
+        gCodePage = fromEnvironment.isEmpty() ? AnsiCodePageForLocale(QLocale::system().name())
+                                              : QString::fromLatin1(fromEnvironment);
+    }
+    return gCodePage;
+}
+
+bool IsAscii(const char* data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// One iconv descriptor per conversion, closed when the converter goes.
+class TIconv
+{
+public:
+    TIconv(const char* to, const QString& from)
+        : FHandle(iconv_open(to, from.toLatin1().constData()))
+    {
+    }
+    ~TIconv()
+    {
+        if (Valid())
+            iconv_close(FHandle);
+    }
+    TIconv(const TIconv&) = delete;
+    TIconv& operator=(const TIconv&) = delete;
+
+    bool Valid() const { return FHandle != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Handle() const { return FHandle; }
+
+private:
+    iconv_t FHandle;
+};
+
+} // namespace
+
+QString AnsiCodePage()
+{
+    return CurrentCodePage();
+}
+
+void SetAnsiCodePage(const QString& iconvName)
+{
+    QMutexLocker lock(&gCodePageMutex);
+    gCodePage = iconvName;
+}
+
+QString AnsiCodePageForLocale(const QString& localeName)
+{
+    const QString language = localeName.section(u'_', 0, 0).section(u'-', 0, 0).toLower();
+    const QString territory = localeName.section(u'_', 1, 1).section(u'.', 0, 0).toUpper();
+    struct Row { const char* languages; const char* codePage; };
+    static const Row kRows[] = {
+        { " ru uk be bg sr mk kk ky tt mn ", "CP1251" },
+        { " pl cs sk hu sl hr ro sq bs ", "CP1250" },
+        { " el ", "CP1253" },
+        { " tr az uz ", "CP1254" },
+        { " he ", "CP1255" },
+        { " ar fa ur ", "CP1256" },
+        { " lt lv et ", "CP1257" },
+        { " vi ", "CP1258" },
+        { " th ", "CP874" },
+        { " ja ", "CP932" },
+        { " ko ", "CP949" },
+    };
+    if (language == QLatin1String("zh"))
+        return (territory == QLatin1String("TW") || territory == QLatin1String("HK") || territory == QLatin1String("MO"))
+            ? QStringLiteral("CP950") : QStringLiteral("CP936");
+    const QString needle = u' ' + language + u' ';
+    for (const Row& row : kRows)
+        if (QLatin1String(row.languages).contains(needle))
+            return QLatin1String(row.codePage);
+    return QStringLiteral("CP1252");
+}
+
+QString AnsiToUnicode(const char* data, qsizetype size)
+{
+    if (size <= 0)
+        return {};
+    if (IsAscii(data, size))
+        return QString::fromLatin1(data, size);
+
+    TIconv converter("UTF-16LE", CurrentCodePage());
+    if (!converter.Valid())
+        return QString::fromLatin1(data, size);
+
+    QString result;
+    result.reserve(size);
+    std::vector<char> out(4096);
+    char* in = const_cast<char*>(data);
+    size_t inLeft = static_cast<size_t>(size);
+    while (inLeft > 0) {
+        char* outPtr = out.data();
+        size_t outLeft = out.size();
+        const size_t rc = iconv(converter.Handle(), &in, &inLeft, &outPtr, &outLeft);
+        result.append(reinterpret_cast<const QChar*>(out.data()), qsizetype((out.size() - outLeft) / 2));
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+            // Undefined or truncated byte: keep it as the character of its number.
+            result.append(QChar(static_cast<unsigned char>(*in)));
+            ++in;
+            --inLeft;
+            iconv(converter.Handle(), nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return result;
+}
+
+QByteArray UnicodeToAnsi(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    TIconv converter(CurrentCodePage().toLatin1().constData(), QStringLiteral("UTF-16LE"));
+    if (!converter.Valid())
+        return text.toLatin1();
+
+    QByteArray result;
+    result.reserve(text.size());
+    std::vector<char> out(4096);
+    char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
+    size_t inLeft = static_cast<size_t>(text.size()) * 2;
+    while (inLeft > 0) {
+        char* outPtr = out.data();
+        size_t outLeft = out.size();
+        const size_t rc = iconv(converter.Handle(), &in, &inLeft, &outPtr, &outLeft);
+        result.append(out.data(), qsizetype(out.size() - outLeft));
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+            result.append('?');
+            const char16_t unit = char16_t(uchar(in[0]) | uchar(in[1]) << 8);
+            const size_t skip = (QChar::isHighSurrogate(unit) && inLeft >= 4) ? 4 : 2;
+            in += skip;
+            inLeft -= std::min(skip, inLeft);
+            iconv(converter.Handle(), nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return result;
+}

@@ -1,0 +1,24 @@
+#include "Exceptions.h"
+
+#include <utility>
+
+Exception::Exception(QString message)
+    : FMessage(std::move(message))
+    , FUtf8(FMessage.toUtf8())
+{
+}
+
+EReadError::EReadError()
+    : EStreamError(QStringLiteral("Stream read error"))
+{
+}
+
+EWriteError::EWriteError()
+    : EStreamError(QStringLiteral("Stream write error"))
+{
+}
+
+ERangeError::ERangeError()
+    : Exception(QStringLiteral("Range check error"))
+{
+}

@@ -1,0 +1,177 @@
+#include "SQLiteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+TSQLiteDatabase::TSQLiteDatabase(const QString& fileName)
+    : FFileName(fileName)
+{
+    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &FDB,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = FDB ? QString::fromUtf8(sqlite3_errmsg(FDB)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(FDB);
+        FDB = nullptr;
+        throw ESQLiteException(QStringLiteral("Failed to open database \"%1\" : %2").arg(fileName, message));
+    }
+    sqlite3_busy_timeout(FDB, 5000);
+}
+
+TSQLiteDatabase::~TSQLiteDatabase()
+{
+    sqlite3_close_v2(FDB);
+}
+
+void TSQLiteDatabase::RaiseError(const QString& context) const
+{
+    throw ESQLiteException(QStringLiteral("%1: %2").arg(context, QString::fromUtf8(sqlite3_errmsg(FDB))));
+}
+
+void TSQLiteDatabase::ExecSQL(const QString& sql)
+{
+    TSQLiteStatement statement = Prepare(sql);
+    while (statement.Step()) {
+    }
+}
+
+TSQLiteStatement TSQLiteDatabase::Prepare(const QString& sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(FDB, utf8.constData(), int(utf8.size()), &statement, nullptr) != SQLITE_OK)
+        RaiseError(QStringLiteral("Error in SQL \"%1\"").arg(sql));
+    return TSQLiteStatement(*this, statement);
+}
+
+bool TSQLiteDatabase::TableExists(const QString& tableName)
+{
+    TSQLiteStatement statement = Prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    statement.BindText(1, tableName);
+    return statement.Step();
+}
+
+int64_t TSQLiteDatabase::GetLastInsertRowID() const
+{
+    return sqlite3_last_insert_rowid(FDB);
+}
+
+void TSQLiteDatabase::BeginTransaction()
+{
+    ExecSQL(QStringLiteral("BEGIN"));
+}
+
+void TSQLiteDatabase::Commit()
+{
+    ExecSQL(QStringLiteral("COMMIT"));
+}
+
+void TSQLiteDatabase::Rollback()
+{
+    ExecSQL(QStringLiteral("ROLLBACK"));
+}
+
+TSQLiteStatement::TSQLiteStatement(TSQLiteDatabase& database, sqlite3_stmt* statement)
+    : FDatabase(&database)
+    , FStatement(statement)
+{
+}
+
+TSQLiteStatement::TSQLiteStatement(TSQLiteStatement&& other) noexcept
+    : FDatabase(other.FDatabase)
+    , FStatement(std::exchange(other.FStatement, nullptr))
+{
+}
+
+TSQLiteStatement::~TSQLiteStatement()
+{
+    sqlite3_finalize(FStatement);
+}
+
+void TSQLiteStatement::CheckBind(int rc)
+{
+    if (rc != SQLITE_OK)
+        FDatabase->RaiseError(QStringLiteral("Cannot bind a parameter"));
+}
+
+void TSQLiteStatement::BindBlob(int index, const QByteArray& data)
+{
+    CheckBind(sqlite3_bind_blob64(FStatement, index, data.constData(), sqlite3_uint64(data.size()), SQLITE_TRANSIENT));
+}
+
+void TSQLiteStatement::BindText(int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    CheckBind(sqlite3_bind_text64(FStatement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void TSQLiteStatement::BindInt64(int index, int64_t value)
+{
+    CheckBind(sqlite3_bind_int64(FStatement, index, value));
+}
+
+void TSQLiteStatement::BindNull(int index)
+{
+    CheckBind(sqlite3_bind_null(FStatement, index));
+}
+
+bool TSQLiteStatement::Step()
+{
+    const int rc = sqlite3_step(FStatement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    FDatabase->RaiseError(QStringLiteral("Error executing SQL \"%1\"").arg(QString::fromUtf8(sqlite3_sql(FStatement))));
+}
+
+TSQLiteColumnType TSQLiteStatement::ColumnType(int column) const
+{
+    switch (sqlite3_column_type(FStatement, column)) {
+    case SQLITE_INTEGER: return TSQLiteColumnType::Integer;
+    case SQLITE_FLOAT: return TSQLiteColumnType::Float;
+    case SQLITE_TEXT: return TSQLiteColumnType::Text;
+    case SQLITE_BLOB: return TSQLiteColumnType::Blob;
+    default: return TSQLiteColumnType::Null;
+    }
+}
+
+int64_t TSQLiteStatement::ColumnInt64(int column) const
+{
+    return sqlite3_column_int64(FStatement, column);
+}
+
+QString TSQLiteStatement::ColumnText(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStatement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(FStatement, column));
+}
+
+QByteArray TSQLiteStatement::ColumnBlob(int column) const
+{
+    const void* data = sqlite3_column_blob(FStatement, column);
+    return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(FStatement, column));
+}
+
+TSQLiteTransaction::TSQLiteTransaction(TSQLiteDatabase& database)
+    : FDatabase(database)
+{
+    FDatabase.BeginTransaction();
+}
+
+TSQLiteTransaction::~TSQLiteTransaction()
+{
+    if (!FDone) {
+        try {
+            FDatabase.Rollback();
+        } catch (const ESQLiteException&) {
+            // SQLite has already rolled back after a failed statement.
+        }
+    }
+}
+
+void TSQLiteTransaction::Commit()
+{
+    FDatabase.Commit();
+    FDone = true;
+}

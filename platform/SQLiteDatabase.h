@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Exceptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class ESQLiteException : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class TSQLiteStatement;
+
+// One open SQLite database file; every failure raises ESQLiteException
+// with SQLite's own message.
+class TSQLiteDatabase
+{
+public:
+    // Creates the file when it is missing.
+    explicit TSQLiteDatabase(const QString& fileName);
+    ~TSQLiteDatabase();
+    TSQLiteDatabase(const TSQLiteDatabase&) = delete;
+    TSQLiteDatabase& operator=(const TSQLiteDatabase&) = delete;
+
+    const QString& FileName() const { return FFileName; }
+
+    void ExecSQL(const QString& sql);
+    TSQLiteStatement Prepare(const QString& sql);
+    bool TableExists(const QString& tableName);
+    int64_t GetLastInsertRowID() const;
+
+    void BeginTransaction();
+    void Commit();
+    void Rollback();
+
+private:
+    friend class TSQLiteStatement;
+    [[noreturn]] void RaiseError(const QString& context) const;
+
+    QString FFileName;
+    sqlite3* FDB = nullptr;
+};
+
+enum class TSQLiteColumnType { Integer, Float, Text, Blob, Null };
+
+class TSQLiteStatement
+{
+public:
+    TSQLiteStatement(TSQLiteStatement&& other) noexcept;
+    TSQLiteStatement& operator=(TSQLiteStatement&&) = delete;
+    ~TSQLiteStatement();
+
+    // Parameters are numbered from 1, as in SQL.
+    void BindBlob(int index, const QByteArray& data);
+    void BindText(int index, const QString& text);
+    void BindInt64(int index, int64_t value);
+    void BindNull(int index);
+
+    // True while a row is available; false when the statement is done.
+    [[nodiscard]] bool Step();
+
+    // Columns are numbered from 0.
+    TSQLiteColumnType ColumnType(int column) const;
+    int64_t ColumnInt64(int column) const;
+    QString ColumnText(int column) const;
+    QByteArray ColumnBlob(int column) const;
+
+private:
+    friend class TSQLiteDatabase;
+    TSQLiteStatement(TSQLiteDatabase& database, sqlite3_stmt* statement);
+    void CheckBind(int rc);
+
+    TSQLiteDatabase* FDatabase;
+    sqlite3_stmt* FStatement;
+};
+
+// Rolls back unless Commit was called, so that a failure leaves nothing half done.
+class TSQLiteTransaction
+{
+public:
+    explicit TSQLiteTransaction(TSQLiteDatabase& database);
+    ~TSQLiteTransaction();
+    TSQLiteTransaction(const TSQLiteTransaction&) = delete;
+    TSQLiteTransaction& operator=(const TSQLiteTransaction&) = delete;
+
+    void Commit();
+
+private:
+    TSQLiteDatabase& FDatabase;
+    bool FDone = false;
+};

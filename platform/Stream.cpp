@@ -1,0 +1,192 @@
+#include "Stream.h"
+
+#include "Exceptions.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstring>
+
+int64_t TStream::Remaining() const
+{
+    return std::max<int64_t>(0, Size() - Position());
+}
+
+void TStream::ReadBuffer(void* buffer, int64_t count)
+{
+    if (count > 0 && Read(buffer, count) != count)
+        throw EReadError();
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count)
+{
+    if (count > 0 && Write(buffer, count) != count)
+        throw EWriteError();
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count)
+{
+    if (count == 0) {
+        source.SetPosition(0);
+        count = source.Size();
+    }
+    constexpr int64_t kChunk = 61440;
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(count, kChunk)));
+    for (int64_t left = count; left > 0;) {
+        const int64_t n = std::min(left, kChunk);
+        source.ReadBuffer(buffer.data(), n);
+        WriteBuffer(buffer.data(), n);
+        left -= n;
+    }
+    return count;
+}
+
+TMemoryStream::TMemoryStream(const QByteArray& bytes)
+    : FData(bytes.begin(), bytes.end())
+{
+}
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count)
+{
+    const int64_t n = std::min(count, Remaining());
+    if (n <= 0)
+        return 0;
+    std::memcpy(buffer, FData.data() + FPosition, static_cast<size_t>(n));
+    FPosition += n;
+    return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    const int64_t end = FPosition + count;
+    if (end > Size())
+        FData.resize(static_cast<size_t>(end));
+    std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
+    FPosition = end;
+    return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    switch (origin) {
+    case TSeekOrigin::soBeginning: FPosition = offset; break;
+    case TSeekOrigin::soCurrent: FPosition += offset; break;
+    case TSeekOrigin::soEnd: FPosition = Size() + offset; break;
+    }
+    FPosition = std::max<int64_t>(0, FPosition);
+    return FPosition;
+}
+
+void TMemoryStream::SetSize(int64_t size)
+{
+    if (size < 0)
+        throw ERangeError();
+    FData.resize(static_cast<size_t>(size));
+    FPosition = std::min(FPosition, size);
+}
+
+void TMemoryStream::Clear()
+{
+    FData.clear();
+    FData.shrink_to_fit();
+    FPosition = 0;
+}
+
+QByteArray TMemoryStream::Bytes() const
+{
+    return QByteArray(reinterpret_cast<const char*>(FData.data()), static_cast<qsizetype>(FData.size()));
+}
+
+void TMemoryStream::LoadFromStream(TStream& source)
+{
+    source.SetPosition(0);
+    const int64_t size = source.Size();
+    SetSize(size);
+    FPosition = 0;
+    source.ReadBuffer(FData.data(), size);
+}
+
+void TMemoryStream::LoadFromFile(const QString& fileName)
+{
+    TFileStream file(fileName, TFileMode::fmOpenRead);
+    LoadFromStream(file);
+}
+
+void TMemoryStream::SaveToStream(TStream& target) const
+{
+    target.WriteBuffer(FData.data(), Size());
+}
+
+void TMemoryStream::SaveToFile(const QString& fileName) const
+{
+    TFileStream file(fileName, TFileMode::fmCreate);
+    SaveToStream(file);
+}
+
+TFileStream::TFileStream(const QString& fileName, TFileMode mode)
+    : FFileName(fileName)
+    , FFile(fileName)
+{
+    QIODevice::OpenMode openMode = QIODevice::Unbuffered;
+    switch (mode) {
+    case TFileMode::fmOpenRead: openMode |= QIODevice::ReadOnly; break;
+    case TFileMode::fmOpenWrite: openMode |= QIODevice::WriteOnly | QIODevice::ExistingOnly; break;
+    case TFileMode::fmOpenReadWrite: openMode |= QIODevice::ReadWrite | QIODevice::ExistingOnly; break;
+    case TFileMode::fmCreate: openMode |= QIODevice::ReadWrite | QIODevice::Truncate; break;
+    }
+    if (!FFile.open(openMode)) {
+        if (mode == TFileMode::fmCreate)
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, FFile.errorString()));
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, FFile.errorString()));
+    }
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    const qint64 n = FFile.read(static_cast<char*>(buffer), count);
+    if (n <= 0)
+        return 0;
+    FPosition += n;
+    return n;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    const qint64 n = FFile.write(static_cast<const char*>(buffer), count);
+    if (n <= 0)
+        return 0;
+    FPosition += n;
+    return n;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    int64_t target = offset;
+    if (origin == TSeekOrigin::soCurrent)
+        target += FPosition;
+    else if (origin == TSeekOrigin::soEnd)
+        target += Size();
+    target = std::max<int64_t>(0, target);
+    if (FFile.seek(target))
+        FPosition = target;
+    return FPosition;
+}
+
+int64_t TFileStream::Size() const
+{
+    return FFile.size();
+}
+
+void TFileStream::SetSize(int64_t size)
+{
+    if (size < 0 || !FFile.resize(size))
+        throw EWriteError();
+    if (FPosition > size)
+        Seek(size, TSeekOrigin::soBeginning);
+}

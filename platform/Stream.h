@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QString>
+
+#include <QFile>
+
+#include <cstdint>
+#include <vector>
+
+class QByteArray;
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A byte stream with a position, in the manner of the records it carries:
+// Read and Write may deliver less than asked, ReadBuffer and WriteBuffer
+// deliver all or raise. The position may lie beyond the end; reads there
+// deliver nothing.
+class TStream
+{
+public:
+    virtual ~TStream() = default;
+
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    virtual int64_t Write(const void* buffer, int64_t count) = 0;
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+    virtual int64_t Size() const = 0;
+    virtual void SetSize(int64_t size) = 0;
+    virtual int64_t Position() const = 0;
+
+    void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
+    // Bytes between the position and the end; 0 when the position lies beyond it.
+    int64_t Remaining() const;
+
+    void ReadBuffer(void* buffer, int64_t count);
+    void WriteBuffer(const void* buffer, int64_t count);
+
+    // Copies count bytes from source's position; count 0 copies the whole
+    // source from its start.
+    int64_t CopyFrom(TStream& source, int64_t count);
+};
+
+class TMemoryStream : public TStream
+{
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(const QByteArray& bytes);
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() const override { return static_cast<int64_t>(FData.size()); }
+    void SetSize(int64_t size) override;
+    int64_t Position() const override { return FPosition; }
+
+    void Clear();
+    uint8_t* Memory() { return FData.data(); }
+    const uint8_t* Memory() const { return FData.data(); }
+    QByteArray Bytes() const;
+
+    void LoadFromStream(TStream& source);
+    void LoadFromFile(const QString& fileName);
+    void SaveToStream(TStream& target) const;
+    void SaveToFile(const QString& fileName) const;
+
+private:
+    std::vector<uint8_t> FData;
+    int64_t FPosition = 0;
+};
+
+enum class TFileMode { fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate };
+
+class TFileStream : public TStream
+{
+public:
+    // Raises EFOpenError, or EFCreateError for fmCreate, when the file
+    // cannot be opened.
+    TFileStream(const QString& fileName, TFileMode mode);
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() const override;
+    void SetSize(int64_t size) override;
+    int64_t Position() const override { return FPosition; }
+
+    const QString& FileName() const { return FFileName; }
+
+private:
+    QString FFileName;
+    QFile FFile;
+    int64_t FPosition = 0;
+};

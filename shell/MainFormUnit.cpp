@@ -1,0 +1,12 @@
+#include "MainFormUnit.h"
+
+#include "foundation/QorGlobal.h"
+
+TQorClientMainForm::TQorClientMainForm(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("TQorClientMainForm"));
+    setWindowTitle(QStringLiteral("Qor Client"));
+    resize(800, 600);
+    ScreenPixelsPerInch = logicalDpiX();
+}

@@ -1,0 +1,32 @@
+#include "foundation/OnlyOnceInstance.h"
+#include "foundation/QorStartup.h"
+#include "platform/Exceptions.h"
+#include "shell/MainFormUnit.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <optional>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Qor Client"));
+    QApplication::setApplicationVersion(QStringLiteral("3.2.1"));
+    QApplication::setOrganizationName(QStringLiteral("Qor Testing System"));
+
+    std::optional<TFoundationUnits> units;
+    try {
+        units.emplace();
+    } catch (const Exception& error) {
+        QMessageBox::critical(nullptr, QStringLiteral("Qor Client"), error.Message());
+        return 1;
+    }
+
+    if (CheckPreviousInstance(QStringLiteral("TQorClientMainForm"), QApplication::arguments().mid(1)))
+        return 0;
+
+    TQorClientMainForm mainForm;
+    mainForm.show();
+    return QApplication::exec();
+}

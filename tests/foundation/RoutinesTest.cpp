@@ -1,0 +1,152 @@
+#include "foundation/Acl.h"
+#include "foundation/Routines.h"
+#include "platform/Exceptions.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QMainWindow>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct TrailingCase
+{
+    const char* name;
+    QString input;
+    QString expected;
+};
+
+class AddTrailingBackslashCases : public testing::TestWithParam<TrailingCase> {};
+
+TEST_P(AddTrailingBackslashCases, TrimsAndAppendsOneSeparator)
+{
+    EXPECT_EQ(AddTrailingBackslash(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, AddTrailingBackslashCases, testing::Values(
+    TrailingCase { "Empty", QString(), QString() },
+    TrailingCase { "OnlyBlanks", QStringLiteral("   "), QString() },
+    TrailingCase { "ControlCharactersAndBlanks", QStringLiteral("\t\n \x01"), QString() },
+    TrailingCase { "BlanksAroundPath", QStringLiteral("  /var/lib/Qor \t"), QStringLiteral("/var/lib/Qor/") },
+    TrailingCase { "AlreadyEndsWithSeparator", QStringLiteral("/var/lib/"), QStringLiteral("/var/lib/") },
+    TrailingCase { "InnerBlanksStay", QStringLiteral("/data/Qor Testing System"), QStringLiteral("/data/Qor Testing System/") },
+    TrailingCase { "NoBreakSpaceIsNotTrimmed", QStringLiteral("/x\u00A0"), QStringLiteral("/x\u00A0/") }),
+    [](const testing::TestParamInfo<TrailingCase>& info) { return info.param.name; });
+
+TEST(Routines, IsVistaOrWin7Versions)
+{
+    struct Row { int major, minor, build; bool expected; };
+    const Row rows[] = {
+        { 6, 0, 6000, true }, { 6, 0, 5999, false }, { 6, 1, 7600, true }, { 6, 1, 7599, false },
+        { 6, 2, 9200, false }, { 5, 1, 2600, false }, { 10, 0, 19045, false },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(IsVistaOrWin7(row.major, row.minor, row.build), row.expected)
+            << row.major << '.' << row.minor << '.' << row.build;
+    EXPECT_FALSE(IsVistaOrWin7());
+}
+
+TEST(Routines, CenteredDialogPositionRoundsHalvesTowardZero)
+{
+    struct Row { QRect parent; QSize dialog; QPoint expected; };
+    const Row rows[] = {
+        { QRect(0, 0, 800, 600), QSize(200, 100), QPoint(300, 250) },
+        { QRect(10, 20, 101, 51), QSize(50, 20), QPoint(35, 35) },
+        { QRect(100, 100, 100, 100), QSize(201, 301), QPoint(50, 0) },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CenteredDialogPosition(row.parent, row.dialog), row.expected);
+}
+
+TEST(Routines, CenterDialogOnShowMovesDialogOverItsParent)
+{
+    QMainWindow parent;
+    parent.setGeometry(100, 100, 600, 400);
+    parent.show();
+    QDialog dialog(&parent);
+    dialog.resize(200, 100);
+    CenterDialogOnShow(&dialog);
+    dialog.show();
+    const QPoint expected = CenteredDialogPosition(parent.frameGeometry(), dialog.frameGeometry().size());
+    EXPECT_EQ(dialog.frameGeometry().topLeft(), expected);
+}
+
+TEST(Routines, FreeObjectAndNilClearsTheVariableFirst)
+{
+    struct Probe
+    {
+        Probe(Probe**& watched, bool& sawNil) : FWatched(watched), FSawNil(sawNil) {}
+        ~Probe() { FSawNil = (*FWatched == nullptr); }
+        Probe**& FWatched;
+        bool& FSawNil;
+    };
+    Probe* variable = nullptr;
+    FreeObjectAndNil(variable);
+    EXPECT_EQ(variable, nullptr);
+
+    Probe** watched = &variable;
+    bool sawNil = false;
+    variable = new Probe(watched, sawNil);
+    FreeObjectAndNil(variable);
+    EXPECT_EQ(variable, nullptr);
+    EXPECT_TRUE(sawNil);
+}
+
+TEST(Routines, CommonAppDataFolderFollowsTheEnvironment)
+{
+    QTemporaryDir dir;
+    qputenv("QOR_COMMON_APPDATA", (QStringLiteral("  ") + dir.path() + QStringLiteral(" ")).toUtf8());
+    EXPECT_EQ(GetCommonAppDataFolder(), dir.path() + u'/');
+    qunsetenv("QOR_COMMON_APPDATA");
+    EXPECT_TRUE(GetCommonAppDataFolder().endsWith(u'/'));
+    EXPECT_TRUE(GetAppDataFolder().endsWith(u'/'));
+}
+
+TEST(Routines, CreateDirIfMissingMakesOneLevelOnly)
+{
+    QTemporaryDir dir;
+    CreateDirIfMissing(dir.filePath(QStringLiteral("one")));
+    CreateDirIfMissing(dir.filePath(QStringLiteral("one")));
+    CreateDirIfMissing(dir.filePath(QStringLiteral("two/three")));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("one"))).isDir());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("two"))));
+}
+
+TEST(Routines, FileCreationTimeIsInUtc)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("created"));
+    const TDateTime before = DateTimeFromQDateTime(QDateTime::currentDateTimeUtc().addSecs(-2));
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const TDateTime after = DateTimeFromQDateTime(QDateTime::currentDateTimeUtc().addSecs(2));
+    const TDateTime created = GetFileCreationTime(fileName);
+    EXPECT_GE(created, before);
+    EXPECT_LE(created, after);
+    EXPECT_THROW(GetFileCreationTime(dir.filePath(QStringLiteral("missing"))), EFOpenError);
+}
+
+TEST(Acl, GrantOpensTheFileToEveryUser)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("qorserver.db"));
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(chmod(QFile::encodeName(fileName).constData(), 0600), 0);
+
+    EXPECT_TRUE(GrantEveryoneAccess(fileName));
+    struct stat status {};
+    ASSERT_EQ(stat(QFile::encodeName(fileName).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666u);
+
+    EXPECT_EQ(SetEveryoneFullAccess(fileName), 0);
+    EXPECT_EQ(SetEveryoneFullAccess(dir.filePath(QStringLiteral("missing"))), 0);
+}
+
+} // namespace
