@@ -45,6 +45,12 @@ uint32_t StreamCRC32(TStream& stream, int64_t size)
     if (size > stream.Remaining())
         throw EReadError();
 
+    if (const std::span<const uint8_t> memory = stream.MemoryAtPosition(); int64_t(memory.size()) >= size) {
+        const uint32_t crc = CompleteCRC32(UpdateCRC32(0xFFFFFFFFu, memory.data(), size));
+        stream.Seek(size, TSeekOrigin::soCurrent);
+        return crc;
+    }
+
     constexpr int64_t kChunk = 16384;
     std::vector<uint8_t> buffer(static_cast<size_t>(std::min(size, kChunk)));
     uint32_t crcRegister = 0xFFFFFFFFu;

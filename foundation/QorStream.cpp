@@ -244,9 +244,12 @@ void WriteIntArray(const TIntArray& values, TStream& stream)
         WriteInteger(value, stream);
 }
 
-void XorBlock(uint8_t* buffer, int count)
+namespace {
+
+// dest = source XOR the key; a 256-byte key pattern lets the compiler XOR
+// whole vectors at a time. dest may equal source.
+void XorCopy(uint8_t* dest, const uint8_t* source, int count)
 {
-    // A 256-byte key pattern lets the compiler XOR whole vectors at a time.
     static constexpr auto kPattern = [] {
         std::array<uint8_t, 256> pattern {};
         for (int k = 0; k < 256; ++k)
@@ -256,9 +259,16 @@ void XorBlock(uint8_t* buffer, int count)
     int offset = 0;
     for (; offset + 256 <= count; offset += 256)
         for (int k = 0; k < 256; ++k)
-            buffer[offset + k] ^= kPattern[k];
+            dest[offset + k] = source[offset + k] ^ kPattern[k];
     for (int k = 0; offset + k < count; ++k)
-        buffer[offset + k] ^= kPattern[k];
+        dest[offset + k] = source[offset + k] ^ kPattern[k];
+}
+
+} // namespace
+
+void XorBlock(uint8_t* buffer, int count)
+{
+    XorCopy(buffer, buffer, count);
 }
 
 int64_t CopyStreamEncoded(TStream& dest, TStream& source, int64_t count)
@@ -270,9 +280,22 @@ int64_t CopyStreamEncoded(TStream& dest, TStream& source, int64_t count)
     std::vector<uint8_t> buffer(size_t(std::min<int64_t>(count, kScrambleChunkSize)));
     for (int64_t left = count; left > 0;) {
         const int n = int(std::min<int64_t>(left, kScrambleChunkSize));
-        source.ReadBuffer(buffer.data(), n);
-        XorBlock(buffer.data(), n);
-        dest.WriteBuffer(buffer.data(), n);
+        const std::span<const uint8_t> memory = source.MemoryAtPosition();
+        if (int64_t(memory.size()) >= n) {
+            // Straight from memory to memory when both streams allow it: one pass instead of three.
+            if (uint8_t* target = dest.MemoryForWrite(n)) {
+                XorCopy(target, memory.data(), n);
+                dest.Seek(n, TSeekOrigin::soCurrent);
+            } else {
+                XorCopy(buffer.data(), memory.data(), n);
+                dest.WriteBuffer(buffer.data(), n);
+            }
+            source.Seek(n, TSeekOrigin::soCurrent);
+        } else {
+            source.ReadBuffer(buffer.data(), n);
+            XorBlock(buffer.data(), n);
+            dest.WriteBuffer(buffer.data(), n);
+        }
         left -= n;
     }
     return count;

@@ -60,12 +60,17 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count)
 {
     if (count <= 0)
         return 0;
-    const int64_t end = FPosition + count;
+    std::memcpy(MemoryForWrite(count), buffer, static_cast<size_t>(count));
+    FPosition += count;
+    return count;
+}
+
+uint8_t* TMemoryStream::MemoryForWrite(int64_t count)
+{
+    const int64_t end = FPosition + std::max<int64_t>(count, 0);
     if (end > Size())
         FData.resize(static_cast<size_t>(end));
-    std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
-    FPosition = end;
-    return count;
+    return FData.data() + FPosition;
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
@@ -85,6 +90,13 @@ void TMemoryStream::SetSize(int64_t size)
         throw ERangeError();
     FData.resize(static_cast<size_t>(size));
     FPosition = std::min(FPosition, size);
+}
+
+std::span<const uint8_t> TMemoryStream::MemoryAtPosition() const
+{
+    if (FPosition >= Size())
+        return {};
+    return { FData.data() + FPosition, FData.size() - static_cast<size_t>(FPosition) };
 }
 
 void TMemoryStream::Clear()

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class QByteArray;
@@ -28,6 +29,13 @@ public:
     virtual int64_t Position() const = 0;
 
     void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
+    // The bytes from the position to the end when the stream keeps them in
+    // memory, else nothing; lets bulk work skip a copy.
+    virtual std::span<const uint8_t> MemoryAtPosition() const { return {}; }
+    // Room for count bytes at the position, written in place by the caller,
+    // who then moves the position past them; nullptr when the stream keeps
+    // no memory of its own.
+    virtual uint8_t* MemoryForWrite(int64_t /*count*/) { return nullptr; }
     // Bytes between the position and the end; 0 when the position lies beyond it.
     int64_t Remaining() const;
 
@@ -51,6 +59,8 @@ public:
     int64_t Size() const override { return static_cast<int64_t>(FData.size()); }
     void SetSize(int64_t size) override;
     int64_t Position() const override { return FPosition; }
+    std::span<const uint8_t> MemoryAtPosition() const override;
+    uint8_t* MemoryForWrite(int64_t count) override;
 
     void Clear();
     uint8_t* Memory() { return FData.data(); }

@@ -1,7 +1,10 @@
+#include "foundation/CRC32Fast.h"
 #include "foundation/QorStream.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Exceptions.h"
 #include "tests/support/Bytes.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -342,6 +345,37 @@ TEST(Scramble, ShortSourceRaises)
     TMemoryStream source(HexBytes("10 10"));
     TMemoryStream dest;
     EXPECT_THROW(CopyStreamEncoded(dest, source, 3), EReadError);
+}
+
+} // namespace
+
+namespace {
+
+// Memory streams take a copy-free path; file streams go through the buffer.
+TEST(Scramble, FileStreamsGiveTheSameBytesAsMemoryStreams)
+{
+    QByteArray payload(70000, '\0');
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char(i / 3);
+    QTemporaryDir dir;
+    TMemoryStream(payload).SaveToFile(dir.filePath(QStringLiteral("plain")));
+
+    TFileStream source(dir.filePath(QStringLiteral("plain")), TFileMode::fmOpenRead);
+    {
+        TFileStream scrambled(dir.filePath(QStringLiteral("scrambled")), TFileMode::fmCreate);
+        EXPECT_EQ(CopyStreamEncoded(scrambled, source, 0), 70000);
+    }
+    TMemoryStream fromFile;
+    fromFile.LoadFromFile(dir.filePath(QStringLiteral("scrambled")));
+
+    TMemoryStream memorySource(payload);
+    TMemoryStream fromMemory;
+    CopyStreamEncoded(fromMemory, memorySource, 0);
+    EXPECT_EQ(fromFile.Bytes(), fromMemory.Bytes());
+
+    source.SetPosition(0);
+    memorySource.SetPosition(0);
+    EXPECT_EQ(StreamCRC32(source, 0), StreamCRC32(memorySource, 0));
 }
 
 } // namespace
