@@ -150,3 +150,14 @@ TEST(Acl, GrantOpensTheFileToEveryUser)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Routines, OwnerWindowFallsBackToTheMainWindow)
+{
+    EXPECT_EQ(GetOwnerWindow(), nullptr);
+    QMainWindow mainWindow;
+    EXPECT_EQ(GetOwnerWindow(), &mainWindow);
+}
+
+} // namespace
