@@ -59,3 +59,17 @@ public:
     ERangeError();
     using Exception::Exception;
 };
+
+// A resource that the program was built with is missing.
+class EResNotFound : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A string map refused a key.
+class EHashError : public Exception
+{
+public:
+    using Exception::Exception;
+};

@@ -1,5 +1,6 @@
 #include "MainFormUnit.h"
 
+#include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorGlobal.h"
 
 TQorClientMainForm::TQorClientMainForm(QWidget* parent)
@@ -9,4 +10,11 @@ TQorClientMainForm::TQorClientMainForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Qor Client"));
     resize(800, 600);
     ScreenPixelsPerInch = logicalDpiX();
+    FLocalizationStore = TLocalizationStore::Create<TQorClientLocalizationStore>(SharedDatabase.get());
+    ClientLocalizationStore = FLocalizationStore.get();
+}
+
+TQorClientMainForm::~TQorClientMainForm()
+{
+    ClientLocalizationStore = nullptr;
 }

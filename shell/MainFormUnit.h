@@ -2,12 +2,21 @@
 
 #include <QMainWindow>
 
-// The program's main window. For now it is an empty frame that the
-// program's start-up can show and close.
+#include <memory>
+
+class TQorClientLocalizationStore;
+
+// The program's main window. For now it is an empty frame that owns the
+// localisation store for the life of the program.
 class TQorClientMainForm : public QMainWindow
 {
     Q_OBJECT
 
 public:
+    // Raises what creating the localisation store raises.
     explicit TQorClientMainForm(QWidget* parent = nullptr);
+    ~TQorClientMainForm() override;
+
+private:
+    std::unique_ptr<TQorClientLocalizationStore> FLocalizationStore;
 };

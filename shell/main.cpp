@@ -15,18 +15,27 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral("3.2.1"));
     QApplication::setOrganizationName(QStringLiteral("Qor Testing System"));
 
+    const auto fail = [](const Exception& error) {
+        QMessageBox::critical(nullptr, QStringLiteral("Qor Client"), error.Message());
+        return 1;
+    };
+
     std::optional<TFoundationUnits> units;
     try {
         units.emplace();
     } catch (const Exception& error) {
-        QMessageBox::critical(nullptr, QStringLiteral("Qor Client"), error.Message());
-        return 1;
+        return fail(error);
     }
 
     if (CheckPreviousInstance(QStringLiteral("TQorClientMainForm"), QApplication::arguments().mid(1)))
         return 0;
 
-    TQorClientMainForm mainForm;
-    mainForm.show();
+    std::optional<TQorClientMainForm> mainForm;
+    try {
+        mainForm.emplace();
+    } catch (const Exception& error) {
+        return fail(error);
+    }
+    mainForm->show();
     return QApplication::exec();
 }

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "platform/RegistryStore.h"
+#include "platform/StringHash.h"
+#include "platform/TextLines.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QObject;
+class QWidget;
+class TFrame;
+class TSQLiteDatabase;
+
+// One parsed language table.
+class TLanguage
+{
+public:
+    virtual ~TLanguage() = default;
+
+    virtual QString GetTitle() const;
+    // The table's lines as they were loaded, with their encoding.
+    virtual TTextLines GetLanguageStrings() const = 0;
+
+    QString Title() const { return GetTitle(); }
+    QString Info() const;
+    QString Version() const;
+    bool HasString(const QString& key) const;
+    // The key itself when the table lacks it.
+    QString GetString(const QString& key) const;
+
+protected:
+    TCstStringHash FCstStringHash;
+};
+
+// A table built into the program: resources named in a ";"-separated list,
+// read in order so that later resources override earlier ones.
+class TStandartLanguage : public TLanguage
+{
+public:
+    // Raises EResNotFound for a missing resource.
+    explicit TStandartLanguage(QString resourceIDList);
+
+    TTextLines GetLanguageStrings() const override { return LoadStrings(); }
+    TTextLines LoadStrings() const;
+
+private:
+    QString FResourceIDList;
+};
+
+// A table imported by the user and kept in the shared database.
+class TCustomLanguage : public TLanguage
+{
+public:
+    explicit TCustomLanguage(TSQLiteDatabase* database);
+
+    TTextLines GetLanguageStrings() const override;
+    // Replaces the table by map with its "% s"/"% d" placeholders rewritten.
+    void FillStringHashTable(const TCstStringHash& map);
+
+    int64_t FID = 0;
+
+private:
+    friend class TLocalizationStore;
+    TSQLiteDatabase* FSQLiteDatabaseLink;
+};
+
+struct TLanguageListItem
+{
+    QString Text;
+    // Null for the automatic choice.
+    TLanguage* Language = nullptr;
+};
+
+// The one source of the program's texts: the built-in and custom languages,
+// the current one, the user's choice kept in the registry, and localisation
+// of forms and frames by component name.
+class TLocalizationStore
+{
+public:
+    using TSystemLanguageSource = std::function<QLocale::Language()>;
+
+    virtual ~TLocalizationStore();
+    TLocalizationStore(const TLocalizationStore&) = delete;
+    TLocalizationStore& operator=(const TLocalizationStore&) = delete;
+
+    // Builds a store of class T and loads its languages and the choice;
+    // raises what loading the built-in tables or the database raises.
+    template <typename T>
+    static std::unique_ptr<T> Create(TSQLiteDatabase* database, TRegistryStore registry = TRegistryStore(),
+                                     TSystemLanguageSource systemLanguage = {})
+    {
+        std::unique_ptr<T> store(new T(database, std::move(registry), std::move(systemLanguage)));
+        store->Load();
+        return store;
+    }
+
+    virtual QString GetProductKeyName() const;
+    virtual QStringList GetResourceIDLists() const = 0;
+    virtual void ProcessComponent(QObject* component, const QString& text);
+
+    QString GetString(const QString& key) const;
+    bool HasString(const QString& key) const;
+    std::vector<TLanguageListItem> GetLanguageList() const;
+    TLanguage* GetLanguage(int index) const { return FLanguage.at(size_t(index)).get(); }
+    int SupportedLanguageCount() const { return int(FLanguage.size()); }
+    TLanguage* CurrentLanguage() const { return FCurrentLanguage; }
+    bool Auto() const { return FAuto; }
+    QString GetCurrentLanguageTitle() const;
+    int GetCurrentLanguageIndexWithOutAuto() const;
+    void SetCurrentLanguage(const QString& title);
+    bool IsInLanguageList(const QString& title) const;
+    QString GetSystemLanguageTitle() const;
+
+    void LocalizeForm(QWidget* form);
+    void LocalizeFrame(TFrame* frame);
+    void LocalizeComponent(QObject* component);
+
+    // Null when the store has no database. Raises EQorException with the
+    // text of "LANGUAGE_TITLE_NOT_FOUND" or "LANGUAGE_TITLE_EXIST", or
+    // EHashError, before anything is written.
+    TCustomLanguage* AddCustomLanguage(const TTextLines& lines);
+    void ChangeCustomLanguage(TCustomLanguage* language, const TTextLines& lines);
+    void DeleteCustomLanguage(TCustomLanguage* language);
+    void ExportLanguage(const TLanguage* language, const QString& fileName) const;
+
+    void SaveLanguageChoice();
+
+protected:
+    TLocalizationStore(TSQLiteDatabase* database, TRegistryStore registry, TSystemLanguageSource systemLanguage);
+
+private:
+    void Load();
+    void LoadStandardLanguages();
+    void LoadCustomLanguages();
+    void LoadLanguageChoice();
+    std::optional<int32_t> ReadLegacyLanguage();
+    QString RegistryKey() const;
+    TCstStringHash ParseImportedTable(const QStringList& lines) const;
+    void StoreLines(int64_t id, const TTextLines& lines);
+
+    bool FAuto = false;
+    std::vector<std::unique_ptr<TLanguage>> FLanguage;
+    TLanguage* FCurrentLanguage = nullptr;
+    TSQLiteDatabase* FSQLiteDatabaseLink;
+    TRegistryStore FRegistry;
+    TSystemLanguageSource FSystemLanguage;
+};

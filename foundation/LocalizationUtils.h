@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/StringHash.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <initializer_list>
+#include <variant>
+
+// Adds the "key=value" entries of a language table to map; the last entry
+// of a key wins. A value ending with a backslash goes on over the following
+// lines, joined by CR LF. Raises EHashError for an empty key.
+void ParseLanguageTable(const QStringList& lines, TCstStringHash& map);
+
+// Whether the text, right-trimmed, ends with a backslash.
+bool EndsWithBackslash(const QString& text);
+// The right-trimmed text without its final backslash.
+QString StripTrailingBackslash(const QString& text);
+// The text without any U+0020 blank.
+QString RemoveBlanks(const QString& text);
+// "% s" and "% d" written by a translator become "%s" and "%d".
+QString RewritePlaceholders(const QString& text);
+
+// Trimming as the tables do it: characters U+0000 to U+0020.
+QString TrimBlanks(const QString& text);
+QString TrimRightBlanks(const QString& text);
+QString TrimLeftBlanks(const QString& text);
+
+// An action's hint: its caption trimmed, without "&" and ".".
+QString MakeActionHint(const QString& text);
+// Pieces of a text split at "|"; empty pieces are kept.
+QStringList SplitPieces(const QString& text);
+
+// One argument of Format: an integer or a text.
+using TFormatArgument = std::variant<int64_t, QString>;
+
+// Fills "%s" and "%d" from arguments in order and turns "%%" into "%".
+// Texts come from language tables that users can write, so nothing here
+// trusts the pattern: a placeholder without an argument stays as written,
+// any other "%" sequence is kept literally, and a text argument in a "%d"
+// place is shown as text.
+QString Format(const QString& pattern, std::initializer_list<TFormatArgument> arguments);

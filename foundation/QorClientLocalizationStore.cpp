@@ -1,0 +1,18 @@
+#include "QorClientLocalizationStore.h"
+
+#include <QObject>
+
+QStringList TQorClientLocalizationStore::GetResourceIDLists() const
+{
+    return { QStringLiteral("ENGLISH_COMMON;ENGLISH_CLIENT"), QStringLiteral("DEUTSCH_COMMON;DEUTSCH_CLIENT"),
+             QStringLiteral("FRENCH_COMMON;FRENCH_CLIENT"), QStringLiteral("RUSSIAN_COMMON;RUSSIAN_CLIENT") };
+}
+
+void TQorClientLocalizationStore::ProcessComponent(QObject* component, const QString& text)
+{
+    TLocalizationStore::ProcessComponent(component, text);
+    // The navigation panel names its caption as a property so that this
+    // layer needs no knowledge of the shell's widgets.
+    if (component->inherits("TQorNavPanel"))
+        component->setProperty("caption", text);
+}

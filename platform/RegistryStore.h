@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// The current user's registry: named, typed values under backslash-separated
+// keys such as "Software\Qor Testing System". Kept in an INI file (by default
+// "registry.ini" in the user's "Qor Testing System" settings folder); each
+// value carries its type so that a value of the wrong type reads as absent.
+class TRegistryStore
+{
+public:
+    explicit TRegistryStore(QString fileName = DefaultFileName());
+
+    static QString DefaultFileName();
+    const QString& FileName() const { return FFileName; }
+
+    bool ValueExists(const QString& key, const QString& name) const;
+    // Absent, or not of the asked type: nothing.
+    std::optional<QString> ReadString(const QString& key, const QString& name) const;
+    std::optional<int32_t> ReadInteger(const QString& key, const QString& name) const;
+
+    void WriteString(const QString& key, const QString& name, const QString& value);
+    void WriteInteger(const QString& key, const QString& name, int32_t value);
+    void DeleteValue(const QString& key, const QString& name);
+
+private:
+    QString FFileName;
+};

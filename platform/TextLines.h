@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+enum class TTextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+// Lines of a text file and the encoding they were recognised in, so that
+// they can be saved back the way they came.
+struct TTextLines
+{
+    QStringList Lines;
+    TTextEncoding Encoding = TTextEncoding::Ansi;
+};
+
+enum class TUtf8Detection {
+    // Without a byte-order mark the text is ANSI.
+    ByteOrderMarkOnly,
+    // Without a byte-order mark, text that is valid UTF-8 is UTF-8, else ANSI.
+    AcceptValidUtf8,
+};
+
+// Lines end at CR LF, CR or LF; a break at the very end adds no empty line.
+TTextLines DecodeTextLines(const QByteArray& bytes, TUtf8Detection detection);
+// Every line followed by CR LF; UTF encodings start with their byte-order mark.
+QByteArray EncodeTextLines(const QStringList& lines, TTextEncoding encoding);
+
+// Raise EFOpenError or EFCreateError when the file cannot be opened.
+TTextLines LoadTextFile(const QString& fileName, TUtf8Detection detection);
+void SaveTextFile(const QString& fileName, const QStringList& lines, TTextEncoding encoding);
+
+bool IsValidUtf8(const QByteArray& bytes);

@@ -1,0 +1,372 @@
+#include "foundation/Frame.h"
+#include "foundation/LocalizationUtils.h"
+#include "foundation/QorClientLocalizationStore.h"
+#include "foundation/QorExceptions.h"
+#include "platform/Exceptions.h"
+#include "platform/SQLiteDatabase.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+// Stands in for the shell's navigation panel, which the client store
+// recognises by class name.
+class TQorNavPanel : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString caption MEMBER FCaption)
+
+public:
+    QString FCaption;
+};
+
+namespace {
+
+const QString kRegistryKey = QStringLiteral("Software\\Qor Testing System");
+const QString kRussian = QStringLiteral("\u0420\u0443\u0441\u0441\u043A\u0438\u0439");
+
+TTextLines Table(const QStringList& lines, TTextEncoding encoding = TTextEncoding::Utf8)
+{
+    return { lines, encoding };
+}
+
+class LocalizationStoreTest : public testing::Test
+{
+protected:
+    std::unique_ptr<TQorClientLocalizationStore> CreateStore()
+    {
+        return TLocalizationStore::Create<TQorClientLocalizationStore>(
+            &FDatabase, FRegistry, [this] { return FSystemLanguage; });
+    }
+
+    int64_t RowCount()
+    {
+        TSQLiteStatement count = FDatabase.Prepare(QStringLiteral("SELECT COUNT(*) FROM custom_language"));
+        return count.Step() ? count.ColumnInt64(0) : -1;
+    }
+
+    QTemporaryDir FDir;
+    TSQLiteDatabase FDatabase { FDir.filePath(QStringLiteral("qorserver.db")) };
+    TRegistryStore FRegistry { FDir.filePath(QStringLiteral("registry.ini")) };
+    QLocale::Language FSystemLanguage = QLocale::French;
+};
+
+TEST_F(LocalizationStoreTest, BuiltInLanguagesInOrder)
+{
+    auto store = CreateStore();
+    ASSERT_EQ(store->SupportedLanguageCount(), 4);
+    const QStringList titles { QStringLiteral("English"), QStringLiteral("Deutsch"), QStringLiteral("Francais"), kRussian };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(store->GetLanguage(i)->Title(), titles[i]);
+        EXPECT_EQ(store->GetLanguage(i)->Version(), QStringLiteral("3.2"));
+    }
+    EXPECT_EQ(store->GetString(QStringLiteral("END_EXAM_INCOMPLETE_MESSAGE")),
+              QStringLiteral("Your response to some items is incomplete. Incomplete items will be marked as incorrect.\r\n"
+                             "\r\nAre you sure you wish to end this exam?"));
+    EXPECT_EQ(store->GetString(QStringLiteral("NO_SUCH_KEY")), QStringLiteral("NO_SUCH_KEY"));
+    EXPECT_FALSE(store->HasString(QString()));
+    EXPECT_EQ(store->GetLanguage(3)->GetString(QStringLiteral("DEFAULT_LANGUAGE")), QStringLiteral("\u0410\u0432\u0442\u043E"));
+}
+
+TEST(StandartLanguage, ClientResourceOverridesCommonAndMarksChooseTheEncoding)
+{
+    TStandartLanguage language(QStringLiteral("TEST_COMMON;TEST_CLIENT"));
+    EXPECT_EQ(language.Title(), QStringLiteral("Test"));
+    EXPECT_EQ(language.GetString(QStringLiteral("SHARED")), QStringLiteral("client"));
+    EXPECT_EQ(language.GetString(QStringLiteral("ONLY_COMMON")), QStringLiteral("c\u00E4"));
+    EXPECT_EQ(language.LoadStrings().Lines.size(), 4);
+    EXPECT_THROW(TStandartLanguage(QStringLiteral("TEST_COMMON;MISSING_CLIENT")), EResNotFound);
+}
+
+TEST_F(LocalizationStoreTest, AutomaticChoiceFollowsTheSystemLanguage)
+{
+    {
+        auto store = CreateStore();
+        EXPECT_TRUE(store->Auto());
+        EXPECT_EQ(store->CurrentLanguage()->Title(), QStringLiteral("English"));
+        EXPECT_EQ(store->GetCurrentLanguageTitle(), QStringLiteral("Auto"));
+    }
+    EXPECT_EQ(FRegistry.ReadString(kRegistryKey, QStringLiteral("app_language")), QStringLiteral("Auto"));
+
+    FSystemLanguage = QLocale::German;
+    auto store = CreateStore();
+    EXPECT_TRUE(store->Auto());
+    EXPECT_EQ(store->CurrentLanguage()->Title(), QStringLiteral("Deutsch"));
+}
+
+TEST_F(LocalizationStoreTest, SetCurrentLanguage)
+{
+    auto store = CreateStore();
+    store->SetCurrentLanguage(QStringLiteral("Deutsch"));
+    EXPECT_FALSE(store->Auto());
+    EXPECT_EQ(store->GetCurrentLanguageTitle(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(store->GetCurrentLanguageIndexWithOutAuto(), 1);
+
+    store->SetCurrentLanguage(QStringLiteral("Klingon"));
+    EXPECT_TRUE(store->Auto());
+    EXPECT_EQ(store->CurrentLanguage()->Title(), QStringLiteral("English"));
+
+    store->SetCurrentLanguage(kRussian);
+    EXPECT_EQ(store->GetCurrentLanguageIndexWithOutAuto(), 3);
+    // The automatic item's own caption is in the list but names no language.
+    store->SetCurrentLanguage(QStringLiteral("\u0410\u0432\u0442\u043E"));
+    EXPECT_FALSE(store->Auto());
+    EXPECT_EQ(store->CurrentLanguage()->Title(), kRussian);
+
+    const std::vector<TLanguageListItem> list = store->GetLanguageList();
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].Text, QStringLiteral("\u0410\u0432\u0442\u043E"));
+    EXPECT_EQ(list[0].Language, nullptr);
+    EXPECT_EQ(list[3].Text, QStringLiteral("Francais"));
+    EXPECT_EQ(list[3].Language, store->GetLanguage(2));
+}
+
+TEST_F(LocalizationStoreTest, ChoiceReachesTheRegistryWhenTheStoreGoes)
+{
+    {
+        auto store = CreateStore();
+        store->SetCurrentLanguage(QStringLiteral("Francais"));
+        EXPECT_FALSE(FRegistry.ValueExists(kRegistryKey, QStringLiteral("app_language")));
+    }
+    EXPECT_EQ(FRegistry.ReadString(kRegistryKey, QStringLiteral("app_language")), QStringLiteral("Francais"));
+    auto store = CreateStore();
+    EXPECT_EQ(store->CurrentLanguage()->Title(), QStringLiteral("Francais"));
+    EXPECT_FALSE(store->Auto());
+}
+
+TEST_F(LocalizationStoreTest, LegacyChoiceIsMigratedOnce)
+{
+    FRegistry.WriteInteger(kRegistryKey, QStringLiteral("language"), 2);
+    auto store = CreateStore();
+    EXPECT_EQ(store->CurrentLanguage()->Title(), kRussian);
+    EXPECT_FALSE(store->Auto());
+    EXPECT_EQ(FRegistry.ReadString(kRegistryKey, QStringLiteral("app_language")), kRussian);
+    EXPECT_FALSE(FRegistry.ValueExists(kRegistryKey, QStringLiteral("language")));
+}
+
+TEST_F(LocalizationStoreTest, LegacyValueIsLeftAloneBesideANewChoice)
+{
+    FRegistry.WriteInteger(kRegistryKey, QStringLiteral("language"), 1);
+    FRegistry.WriteString(kRegistryKey, QStringLiteral("app_language"), QStringLiteral("Francais"));
+    auto store = CreateStore();
+    EXPECT_EQ(store->CurrentLanguage()->Title(), QStringLiteral("Francais"));
+    EXPECT_EQ(FRegistry.ReadInteger(kRegistryKey, QStringLiteral("language")), 1);
+}
+
+TEST_F(LocalizationStoreTest, ValuesOfTheWrongTypeCountAsAbsent)
+{
+    FRegistry.WriteInteger(kRegistryKey, QStringLiteral("app_language"), 1);
+    FRegistry.WriteString(kRegistryKey, QStringLiteral("language"), QStringLiteral("2"));
+    auto store = CreateStore();
+    EXPECT_TRUE(store->Auto());
+    EXPECT_EQ(store->CurrentLanguage()->Title(), QStringLiteral("English"));
+}
+
+TEST_F(LocalizationStoreTest, ImportRefusesTablesWithoutTitleOrWithATakenOne)
+{
+    auto store = CreateStore();
+    struct Row { QStringList lines; QString message; };
+    const Row rows[] = {
+        { { QStringLiteral("KEY=value") }, QStringLiteral("Language title not found.") },
+        { { QStringLiteral("LANGUAGE_TITLE=Deutsch") }, QStringLiteral("This language is already exist.") },
+        { { QStringLiteral("LANGUAGE_TITLE=Auto") }, QStringLiteral("This language is already exist.") },
+    };
+    for (const Row& row : rows) {
+        try {
+            store->AddCustomLanguage(Table(row.lines));
+            ADD_FAILURE() << "imported " << row.lines.join(u' ').toStdString();
+        } catch (const EQorException& error) {
+            EXPECT_EQ(error.Message(), row.message);
+        }
+    }
+    EXPECT_THROW(store->AddCustomLanguage(Table({ QStringLiteral("LANGUAGE_TITLE=X"), QStringLiteral("=v") })), EHashError);
+    EXPECT_EQ(RowCount(), 0);
+    EXPECT_EQ(store->SupportedLanguageCount(), 4);
+}
+
+TEST_F(LocalizationStoreTest, ImportedLanguageIsStoredWithPlaceholdersRewrittenForThisRun)
+{
+    const TTextLines lines = Table({ QStringLiteral("LANGUAGE_TITLE=Esperanto"),
+                                     QStringLiteral("COUNT_SELECT_COMMENT=Elektu % d el % s.") },
+                                   TTextEncoding::Utf16LE);
+    {
+        auto store = CreateStore();
+        TCustomLanguage* language = store->AddCustomLanguage(lines);
+        ASSERT_NE(language, nullptr);
+        EXPECT_EQ(store->SupportedLanguageCount(), 5);
+        EXPECT_EQ(language->GetString(QStringLiteral("COUNT_SELECT_COMMENT")), QStringLiteral("Elektu %d el %s."));
+        EXPECT_EQ(language->GetLanguageStrings().Encoding, TTextEncoding::Utf16LE);
+        EXPECT_EQ(language->GetLanguageStrings().Lines, lines.Lines);
+        store->SetCurrentLanguage(QStringLiteral("Esperanto"));
+    }
+    EXPECT_EQ(RowCount(), 1);
+    auto store = CreateStore();
+    ASSERT_EQ(store->SupportedLanguageCount(), 5);
+    EXPECT_EQ(store->CurrentLanguage(), store->GetLanguage(4));
+    EXPECT_EQ(store->GetString(QStringLiteral("COUNT_SELECT_COMMENT")), QStringLiteral("Elektu % d el % s."));
+}
+
+TEST_F(LocalizationStoreTest, ChangeKeepsThePlaceAndDeleteOfTheCurrentMakesEnglishCurrent)
+{
+    auto store = CreateStore();
+    TCustomLanguage* first = store->AddCustomLanguage(Table({ QStringLiteral("LANGUAGE_TITLE=One") }));
+    store->AddCustomLanguage(Table({ QStringLiteral("LANGUAGE_TITLE=Two") }));
+    store->ChangeCustomLanguage(first, Table({ QStringLiteral("LANGUAGE_TITLE=Uno"), QStringLiteral("K=% d") }));
+    EXPECT_EQ(store->GetLanguage(4), first);
+    EXPECT_EQ(first->Title(), QStringLiteral("Uno"));
+    EXPECT_EQ(first->GetString(QStringLiteral("K")), QStringLiteral("%d"));
+    EXPECT_THROW(store->ChangeCustomLanguage(first, Table({ QStringLiteral("K=v") })), EQorException);
+
+    store->SetCurrentLanguage(QStringLiteral("Uno"));
+    store->DeleteCustomLanguage(first);
+    EXPECT_EQ(store->CurrentLanguage()->Title(), QStringLiteral("English"));
+    EXPECT_FALSE(store->Auto());
+    EXPECT_EQ(store->SupportedLanguageCount(), 5);
+    EXPECT_EQ(RowCount(), 1);
+}
+
+TEST_F(LocalizationStoreTest, FailedImportLeavesNoRowBehind)
+{
+    auto store = CreateStore();
+    FDatabase.ExecSQL(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON custom_language "
+                                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    EXPECT_THROW(store->AddCustomLanguage(Table({ QStringLiteral("LANGUAGE_TITLE=Lost") })), ESQLiteException);
+    EXPECT_EQ(RowCount(), 0);
+    EXPECT_EQ(store->SupportedLanguageCount(), 4);
+}
+
+TEST_F(LocalizationStoreTest, DamagedRowsAreSkippedAtStartUp)
+{
+    CreateStore();
+    FDatabase.ExecSQL(QStringLiteral("INSERT INTO custom_language (data) VALUES('LANGUAGE_TITLE=Text')"));
+    FDatabase.ExecSQL(QStringLiteral("INSERT INTO custom_language (data) VALUES(X'4C414E47554147455F5449544C453D420D0A3D78')"));
+    FDatabase.ExecSQL(QStringLiteral("INSERT INTO custom_language (data) VALUES(X'4C414E47554147455F5449544C453D476F6F64')"));
+    FDatabase.ExecSQL(QStringLiteral("INSERT INTO custom_language (data) VALUES(NULL)"));
+    auto store = CreateStore();
+    ASSERT_EQ(store->SupportedLanguageCount(), 6);
+    EXPECT_EQ(store->GetLanguage(4)->Title(), QStringLiteral("Good"));
+    EXPECT_EQ(store->GetLanguage(5)->Title(), QString());
+}
+
+TEST_F(LocalizationStoreTest, ExportWritesBuiltInTablesAsUtf8AndCustomOnesAsImported)
+{
+    auto store = CreateStore();
+    const QString builtIn = FDir.filePath(QStringLiteral("russian.txt"));
+    store->ExportLanguage(store->GetLanguage(3), builtIn);
+    const TTextLines exported = LoadTextFile(builtIn, TUtf8Detection::ByteOrderMarkOnly);
+    EXPECT_EQ(exported.Encoding, TTextEncoding::Utf8);
+    EXPECT_TRUE(exported.Lines.contains(QStringLiteral("LANGUAGE_TITLE=") + kRussian));
+    EXPECT_EQ(exported.Lines, store->GetLanguage(3)->GetLanguageStrings().Lines);
+
+    TCustomLanguage* custom = store->AddCustomLanguage(
+        Table({ QStringLiteral("LANGUAGE_TITLE=Polski"), QStringLiteral("K=\u0141") }, TTextEncoding::Utf16BE));
+    const QString customFile = FDir.filePath(QStringLiteral("custom.txt"));
+    store->ExportLanguage(custom, customFile);
+    QFile file(customFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("\xFE\xFF\x00L"));
+    store->ExportLanguage(nullptr, FDir.filePath(QStringLiteral("nothing.txt")));
+    EXPECT_FALSE(QFile::exists(FDir.filePath(QStringLiteral("nothing.txt"))));
+}
+
+class LocalizeWindows : public LocalizationStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        FStore = CreateStore();
+        FStore->AddCustomLanguage(Table({
+            QStringLiteral("LANGUAGE_TITLE=Fixture"),
+            QStringLiteral("FixtureForm=Window caption"),
+            QStringLiteral("KnownLabel=Known"),
+            QStringLiteral("OkButton=&OK"),
+            QStringLiteral("ChoiceCombo=one|two||four"),
+            QStringLiteral("ColumnsView=Name|Translated by|Version"),
+            QStringLiteral("acBrowse=&Browse..."),
+            QStringLiteral("FirstPage=Page one"),
+            QStringLiteral("navpnlMain=Navigation"),
+        }));
+        FStore->SetCurrentLanguage(QStringLiteral("Fixture"));
+    }
+
+    std::unique_ptr<TQorClientLocalizationStore> FStore;
+};
+
+TEST_F(LocalizeWindows, FormChangesOnlyComponentsWhoseNamesAreKeys)
+{
+    QDialog form;
+    form.setObjectName(QStringLiteral("FixtureForm"));
+    auto* known = new QLabel(QStringLiteral("layout"), &form);
+    known->setObjectName(QStringLiteral("KnownLabel"));
+    auto* unknown = new QLabel(QStringLiteral("layout"), &form);
+    unknown->setObjectName(QStringLiteral("UnknownLabel"));
+    auto* holder = new QWidget(&form);
+    auto* nested = new QPushButton(holder);
+    nested->setObjectName(QStringLiteral("OkButton"));
+    auto* combo = new QComboBox(&form);
+    combo->setObjectName(QStringLiteral("ChoiceCombo"));
+    combo->addItem(QStringLiteral("old"));
+    auto* columns = new QTreeWidget(&form);
+    columns->setObjectName(QStringLiteral("ColumnsView"));
+    columns->setColumnCount(2);
+    auto* action = new QAction(&form);
+    action->setObjectName(QStringLiteral("acBrowse"));
+    auto* tabs = new QTabWidget(&form);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("FirstPage"));
+    tabs->addTab(page, QStringLiteral("layout"));
+    auto* navigation = new TQorNavPanel;
+    navigation->setParent(&form);
+    navigation->setObjectName(QStringLiteral("navpnlMain"));
+
+    auto* frame = new TFrame(&form);
+    auto* frameLabel = new QLabel(QStringLiteral("layout"), frame);
+    frameLabel->setObjectName(QStringLiteral("KnownLabel"));
+    auto* child = new QDialog(&form);
+    auto* childLabel = new QLabel(QStringLiteral("layout"), child);
+    childLabel->setObjectName(QStringLiteral("KnownLabel"));
+
+    FStore->LocalizeForm(&form);
+
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Window caption"));
+    EXPECT_EQ(known->text(), QStringLiteral("Known"));
+    EXPECT_EQ(unknown->text(), QStringLiteral("layout"));
+    EXPECT_EQ(nested->text(), QStringLiteral("&OK"));
+    ASSERT_EQ(combo->count(), 4);
+    EXPECT_EQ(combo->itemText(2), QString());
+    EXPECT_EQ(combo->itemText(3), QStringLiteral("four"));
+    EXPECT_EQ(columns->headerItem()->text(0), QStringLiteral("Name"));
+    EXPECT_EQ(columns->headerItem()->text(1), QStringLiteral("Translated by"));
+    EXPECT_EQ(action->text(), QStringLiteral("&Browse..."));
+    EXPECT_EQ(action->toolTip(), QStringLiteral("Browse"));
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Page one"));
+    EXPECT_EQ(navigation->FCaption, QStringLiteral("Navigation"));
+    EXPECT_EQ(frameLabel->text(), QStringLiteral("layout"));
+    EXPECT_EQ(childLabel->text(), QStringLiteral("layout"));
+}
+
+TEST_F(LocalizeWindows, FrameSetsEveryNamedComponentEvenWithoutAKey)
+{
+    TFrame frame;
+    frame.setWindowTitle(QStringLiteral("untouched"));
+    auto* known = new QLabel(QStringLiteral("layout"), &frame);
+    known->setObjectName(QStringLiteral("KnownLabel"));
+    auto* unknown = new QLabel(QStringLiteral("layout"), &frame);
+    unknown->setObjectName(QStringLiteral("UnknownLabel"));
+    FStore->LocalizeFrame(&frame);
+    EXPECT_EQ(known->text(), QStringLiteral("Known"));
+    EXPECT_EQ(unknown->text(), QStringLiteral("UnknownLabel"));
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("untouched"));
+}
+
+} // namespace
+
+#include "LocalizationStoreTest.moc"
