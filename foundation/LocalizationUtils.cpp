@@ -32,6 +32,11 @@ QString TrimBlanks(const QString& text)
     return TrimLeftBlanks(TrimRightBlanks(text));
 }
 
+TTextLines LoadLanguageFile(const QString& fileName)
+{
+    return LoadTextFile(fileName, TUtf8Detection::AcceptValidUtf8);
+}
+
 bool EndsWithBackslash(const QString& text)
 {
     return TrimRightBlanks(text).endsWith(u'\\');

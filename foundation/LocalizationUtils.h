@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/StringHash.h"
+#include "platform/TextLines.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,10 @@
 // of a key wins. A value ending with a backslash goes on over the following
 // lines, joined by CR LF. Raises EHashError for an empty key.
 void ParseLanguageTable(const QStringList& lines, TCstStringHash& map);
+
+// Reads a language table file for import. A file without a byte-order mark
+// is UTF-8 when it is valid UTF-8, else ANSI; raises EFOpenError.
+TTextLines LoadLanguageFile(const QString& fileName);
 
 // Whether the text, right-trimmed, ends with a backslash.
 bool EndsWithBackslash(const QString& text);

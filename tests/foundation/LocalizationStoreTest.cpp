@@ -214,6 +214,22 @@ TEST_F(LocalizationStoreTest, ImportedLanguageIsStoredWithPlaceholdersRewrittenF
     EXPECT_EQ(store->GetString(QStringLiteral("COUNT_SELECT_COMMENT")), QStringLiteral("Elektu % d el % s."));
 }
 
+TEST_F(LocalizationStoreTest, ImportedUtf8FileWithoutMarkKeepsItsCharacters)
+{
+    const QString fileName = FDir.filePath(QStringLiteral("import.txt"));
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("LANGUAGE_TITLE=\u010Ce\u0161tina\r\nK=\u0159\r\n").toUtf8());
+    file.close();
+
+    auto store = CreateStore();
+    TCustomLanguage* language = store->AddCustomLanguage(LoadLanguageFile(fileName));
+    EXPECT_EQ(language->Title(), QStringLiteral("\u010Ce\u0161tina"));
+    EXPECT_EQ(language->GetString(QStringLiteral("K")), QStringLiteral("\u0159"));
+    // Stored with its mark, so that the next start reads it the same way.
+    EXPECT_EQ(language->GetLanguageStrings().Encoding, TTextEncoding::Utf8);
+}
+
 TEST_F(LocalizationStoreTest, ChangeKeepsThePlaceAndDeleteOfTheCurrentMakesEnglishCurrent)
 {
     auto store = CreateStore();
