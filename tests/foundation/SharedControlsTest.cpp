@@ -1,0 +1,2 @@
+#include "foundation/QorComponents.h"
+#include "foundation/QorListView.h"
