@@ -1,6 +1,13 @@
 #include "QorClientLocalizationStore.h"
 
+#include "foundation/QorGlobal.h"
+
 #include <QObject>
+
+QString LocalizedString(const QString& key)
+{
+    return ClientLocalizationStore ? ClientLocalizationStore->GetString(key) : key;
+}
 
 QStringList TQorClientLocalizationStore::GetResourceIDLists() const
 {

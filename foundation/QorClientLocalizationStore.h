@@ -2,6 +2,10 @@
 
 #include "foundation/LocalizationStore.h"
 
+// The text of key in the current language of the program's store; the key
+// itself while no store exists.
+QString LocalizedString(const QString& key);
+
 // The program's localisation store: the four built-in tables, and the
 // navigation panel's caption besides the common component rules.
 class TQorClientLocalizationStore : public TLocalizationStore

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "platform/DateTime.h"
+#include "platform/WindowPlacement.h"
 
-#include <QPoint>
-#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -43,9 +42,3 @@ void FreeObjectAndNil(T*& object)
 // The window that owns message boxes and dialogs: the active window, else
 // the active modal dialog, else the program's main window.
 QWidget* GetOwnerWindow();
-
-// Where a dialog of the given size sits centred on its parent; halves are
-// rounded toward zero.
-QPoint CenteredDialogPosition(const QRect& parentGeometry, const QSize& dialogSize);
-// Makes dialog centre itself on its parent each time it is shown.
-void CenterDialogOnShow(QWidget* dialog);

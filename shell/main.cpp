@@ -1,5 +1,6 @@
 #include "foundation/OnlyOnceInstance.h"
 #include "foundation/QorStartup.h"
+#include "foundation/UIStateForm.h"
 #include "platform/Exceptions.h"
 #include "shell/MainFormUnit.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Qor Client"));
     QApplication::setApplicationVersion(QStringLiteral("3.2.1"));
     QApplication::setOrganizationName(QStringLiteral("Qor Testing System"));
+    QApplication::setStyle(new TKeyboardCueStyle);
 
     const auto fail = [](const Exception& error) {
         QMessageBox::critical(nullptr, QStringLiteral("Qor Client"), error.Message());

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "foundation/QorType.h"
+#include "platform/RegistryStore.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+// "1 hr 2 min 5 sec", or as a clock " 1:02:05".
+QString FormatDuration(int seconds, bool clock);
+// A percentage given in tenths: 755 is "75.5%", 750 "75%", 5 "0.5%".
+QString FormatTenthsPercent(int tenths);
+// The localised name of a question type code; the empty text for an unknown code.
+QString QuestionTypeTitle(int questionType);
+// Halves go up: 2.5 gives 3.
+int RoundHalfUp(double value);
+// Mode 0 a percent of the 0..1000 score, mode 1 "score/1000", else empty.
+QString FormatScore(int score, int mode);
+
+// Draws a whole number from 0 to bound - 1.
+using TRandomDraw = std::function<int(int bound)>;
+// A draw from the process's generator, seeded at start-up.
+int RandomDraw(int bound);
+// Replaces the content by a random permutation of it: each next element is
+// drawn from what remains.
+void ShuffleIntArray(TIntArray& values, const TRandomDraw& draw = RandomDraw);
+void DeleteIntArrayItem(TIntArray& values, int index);
+
+// Bit numbers count modulo 32.
+bool BitIsSet(uint32_t word, int bit);
+uint32_t SetBit(uint32_t word, int bit);
+
+QString RemoveAmpersands(const QString& text);
+QString EncodeSpaces(const QString& text);
+// Pixels the text needs in the window's font; "&" marks an accelerator.
+int GetTextWidthInWindow(const QString& text, const QWidget* window);
+
+int RectWidth(const QRect& rect);
+int RectHeight(const QRect& rect);
+double PointDistance(const QPoint& a, const QPoint& b);
+
+void FocusIfPossible(QWidget* control);
+
+// Where a form of formSize goes centred over the active window, kept at least
+// 10 pixels inside the available area of the screen.
+QPoint CenterOverActiveWindowPosition(const QRect& activeWindow, const QSize& formSize, const QRect& availableArea);
+void CenterOverActiveWindow(QWidget* form);
+// Restores, raises and activates the window; whether it ended up active.
+bool ForceForegroundWindow(QWidget* window);
+// Whether a Windows version is 95, 98, ME, NT 4 or older, 2000 or XP.
+bool IsOldWindows(bool ntPlatform, int majorVersion, int minorVersion);
+bool IsOldWindows();
+
+// Applies "client_startup_y", "_x", "_width" and "_height" of the registry
+// key "Software\Qor Testing System", each a decimal number in a string;
+// missing or malformed values keep the form's own. The result is kept on the
+// screen it lands on.
+void LoadMainFormBounds(QWidget* form, const TRegistryStore& registry = TRegistryStore());
+// The bounds moved (and, when larger, shrunk) into the available area.
+QRect KeepInsideArea(const QRect& bounds, const QRect& availableArea);
+
+// Starts the restart helper "qor-applauncher" of the program's folder. It
+// waits for this process to end, then starts parameters (the program's path,
+// spaces written as %20). Raises EQorException when the helper is missing or
+// does not start.
+void RunAppLauncher(const QString& parameters, const QString& programFolder = {});

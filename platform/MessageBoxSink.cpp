@@ -1,0 +1,47 @@
+#include "MessageBoxSink.h"
+
+#include "WindowPlacement.h"
+
+#include <QMessageBox>
+
+namespace {
+
+class TScreenMessageBoxSink : public TMessageBoxSink
+{
+public:
+    int Show(const TMessageBoxRequest& request) override
+    {
+        const uint32_t icon = request.Flags & 0xF0;
+        QMessageBox box(icon == MB_ICONERROR         ? QMessageBox::Critical
+                            : icon == MB_ICONWARNING ? QMessageBox::Warning
+                                                     : QMessageBox::Information,
+                        request.Caption, request.Text, QMessageBox::NoButton, request.Owner);
+        if ((request.Flags & 0x0F) == MB_YESNO) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+        } else {
+            box.setStandardButtons(QMessageBox::Ok);
+        }
+        CenterDialogOnShow(&box);
+        switch (box.exec()) {
+        case QMessageBox::Yes: return IDYES;
+        case QMessageBox::No: return IDNO;
+        default: return IDOK;
+        }
+    }
+};
+
+TMessageBoxSink* gInstalledSink = nullptr;
+
+} // namespace
+
+TMessageBoxSink& MessageBoxSink()
+{
+    static TScreenMessageBoxSink screenSink;
+    return gInstalledSink ? *gInstalledSink : screenSink;
+}
+
+void SetMessageBoxSink(TMessageBoxSink* sink)
+{
+    gInstalledSink = sink;
+}
