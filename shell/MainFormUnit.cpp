@@ -4,7 +4,7 @@
 #include "foundation/QorGlobal.h"
 
 TQorClientMainForm::TQorClientMainForm(QWidget* parent)
-    : QMainWindow(parent)
+    : TQorUIStateMainForm(parent)
 {
     setObjectName(QStringLiteral("TQorClientMainForm"));
     setWindowTitle(QStringLiteral("Qor Client"));

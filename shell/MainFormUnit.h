@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QMainWindow>
+#include "foundation/QorUIStateForm.h"
 
 #include <memory>
 
 class TQorClientLocalizationStore;
 
 // The program's main window. For now it is an empty frame that owns the
-// localisation store for the life of the program.
-class TQorClientMainForm : public QMainWindow
+// localisation store for the life of the program. Create it with
+// TQorUIStateMainForm::Create.
+class TQorClientMainForm : public TQorUIStateMainForm
 {
     Q_OBJECT
 

@@ -1,12 +1,13 @@
 #include "foundation/OnlyOnceInstance.h"
+#include "foundation/QorMessageDialog.h"
 #include "foundation/QorStartup.h"
 #include "foundation/UIStateForm.h"
 #include "platform/Exceptions.h"
 #include "shell/MainFormUnit.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
+#include <memory>
 #include <optional>
 
 int main(int argc, char* argv[])
@@ -18,7 +19,7 @@ int main(int argc, char* argv[])
     QApplication::setStyle(new TKeyboardCueStyle);
 
     const auto fail = [](const Exception& error) {
-        QMessageBox::critical(nullptr, QStringLiteral("Qor Client"), error.Message());
+        ShowErrorWnd(nullptr, error.Message());
         return 1;
     };
 
@@ -32,9 +33,9 @@ int main(int argc, char* argv[])
     if (CheckPreviousInstance(QStringLiteral("TQorClientMainForm"), QApplication::arguments().mid(1)))
         return 0;
 
-    std::optional<TQorClientMainForm> mainForm;
+    std::unique_ptr<TQorClientMainForm> mainForm;
     try {
-        mainForm.emplace();
+        mainForm = TQorUIStateMainForm::Create<TQorClientMainForm>();
     } catch (const Exception& error) {
         return fail(error);
     }
