@@ -1,0 +1,168 @@
+#include "RVDocument.h"
+
+#include <algorithm>
+
+TRVItem::TRVItem(const TRVItem& other)
+    : Type(other.Type)
+    , StyleNo(other.StyleNo)
+    , ParaNo(other.ParaNo)
+    , StartsParagraph(other.StartsParagraph)
+    , LineBreakBefore(other.LineBreakBefore)
+    , PageBreakBefore(other.PageBreakBefore)
+    , Tag(other.Tag)
+    , Text(other.Text)
+    , Checkpoint(other.Checkpoint)
+    , VShift(other.VShift)
+    , Picture(other.Picture)
+    , VAlign(other.VAlign)
+    , Extras(other.Extras)
+    , BreakColor(other.BreakColor)
+    , BreakStyle(other.BreakStyle)
+    , BreakWidth(other.BreakWidth)
+    , ListNo(other.ListNo)
+    , ListLevel(other.ListLevel)
+    , StartFrom(other.StartFrom)
+    , UseStartFrom(other.UseStartFrom)
+    , ImageIndex(other.ImageIndex)
+    , HotImageIndex(other.HotImageIndex)
+    , Control(other.Control)
+    , ControlClass(other.ControlClass)
+    , Table(other.Table ? std::make_unique<TRVTable>(*other.Table) : nullptr)
+{
+}
+
+TRVItem& TRVItem::operator=(const TRVItem& other)
+{
+    if (this != &other) {
+        TRVItem copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+TRVItem::~TRVItem() = default;
+
+int TRVDocument::AddItem(TRVItem item)
+{
+    if (Items.empty() || (item.ParaNo < 0 && Items.back().Type == TRVItemType::Table))
+        item.StartsParagraph = true;
+    if (item.ParaNo < 0) {
+        item.ParaNo = Items.empty() ? 0 : Items[size_t(std::max(0, ParagraphStart(ItemCount() - 1)))].ParaNo;
+        if (!item.StartsParagraph || Items.empty())
+            item.StartsParagraph = Items.empty();
+    }
+    Items.push_back(std::move(item));
+    return ItemCount() - 1;
+}
+
+int TRVDocument::AddNL(const QString& text, int styleNo, int paraNo, const QString& tag)
+{
+    TRVItem item;
+    item.Text = text;
+    item.StyleNo = styleNo;
+    item.ParaNo = paraNo;
+    item.StartsParagraph = paraNo >= 0;
+    item.Tag = tag;
+    return AddItem(std::move(item));
+}
+
+int TRVDocument::AddPicture(const QString& name, const QImage& image, int paraNo, TRVVAlign vAlign, const QSize& size)
+{
+    TRVItem item;
+    item.Type = TRVItemType::Picture;
+    item.Text = name;
+    item.Picture.Image = image;
+    item.Picture.Size = size.isValid() ? size : image.size();
+    item.VAlign = vAlign;
+    item.ParaNo = paraNo;
+    item.StartsParagraph = paraNo >= 0;
+    return AddItem(std::move(item));
+}
+
+int TRVDocument::AddBreak(int width, int style, TColor color)
+{
+    TRVItem item;
+    item.Type = TRVItemType::Break;
+    item.BreakWidth = width;
+    item.BreakStyle = style;
+    item.BreakColor = color;
+    return AddItem(std::move(item));
+}
+
+int TRVDocument::AddControl(const QString& name, QWidget* control, int paraNo, TRVVAlign vAlign)
+{
+    TRVItem item;
+    item.Type = TRVItemType::Control;
+    item.Text = name;
+    item.Control = control;
+    item.ControlClass = QString::fromLatin1(control->metaObject()->className());
+    item.VAlign = vAlign;
+    item.ParaNo = paraNo;
+    item.StartsParagraph = paraNo >= 0;
+    return AddItem(std::move(item));
+}
+
+int TRVDocument::AddTable(const QString& name, std::unique_ptr<TRVTable> table, int paraNo)
+{
+    TRVItem item;
+    item.Type = TRVItemType::Table;
+    item.Text = name;
+    item.Table = std::move(table);
+    item.ParaNo = std::max(paraNo, 0);
+    return AddItem(std::move(item));
+}
+
+int TRVDocument::AddListMarker(int listNo, int level, int startFrom, bool useStartFrom, int paraNo)
+{
+    TRVItem item;
+    item.Type = TRVItemType::ListMarker;
+    item.ListNo = listNo;
+    item.ListLevel = level;
+    item.StartFrom = startFrom;
+    item.UseStartFrom = useStartFrom;
+    item.ParaNo = std::max(paraNo, 0);
+    return AddItem(std::move(item));
+}
+
+void TRVDocument::DeleteItems(int first, int count)
+{
+    first = std::clamp(first, 0, ItemCount());
+    count = std::clamp(count, 0, ItemCount() - first);
+    for (int i = first; i < first + count; ++i)
+        if (Items[size_t(i)].Control)
+            Items[size_t(i)].Control->deleteLater();
+    Items.erase(Items.begin() + first, Items.begin() + first + count);
+    if (first < ItemCount() && first > 0 && !Items[size_t(first)].StartsParagraph
+        && Items[size_t(first - 1)].Type == TRVItemType::Table)
+        Items[size_t(first)].StartsParagraph = true;
+}
+
+int TRVDocument::ParagraphStart(int itemNo) const
+{
+    for (int i = std::min(itemNo, ItemCount() - 1); i >= 0; --i)
+        if (Items[size_t(i)].StartsParagraph)
+            return i;
+    return -1;
+}
+
+TRVTable::TRVTable(int rows, int cols)
+    : Cells(size_t(std::max(rows, 0) * std::max(cols, 0)))
+    , FRowCount(std::max(rows, 0))
+    , FColCount(std::max(cols, 0))
+{
+}
+
+void TRVTable::MergeCells(int row, int col, int colSpan, int rowSpan)
+{
+    colSpan = std::clamp(colSpan, 1, FColCount - col);
+    rowSpan = std::clamp(rowSpan, 1, FRowCount - row);
+    TRVTableCell& top = Cell(row, col);
+    top.ColSpan = colSpan;
+    top.RowSpan = rowSpan;
+    for (int r = row; r < row + rowSpan; ++r)
+        for (int c = col; c < col + colSpan; ++c)
+            if (r != row || c != col) {
+                Cell(r, c).Covered = true;
+                Cell(r, c).Clear();
+            }
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVTextDocument.h"
+
+#include <QAbstractScrollArea>
+#include <QTextDocument>
+
+#include <memory>
+
+// A read-only viewer of one document in a style sheet that it shares with
+// other viewers (not owned). Build or load the document, then Format() to
+// lay it out; the viewer owns the controls placed in it.
+class TRichView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit TRichView(QWidget* parent = nullptr);
+    ~TRichView() override;
+
+    TRVStyle* Style() const { return FStyle; }
+    void SetStyle(TRVStyle* style);
+    TRVDocument& Document() { return FDocument; }
+    const TRVDocument& Document() const { return FDocument; }
+
+    void SetMargins(int left, int top, int right, int bottom);
+    int LeftMargin() const { return FLeftMargin; }
+    int TopMargin() const { return FTopMargin; }
+    int RightMargin() const { return FRightMargin; }
+    int BottomMargin() const { return FBottomMargin; }
+    // Background; clNone takes the style sheet's colour.
+    TColor Color() const { return FColor; }
+    void SetColor(TColor color);
+    bool ConvertUnknownStylesToZero() const { return FConvertUnknownStylesToZero; }
+    void SetConvertUnknownStylesToZero(bool convert) { FConvertUnknownStylesToZero = convert; }
+    // Grows to the height of its content instead of scrolling.
+    bool AutoHeight() const { return FAutoHeight; }
+    void SetAutoHeight(bool autoHeight);
+
+    // Replaces the document; false when the data did not parse (what was
+    // read before the fault stays).
+    bool LoadRVF(const QByteArray& data);
+    // Appends a document at the end.
+    bool AppendRVF(const QByteArray& data);
+    // Loads a document into a table cell of this viewer's document.
+    bool LoadRVFIntoCell(TRVTableCell& cell, const QByteArray& data);
+    QByteArray SaveRVF() const;
+
+    void Clear();
+    // Lays the document out and places its controls; call after changes.
+    void Format();
+
+    // The top-level item under a point of the viewport, -1 for none.
+    int GetItemAt(const QPoint& point) const;
+    // An item's rectangle in viewport coordinates.
+    QRect GetItemCoords(int itemNo) const;
+    // Whether the text occurs in the document.
+    bool SearchText(const QString& text, bool matchCase, bool wholeWord) const;
+
+    int VScrollPos() const;
+    void SetVScrollPos(int position);
+    int HScrollPos() const;
+    void SetHScrollPos(int position);
+    int HScrollMax() const;
+
+    // The laid-out content, for printing.
+    const QTextDocument& TextDocument() const { return FTextDocument; }
+
+Q_SIGNALS:
+    // A hyperlink was clicked; tag is the item's tag.
+    void Jump(const QString& tag);
+    void ItemMouseDown(int itemNo, Qt::MouseButton button, const QPoint& point);
+    void Formatted();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    QSize sizeHint() const override;
+
+private:
+    TRVStyle* FStyle = nullptr;
+    std::unique_ptr<TRVStyle> FOwnStyle;
+    TRVDocument FDocument;
+    QTextDocument FTextDocument;
+    std::vector<TRVItemRange> FItemRanges;
+    int FLeftMargin = 10;
+    int FTopMargin = 8;
+    int FRightMargin = 10;
+    int FBottomMargin = 0;
+    TColor FColor = clNone;
+    bool FConvertUnknownStylesToZero = true;
+    bool FAutoHeight = false;
+};

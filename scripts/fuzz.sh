@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs one: scripts/fuzz.sh TARGET SECONDS
+# Targets: fuzz_rvf, fuzz_style_block. New crashes land in fuzz/artifacts/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+target="${1:?target, for example fuzz_rvf}"
+seconds="${2:-60}"
+command -v clang++ >/dev/null || { echo "clang++ is needed for fuzzing" >&2; exit 1; }
+build="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQOR_BUILD_TESTS=OFF -DQOR_BUILD_BENCHMARKS=OFF -DQOR_BUILD_FUZZERS=ON \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" >/dev/null
+cmake --build "$build" --target "$target"
+corpus="$root/fuzz/corpus/${target#fuzz_}"
+mkdir -p "$corpus" "$root/fuzz/artifacts"
+work="$(mktemp -d)"
+cp -r "$corpus/." "$work/" 2>/dev/null || true
+QT_QPA_PLATFORM=offscreen "$build/bin/$target" "$work" -max_total_time="$seconds" \
+  -artifact_prefix="$root/fuzz/artifacts/" -print_final_stats=1
