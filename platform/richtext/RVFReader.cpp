@@ -1,1 +1,6 @@
 #include "RVFReader.h"
+
+TRVFReadResult ReadRVF(const QByteArray&, TRVDocument&, const TRVFReadOptions&)
+{
+    return { false, QStringLiteral("not implemented") };
+}

@@ -1,1 +1,6 @@
 #include "RVFWriter.h"
+
+QByteArray WriteRVF(const TRVDocument&, TRVFMode)
+{
+    return {};
+}

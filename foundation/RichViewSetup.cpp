@@ -1,0 +1,1 @@
+#include "RichViewSetup.h"
