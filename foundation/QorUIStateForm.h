@@ -9,21 +9,18 @@
 // store; a no-op before the store exists.
 void LocalizeQorForm(QWidget* form);
 
-// Dialogs that localise themselves once built. Create them with Create<T>():
-// T's constructor builds the layout, then the form is localised, then
-// AfterLocalize sets what localisation by name cannot.
+// Dialogs that localise themselves once built. Create them with
+// CreateQorForm<T>(): T's constructor builds the layout, then the form is
+// localised, then AfterLocalize sets what localisation by name cannot.
 class TQorUIStateForm : public TUIStateForm
 {
     Q_OBJECT
 
 public:
-    template <typename T, typename... Args>
-    static std::unique_ptr<T> Create(Args&&... args)
+    void Localize()
     {
-        std::unique_ptr<T> form(new T(std::forward<Args>(args)...));
-        LocalizeQorForm(form.get());
-        static_cast<TQorUIStateForm*>(form.get())->AfterLocalize();
-        return form;
+        LocalizeQorForm(this);
+        AfterLocalize();
     }
 
 protected:
@@ -37,16 +34,22 @@ class TQorUIStateMainForm : public TUIStateMainForm
     Q_OBJECT
 
 public:
-    template <typename T, typename... Args>
-    static std::unique_ptr<T> Create(Args&&... args)
+    void Localize()
     {
-        std::unique_ptr<T> form(new T(std::forward<Args>(args)...));
-        LocalizeQorForm(form.get());
-        static_cast<TQorUIStateMainForm*>(form.get())->AfterLocalize();
-        return form;
+        LocalizeQorForm(this);
+        AfterLocalize();
     }
 
 protected:
     using TUIStateMainForm::TUIStateMainForm;
     virtual void AfterLocalize() {}
 };
+
+// Builds a TQorUIStateForm or TQorUIStateMainForm and localises it.
+template <typename T, typename... Args>
+std::unique_ptr<T> CreateQorForm(Args&&... args)
+{
+    std::unique_ptr<T> form(new T(std::forward<Args>(args)...));
+    form->Localize();
+    return form;
+}

@@ -2,9 +2,10 @@
 
 #include <QUuid>
 
-TGUID TGUID::NewGuid()
+namespace {
+
+TGUID FromQUuid(const QUuid& uuid)
 {
-    const QUuid uuid = QUuid::createUuid();
     TGUID guid;
     guid.D1 = uuid.data1;
     guid.D2 = uuid.data2;
@@ -12,6 +13,13 @@ TGUID TGUID::NewGuid()
     for (int i = 0; i < 8; ++i)
         guid.D4[i] = uuid.data4[i];
     return guid;
+}
+
+} // namespace
+
+TGUID TGUID::NewGuid()
+{
+    return FromQUuid(QUuid::createUuid());
 }
 
 TGUID TGUID::FromBytes(const uint8_t* bytes)
@@ -50,11 +58,5 @@ std::optional<TGUID> TGUID::FromString(const QString& text)
     const QUuid uuid = QUuid::fromString(text);
     if (uuid.isNull() && text.compare(QUuid().toString(QUuid::WithBraces), Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    TGUID guid;
-    guid.D1 = uuid.data1;
-    guid.D2 = uuid.data2;
-    guid.D3 = uuid.data3;
-    for (int i = 0; i < 8; ++i)
-        guid.D4[i] = uuid.data4[i];
-    return guid;
+    return FromQUuid(uuid);
 }

@@ -8,7 +8,7 @@ class TQorClientLocalizationStore;
 
 // The program's main window. For now it is an empty frame that owns the
 // localisation store for the life of the program. Create it with
-// TQorUIStateMainForm::Create.
+// CreateQorForm.
 class TQorClientMainForm : public TQorUIStateMainForm
 {
     Q_OBJECT

@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
 
     std::unique_ptr<TQorClientMainForm> mainForm;
     try {
-        mainForm = TQorUIStateMainForm::Create<TQorClientMainForm>();
+        mainForm = CreateQorForm<TQorClientMainForm>();
     } catch (const Exception& error) {
         return fail(error);
     }

@@ -171,7 +171,7 @@ TEST(BaseForms, QorFormsAreLocalisedOnceBuiltAndThenFinishTheirTexts)
                                TTextEncoding::Utf8 });
     store->SetCurrentLanguage(QStringLiteral("Sample"));
 
-    const std::unique_ptr<TSampleQorForm> form = TQorUIStateForm::Create<TSampleQorForm>();
+    const std::unique_ptr<TSampleQorForm> form = CreateQorForm<TSampleQorForm>();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Sample caption"));
     EXPECT_EQ(form->FLabel->text(), QStringLiteral("from the table"));
     EXPECT_EQ(form->FOther->text(), QStringLiteral("after: from the table"));
