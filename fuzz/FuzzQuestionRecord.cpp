@@ -1,7 +1,123 @@
+// One question record as the exam window reads it: type byte, class, object,
+// type, record. A record that reads must also decode, skip to where it was
+// read, and write bytes that read back to the same bytes again (the first
+// write may differ from the input: Booleans, ANSI strings and negative
+// lengths come out in the writer's form).
+
+#include "examdoc/QorQuestion.h"
+#include "foundation/QorStream.h"
+#include "platform/Exceptions.h"
+
+#include <QByteArray>
+
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t)
+namespace {
+
+void Check(bool condition)
 {
+    if (!condition)
+        __builtin_trap();
+}
+
+// Every typed view of the blocks; a question that was read decodes whole.
+void DecodeAll(TQuestion& question)
+{
+    question.GetExhibits();
+    question.GetTextBlocks();
+    switch (question.QuestionType()) {
+    case qtMultipleChoiceSingle:
+    case qtMultipleChoiceMultiple: {
+        auto& choice = static_cast<TMultipleChoiceQuestion&>(question);
+        choice.CorrectAnswerString();
+        choice.GetChoices();
+        TIntArray order;
+        for (int32_t i = choice.ChoiceCount(); i > 0; --i)
+            order.push_back(i);
+        choice.CorrectAnswerInDisplayLetters(order);
+        break;
+    }
+    case qtFillInTheBlank:
+        static_cast<TFillInTheBlankQuestion&>(question).GetCorrectAnswers();
+        break;
+    case qtDropAndConnect: {
+        auto& diagram = static_cast<TDropAndConnectQuestion&>(question);
+        diagram.GetObjects();
+        diagram.GetCorrectRelationships();
+        diagram.GetAnswerState();
+        break;
+    }
+    case qtSelectAndPlace:
+        static_cast<TImageQuestion&>(question).GetObjectPlaces();
+        static_cast<TImageQuestion&>(question).GetPlacementAnswer();
+        break;
+    case qtPointAndShoot:
+        static_cast<TImageQuestion&>(question).GetAnswerRect();
+        break;
+    case qtHotArea:
+        static_cast<TImageQuestion&>(question).GetHotAreas();
+        static_cast<TImageQuestion&>(question).GetHotAreaAnswer();
+        break;
+    case qtCreateTree: {
+        auto& tree = static_cast<TTreeQuestion&>(question);
+        tree.GetStructureNodes();
+        tree.GetAnswerItems();
+        if (tree.DragDropType() == dtSingleInstance)
+            tree.GetItemNodeAnswer();
+        else
+            tree.GetNodeItemsAnswer();
+        break;
+    }
+    case qtBuildListAndReorder:
+        static_cast<TTreeQuestion&>(question).GetAnswerItems();
+        static_cast<TTreeQuestion&>(question).GetOrderAnswer();
+        break;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    TMemoryStream stream(input);
+    std::unique_ptr<TQuestion> question;
+    uint8_t type = 0;
+    try {
+        type = ReadByte(stream);
+        question = TQuestion::GetQuestionClass(type)->Create();
+        question->SetQuestionType(type);
+        question->ReadFromStream(stream);
+    } catch (const Exception&) {
+        return 0;
+    }
+    const int64_t end = stream.Position();
+
+    try {
+        DecodeAll(*question);
+    } catch (const Exception&) {
+        Check(false);
+    }
+
+    TMemoryStream skipped(input);
+    SkipByte(skipped);
+    Check(TQuestion::PassQuestionRecord(type, skipped) == question->SectionID());
+    Check(skipped.Position() == end);
+
+    question->SetDontWriteQuestionSize(true);
+    TMemoryStream written;
+    question->WriteToStream(written);
+    TMemoryStream again(written.Bytes());
+    SkipByte(again);
+    std::unique_ptr<TQuestion> copy = TQuestion::GetQuestionClass(type)->Create();
+    copy->SetQuestionType(type);
+    copy->ReadFromStream(again);
+    Check(again.Position() == written.Size());
+    copy->SetDontWriteQuestionSize(true);
+    TMemoryStream rewritten;
+    copy->WriteToStream(rewritten);
+    Check(rewritten.Bytes() == written.Bytes());
+    Check(question->GetQuestionSize() == written.Size());
     return 0;
 }

@@ -1,1 +1,301 @@
 #pragma once
+
+#include "platform/Stream.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTcpSocket;
+class QTimer;
+
+// Requests are odd; the reply to request N has type N + 1.
+using TPacketType = uint32_t;
+using TPacketProtocolVersion = uint32_t;
+using TMD5Digest = std::array<uint8_t, 16>;
+using TPacketHeaderSignature = std::array<char16_t, 8>;
+
+constexpr int kPacketHeaderSize = 108;
+constexpr int kPacketComputerNameUnits = 17;
+constexpr TPacketProtocolVersion kPacketProtocolVersion = 1;
+constexpr uint16_t kPacketProgramVersion = 1;
+// No reply of this protocol comes near it; a larger DataSize is taken for
+// corruption rather than a reason to wait for half a gigabyte.
+constexpr uint32_t kMaxPacketDataSize = 512u * 1024u * 1024u;
+
+// Byte offsets of the header fields on the wire.
+namespace PacketHeaderOffset {
+constexpr int Signature = 0;
+constexpr int ProtocolVersion = 16;
+constexpr int ProgramVersion = 20;
+constexpr int ComputerName = 22;
+constexpr int PacketType = 56;
+constexpr int DataSize = 60;
+constexpr int Reserved = 64;
+constexpr int DataHash = 76;
+constexpr int HeaderHash = 92;
+}
+
+// "QORPROT" and a terminating zero, UTF-16.
+TPacketHeaderSignature PacketHeaderSignature();
+
+// The 108-byte header that starts every packet; all numbers little-endian.
+struct TPacketHeader
+{
+    TPacketHeaderSignature Signature {};
+    TPacketProtocolVersion ProtocolVersion = 0;
+    uint16_t ProgramVersion = 0;
+    std::array<char16_t, kPacketComputerNameUnits> ComputerName {};
+    TPacketType PacketType = 0;
+    uint32_t DataSize = 0;
+    std::array<uint8_t, 12> Reserved {};
+    TMD5Digest DataHash {};
+    TMD5Digest HeaderHash {};
+
+    // The exact 108 wire bytes.
+    QByteArray ToBytes() const;
+    // Decodes 108 bytes without judging them; see ParsePacketHeader.
+    static TPacketHeader FromBytes(const uint8_t* bytes);
+    // The name up to its first zero unit.
+    QString ComputerNameText() const;
+    // At most 16 units, the rest of the field zero.
+    void SetComputerNameText(const QString& name);
+
+    friend bool operator==(const TPacketHeader&, const TPacketHeader&) = default;
+};
+
+TMD5Digest MD5Digest(const uint8_t* data, int64_t size);
+TMD5Digest MD5Digest(const QByteArray& bytes);
+// The digest of the whole stream read from 0; the position is kept.
+TMD5Digest StreamMD5Digest(TStream& stream);
+// 32 upper-case hexadecimal digits.
+QString MD5DigestToString(const TMD5Digest& digest);
+// MD5 of the 108 header bytes with the HeaderHash field zeroed.
+TMD5Digest ComputeHeaderHash(const TPacketHeader& header);
+
+enum class THeaderCheck : uint8_t {
+    hcValid,
+    hcIncomplete, // fewer than 108 bytes, and those there agree with the signature
+    hcWrongSignature,
+    hcWrongHeaderHash,
+};
+
+// Judges the header at the start of bytes; header is filled when valid. A
+// wrong signature is reported as soon as one of its bytes is wrong.
+THeaderCheck ParsePacketHeader(const uint8_t* bytes, int64_t count, TPacketHeader& header);
+
+bool IsReplyForRequest(TPacketType requestType, TPacketType replyType);
+
+// The computer name that packets carry: the system's host name unless a test
+// has put its own source in place (nullptr restores the system's).
+QString ComputerName();
+void SetComputerNameSource(std::function<QString()> source);
+
+// Runs a reader of reply data. Replies come from the network, so a stream
+// that ends early or announces more than it holds raises
+// EQorIncorrectFileFormat instead of the stream's own errors.
+void ReadReplyData(const std::function<void()>& reader);
+// A reserved extension block, skipped by its length, which must lie within the stream.
+void SkipReservedBlock(TStream& stream);
+// A record count, refused when negative or when that many records of at least
+// minRecordSize bytes cannot fit in the rest of the stream.
+int32_t ReadRecordCount(TStream& stream, int64_t minRecordSize);
+
+// Builds the header of an outgoing packet.
+class TPacketHeaderHolder
+{
+public:
+    explicit TPacketHeaderHolder(TPacketType APacketType);
+
+    TPacketType PacketType() const { return FPacketHeader.PacketType; }
+    void SetPacketType(TPacketType value) { FPacketHeader.PacketType = value; }
+    uint32_t DataSize() const { return FPacketHeader.DataSize; }
+    void SetDataSize(uint32_t value) { FPacketHeader.DataSize = value; }
+    const TMD5Digest& DataHash() const { return FPacketHeader.DataHash; }
+    void SetDataHash(const TMD5Digest& value) { FPacketHeader.DataHash = value; }
+    // Computes HeaderHash first.
+    TPacketHeader PacketHeader();
+
+private:
+    TPacketHeader FPacketHeader;
+};
+
+// Header and body of one packet, ready for the wire.
+QByteArray EncodePacket(TPacketType packetType, const QByteArray& body);
+
+// Why a reply was not delivered.
+enum class TReceiveFailure : uint8_t {
+    rfNone,
+    rfWrongSignature,
+    rfWrongHeaderHash,
+    rfDataSizeTooLarge,
+    // Bytes beyond the announced body: a body longer than DataSize, or
+    // anything that follows a complete reply.
+    rfExcessData,
+    rfSizeMismatch,
+    rfWrongDataHash,
+    // The connection ended before the reply was whole.
+    rfConnectionClosed,
+    rfTimedOut,
+};
+
+// A short English name of the failure for diagnostics.
+QString ReceiveFailureName(TReceiveFailure failure);
+
+struct TReceivedPacket
+{
+    TPacketHeader Header;
+    std::unique_ptr<TStream> Body;
+};
+
+// What one portion of bytes brought: at most one packet or one failure.
+struct TReceiveOutcome
+{
+    std::optional<TReceivedPacket> Packet;
+    TReceiveFailure Failure = TReceiveFailure::rfNone;
+    QString Reason;
+
+    bool Failed() const { return Failure != TReceiveFailure::rfNone; }
+};
+
+// Reassembles one packet from the bytes of a connection as they arrive, in
+// portions of any size: the header may be split anywhere, the body comes in
+// as many reads as it likes. It calls out only for a body stream, so whoever
+// acts on an outcome may close or restart the connection freely.
+class TPacketAssembler
+{
+public:
+    enum class TState : uint8_t { asHeader, asBody, asComplete, asFailed };
+    // Supplies the stream the body is written into; nullptr for a memory stream.
+    using TGetBuffer = std::function<std::unique_ptr<TStream>(const TPacketHeader& header)>;
+
+    TPacketAssembler();
+
+    // Ready for the first byte of a packet; counters to 0.
+    void Reset();
+    TReceiveOutcome Feed(const uint8_t* data, int64_t count);
+    TReceiveOutcome Feed(const QByteArray& bytes);
+    // The connection ended: a packet under way fails.
+    TReceiveOutcome Close();
+    // Fails the packet under way without an outcome, so that what follows is ignored.
+    void Abandon();
+
+    TState State() const { return FState; }
+    bool InProgress() const { return FState == TState::asHeader || FState == TState::asBody; }
+    int64_t HeaderBytesReceived() const { return FHeaderBytes.size(); }
+    const TPacketHeader& LastPacketHeader() const { return FLastPacketHeader; }
+    uint32_t PacketDataSize() const { return FPacketDataSize; }
+    uint32_t ReceivedPacketPartSize() const { return FReceivedPacketPartSize; }
+    uint32_t TheRestOfDataSize() const { return FTheRestOfDataSize; }
+    // Body bytes only, rounded half to even; 100 before any header.
+    int ReceivePercentComplete() const;
+
+    void SetOnGetBuffer(TGetBuffer handler) { FOnGetBuffer = std::move(handler); }
+
+private:
+    TReceiveOutcome Fail(TReceiveFailure failure, const QString& reason);
+    TReceiveOutcome CompletePacket();
+
+    TState FState = TState::asHeader;
+    QByteArray FHeaderBytes;
+    TPacketHeader FLastPacketHeader;
+    std::unique_ptr<TStream> FStreamSocketBuffer;
+    QCryptographicHash FBodyHash;
+    uint32_t FPacketDataSize = 0;
+    uint32_t FReceivedPacketPartSize = 0;
+    uint32_t FTheRestOfDataSize = 0;
+    TGetBuffer FOnGetBuffer;
+};
+
+int PercentComplete(uint32_t received, uint32_t total);
+
+enum class TClientStatus : uint8_t { csDisconnected, csConnected, csWaitingReply, csWaitingForTheRestOfData };
+
+class TQorClientSocket;
+
+using TSocketNotifyEvent = std::function<void(TQorClientSocket* ASender)>;
+using TSocketErrorEvent
+    = std::function<void(TQorClientSocket* ASender, QAbstractSocket::SocketError AError, const QString& AMessage)>;
+// The body stream is the socket's; a handler copies what it needs.
+using TQorOnWholePacketReceivedEvent
+    = std::function<void(TQorClientSocket* ASender, const TPacketHeader& APacketHeader, TStream& AStreamBuffer)>;
+using TQorOnGetBuffer
+    = std::function<void(TQorClientSocket* ASender, const TPacketHeader& APacketHeader, std::unique_ptr<TStream>& ABuffer)>;
+using TQorOnReceiveFailedEvent
+    = std::function<void(TQorClientSocket* ASender, TReceiveFailure AFailure, const QString& AReason)>;
+
+// One request and its reply over a TCP connection to the testing server.
+// Events are raised on the thread of the event loop; a handler may stop or
+// restart the client, or send, from inside any of them.
+class TQorClientSocket
+{
+public:
+    explicit TQorClientSocket(const QString& AServerName);
+    ~TQorClientSocket();
+    TQorClientSocket(const TQorClientSocket&) = delete;
+    TQorClientSocket& operator=(const TQorClientSocket&) = delete;
+
+    // Closes any earlier connection and starts connecting to ServerName:Port.
+    void StartClient();
+    void StopClient();
+    // Sends one packet once connected; without a connection the stream is
+    // dropped. The socket always takes the stream.
+    void SendStream(TPacketType APacketType, std::unique_ptr<TStream> AStream);
+
+    TClientStatus ClientStatus() const { return FClientStatus; }
+    bool Active() const;
+    QString ServerName() const { return FServerName; }
+    void SetServerName(const QString& value);
+    int Port() const { return FPort; }
+    void SetPort(int value);
+    uint32_t PacketDataSize() const { return FAssembler.PacketDataSize(); }
+    uint32_t ReceivedPacketPartSize() const { return FAssembler.ReceivedPacketPartSize(); }
+    int ReceivePercentComplete() const { return FAssembler.ReceivePercentComplete(); }
+
+    // Milliseconds without a byte of the awaited reply after which it fails
+    // with rfTimedOut; 0, the default, waits for ever.
+    int ReplyTimeOut() const { return FReplyTimeOut; }
+    void SetReplyTimeOut(int milliseconds);
+
+    TSocketNotifyEvent OnConnect;
+    TSocketNotifyEvent OnRead;
+    TSocketNotifyEvent OnDisconnect;
+    TSocketErrorEvent OnError;
+    TQorOnWholePacketReceivedEvent OnWholePacketReceived;
+    TQorOnGetBuffer OnGetBuffer;
+    // The awaited reply cannot arrive whole; the connection is closed after it.
+    TQorOnReceiveFailedEvent OnReceiveFailed;
+
+private:
+    void SocketConnected();
+    void SocketReadyRead();
+    void SocketDisconnected();
+    void SocketError(QAbstractSocket::SocketError error);
+    void ReplyTimedOut();
+    // Reads what is pending into the assembler and acts on the outcome;
+    // false when a handler ended this connection or freed the socket.
+    bool ProcessReceivedData();
+    bool Deliver(TReceiveOutcome& outcome);
+    void UpdateStatusFromAssembler();
+    void RestartReplyTimer();
+
+    std::unique_ptr<QTcpSocket> FClientSocket;
+    std::unique_ptr<QTimer> FReplyTimer;
+    TClientStatus FClientStatus = TClientStatus::csDisconnected;
+    TPacketAssembler FAssembler;
+    QString FServerName;
+    int FPort = 0;
+    int FReplyTimeOut = 0;
+    // Tells a handler's nested disconnect not to read while a read is being acted on.
+    bool FReceiving = false;
+    // Counts connections, so that work for one that a handler replaced stops.
+    uint64_t FConnectionGeneration = 0;
+    std::shared_ptr<bool> FAlive;
+};

@@ -9,7 +9,7 @@ command -v clang++ >/dev/null || { echo "clang++ is needed for fuzzing" >&2; exi
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQOR_BUILD_TESTS=OFF -DQOR_BUILD_BENCHMARKS=OFF -DQOR_BUILD_FUZZERS=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" >/dev/null
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" >/dev/null
 cmake --build "$build" --target "$target"
 corpus="$root/fuzz/corpus/${target#fuzz_}"
 mkdir -p "$corpus" "$root/fuzz/artifacts"

@@ -134,6 +134,13 @@ TComponentReader::TComponentReader(const char* data, qsizetype size)
 {
 }
 
+TComponentReader::TComponentReader(const QByteArray& bytes)
+    : FBytes(bytes)
+    , FData(reinterpret_cast<const uint8_t*>(FBytes.constData()))
+    , FSize(FBytes.size())
+{
+}
+
 const uint8_t* TComponentReader::Take(qsizetype count)
 {
     if (count < 0 || count > Remaining())

@@ -87,11 +87,10 @@ struct TComponentObject
 class TComponentReader
 {
 public:
+    // The data must outlive the reader.
     TComponentReader(const char* data, qsizetype size);
-    explicit TComponentReader(const QByteArray& bytes)
-        : TComponentReader(bytes.constData(), bytes.size())
-    {
-    }
+    // Shares the bytes, so a temporary array may be passed.
+    explicit TComponentReader(const QByteArray& bytes);
 
     static constexpr int kMaxNesting = 32;
 
@@ -121,6 +120,7 @@ private:
     TComponentObject ReadComponent(int depth);
     const uint8_t* Take(qsizetype count);
 
+    QByteArray FBytes;
     const uint8_t* FData;
     qsizetype FSize;
     qsizetype FPosition = 0;

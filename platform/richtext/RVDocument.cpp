@@ -2,6 +2,73 @@
 
 #include <algorithm>
 
+namespace {
+
+// Tables nest; documents from outside may nest them deeper than any caller
+// needs.
+constexpr int kMaxDepth = 64;
+
+void CollectControls(const TRVItem& item, std::vector<QWidget*>& controls, int depth)
+{
+    if (item.Control)
+        controls.push_back(item.Control);
+    if (!item.Table || depth >= kMaxDepth)
+        return;
+    for (const TRVTableCell& cell : item.Table->Cells)
+        for (const TRVItem& inner : cell.Document.Items)
+            CollectControls(inner, controls, depth + 1);
+}
+
+void FreeControls(const std::vector<QWidget*>& controls)
+{
+    for (QWidget* control : controls) {
+        control->hide();
+        control->deleteLater();
+    }
+}
+
+// The text of each paragraph in reading order, a table's cells where the
+// table stands; pictures and controls count as one non-word character.
+void CollectParagraphs(const TRVDocument& document, QStringList& paragraphs, int depth)
+{
+    QString current;
+    bool open = false;
+    for (const TRVItem& item : document.Items) {
+        if (item.Type == TRVItemType::Table || item.Type == TRVItemType::Break) {
+            if (open)
+                paragraphs.append(current);
+            current.clear();
+            open = false;
+            if (item.Table && depth < kMaxDepth)
+                for (const TRVTableCell& cell : item.Table->Cells)
+                    CollectParagraphs(cell.Document, paragraphs, depth + 1);
+            continue;
+        }
+        if (item.StartsParagraph && open) {
+            paragraphs.append(current);
+            current.clear();
+        } else if (item.LineBreakBefore && open) {
+            current += QChar::LineSeparator;
+        }
+        open = true;
+        switch (item.Type) {
+        case TRVItemType::Text: current += item.Text; break;
+        case TRVItemType::Tab: current += u'\t'; break;
+        case TRVItemType::ListMarker: break;
+        default: current += QChar::ObjectReplacementCharacter; break;
+        }
+    }
+    if (open)
+        paragraphs.append(current);
+}
+
+bool IsWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+} // namespace
+
 TRVItem::TRVItem(const TRVItem& other)
     : Type(other.Type)
     , StyleNo(other.StyleNo)
@@ -44,7 +111,9 @@ TRVItem::~TRVItem() = default;
 
 int TRVDocument::AddItem(TRVItem item)
 {
-    if (Items.empty() || (item.ParaNo < 0 && Items.back().Type == TRVItemType::Table))
+    if (Items.empty()
+        || (item.ParaNo < 0
+            && (Items.back().Type == TRVItemType::Table || Items.back().Type == TRVItemType::Break)))
         item.StartsParagraph = true;
     if (item.ParaNo < 0) {
         item.ParaNo = Items.empty() ? 0 : Items[size_t(std::max(0, ParagraphStart(ItemCount() - 1)))].ParaNo;
@@ -128,13 +197,48 @@ void TRVDocument::DeleteItems(int first, int count)
 {
     first = std::clamp(first, 0, ItemCount());
     count = std::clamp(count, 0, ItemCount() - first);
+    std::vector<QWidget*> controls;
     for (int i = first; i < first + count; ++i)
-        if (Items[size_t(i)].Control)
-            Items[size_t(i)].Control->deleteLater();
+        CollectControls(Items[size_t(i)], controls, 0);
+    FreeControls(controls);
     Items.erase(Items.begin() + first, Items.begin() + first + count);
-    if (first < ItemCount() && first > 0 && !Items[size_t(first)].StartsParagraph
-        && Items[size_t(first - 1)].Type == TRVItemType::Table)
+    if (first < ItemCount() && !Items[size_t(first)].StartsParagraph
+        && (first == 0 || Items[size_t(first - 1)].Type == TRVItemType::Table
+            || Items[size_t(first - 1)].Type == TRVItemType::Break))
         Items[size_t(first)].StartsParagraph = true;
+}
+
+void TRVDocument::Clear()
+{
+    FreeControls(Controls());
+    Items.clear();
+}
+
+std::vector<QWidget*> TRVDocument::Controls() const
+{
+    std::vector<QWidget*> controls;
+    for (const TRVItem& item : Items)
+        CollectControls(item, controls, 0);
+    return controls;
+}
+
+bool TRVDocument::ContainsText(const QString& text, bool matchCase, bool wholeWord) const
+{
+    if (text.isEmpty())
+        return false;
+    QStringList paragraphs;
+    CollectParagraphs(*this, paragraphs, 0);
+    const Qt::CaseSensitivity sensitivity = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (const QString& paragraph : paragraphs)
+        for (qsizetype at = paragraph.indexOf(text, 0, sensitivity); at >= 0;
+             at = paragraph.indexOf(text, at + 1, sensitivity)) {
+            const qsizetype end = at + text.size();
+            if (!wholeWord
+                || ((at == 0 || !IsWordCharacter(paragraph[at - 1]))
+                    && (end >= paragraph.size() || !IsWordCharacter(paragraph[end]))))
+                return true;
+        }
+    return false;
 }
 
 int TRVDocument::ParagraphStart(int itemNo) const

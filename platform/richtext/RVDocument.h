@@ -108,7 +108,9 @@ struct TRVDocument
 
     int ItemCount() const { return int(Items.size()); }
     bool IsEmpty() const { return Items.empty(); }
-    void Clear() { Items.clear(); }
+    // Removes every item; the controls of the items, those in table cells
+    // included, are freed.
+    void Clear();
 
     // Appends a text item; paraNo -1 continues the current paragraph.
     // Returns the new item's index.
@@ -125,6 +127,13 @@ struct TRVDocument
     void DeleteItems(int first, int count);
     // The index of the item whose paragraph item index lies in, -1 for none.
     int ParagraphStart(int itemNo) const;
+    // The controls of the document, those in table cells included, in
+    // reading order.
+    std::vector<QWidget*> Controls() const;
+    // Whether the text occurs within one paragraph of the document or of a
+    // cell; a whole word is not preceded or followed by a letter, a digit or
+    // an underscore.
+    bool ContainsText(const QString& text, bool matchCase, bool wholeWord) const;
 };
 
 struct TRVTableCell

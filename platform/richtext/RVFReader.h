@@ -9,6 +9,26 @@
 // from exam files and the network: a document that does not parse keeps
 // what was read before the fault, and no input crashes, hangs or makes the
 // reader allocate more than the input could describe.
+//
+// What the reader makes of a document:
+// - Text style 2147483647 (the paragraph's default style) becomes the
+//   paragraph style's DefStyleNo when the sheet has that text style, else 0;
+//   the model never holds kRVParagraphDefaultStyle after reading.
+// - Embedded controls cannot be recreated from their stream: they are
+//   skipped, but a control that starts a paragraph still starts it.
+// - Checkpoints become the Checkpoint of the item that follows them.
+// - Pictures keep their file bytes in Picture.Data. BMP, JPEG, GIF and PNG
+//   are decoded; metafiles, icons, unknown data, pictures without a body,
+//   pictures that do not decode and very large images become placeholders
+//   of the stated width and height (else the size the data announces, else
+//   a small default). Bullets and hotspots are placeholders too.
+// - A table whose stream does not parse is dropped with everything after it.
+// - Limits: tables nest at most kRVFMaxTableDepth deep; one read makes at
+//   most kRVFMaxItems items and kRVFMaxTableCells table cells in all.
+
+constexpr int kRVFMaxTableDepth = 8;
+constexpr int kRVFMaxItems = 100000;
+constexpr int kRVFMaxTableCells = 100000;
 
 struct TRVFReadOptions
 {
@@ -25,5 +45,12 @@ struct TRVFReadResult
     QString Error;
 };
 
-// Appends the document in data to document.
+// Appends the document in data to document. Its first item always starts a
+// paragraph.
 TRVFReadResult ReadRVF(const QByteArray& data, TRVDocument& document, const TRVFReadOptions& options = {});
+
+enum class TRVPictureFormat { Unknown, Bmp, Jpeg, Gif, Png, Wmf, Emf, Ico };
+
+// The format of a picture's file bytes, judged by their first bytes (a WMF
+// with or without the placeable header).
+TRVPictureFormat DetectPictureFormat(const QByteArray& data);

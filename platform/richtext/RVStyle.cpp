@@ -93,3 +93,36 @@ TRVStyle::TRVStyle()
     , ParaStyles(1)
 {
 }
+
+bool SameTextStyle(const TFontInfo& a, const TFontInfo& b)
+{
+    TFontInfo comparable = b;
+    comparable.Standard = a.Standard;
+    return a == comparable;
+}
+
+bool SameParaStyle(const TParaInfo& a, const TParaInfo& b)
+{
+    TParaInfo comparable = b;
+    comparable.Standard = a.Standard;
+    return a == comparable;
+}
+
+int TRVStyle::FindTextStyle(const TFontInfo& style, int baseStyleNo) const
+{
+    const int count = int(TextStyles.size());
+    if (baseStyleNo >= 0 && baseStyleNo < count && SameTextStyle(TextStyles[size_t(baseStyleNo)], style))
+        return baseStyleNo;
+    for (int i = 0; i < count; ++i)
+        if (i != baseStyleNo && SameTextStyle(TextStyles[size_t(i)], style))
+            return i;
+    return -1;
+}
+
+int TRVStyle::FindParaStyle(const TParaInfo& style) const
+{
+    for (size_t i = 0; i < ParaStyles.size(); ++i)
+        if (SameParaStyle(ParaStyles[i], style))
+            return int(i);
+    return -1;
+}

@@ -169,11 +169,23 @@ struct TRVListInfo
     friend bool operator==(const TRVListInfo&, const TRVListInfo&) = default;
 };
 
+// Styles that look and behave alike: equal in every property but Standard,
+// which only records whether the sheet's author defined the style, so that a
+// style once added as a non-standard copy is found again.
+bool SameTextStyle(const TFontInfo& a, const TFontInfo& b);
+bool SameParaStyle(const TParaInfo& a, const TParaInfo& b);
+
 // The style sheet that documents' style numbers index.
 class TRVStyle
 {
 public:
     TRVStyle();
+
+    // The number of the first text style the same as style, trying
+    // baseStyleNo before the others in order; -1 when there is none.
+    int FindTextStyle(const TFontInfo& style, int baseStyleNo) const;
+    // The number of the first paragraph style the same as style; -1 for none.
+    int FindParaStyle(const TParaInfo& style) const;
 
     std::vector<TFontInfo> TextStyles;
     std::vector<TParaInfo> ParaStyles;

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVFReader.h"
 #include "platform/richtext/RVTextDocument.h"
 
 #include <QAbstractScrollArea>
 #include <QTextDocument>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 // A read-only viewer of one document in a style sheet that it shares with
 // other viewers (not owned). Build or load the document, then Format() to
@@ -20,6 +23,7 @@ public:
     ~TRichView() override;
 
     TRVStyle* Style() const { return FStyle; }
+    // nullptr goes back to the viewer's own default sheet.
     void SetStyle(TRVStyle* style);
     TRVDocument& Document() { return FDocument; }
     const TRVDocument& Document() const { return FDocument; }
@@ -50,12 +54,19 @@ public:
     void Clear();
     // Lays the document out and places its controls; call after changes.
     void Format();
+    void Reformat() { Format(); }
+    int ItemCount() const { return FDocument.ItemCount(); }
+    int ClientWidth() const;
+    // The height of the laid-out document with the top and bottom margins.
+    int ContentHeight() const;
+    // The colour the background is painted in.
+    QColor BackgroundColor() const;
 
     // The top-level item under a point of the viewport, -1 for none.
     int GetItemAt(const QPoint& point) const;
     // An item's rectangle in viewport coordinates.
     QRect GetItemCoords(int itemNo) const;
-    // Whether the text occurs in the document.
+    // Whether the text occurs in the document (formatted or not).
     bool SearchText(const QString& text, bool matchCase, bool wholeWord) const;
 
     int VScrollPos() const;
@@ -64,7 +75,8 @@ public:
     void SetHScrollPos(int position);
     int HScrollMax() const;
 
-    // The laid-out content, for printing.
+    // The laid-out content. Controls are only room here: printing renders
+    // the document again with TRVTextDocumentOptions::ReserveControls off.
     const QTextDocument& TextDocument() const { return FTextDocument; }
 
 Q_SIGNALS:
@@ -83,11 +95,27 @@ protected:
     QSize sizeHint() const override;
 
 private:
+    void UpdateLayout();
+    void UpdateScrollBars();
+    void PlaceControls();
+    // Where the document's origin lies in the viewport: the margins less
+    // the scrolling.
+    QPoint DocumentOffset() const;
+    TRVFReadOptions ReadOptions() const;
+
     TRVStyle* FStyle = nullptr;
     std::unique_ptr<TRVStyle> FOwnStyle;
     TRVDocument FDocument;
     QTextDocument FTextDocument;
-    std::vector<TRVItemRange> FItemRanges;
+    TRVTextDocumentMap FMap;
+    // Where the controls' rooms are, in document coordinates.
+    std::vector<QRect> FControlRects;
+    QSizeF FContentSize;
+    bool FFormatted = false;
+    bool FInLayout = false;
+    bool FOverLink = false;
+    // The target of the link the left button went down on.
+    std::optional<QString> FPressedLink;
     int FLeftMargin = 10;
     int FTopMargin = 8;
     int FRightMargin = 10;

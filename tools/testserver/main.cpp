@@ -1,4 +1,41 @@
-int main()
+#include "TestServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char** argv)
 {
-    return 0;
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qor-testserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A testing server on 127.0.0.1 with a small demo set, for trying the client."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("The port to listen on (default 2424)."),
+        QStringLiteral("N"), QStringLiteral("2424"));
+    parser.addOption(portOption);
+    parser.process(application);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        err << "qor-testserver: not a port: " << parser.value(portOption) << Qt::endl;
+        return 2;
+    }
+
+    TTestServer server;
+    FillDemoData(server);
+    QObject::connect(&server, &TTestServer::Log, &server, [&out](const QString& line) { out << line << Qt::endl; });
+    if (!server.Listen(uint16_t(port))) {
+        err << "qor-testserver: cannot listen on 127.0.0.1:" << port << Qt::endl;
+        return 1;
+    }
+    out << "Listening on 127.0.0.1:" << server.Port() << Qt::endl;
+    out << "Students: Alice Smith (password \"alice\", Group A), Bob Jones (Group A), Carol White (Group B), "
+           "Dan Brown (no group); teacher Mr Teacher (password \"teacher\")."
+        << Qt::endl;
+    return QCoreApplication::exec();
 }
