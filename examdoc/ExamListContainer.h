@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MD5Digest.h"
 #include "foundation/QorType.h"
 #include "platform/DateTime.h"
 #include "platform/Guid.h"
@@ -12,8 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-using TMD5Digest = std::array<uint8_t, 16>;
 
 enum TGroupsMode : uint8_t { gmAnyCandidate, gmFromAnyGroup, gmFromSpecificGroup };
 

@@ -1,5 +1,6 @@
 #include "QorCandidateContainer.h"
 
+#include "examdoc/RecordChecks.h"
 #include "foundation/CRC32Fast.h"
 #include "foundation/QorStream.h"
 #include "netclient/QorNetworkProtocol.h"
@@ -25,14 +26,14 @@ void LoadList(TStream& stream, int64_t minRecordSize, std::vector<std::unique_pt
     std::vector<std::unique_ptr<T>> loaded;
     ReadReplyData([&] {
         SkipInteger(stream);
-        const int32_t count = ReadRecordCount(stream, minRecordSize);
+        const int32_t count = ReadCount(stream, minRecordSize);
         for (int32_t i = 0; i < count; ++i) {
             auto item = std::make_unique<T>(false);
             item->LoadFromStream(stream);
             if (keep(*item))
                 loaded.push_back(std::move(item));
         }
-        SkipReservedBlock(stream);
+        SkipBlockChecked(stream);
     });
     items.swap(loaded);
 }
@@ -100,7 +101,7 @@ void TCandidate::LoadFromStream(TStream& ASourceStream)
         ReadString(ASourceStream, FName);
         FPasswordHash = ReadCardinal(ASourceStream);
         FDisabled = ReadBoolean(ASourceStream);
-        SkipReservedBlock(ASourceStream);
+        SkipBlockChecked(ASourceStream);
     });
 }
 
@@ -135,7 +136,7 @@ void TGroup::LoadFromStream(TStream& ASourceStream)
         ReadGUID(ASourceStream, FGUID);
         ReadString(ASourceStream, FName);
         ReadString(ASourceStream, FDescription);
-        SkipReservedBlock(ASourceStream);
+        SkipBlockChecked(ASourceStream);
     });
 }
 
@@ -159,7 +160,7 @@ void TCGRelation::LoadFromStream(TStream& ASourceStream)
         ReadGUID(ASourceStream, FGUID);
         ReadGUID(ASourceStream, FCandidateGUID);
         ReadGUID(ASourceStream, FGroupGUID);
-        SkipReservedBlock(ASourceStream);
+        SkipBlockChecked(ASourceStream);
     });
 }
 
@@ -187,7 +188,7 @@ void TTeacher::LoadFromStream(TStream& ASourceStream)
         if (ReadStream(ASourceStream, block) > 0) {
             FTeacherNewFormatPassword = ReadCardinal(block);
             FIsNewFormatPassword = ReadBoolean(block);
-            SkipReservedBlock(block);
+            SkipBlockChecked(block);
         } else {
             FTeacherNewFormatPassword = 0;
             FIsNewFormatPassword = false;

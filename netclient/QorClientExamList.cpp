@@ -1,5 +1,6 @@
 #include "QorClientExamList.h"
 
+#include "examdoc/RecordChecks.h"
 #include "foundation/QorListView.h"
 #include "foundation/QorStream.h"
 #include "netclient/QorNetworkProtocol.h"
@@ -51,7 +52,7 @@ void TClientExamList::ParseExamListData(TStream& ASourceStream)
     std::vector<std::unique_ptr<TClientExamListItem>> items;
     ASourceStream.SetPosition(0);
     ReadReplyData([&] {
-        const int32_t count = ReadRecordCount(ASourceStream, kMinExamRecord);
+        const int32_t count = ReadCount(ASourceStream, kMinExamRecord);
         for (int32_t i = 0; i < count; ++i) {
             auto item = std::make_unique<TClientExamListItem>();
             item->LoadFromStream(ASourceStream);

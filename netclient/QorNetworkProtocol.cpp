@@ -202,23 +202,6 @@ void ReadReplyData(const std::function<void()>& reader)
     }
 }
 
-void SkipReservedBlock(TStream& stream)
-{
-    const int32_t length = ReadInteger(stream);
-    if (length > stream.Remaining())
-        throw EReadError();
-    if (length > 0)
-        stream.Seek(length, TSeekOrigin::soCurrent);
-}
-
-int32_t ReadRecordCount(TStream& stream, int64_t minRecordSize)
-{
-    const int32_t count = ReadInteger(stream);
-    if (count < 0 || int64_t(count) * minRecordSize > stream.Remaining())
-        throw EReadError();
-    return count;
-}
-
 TPacketHeaderHolder::TPacketHeaderHolder(TPacketType APacketType)
 {
     FPacketHeader.Signature = PacketHeaderSignature();

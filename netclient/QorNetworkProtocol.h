@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MD5Digest.h"
 #include "platform/Stream.h"
 
 #include <QAbstractSocket>
@@ -19,7 +20,6 @@ class QTimer;
 // Requests are odd; the reply to request N has type N + 1.
 using TPacketType = uint32_t;
 using TPacketProtocolVersion = uint32_t;
-using TMD5Digest = std::array<uint8_t, 16>;
 using TPacketHeaderSignature = std::array<char16_t, 8>;
 
 constexpr int kPacketHeaderSize = 108;
@@ -102,11 +102,6 @@ void SetComputerNameSource(std::function<QString()> source);
 // that ends early or announces more than it holds raises
 // EQorIncorrectFileFormat instead of the stream's own errors.
 void ReadReplyData(const std::function<void()>& reader);
-// A reserved extension block, skipped by its length, which must lie within the stream.
-void SkipReservedBlock(TStream& stream);
-// A record count, refused when negative or when that many records of at least
-// minRecordSize bytes cannot fit in the rest of the stream.
-int32_t ReadRecordCount(TStream& stream, int64_t minRecordSize);
 
 // Builds the header of an outgoing packet.
 class TPacketHeaderHolder

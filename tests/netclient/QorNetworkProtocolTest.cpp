@@ -1,3 +1,4 @@
+#include "examdoc/RecordChecks.h"
 #include "foundation/QorExceptions.h"
 #include "foundation/QorStream.h"
 #include "netclient/QorNetworkProtocol.h"
@@ -438,13 +439,13 @@ TEST(ReplyData, StreamErrorsBecomeTheFormatError)
     }),
         EQorIncorrectFileFormat);
     TMemoryStream huge(HexBytes("FF FF FF 7F 00"));
-    EXPECT_THROW(ReadReplyData([&] { SkipReservedBlock(huge); }), EQorIncorrectFileFormat);
+    EXPECT_THROW(ReadReplyData([&] { SkipBlockChecked(huge); }), EQorIncorrectFileFormat);
     TMemoryStream negative(HexBytes("FF FF FF FF"));
-    EXPECT_THROW(ReadReplyData([&] { ReadRecordCount(negative, 1); }), EQorIncorrectFileFormat);
+    EXPECT_THROW(ReadReplyData([&] { ReadCount(negative, 1); }), EQorIncorrectFileFormat);
     TMemoryStream tooMany(HexBytes("03 00 00 00 01 02 03 04 05"));
-    EXPECT_THROW(ReadReplyData([&] { ReadRecordCount(tooMany, 2); }), EQorIncorrectFileFormat);
+    EXPECT_THROW(ReadReplyData([&] { ReadCount(tooMany, 2); }), EQorIncorrectFileFormat);
     TMemoryStream fits(HexBytes("03 00 00 00 01 02 03 04 05 06"));
-    EXPECT_EQ(ReadRecordCount(fits, 2), 3);
+    EXPECT_EQ(ReadCount(fits, 2), 3);
 }
 
 } // namespace
