@@ -1,0 +1,77 @@
+#pragma once
+
+#include "examdoc/QorQuestion.h"
+#include "platform/Exceptions.h"
+#include "platform/Stream.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+// Exhibit data: the records of all exhibits one after the other, the count
+// kept apart (the question's or testlet's ExhibitCount). A record is a
+// string name, a kind byte and a sized block holding a whole picture file.
+
+constexpr uint8_t kExhibitGif = 0;
+constexpr uint8_t kExhibitJpeg = 1;
+
+// A picture block that the decoder refuses.
+class EInvalidGraphic : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// One record at the stream's position. A record cut short, or a name or
+// block longer than what remains, is a format error
+// (EQorIncorrectFileFormat); nothing is allocated for it. A record of
+// another kind is read past and comes back without its block.
+TExhibitRecord ReadExhibitRecord(TStream& stream);
+// count records from the stream's position; a negative count, or one that
+// the remaining bytes cannot hold, is a format error.
+std::vector<TExhibitRecord> ReadExhibitRecords(TStream& stream, int32_t count);
+
+// Kinds 0 (GIF) and 1 (JPEG) carry a picture; the others are shown nowhere.
+bool ExhibitHasPicture(const TExhibitRecord& record);
+// The record's picture, decoded as its kind says; raises EInvalidGraphic
+// when the block does not decode or its picture is implausibly large.
+QImage DecodeExhibitPicture(const TExhibitRecord& record);
+
+// The rectangles the exhibit windows size and centre themselves by.
+struct TScreenMetrics {
+    QRect WorkArea;
+    QRect Screen;
+};
+
+// Those of the screen the widget is on, else of the primary screen.
+TScreenMetrics ScreenMetricsOf(const QWidget* widget);
+
+// TExhibitForm.SetPicture: the client size for a picture on a work area,
+// and whether the picture area needs a border because the picture does not
+// fit it. The window grows from 40 % of the work area to at most 90 %; the
+// picture area keeps 7 pixels around it and the Close button's row below.
+struct TExhibitFormSize {
+    QSize Client;
+    bool Bordered = false;
+
+    friend bool operator==(const TExhibitFormSize&, const TExhibitFormSize&) = default;
+};
+TExhibitFormSize ExhibitFormSize(const QSize& picture, const QSize& workArea, int closeButtonHeight);
+
+// TMultipleExhibitForm.AdjustFormSize: the client size for the largest
+// picture width and height, at least 40 % of the whole screen and at most
+// 90 % of the work area (plus the page control's frame), and per picture
+// whether its area needs a border. Nothing without pictures.
+struct TMultipleExhibitFormSize {
+    QSize Client;
+    std::vector<bool> Bordered;
+
+    friend bool operator==(const TMultipleExhibitFormSize&, const TMultipleExhibitFormSize&) = default;
+};
+std::optional<TMultipleExhibitFormSize> MultipleExhibitFormSize(
+    const std::vector<QSize>& pictures, const QSize& workArea, const QSize& screen);
