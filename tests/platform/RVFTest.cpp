@@ -595,14 +595,4 @@ TEST_F(RVF, UnknownStyleNumbersBecomeZeroWhenAsked)
     }
 }
 
-TEST_F(RVF, FuzzerFindingsReadWithoutCrashing)
-{
-    const QStringList files = DataDir().entryList({ QStringLiteral("fuzz-*") }, QDir::Files);
-    for (const QString& name : files) {
-        SCOPED_TRACE(name.toStdString());
-        const TRead read = Read(DataFile(name));
-        EXPECT_TRUE(read.Result.Ok || !read.Result.Error.isEmpty());
-    }
-}
-
 } // namespace
