@@ -173,7 +173,8 @@ struct TRVTable
     int BorderWidth = 1;
     int BorderHSpacing = 2;
     int BorderVSpacing = 2;
-    int CellBorderWidth = 1;
+    // Cells show no border of their own unless a table asks for one.
+    int CellBorderWidth = 0;
     TColor CellBorderColor = clWindowText;
     TRVTableBorderStyle CellBorderStyle = TRVTableBorderStyle::rvtbLowered;
     int CellHSpacing = 2;

@@ -190,7 +190,7 @@ TEST_F(RVF, ReadsAHandWrittenTableStream)
     EXPECT_TRUE(read.Result.Ok) << read.Result.Error.toStdString();
     EXPECT_EQ(read.Dump,
               Lines({ R"(#0 Text new para=0 style=0 "Before")",
-                      R"(#1 Table new para=0 "Grid" 1x1 color=0xff000005 border=3/0xff000008/0 cellborder=1/0xff000008/1 spacing=2,2 cellspacing=2,2 padding=1 width=0 heading=0 tag="t")",
+                      R"(#1 Table new para=0 "Grid" 1x1 color=0xff000005 border=3/0xff000008/0 cellborder=0/0xff000008/1 spacing=2,2 cellspacing=2,2 padding=1 width=0 heading=0 tag="t")",
                       R"(  cell 0,0 span=1x1 color=0x00ffffff border=0x1fffffff best=0x0 valign=3 borders=1111)",
                       R"(    #0 Text new para=0 style=0 "X")", R"(#2 Text new para=0 style=0 "after")" }));
 }
@@ -258,7 +258,7 @@ TEST_F(RVF, ReadsSpansIdentifiersAndSkipsUnknownTableProperties)
     const TRead read = Read(data);
     EXPECT_TRUE(read.Result.Ok) << read.Result.Error.toStdString();
     EXPECT_EQ(read.Dump,
-              Lines({ R"(#0 Table new para=0 "Spans" 2x3 color=0xff000018 border=1/0xff000008/0 cellborder=1/0xff000008/2 spacing=2,2 cellspacing=2,2 padding=1 width=0 heading=0 rowvalign=1,2)",
+              Lines({ R"(#0 Table new para=0 "Spans" 2x3 color=0xff000018 border=1/0xff000008/0 cellborder=0/0xff000008/2 spacing=2,2 cellspacing=2,2 padding=1 width=0 heading=0 rowvalign=1,2)",
                       R"(  cell 0,0 span=2x1 color=0x1fffffff border=0x1fffffff best=-50x0 valign=2 borders=1011)",
                       R"(    #0 Text new para=0 style=0 "Wide")",
                       R"(  cell 0,2 span=1x2 color=0x1fffffff border=0x000000ff best=0x0 valign=3 borders=1111)",
