@@ -223,12 +223,11 @@ void TQuestion::CheckContent()
         RaiseIncorrectFileFormat();
 }
 
-std::vector<TExhibitRecord> TQuestion::GetExhibits()
+std::vector<TExhibitRecord> ReadExhibitBlock(TMemoryStream& block, int32_t count)
 {
-    if (FExhibitCount <= 0 || FExhibitData.Size() == 0)
+    if (count <= 0 || block.Size() == 0)
         return {};
-    const int32_t count = FExhibitCount;
-    return ParseBlockContent(FExhibitData, [count](TStream& stream) {
+    return ParseBlockContent(block, [count](TStream& stream) {
         if (count * (kEmptyStringSize + 1 + kEmptyBlockSize) > stream.Remaining())
             RaiseIncorrectFileFormat();
         std::vector<TExhibitRecord> exhibits(static_cast<size_t>(count));
@@ -243,17 +242,27 @@ std::vector<TExhibitRecord> TQuestion::GetExhibits()
     });
 }
 
-void TQuestion::SetExhibits(const std::vector<TExhibitRecord>& exhibits)
+void WriteExhibitBlock(const std::vector<TExhibitRecord>& exhibits, TMemoryStream& block)
 {
     if (exhibits.size() > size_t(INT32_MAX))
         throw ERangeError();
-    RebuildBlock(FExhibitData, [&](TStream& stream) {
+    RebuildBlock(block, [&](TStream& stream) {
         for (const TExhibitRecord& exhibit : exhibits) {
             WriteString(exhibit.Title, stream);
             WriteByte(exhibit.PictureKind, stream);
             WriteBlock(exhibit.Picture, stream);
         }
     });
+}
+
+std::vector<TExhibitRecord> TQuestion::GetExhibits()
+{
+    return ReadExhibitBlock(FExhibitData, FExhibitCount);
+}
+
+void TQuestion::SetExhibits(const std::vector<TExhibitRecord>& exhibits)
+{
+    WriteExhibitBlock(exhibits, FExhibitData);
     FExhibitCount = int32_t(exhibits.size());
 }
 

@@ -69,6 +69,13 @@ struct TExhibitRecord
     friend bool operator==(const TExhibitRecord&, const TExhibitRecord&) = default;
 };
 
+// The records of an exhibit block that holds count of them (questions and
+// testlets share the layout); a block that contradicts its count is a
+// format error.
+std::vector<TExhibitRecord> ReadExhibitBlock(TMemoryStream& block, int32_t count);
+// Replaces the block's content by the records.
+void WriteExhibitBlock(const std::vector<TExhibitRecord>& exhibits, TMemoryStream& block);
+
 class TQuestion
 {
 public:

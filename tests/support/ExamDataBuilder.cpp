@@ -1,6 +1,10 @@
 #include "ExamDataBuilder.h"
 
+#include "examdoc/QorSectionCollection.h"
+#include "foundation/CRC32Fast.h"
 #include "foundation/QorStream.h"
+
+#include <stdexcept>
 
 // TRecordBytes
 
@@ -597,4 +601,286 @@ QByteArray TExamEntryBuilder::Record() const
     TMemoryStream stream;
     FEntry->SaveToStream(stream);
     return stream.Bytes();
+}
+
+// TTestletBuilder
+
+TTestletBuilder::TTestletBuilder() = default;
+
+TTestletBuilder& TTestletBuilder::TimeLimit(int32_t minutes)
+{
+    FTimeLimit = minutes;
+    return *this;
+}
+
+TTestletBuilder& TTestletBuilder::Title(const QString& title)
+{
+    FTitle = title;
+    return *this;
+}
+
+TTestletBuilder& TTestletBuilder::Exhibit(const QString& title, uint8_t pictureKind, const QByteArray& picture)
+{
+    FExhibits.push_back({ title, pictureKind, picture });
+    return *this;
+}
+
+TTestletBuilder& TTestletBuilder::Overview(const QByteArray& document)
+{
+    FOverview = document;
+    return *this;
+}
+
+TTestletBuilder& TTestletBuilder::Page(const TPageSpec& page)
+{
+    FPages.push_back(page);
+    return *this;
+}
+
+std::unique_ptr<TQorTestlet> TTestletBuilder::Build() const
+{
+    auto testlet = std::make_unique<TQorTestlet>();
+    testlet->SetTimeLimit(FTimeLimit);
+    if (FTitle)
+        testlet->SetTitle(*FTitle);
+    if (!FExhibits.empty())
+        testlet->SetExhibits(FExhibits);
+    testlet->OverviewTextStream().WriteBuffer(FOverview.constData(), FOverview.size());
+    for (const TPageSpec& page : FPages)
+        testlet->AddPageData(BuildPage(page));
+    return testlet;
+}
+
+QByteArray TTestletBuilder::Record() const
+{
+    TMemoryStream stream;
+    Build()->WriteToStream(stream);
+    return stream.Bytes();
+}
+
+std::unique_ptr<TCaseStudyPageData> BuildPage(const TPageSpec& page)
+{
+    auto data = std::make_unique<TCaseStudyPageData>();
+    data->SetCaption(page.Caption);
+    data->PageTextStream().WriteBuffer(page.Text.constData(), page.Text.size());
+    for (const TPageSpec& child : page.Children)
+        data->AddItem(BuildPage(child));
+    return data;
+}
+
+QByteArray PageRecord(const TPageSpec& page)
+{
+    TMemoryStream stream;
+    BuildPage(page)->WriteToStream(stream);
+    return stream.Bytes();
+}
+
+QByteArray QuestionSetRecord(int32_t timeLimit)
+{
+    TQorQuestionSet set;
+    set.SetTimeLimit(timeLimit);
+    TMemoryStream stream;
+    set.WriteToStream(stream);
+    return stream.Bytes();
+}
+
+// CRC-32 is affine in the bits of the last four bytes: f(x) = A x + f(0).
+// The wanted x solves (A + I) x = f(0), by elimination over GF(2); A + I is
+// invertible for the CRC-32 polynomial, so the solution always exists.
+uint32_t SelfCheckingCRC32(const QByteArray& prefix)
+{
+    const uint32_t prefixRegister
+        = UpdateCRC32(0xFFFFFFFFu, reinterpret_cast<const uint8_t*>(prefix.constData()), prefix.size());
+    const auto crcWith = [prefixRegister](uint32_t value) {
+        const uint8_t bytes[4] = { uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24) };
+        return CompleteCRC32(UpdateCRC32(prefixRegister, bytes, 4));
+    };
+    const uint32_t constant = crcWith(0);
+
+    struct TPivot
+    {
+        uint32_t Value = 0;
+        uint32_t Combination = 0;
+    };
+    TPivot pivots[32];
+    const auto reduce = [&pivots](TPivot entry) {
+        for (int bit = 31; bit >= 0; --bit)
+            if ((entry.Value >> bit & 1) && pivots[bit].Value) {
+                entry.Value ^= pivots[bit].Value;
+                entry.Combination ^= pivots[bit].Combination;
+            }
+        return entry;
+    };
+    for (int i = 0; i < 32; ++i) {
+        const uint32_t unit = uint32_t(1) << i;
+        const TPivot column = reduce({ crcWith(unit) ^ constant ^ unit, unit });
+        if (!column.Value)
+            continue;
+        int top = 31;
+        while (!(column.Value >> top & 1))
+            --top;
+        pivots[top] = column;
+    }
+    const TPivot solution = reduce({ constant, 0 });
+    if (solution.Value)
+        throw std::logic_error("no self-checking CRC-32");
+    return solution.Combination;
+}
+
+QByteArray SealExamFile(int version, const QByteArray& body)
+{
+    TRecordBytes file;
+    file.Raw(body);
+    if (version == 11) {
+        file.Int(int32_t(body.size()));
+        return file;
+    }
+    file.Int(int32_t(body.size() + 8));
+    const QByteArray withSize = file;
+    const uint32_t crc = SelfCheckingCRC32(withSize);
+    TMemoryStream sealed(withSize);
+    sealed.Seek(0, TSeekOrigin::soEnd);
+    WriteCardinal(crc, sealed);
+    return sealed.Bytes();
+}
+
+// TExamFileBuilder
+
+TExamFileBuilder::TExamFileBuilder(int version)
+    : FVersion(version)
+    , FProperties(TFilePropertiesBuilder().Record(version))
+{
+    TRecordBytes emptyStyles;
+    emptyStyles.Int(0).Int(0);
+    FStyles = emptyStyles;
+}
+
+TExamFileBuilder& TExamFileBuilder::Properties(const TFilePropertiesBuilder& properties)
+{
+    FProperties = properties.Record(FVersion);
+    return *this;
+}
+
+TExamFileBuilder& TExamFileBuilder::Styles(const QByteArray& styleData)
+{
+    FStyles = styleData;
+    return *this;
+}
+
+TExamFileBuilder& TExamFileBuilder::Description(const QByteArray& document)
+{
+    FDescription = document;
+    return *this;
+}
+
+TExamFileBuilder& TExamFileBuilder::Section(int32_t id, const QString& title)
+{
+    FSections.emplace_back(id, title);
+    return *this;
+}
+
+TExamFileBuilder& TExamFileBuilder::StandardExam(const QString& title)
+{
+    FExams.push_back({ {}, 0, title, {}, {} });
+    return *this;
+}
+
+TExamFileBuilder& TExamFileBuilder::CaseStudyExam(const QString& title)
+{
+    FExams.push_back({ {}, 1, title, {}, {} });
+    return *this;
+}
+
+TExamFileBuilder& TExamFileBuilder::QuestionSet(int32_t timeLimit)
+{
+    if (FExams.empty() || FExams.back().Type != 1)
+        throw std::logic_error("a question set needs a case-study exam");
+    FExams.back().Blocks.push_back({ QuestionSetRecord(timeLimit), {} });
+    return *this;
+}
+
+TExamFileBuilder& TExamFileBuilder::Testlet(const TTestletBuilder& testlet)
+{
+    if (FExams.empty() || FExams.back().Type != 1)
+        throw std::logic_error("a testlet needs a case-study exam");
+    FExams.back().Blocks.push_back({ testlet.Record(), {} });
+    return *this;
+}
+
+TExamFileBuilder& TExamFileBuilder::Question(const TQuestionBuilder& question)
+{
+    return RawQuestion(FVersion == 21 ? question.SizedRecord() : question.Record());
+}
+
+TExamFileBuilder& TExamFileBuilder::RawExam(const QByteArray& record)
+{
+    FExams.push_back({ record, 0, {}, {}, {} });
+    return *this;
+}
+
+TExamFileBuilder& TExamFileBuilder::RawBlock(const QByteArray& record)
+{
+    if (FExams.empty() || FExams.back().Type != 1)
+        throw std::logic_error("a block needs a case-study exam");
+    FExams.back().Blocks.push_back({ record, {} });
+    return *this;
+}
+
+TExamFileBuilder& TExamFileBuilder::RawQuestion(const QByteArray& record)
+{
+    if (FExams.empty() || FExams.back().Raw)
+        throw std::logic_error("a question needs an exam");
+    TExam& exam = FExams.back();
+    if (exam.Type == 0) {
+        exam.Questions.push_back(record);
+        return *this;
+    }
+    if (exam.Blocks.empty())
+        throw std::logic_error("a case-study question needs a set");
+    exam.Blocks.back().Questions.push_back(record);
+    return *this;
+}
+
+QByteArray TExamFileBuilder::Body() const
+{
+    TRecordBytes body;
+    body.Byte(0x85).Byte(0xA8).Byte(uint8_t(FVersion / 10)).Byte(uint8_t(FVersion % 10));
+    body.Raw(FProperties).EncodedBlock(FStyles).EncodedBlock(FDescription);
+    TQorSectionCollection sections;
+    for (const auto& [id, title] : FSections)
+        sections.AddNewSection(title).SetSectionID(id);
+    TMemoryStream sectionTable;
+    sections.WriteToStream(sectionTable);
+    body.Raw(sectionTable.Bytes());
+
+    const auto writeQuestions = [&body](const std::vector<QByteArray>& questions) {
+        body.Int(int32_t(questions.size()));
+        for (const QByteArray& record : questions)
+            body.Raw(record);
+    };
+    body.Int(int32_t(FExams.size()));
+    for (const TExam& exam : FExams) {
+        if (exam.Raw) {
+            body.Raw(*exam.Raw);
+            continue;
+        }
+        body.Byte(exam.Type);
+        if (FVersion == 21)
+            body.EncodedStr(exam.Title);
+        if (exam.Type == 0) {
+            writeQuestions(exam.Questions);
+            continue;
+        }
+        body.Int(int32_t(exam.Blocks.size()));
+        for (const TBlock& block : exam.Blocks) {
+            body.Raw(block.SetRecord);
+            writeQuestions(block.Questions);
+        }
+    }
+    return body;
+}
+
+QByteArray TExamFileBuilder::Bytes() const
+{
+    return SealExamFile(FVersion, Body());
 }

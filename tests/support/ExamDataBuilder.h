@@ -3,6 +3,7 @@
 #include "examdoc/ExamListContainer.h"
 #include "examdoc/QorFileProperties.h"
 #include "examdoc/QorQuestion.h"
+#include "examdoc/QorTestlet.h"
 #include "platform/Stream.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -201,4 +203,103 @@ public:
 
 private:
     std::unique_ptr<TExamListItem> FEntry;
+};
+
+// One case-study page: a text page, or a page with child pages.
+struct TPageSpec
+{
+    QString Caption;
+    QByteArray Text;
+    std::vector<TPageSpec> Children;
+};
+
+class TTestletBuilder
+{
+public:
+    TTestletBuilder();
+
+    TTestletBuilder& TimeLimit(int32_t minutes);
+    TTestletBuilder& Title(const QString& title);
+    TTestletBuilder& Exhibit(const QString& title, uint8_t pictureKind, const QByteArray& picture);
+    TTestletBuilder& Overview(const QByteArray& document);
+    TTestletBuilder& Page(const TPageSpec& page);
+
+    std::unique_ptr<TQorTestlet> Build() const;
+    // The set record: set type byte 1, then the header.
+    QByteArray Record() const;
+
+private:
+    int32_t FTimeLimit = TQorQuestionSet::kDefaultTimeLimit;
+    std::optional<QString> FTitle;
+    std::vector<TExhibitRecord> FExhibits;
+    QByteArray FOverview;
+    std::vector<TPageSpec> FPages;
+};
+
+std::unique_ptr<TCaseStudyPageData> BuildPage(const TPageSpec& page);
+// One page record with its subtree.
+QByteArray PageRecord(const TPageSpec& page);
+// The set record of a plain question set: set type byte 0, the time limit.
+QByteArray QuestionSetRecord(int32_t timeLimit);
+
+// The four bytes that, appended to prefix as a little-endian uint32, make
+// the CRC-32 of the whole come out as that same value.
+uint32_t SelfCheckingCRC32(const QByteArray& prefix);
+// Appends the trailer of the version to the file's bytes before it: for 11
+// the size - 4, for 21 the size and the self-checking CRC-32.
+QByteArray SealExamFile(int version, const QByteArray& body);
+
+// Whole exam files of versions 11 and 21, sealed with their trailer.
+//
+//   QByteArray file = TExamFileBuilder(21).Section(1, "Basics")
+//       .CaseStudyExam("Case").Testlet(TTestletBuilder().Page({ "Facts", "..." }))
+//       .Question(TQuestionBuilder(qtFillInTheBlank).Section(1)).Bytes();
+//
+// Questions go into the last exam, or the last set of a case-study exam.
+class TExamFileBuilder
+{
+public:
+    explicit TExamFileBuilder(int version);
+
+    TExamFileBuilder& Properties(const TFilePropertiesBuilder& properties);
+    TExamFileBuilder& Styles(const QByteArray& styleData);
+    TExamFileBuilder& Description(const QByteArray& document);
+    TExamFileBuilder& Section(int32_t id, const QString& title);
+    TExamFileBuilder& StandardExam(const QString& title = {});
+    TExamFileBuilder& CaseStudyExam(const QString& title = {});
+    TExamFileBuilder& QuestionSet(int32_t timeLimit);
+    TExamFileBuilder& Testlet(const TTestletBuilder& testlet);
+    TExamFileBuilder& Question(const TQuestionBuilder& question);
+    // Records as they are, for files that no writer would produce: a whole
+    // exam record, a set record (its questions follow as usual), a question
+    // record (with its size field in version 21).
+    TExamFileBuilder& RawExam(const QByteArray& record);
+    TExamFileBuilder& RawBlock(const QByteArray& record);
+    TExamFileBuilder& RawQuestion(const QByteArray& record);
+
+    // Everything before the trailer.
+    QByteArray Body() const;
+    QByteArray Bytes() const;
+
+private:
+    struct TBlock
+    {
+        QByteArray SetRecord;
+        std::vector<QByteArray> Questions;
+    };
+    struct TExam
+    {
+        std::optional<QByteArray> Raw;
+        uint8_t Type = 0;
+        QString Title;
+        std::vector<QByteArray> Questions;
+        std::vector<TBlock> Blocks;
+    };
+
+    int FVersion;
+    QByteArray FProperties;
+    QByteArray FStyles;
+    QByteArray FDescription;
+    std::vector<std::pair<int32_t, QString>> FSections;
+    std::vector<TExam> FExams;
 };
