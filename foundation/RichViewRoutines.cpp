@@ -119,34 +119,34 @@ int FindOrAddTextStyle(TRVStyle& style, int baseStyleNo, const TFontInfo& textSt
     return int(style.TextStyles.size()) - 1;
 }
 
-void SetQuestionTableStyle(TRVTable& table)
+namespace {
+
+// The presets differ only in these numbers: no table border, no cell spacing.
+void SetBorderlessTable(TRVTable& table, int borderHSpacing, int borderVSpacing, int cellPadding)
 {
     table.BorderWidth = 0;
-    table.BorderHSpacing = 0;
-    table.BorderVSpacing = 2;
+    table.BorderHSpacing = borderHSpacing;
+    table.BorderVSpacing = borderVSpacing;
     table.CellHSpacing = 0;
     table.CellVSpacing = 0;
-    table.CellPadding = 0;
+    table.CellPadding = cellPadding;
+}
+
+} // namespace
+
+void SetQuestionTableStyle(TRVTable& table)
+{
+    SetBorderlessTable(table, 0, 2, 0);
 }
 
 void SetPlainTableStyle(TRVTable& table)
 {
-    table.BorderWidth = 0;
-    table.BorderHSpacing = 5;
-    table.BorderVSpacing = 2;
-    table.CellHSpacing = 0;
-    table.CellVSpacing = 0;
-    table.CellPadding = 0;
+    SetBorderlessTable(table, 5, 2, 0);
 }
 
 void SetInfoTableStyle(TRVTable& table)
 {
-    table.BorderWidth = 0;
-    table.BorderHSpacing = 0;
-    table.BorderVSpacing = 0;
-    table.CellHSpacing = 0;
-    table.CellVSpacing = 0;
-    table.CellPadding = 4;
+    SetBorderlessTable(table, 0, 0, 4);
     table.Color = clInfoBk;
     if (table.RowCount() > 0 && table.ColCount() > 0)
         table.Cell(0, 0).Color = clInfoBk;
