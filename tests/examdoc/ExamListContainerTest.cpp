@@ -11,16 +11,6 @@
 
 namespace {
 
-TGUID SampleGuid()
-{
-    TGUID guid;
-    guid.D1 = 0x00112233;
-    guid.D2 = 0x4455;
-    guid.D3 = 0x6677;
-    guid.D4 = { 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF };
-    return guid;
-}
-
 TGUID FilledGuid(uint8_t byte)
 {
     uint8_t bytes[TGUID::kByteSize];

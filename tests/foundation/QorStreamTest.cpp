@@ -12,16 +12,6 @@
 
 namespace {
 
-TGUID SampleGuid()
-{
-    TGUID guid;
-    guid.D1 = 0x00112233;
-    guid.D2 = 0x4455;
-    guid.D3 = 0x6677;
-    guid.D4 = { 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF };
-    return guid;
-}
-
 struct WriterCase
 {
     const char* name;

@@ -19,3 +19,13 @@ void PrintTo(const QByteArray& bytes, std::ostream* os)
 {
     *os << '[' << ToHex(bytes).toStdString() << ']';
 }
+
+TGUID SampleGuid()
+{
+    TGUID guid;
+    guid.D1 = 0x00112233;
+    guid.D2 = 0x4455;
+    guid.D3 = 0x6677;
+    guid.D4 = { 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF };
+    return guid;
+}
