@@ -3,12 +3,9 @@
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorGlobal.h"
 #include "foundation/RichViewRoutines.h"
-#include "platform/richtext/RVFReader.h"
-#include "platform/richtext/RVFWriter.h"
 
 #include <QFrame>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -43,79 +40,33 @@ void LoadIntoCell(TRichView& viewer, TRVTableCell& cell, const QByteArray& data)
     cell.Document.BackgroundColor = clNone;
 }
 
-// The list marker of the paragraph that itemNo lies in, nullptr when it is no list paragraph.
-const TRVItem* ListMarkerOf(const TRVDocument& document, int itemNo)
+// Tables in documents nest far less deeply; a document built deeper keeps
+// the colours of what lies below this.
+constexpr int kMaxRecolourDepth = 64;
+
+// The style of a text item in the given colour, blue text and hyperlinks
+// keeping theirs. A style number the sheet lacks shows as style 0.
+int RecolouredTextStyle(TRVStyle& sheet, int styleNo, TColor color)
 {
-    const int start = document.ParagraphStart(itemNo);
-    if (start < 0)
-        return nullptr;
-    const TRVItem& first = document.Items[size_t(start)];
-    return first.Type == TRVItemType::ListMarker ? &first : nullptr;
+    if (styleNo < 0 || styleNo >= int(sheet.TextStyles.size()))
+        styleNo = 0;
+    TFontInfo recoloured = sheet.TextStyles.empty() ? TFontInfo() : sheet.TextStyles[size_t(styleNo)];
+    if (recoloured.Color != clBlue && !recoloured.Jump)
+        recoloured.Color = color;
+    return FindOrAddTextStyle(sheet, styleNo, recoloured);
 }
 
-void SetLastParagraphMarker(TRVDocument& document, const TRVItem& marker)
+// Only text items change, those of nested tables included: pictures,
+// tables, breaks, tabs, list markers and the layout stay as they are.
+void RecolourDocument(TRVDocument& document, TRVStyle& sheet, TColor color, int depth)
 {
-    const int start = document.ParagraphStart(document.ItemCount() - 1);
-    if (start < 0)
-        return;
-    TRVItem& first = document.Items[size_t(start)];
-    TRVItem copy;
-    copy.Type = TRVItemType::ListMarker;
-    copy.ListNo = marker.ListNo;
-    copy.ListLevel = marker.ListLevel;
-    copy.StartFrom = marker.StartFrom;
-    copy.UseStartFrom = marker.UseStartFrom;
-    copy.ParaNo = first.ParaNo;
-    first.StartsParagraph = false;
-    first.LineBreakBefore = false;
-    document.Items.insert(document.Items.begin() + start, std::move(copy));
-}
-
-// Adds a text item where the source item stood: starting a paragraph in
-// paraNo, on a new line, or continuing the current paragraph.
-int AddTextLike(TRVDocument& document, const QString& text, int styleNo, const QString& tag, const TRVItem& source,
-    bool startsParagraph, int paraNo)
-{
-    const int added = document.AddNL(text, styleNo, startsParagraph ? paraNo : -1, tag);
-    TRVItem& item = document.Items[size_t(added)];
-    if (!item.StartsParagraph)
-        item.LineBreakBefore = source.LineBreakBefore;
-    return added;
-}
-
-// Gives the picture just added a paragraph style like the source paragraph's,
-// its alignment included: the first such style of the sheet, else a new one.
-// The picture's size came with it.
-void SetLastPictureLayout(TRVDocument& document, TRVStyle& sheet, int sourceParaNo)
-{
-    const bool known = sourceParaNo >= 0 && sourceParaNo < int(sheet.ParaStyles.size());
-    TParaInfo wanted = known ? sheet.ParaStyles[size_t(sourceParaNo)] : TParaInfo();
-    int paraNo = sheet.FindParaStyle(wanted);
-    if (paraNo < 0) {
-        wanted.Standard = false;
-        sheet.ParaStyles.push_back(std::move(wanted));
-        paraNo = int(sheet.ParaStyles.size()) - 1;
+    for (TRVItem& item : document.Items) {
+        if (item.Type == TRVItemType::Text)
+            item.StyleNo = RecolouredTextStyle(sheet, item.StyleNo, color);
+        else if (item.Table && depth < kMaxRecolourDepth)
+            for (TRVTableCell& cell : item.Table->Cells)
+                RecolourDocument(cell.Document, sheet, color, depth + 1);
     }
-    document.Items.back().ParaNo = paraNo;
-}
-
-void AddPictureCopy(TRVDocument& document, TRVStyle& sheet, const TRVItem& source, int sourceParaNo)
-{
-    const TRVPictureFormat format = DetectPictureFormat(source.Picture.Data);
-    const bool raster = format == TRVPictureFormat::Gif || format == TRVPictureFormat::Jpeg;
-    if (!raster && format != TRVPictureFormat::Wmf && format != TRVPictureFormat::Emf)
-        return;
-    TRVItem picture;
-    picture.Type = TRVItemType::Picture;
-    picture.Text = source.Text;
-    picture.Picture = source.Picture;
-    picture.VAlign = source.VAlign;
-    picture.ParaNo = 0;
-    picture.StartsParagraph = true;
-    document.AddItem(std::move(picture));
-    // A metafile is only a box here: it keeps the size it was shown at.
-    if (raster)
-        SetLastPictureLayout(document, sheet, sourceParaNo);
 }
 
 } // namespace
@@ -207,57 +158,7 @@ std::unique_ptr<TRVTable> CreateChoiceTable(TRichView& viewer, TMemoryStream& st
 
 void RecolorCell(TRichView& viewer, TRVTableCell& cell, TColor color)
 {
-    TRVStyle& sheet = *viewer.Style();
-    // A round trip through RVF, as any document reaches a viewer: style
-    // numbers the sheet lacks become 0 and only readable items remain.
-    const QByteArray saved = WriteRVF(cell.Document, TRVFMode::Binary);
-    cell.Clear();
-    TRVDocument source;
-    TRVFReadOptions options;
-    options.Style = &sheet;
-    options.ConvertUnknownStylesToZero = true;
-    ReadRVF(saved, source, options);
-
-    TRVDocument& target = cell.Document;
-    // A list marker is the paragraph's, not an item of its own: text after
-    // it starts the paragraph, and the marker comes back with the
-    // paragraph's first text. A marker before anything else keeps its
-    // paragraph as empty text, so that what follows stays apart.
-    bool markerPending = false;
-    for (int i = 0; i < source.ItemCount(); ++i) {
-        const TRVItem& item = source.Items[size_t(i)];
-        const int paraNo = source.Items[size_t(std::max(0, source.ParagraphStart(i)))].ParaNo;
-        const bool startsParagraph = item.StartsParagraph || markerPending;
-        markerPending = false;
-        switch (item.Type) {
-        case TRVItemType::Text: {
-            const bool known = item.StyleNo >= 0 && item.StyleNo < int(sheet.TextStyles.size());
-            const int styleNo = known ? item.StyleNo : 0;
-            TFontInfo recoloured = known ? sheet.TextStyles[size_t(styleNo)] : TFontInfo();
-            if (recoloured.Color != clBlue && !recoloured.Jump)
-                recoloured.Color = color;
-            const int newStyleNo = FindOrAddTextStyle(sheet, styleNo, recoloured);
-            const int added = AddTextLike(target, item.Text, newStyleNo, item.Tag, item, startsParagraph, paraNo);
-            if (const TRVItem* marker = ListMarkerOf(source, i); marker && !ListMarkerOf(target, added))
-                SetLastParagraphMarker(target, *marker);
-            break;
-        }
-        case TRVItemType::Picture:
-        case TRVItemType::HotPicture:
-            AddPictureCopy(target, sheet, item, paraNo);
-            break;
-        case TRVItemType::ListMarker:
-            if (i + 1 < source.ItemCount() && source.Items[size_t(i + 1)].Type == TRVItemType::Text
-                && !source.Items[size_t(i + 1)].StartsParagraph) {
-                markerPending = true;
-                break;
-            }
-            [[fallthrough]];
-        default:
-            AddTextLike(target, QString(), 0, QString(), item, startsParagraph, paraNo);
-            break;
-        }
-    }
+    RecolourDocument(cell.Document, *viewer.Style(), color, 0);
 }
 
 bool RVFContainsText(TRichView& viewer, const QString& text, TMemoryStream& stream, bool matchCase, bool wholeWord)

@@ -35,10 +35,9 @@ std::unique_ptr<TRVTable> AddQuestionBlock(TRichView& viewer, TMemoryStream& str
 // The table is not added to any document.
 std::unique_ptr<TRVTable> CreateChoiceTable(TRichView& viewer, TMemoryStream& stream, bool single, TColor color);
 
-// Rebuilds the cell's document in the given text colour, blue text and
-// hyperlinks keeping theirs; styles it lacks are added to the viewer's sheet.
-// Only text, GIF, JPEG and metafile pictures and list markers survive: other
-// pictures are dropped, other items become empty text.
+// Puts the cell's text, that of nested tables included, in the given colour,
+// blue text and hyperlinks keeping theirs; styles the viewer's sheet lacks
+// are added to it. Every item stays as it was but for its text style.
 void RecolorCell(TRichView& viewer, TRVTableCell& cell, TColor color);
 
 // Whether the stream's document holds the text. The viewer is used to load

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -20,9 +22,7 @@ constexpr int kLinkStyle = 18;
 constexpr int kTextStyleCount = 19;
 constexpr int kPlainPara = 2;
 constexpr int kCentredPara = 17;
-// The same as kCentredPara but for Standard: a picture there gets kCentredPara.
-constexpr int kCentredCopyPara = 18;
-constexpr int kParaStyleCount = 19;
+constexpr int kParaStyleCount = 18;
 
 TRVStyle ViewerSheet()
 {
@@ -41,8 +41,6 @@ TRVStyle ViewerSheet()
         sheet.ParaStyles[size_t(i)].StyleName = QStringLiteral("Para %1").arg(i);
     sheet.ParaStyles[kCentredPara].Alignment = TRVAlignment::rvaCenter;
     sheet.ParaStyles[kCentredPara].SpaceAfter = 4;
-    sheet.ParaStyles[kCentredCopyPara] = sheet.ParaStyles[kCentredPara];
-    sheet.ParaStyles[kCentredCopyPara].Standard = false;
     return sheet;
 }
 
@@ -392,156 +390,180 @@ TEST_F(RichViewSetupTest, RecolourUsesAStyleTheSheetAlreadyHas)
     EXPECT_TRUE(FSheet.TextStyles[size_t(existing)].Standard);
 }
 
-TEST_F(RichViewSetupTest, RecolourCarriesListMarkers)
+TEST_F(RichViewSetupTest, RecolourShowsAStyleTheSheetLacksAsTheMainTextInTheColour)
 {
-    TRVDocument document;
+    TRVTableCell cell;
+    cell.Document.AddNL(QStringLiteral("Unknown style"), 99, 0);
+    RecolorCell(FViewer, cell, clRed);
+    ASSERT_EQ(cell.Document.ItemCount(), 1);
+    EXPECT_EQ(cell.Document.Items[0].StyleNo, kTextStyleCount);
+    ASSERT_EQ(FSheet.TextStyles.size(), size_t(kTextStyleCount + 1));
+    EXPECT_EQ(FSheet.TextStyles[kTextStyleCount], Recoloured(FSheet.TextStyles[0], clRed));
+}
+
+// Recolouring in red adds these two styles, in this order, for the plain
+// and the bold text of a document.
+constexpr int kRedStyle = kTextStyleCount;
+constexpr int kBoldRedStyle = kTextStyleCount + 1;
+
+// What recolouring in red makes of a document: its plain and bold text, that
+// of nested tables included, in the red styles; nothing else changes.
+void TurnRed(TRVDocument& document)
+{
+    for (TRVItem& item : document.Items) {
+        if (item.Type == TRVItemType::Text && item.StyleNo == 0)
+            item.StyleNo = kRedStyle;
+        else if (item.Type == TRVItemType::Text && item.StyleNo == kBoldStyle)
+            item.StyleNo = kBoldRedStyle;
+        else if (item.Table)
+            for (TRVTableCell& cell : item.Table->Cells)
+                TurnRed(cell.Document);
+    }
+}
+
+void AddContinuing(TRVDocument& document, TRVItem item)
+{
+    item.ParaNo = -1;
+    item.StartsParagraph = false;
+    document.AddItem(std::move(item));
+}
+
+std::function<void(TRVDocument&)> PictureOf(TPictureFormat format, TRVItemType type = TRVItemType::Picture)
+{
+    return [format, type](TRVDocument& document) {
+        TRVItem picture;
+        picture.Type = type;
+        picture.Text = QStringLiteral("Exhibit");
+        picture.Picture.Data = PictureBytes(format, QSize(4, 3));
+        picture.Picture.Size = QSize(8, 6);
+        picture.VAlign = TRVVAlign::rvvaMiddle;
+        picture.Extras = { { QStringLiteral("alt"), QStringLiteral("A chart") } };
+        if (type == TRVItemType::HotPicture)
+            picture.Tag = QStringLiteral("https://example.com/chart");
+        AddContinuing(document, std::move(picture));
+    };
+}
+
+std::function<void(TRVDocument&)> ImageListItem(TRVItemType type)
+{
+    return [type](TRVDocument& document) {
+        TRVItem item;
+        item.Type = type;
+        item.Text = QStringLiteral("Mark");
+        item.ImageIndex = 3;
+        item.HotImageIndex = type == TRVItemType::HotSpot ? 4 : 0;
+        AddContinuing(document, std::move(item));
+    };
+}
+
+void AddTaggedText(TRVDocument& document)
+{
+    const int added = document.AddNL(QStringLiteral("bold on a new line"), kBoldStyle, -1, QStringLiteral("note"));
+    document.Items[size_t(added)].LineBreakBefore = true;
+    document.Items[size_t(added)].Checkpoint = QStringLiteral("Anchor");
+}
+
+void AddNestedTables(TRVDocument& document)
+{
+    auto inner = std::make_unique<TRVTable>(1, 1);
+    inner->Color = clInfoBk;
+    inner->Cell(0, 0).Document.AddNL(QStringLiteral("Deepest"), 0, 0);
+    auto table = std::make_unique<TRVTable>(2, 2);
+    table->BorderWidth = 1;
+    table->CellPadding = 4;
+    table->Cell(0, 0).Color = clWhite;
+    table->Cell(0, 0).BestWidth = 40;
+    table->Cell(0, 0).Document.AddNL(QStringLiteral("Nested "), 0, kPlainPara);
+    table->Cell(0, 0).Document.AddNL(QStringLiteral("blue"), kBlueStyle, -1);
+    table->Cell(0, 1).Document.AddNL(QStringLiteral("link"), kLinkStyle, 0, QStringLiteral("https://example.com/"));
+    table->Cell(1, 0).Document.AddTable(QStringLiteral("Inner"), std::move(inner), 0);
+    table->MergeCells(1, 0, 2, 1);
+    document.AddTable(QStringLiteral("Nested"), std::move(table), kPlainPara);
+}
+
+void AddLine(TRVDocument& document)
+{
+    document.AddBreak(2, 3, clBtnShadow);
+}
+
+void AddListParagraph(TRVDocument& document)
+{
     document.AddListMarker(2, 1, 3, true, kPlainPara);
-    document.AddNL(QStringLiteral("First point"), 0, -1);
-    document.AddNL(QStringLiteral(", bold"), kBoldStyle, -1);
-    document.AddListMarker(2, 1, 1, false, kPlainPara);
-    document.AddNL(QStringLiteral("Second point"), 0, -1);
-    document.AddNL(QStringLiteral("No list"), 0, 0);
-    TRVTableCell cell;
-    cell.Document = document;
-    RecolorCell(FViewer, cell, clRed);
-
-    TRVDocument expected = document;
-    for (TRVItem& item : expected.Items)
-        if (item.Type == TRVItemType::Text)
-            item.StyleNo = item.StyleNo == kBoldStyle ? kTextStyleCount + 1 : kTextStyleCount;
-    EXPECT_EQ(Dump(cell.Document), Dump(expected));
 }
 
-TEST_F(RichViewSetupTest, RecolourKeepsAListParagraphApartWhenItsPictureIsDropped)
+void AddTab(TRVDocument& document)
 {
-    TRVDocument document;
-    document.AddNL(QStringLiteral("Before"), 0, 0);
-    document.AddListMarker(1, 0, 1, false, kPlainPara);
-    TRVItem picture;
-    picture.Type = TRVItemType::Picture;
-    picture.Picture.Data = PictureBytes(TPictureFormat::Png, QSize(4, 3));
-    picture.Picture.Size = QSize(4, 3);
-    picture.ParaNo = -1;
-    picture.StartsParagraph = false;
-    document.AddItem(picture);
-    document.AddNL(QStringLiteral("Item"), 0, -1);
-    TRVTableCell cell;
-    cell.Document = document;
-    RecolorCell(FViewer, cell, clRed);
-
-    TRVDocument expected;
-    expected.AddNL(QStringLiteral("Before"), kTextStyleCount, 0);
-    expected.AddListMarker(1, 0, 1, false, kPlainPara);
-    expected.AddNL(QString(), 0, -1);
-    expected.AddNL(QStringLiteral("Item"), kTextStyleCount, -1);
-    EXPECT_EQ(Dump(cell.Document), Dump(expected));
-}
-
-TEST_F(RichViewSetupTest, RecolourTurnsOtherItemsIntoEmptyText)
-{
-    TRVDocument document;
-    document.AddNL(QStringLiteral("Before a tab"), 0, 0);
     TRVItem tab;
     tab.Type = TRVItemType::Tab;
     tab.StyleNo = kBoldStyle;
-    tab.ParaNo = -1;
-    tab.StartsParagraph = false;
-    document.AddItem(tab);
-    document.AddNL(QStringLiteral("after it"), kLinkStyle, -1);
-    document.AddBreak(2, 0, clBtnShadow);
-    auto table = std::make_unique<TRVTable>(1, 1);
-    table->Cell(0, 0).Document.AddNL(QStringLiteral("In a nested table"), 0, 0);
-    document.AddTable(QStringLiteral("Nested"), std::move(table), kPlainPara);
-    document.AddNL(QStringLiteral("After the table"), kBlueStyle, 0);
-    TRVTableCell cell;
-    cell.Document = document;
-    RecolorCell(FViewer, cell, clRed);
-
-    TRVDocument expected;
-    expected.AddNL(QStringLiteral("Before a tab"), kTextStyleCount, 0);
-    expected.AddNL(QString(), 0, -1);
-    expected.AddNL(QStringLiteral("after it"), kLinkStyle, -1);
-    expected.AddNL(QString(), 0, 0);
-    expected.AddNL(QString(), 0, kPlainPara);
-    expected.AddNL(QStringLiteral("After the table"), kBlueStyle, 0);
-    EXPECT_EQ(Dump(cell.Document), Dump(expected));
+    AddContinuing(document, std::move(tab));
 }
 
-struct TRecolourPictureCase {
-    TPictureFormat Format;
-    // -1: the picture is dropped.
-    int ParaNo;
+struct TKeptItemCase {
+    const char* Name;
+    // Adds the item after "Before"; "After" is added behind it.
+    std::function<void(TRVDocument&)> Add;
+    TRVItemType Type;
+    // Pictures: the size shown.
+    QSize Size;
 };
 
-class RecolourPictureTest : public RichViewSetupTest, public ::testing::WithParamInterface<TRecolourPictureCase> { };
-
-TEST_P(RecolourPictureTest, KeepsGifJpegAndMetafilePictures)
+void PrintTo(const TKeptItemCase& test, std::ostream* out)
 {
-    TRVDocument document;
-    document.AddNL(QStringLiteral("Before"), 0, kCentredCopyPara);
-    TRVItem picture;
-    picture.Type = TRVItemType::Picture;
-    picture.Text = QStringLiteral("Exhibit");
-    picture.Picture.Data = PictureBytes(GetParam().Format, QSize(4, 3));
-    picture.Picture.Size = QSize(8, 6);
-    picture.VAlign = TRVVAlign::rvvaMiddle;
-    picture.ParaNo = -1;
-    picture.StartsParagraph = false;
-    document.AddItem(picture);
-    document.AddNL(QStringLiteral("After"), 0, -1);
-    TRVTableCell cell;
-    cell.Document = document;
-    RecolorCell(FViewer, cell, clRed);
-
-    const TRVDocument& rebuilt = cell.Document;
-    const bool kept = GetParam().ParaNo >= 0;
-    ASSERT_EQ(rebuilt.ItemCount(), kept ? 3 : 2);
-    EXPECT_EQ(rebuilt.Items[0].Text, QStringLiteral("Before"));
-    EXPECT_EQ(rebuilt.Items[0].ParaNo, kCentredCopyPara);
-    const TRVItem& after = rebuilt.Items.back();
-    EXPECT_EQ(after.Text, QStringLiteral("After"));
-    EXPECT_FALSE(after.StartsParagraph);
-    if (!kept)
-        return;
-    const TRVItem& copy = rebuilt.Items[1];
-    EXPECT_EQ(copy.Type, TRVItemType::Picture);
-    EXPECT_EQ(copy.Text, QStringLiteral("Exhibit"));
-    EXPECT_TRUE(copy.StartsParagraph);
-    EXPECT_EQ(copy.ParaNo, GetParam().ParaNo);
-    EXPECT_EQ(copy.VAlign, TRVVAlign::rvvaMiddle);
-    EXPECT_EQ(copy.Picture.Size, QSize(8, 6));
-    EXPECT_EQ(copy.Picture.Data, picture.Picture.Data);
-    EXPECT_EQ(after.ParaNo, GetParam().ParaNo);
-    EXPECT_EQ(FSheet.ParaStyles, ViewerSheet().ParaStyles);
+    *out << test.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RecolourPictureTest,
-    ::testing::Values(TRecolourPictureCase { TPictureFormat::Gif, kCentredPara },
-        TRecolourPictureCase { TPictureFormat::Jpeg, kCentredPara },
-        TRecolourPictureCase { TPictureFormat::PlaceableWmf, 0 }, TRecolourPictureCase { TPictureFormat::Emf, 0 },
-        TRecolourPictureCase { TPictureFormat::Png, -1 }, TRecolourPictureCase { TPictureFormat::Bmp, -1 },
-        TRecolourPictureCase { TPictureFormat::Ico, -1 }));
+class RecolourKeepsItemsTest : public RichViewSetupTest, public ::testing::WithParamInterface<TKeptItemCase> { };
 
-TEST_F(RichViewSetupTest, RecolouredPictureGetsANewParagraphStyleWhenTheSheetHasNone)
+TEST_P(RecolourKeepsItemsTest, ChangesOnlyTheTextStyles)
 {
     TRVDocument document;
-    TRVItem picture;
-    picture.Type = TRVItemType::Picture;
-    picture.Picture.Data = PictureBytes(TPictureFormat::Gif, QSize(4, 3));
-    picture.Picture.Size = QSize(4, 3);
-    document.AddItem(picture);
-    TRVTableCell cell;
-    cell.Document = document;
-    FSheet.ParaStyles.clear();
-    RecolorCell(FViewer, cell, clRed);
+    document.AddNL(QStringLiteral("Before"), 0, kCentredPara);
+    GetParam().Add(document);
+    document.AddNL(QStringLiteral("After"), kBoldStyle, -1);
+    TMemoryStream plainStream(WriteRVF(document, TRVFMode::Binary));
+    TMemoryStream redStream(WriteRVF(document, TRVFMode::Binary));
 
-    ASSERT_EQ(cell.Document.ItemCount(), 1);
-    EXPECT_EQ(cell.Document.Items[0].ParaNo, 0);
-    ASSERT_EQ(FSheet.ParaStyles.size(), 1u);
-    TParaInfo expected;
-    expected.Standard = false;
-    EXPECT_EQ(FSheet.ParaStyles[0], expected);
+    // Shown while the answer is hidden, then when it is shown.
+    const std::unique_ptr<TRVTable> plain = CreateChoiceTable(FViewer, plainStream, true, clWindowText);
+    const std::unique_ptr<TRVTable> red = CreateChoiceTable(FViewer, redStream, true, clRed);
+
+    const TRVDocument& recoloured = red->Cell(0, 0).Document;
+    ASSERT_EQ(recoloured.ItemCount(), 3);
+    const TRVItem& kept = recoloured.Items[1];
+    EXPECT_EQ(kept.Type, GetParam().Type);
+    if (GetParam().Size.isValid()) {
+        EXPECT_EQ(kept.Picture.Size, GetParam().Size);
+    }
+    TRVDocument expected = plain->Cell(0, 0).Document;
+    TurnRed(expected);
+    EXPECT_EQ(Dump(recoloured), Dump(expected));
+
+    const TRVStyle original = ViewerSheet();
+    ASSERT_EQ(FSheet.TextStyles.size(), size_t(kTextStyleCount + 2));
+    EXPECT_EQ(FSheet.TextStyles[kRedStyle], Recoloured(original.TextStyles[0], clRed));
+    EXPECT_EQ(FSheet.TextStyles[kBoldRedStyle], Recoloured(original.TextStyles[kBoldStyle], clRed));
+    EXPECT_EQ(FSheet.ParaStyles, original.ParaStyles);
 }
+
+INSTANTIATE_TEST_SUITE_P(Items, RecolourKeepsItemsTest,
+    ::testing::Values(TKeptItemCase { "Text", AddTaggedText, TRVItemType::Text, QSize() },
+        TKeptItemCase { "Png", PictureOf(TPictureFormat::Png), TRVItemType::Picture, QSize(8, 6) },
+        TKeptItemCase { "Bmp", PictureOf(TPictureFormat::Bmp), TRVItemType::Picture, QSize(8, 6) },
+        TKeptItemCase { "Ico", PictureOf(TPictureFormat::Ico), TRVItemType::Picture, QSize(8, 6) },
+        TKeptItemCase { "Gif", PictureOf(TPictureFormat::Gif), TRVItemType::Picture, QSize(8, 6) },
+        TKeptItemCase { "Jpeg", PictureOf(TPictureFormat::Jpeg), TRVItemType::Picture, QSize(8, 6) },
+        TKeptItemCase { "Wmf", PictureOf(TPictureFormat::PlaceableWmf), TRVItemType::Picture, QSize(8, 6) },
+        TKeptItemCase { "Emf", PictureOf(TPictureFormat::Emf), TRVItemType::Picture, QSize(8, 6) },
+        TKeptItemCase { "HotPicture", PictureOf(TPictureFormat::Png, TRVItemType::HotPicture), TRVItemType::HotPicture,
+            QSize(8, 6) },
+        TKeptItemCase { "NestedTables", AddNestedTables, TRVItemType::Table, QSize() },
+        TKeptItemCase { "Break", AddLine, TRVItemType::Break, QSize() },
+        TKeptItemCase { "Tab", AddTab, TRVItemType::Tab, QSize() },
+        TKeptItemCase { "ListMarker", AddListParagraph, TRVItemType::ListMarker, QSize() },
+        TKeptItemCase { "Bullet", ImageListItem(TRVItemType::Bullet), TRVItemType::Bullet, QSize() },
+        TKeptItemCase { "HotSpot", ImageListItem(TRVItemType::HotSpot), TRVItemType::HotSpot, QSize() }),
+    [](const ::testing::TestParamInfo<TKeptItemCase>& info) { return std::string(info.param.Name); });
 
 // RVFContainsText
 
