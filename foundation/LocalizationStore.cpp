@@ -3,10 +3,10 @@
 #include "foundation/Frame.h"
 #include "foundation/LocalizationUtils.h"
 #include "foundation/QorExceptions.h"
+#include "foundation/QorListView.h"
 #include "platform/Exceptions.h"
 #include "platform/SQLiteDatabase.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,11 +114,14 @@ TTextLines TCustomLanguage::GetLanguageStrings() const
     return {};
 }
 
-void TCustomLanguage::FillStringHashTable(const TCstStringHash& map)
+void TCustomLanguage::FillStringHashTable(const TCstStringHash& map, const TLanguage* english)
 {
     FCstStringHash.Clear();
-    for (auto it = map.Items().cbegin(); it != map.Items().cend(); ++it)
-        FCstStringHash.SetValue(it.key(), RewritePlaceholders(it.value()));
+    for (auto it = map.Items().cbegin(); it != map.Items().cend(); ++it) {
+        const bool hasTwin = english && english->HasString(it.key());
+        FCstStringHash.SetValue(
+            it.key(), hasTwin ? RewritePlaceholders(it.value(), english->GetString(it.key())) : it.value());
+    }
 }
 
 TLocalizationStore::TLocalizationStore(TSQLiteDatabase* database, TRegistryStore registry,
@@ -175,12 +178,13 @@ void TLocalizationStore::LoadCustomLanguages()
         if (type != TSQLiteColumnType::Blob && type != TSQLiteColumnType::Null)
             continue;
         if (type == TSQLiteColumnType::Blob) {
+            TCstStringHash map;
             try {
-                ParseLanguageTable(DecodeTextLines(select.ColumnBlob(1), TUtf8Detection::ByteOrderMarkOnly).Lines,
-                                   language->FCstStringHash);
+                ParseLanguageTable(DecodeTextLines(select.ColumnBlob(1), TUtf8Detection::ByteOrderMarkOnly).Lines, map);
             } catch (const EHashError&) {
                 continue;
             }
+            language->FillStringHashTable(map, EnglishLanguage());
         }
         FLanguage.push_back(std::move(language));
     }
@@ -195,6 +199,12 @@ std::optional<int32_t> TLocalizationStore::ReadLegacyLanguage()
     if (legacy)
         FRegistry.DeleteValue(key, kLegacyLanguageValue);
     return legacy;
+}
+
+const TLanguage* TLocalizationStore::EnglishLanguage() const
+{
+    // The built-in tables come first, English leading.
+    return FLanguage.empty() ? nullptr : FLanguage.front().get();
 }
 
 void TLocalizationStore::LoadLanguageChoice()
@@ -245,6 +255,8 @@ QString TLocalizationStore::GetSystemLanguageTitle() const
 {
     switch (FSystemLanguage()) {
     case QLocale::German: return QStringLiteral("Deutsch");
+    // The French table ships complete, so a French system gets it too.
+    case QLocale::French: return QStringLiteral("Francais");
     case QLocale::Russian: return QStringLiteral("\u0420\u0443\u0441\u0441\u043A\u0438\u0439");
     default: return QStringLiteral("English");
     }
@@ -319,17 +331,20 @@ void TLocalizationStore::ProcessComponent(QObject* component, const QString& tex
         static_cast<QAbstractButton*>(component)->setText(text);
     if (auto* menu = qobject_cast<QMenu*>(component))
         menu->setTitle(text);
+    // The form links a label to the control it names as its buddy, so that
+    // Alt and the letter focus that control. Without a buddy Qt would draw
+    // the marker itself, so the text goes on without it.
     if (auto* label = qobject_cast<QLabel*>(component))
-        label->setText(text);
+        label->setText(label->buddy() ? text : RemoveAcceleratorMarkers(text));
     if (auto* comboBox = qobject_cast<QComboBox*>(component)) {
         comboBox->clear();
         comboBox->addItems(SplitPieces(text));
     }
-    if (auto* listView = qobject_cast<QAbstractItemView*>(component); listView && listView->model()) {
+    if (auto* listView = qobject_cast<TListView*>(component)) {
         const QStringList pieces = SplitPieces(text);
-        const int columns = std::min<int>(listView->model()->columnCount(), int(pieces.size()));
+        const int columns = std::min<int>(listView->columnCount(), int(pieces.size()));
         for (int i = 0; i < columns; ++i)
-            listView->model()->setHeaderData(i, Qt::Horizontal, pieces[i]);
+            listView->headerItem()->setText(i, pieces[i]);
     }
     // A tab page: its caption is the tab's text on the tab widget that shows it.
     if (auto* page = qobject_cast<QWidget*>(component); page && page->parentWidget()
@@ -373,7 +388,7 @@ TCustomLanguage* TLocalizationStore::AddCustomLanguage(const TTextLines& lines)
         StoreLines(language->FID, lines);
         transaction.Commit();
     }
-    language->FillStringHashTable(map);
+    language->FillStringHashTable(map, EnglishLanguage());
     FLanguage.push_back(std::move(language));
     return static_cast<TCustomLanguage*>(FLanguage.back().get());
 }
@@ -384,7 +399,7 @@ void TLocalizationStore::ChangeCustomLanguage(TCustomLanguage* language, const T
         return;
     const TCstStringHash map = ParseImportedTable(lines.Lines);
     StoreLines(language->FID, lines);
-    language->FillStringHashTable(map);
+    language->FillStringHashTable(map, EnglishLanguage());
 }
 
 void TLocalizationStore::DeleteCustomLanguage(TCustomLanguage* language)

@@ -61,8 +61,10 @@ public:
     explicit TCustomLanguage(TSQLiteDatabase* database);
 
     TTextLines GetLanguageStrings() const override;
-    // Replaces the table by map with its "% s"/"% d" placeholders rewritten.
-    void FillStringHashTable(const TCstStringHash& map);
+    // Replaces the table by map, a translator's "% s"/"% d" rewritten where
+    // the English value of the key asks for those placeholders. Every load
+    // goes through here, so a table reads the same at start-up as on import.
+    void FillStringHashTable(const TCstStringHash& map, const TLanguage* english);
 
     int64_t FID = 0;
 
@@ -141,6 +143,7 @@ private:
     void LoadCustomLanguages();
     void LoadLanguageChoice();
     std::optional<int32_t> ReadLegacyLanguage();
+    const TLanguage* EnglishLanguage() const;
     QString RegistryKey() const;
     TCstStringHash ParseImportedTable(const QStringList& lines) const;
     void StoreLines(int64_t id, const TTextLines& lines);

@@ -1,7 +1,5 @@
 #include "LocalizationUtils.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 bool IsBlank(QChar c)
@@ -82,18 +80,50 @@ void ParseLanguageTable(const QStringList& lines, TCstStringHash& map)
     }
 }
 
-QString RewritePlaceholders(const QString& text)
+QString PlaceholderLetters(const QString& text)
 {
-    static const QRegularExpression placeholder(QStringLiteral("%\\s*[s, d]"));
-    QString result;
-    qsizetype copied = 0;
-    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        result += text.mid(copied, match.capturedStart() - copied);
-        result += RemoveBlanks(match.captured());
-        copied = match.capturedEnd();
+    QString letters;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i + 1 < size; ++i) {
+        if (text[i] != u'%')
+            continue;
+        const QChar kind = text[i + 1];
+        if (kind == u's' || kind == u'd')
+            letters += kind;
+        if (kind == u'%' || kind == u's' || kind == u'd')
+            ++i;
     }
-    result += text.mid(copied);
+    return letters;
+}
+
+QString RewritePlaceholders(const QString& text, const QString& englishText)
+{
+    QString rewritten;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        rewritten += text[i];
+        if (text[i] != u'%' || i + 1 >= size)
+            continue;
+        qsizetype next = i + 1;
+        while (next < size && text[next] == u' ')
+            ++next;
+        if (next < size && next > i + 1 && (text[next] == u's' || text[next] == u'd'))
+            i = next - 1;
+        else if (text[i + 1] == u'%')
+            rewritten += text[++i];
+    }
+    return PlaceholderLetters(rewritten) == PlaceholderLetters(englishText) ? rewritten : text;
+}
+
+QString RemoveAcceleratorMarkers(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && ++i >= text.size())
+            break;
+        result += text[i];
+    }
     return result;
 }
 

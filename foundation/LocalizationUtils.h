@@ -25,13 +25,24 @@ bool EndsWithBackslash(const QString& text);
 QString StripTrailingBackslash(const QString& text);
 // The text without any U+0020 blank.
 QString RemoveBlanks(const QString& text);
-// "% s" and "% d" written by a translator become "%s" and "%d".
-QString RewritePlaceholders(const QString& text);
+// The letters of the placeholders Format fills in text, in order: "sd" for
+// "%s of %d"; "%%" and a "%" before any other character are no placeholders.
+QString PlaceholderLetters(const QString& text);
+// A translator's "% s" and "% d" as "%s" and "%d", but only when that gives
+// exactly the placeholders of the English value of the same key; otherwise
+// the text as written. A blank after a percent sign is as often ordinary
+// text ("100% sure", "50 % des points") as a misplaced placeholder, and only
+// the English value tells them apart.
+QString RewritePlaceholders(const QString& text, const QString& englishText);
 
 // Trimming as the tables do it: characters U+0000 to U+0020.
 QString TrimBlanks(const QString& text);
 QString TrimRightBlanks(const QString& text);
 QString TrimLeftBlanks(const QString& text);
+
+// A caption as it reads without its accelerator: each "&" marker removed
+// and "&&" as one "&".
+QString RemoveAcceleratorMarkers(const QString& text);
 
 // An action's hint: its caption trimmed, without "&" and ".".
 QString MakeActionHint(const QString& text);

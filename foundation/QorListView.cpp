@@ -156,8 +156,17 @@ QStringList LocalFilePaths(const QList<QUrl>& urls)
     return paths;
 }
 
-TQorListView::TQorListView(QWidget* parent)
+TListView::TListView(QWidget* parent)
     : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+}
+
+TQorListView::TQorListView(QWidget* parent)
+    : TListView(parent)
     , FCSImageList(CreateHeaderArrows())
     , FHeader(new TQorListHeader(FCSImageList, this))
 {
@@ -165,14 +174,15 @@ TQorListView::TQorListView(QWidget* parent)
     // keeps its columns in place and its captions to the left.
     FHeader->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setHeader(FHeader);
-    setRootIsDecorated(false);
-    setUniformRowHeights(true);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setAllColumnsShowFocus(true);
     setHeaderHidden(false);
     FHeader->setSectionsClickable(true);
     connect(FHeader, &QHeaderView::sectionClicked, this,
         [this](int column) { CatchAndShowError(this, [&] { ColumnClick(column); }); });
+    connect(model(), &QAbstractItemModel::headerDataChanged, this,
+        [this](Qt::Orientation orientation, int first, int last) {
+            if (orientation == Qt::Horizontal)
+                ShowSortStates(first, last);
+        });
 }
 
 void TQorListView::SetStriped(bool value)
@@ -235,6 +245,14 @@ void TQorListView::ColumnClick(int column)
     const std::vector<TColumnState> states = HeaderStatesAfterColumnClick(columnCount(), column, FAscending);
     for (int index = 0; index < static_cast<int>(states.size()); ++index)
         SetColumnStateBitmap(index, states[index]);
+}
+
+void TQorListView::ShowSortStates(int firstColumn, int lastColumn)
+{
+    const std::vector<TColumnState> states = HeaderStatesAfterColumnClick(columnCount(), FColumnIndex, FAscending);
+    const int last = std::min(lastColumn, static_cast<int>(states.size()) - 1);
+    for (int column = std::max(firstColumn, 0); column <= last; ++column)
+        SetColumnStateBitmap(column, states[column]);
 }
 
 void TQorListView::SortItems()

@@ -46,9 +46,20 @@ QStringList LocalFilePaths(const QList<QUrl>& urls);
 
 using TFilesDropEvent = std::function<void(const QStringList& fileNames)>;
 
+// A list of rows with columns (report style), not a tree. Localisation sets
+// the column captions of these only; other item views keep their headers.
+class TListView : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TListView(QWidget* parent = nullptr);
+};
+
 // The exam list: rows with columns, sorted by clicking a column header, with
 // optional stripes and file drops. It wires its own click, sort and drawing.
-class TQorListView : public QTreeWidget
+// The sort column shows its arrow as soon as its caption is set.
+class TQorListView : public TListView
 {
     Q_OBJECT
 
@@ -86,6 +97,7 @@ protected:
 
 private:
     void SortItems();
+    void ShowSortStates(int firstColumn, int lastColumn);
     bool AcceptsDrop(const QMimeData* data) const;
 
     bool FStriped = false;

@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMainWindow>
 #include <QOperatingSystemVersion>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -71,14 +71,35 @@ TDateTime GetFileCreationTime(const QString& fileName)
     return DateTimeFromQDateTime(created.toUTC());
 }
 
+namespace {
+
+QPointer<QWidget> gMainForm;
+QPointer<QWidget> gActiveForm;
+
+} // namespace
+
+void SetMainForm(QWidget* form)
+{
+    gMainForm = form;
+}
+
+QWidget* MainForm()
+{
+    return gMainForm;
+}
+
+void SetActiveForm(QWidget* form)
+{
+    gActiveForm = form;
+}
+
 QWidget* GetOwnerWindow()
 {
     if (QWidget* active = QApplication::activeWindow())
         return active;
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
-    for (QWidget* topLevel : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(topLevel))
-            return topLevel;
-    return nullptr;
+    if (gActiveForm && gActiveForm->isVisible())
+        return gActiveForm;
+    return gMainForm;
 }

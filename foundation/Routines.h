@@ -39,6 +39,17 @@ void FreeObjectAndNil(T*& object)
     delete doomed;
 }
 
+// The program's main window, which registers itself when built; any other
+// main window (the exam window, the update window) is not it. Forgotten
+// when the window is destroyed.
+void SetMainForm(QWidget* form);
+QWidget* MainForm();
+// The program's window that was active last; the base forms report
+// themselves on activation. It stays known while the program is in the
+// background, when no window of it is active.
+void SetActiveForm(QWidget* form);
+
 // The window that owns message boxes and dialogs: the active window, else
-// the active modal dialog, else the program's main window.
+// the active form (a modal dialog in front, else the window that was active
+// last while it is still shown), else the main form.
 QWidget* GetOwnerWindow();

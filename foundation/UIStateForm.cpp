@@ -1,7 +1,15 @@
 #include "UIStateForm.h"
 
+#include "foundation/Routines.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabBar>
 
 namespace {
 
@@ -34,10 +42,13 @@ protected:
     {
         if (watched == FWindow && event->type() == QEvent::Show)
             Trigger(TCueTrigger::Shown);
+        else if (watched == FWindow && event->type() == QEvent::WindowActivate)
+            SetActiveForm(FWindow);
         else if (event->type() == QEvent::KeyPress)
             if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == FWindow)
                 if (const std::optional<TCueTrigger> trigger = TriggerOf(static_cast<QKeyEvent*>(event)->key()))
-                    Trigger(*trigger);
+                    if (*trigger != TCueTrigger::Arrow || !TakesArrowKeys(FWindow->focusWidget()))
+                        Trigger(*trigger);
         return QObject::eventFilter(watched, event);
     }
 
@@ -69,6 +80,13 @@ private:
 };
 
 } // namespace
+
+bool TakesArrowKeys(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget)
+        || qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractScrollArea*>(widget)
+        || qobject_cast<const QAbstractSlider*>(widget) || qobject_cast<const QTabBar*>(widget);
+}
 
 TKeyboardCues NextKeyboardCues(TFormKind kind, TKeyboardCues cues, TCueTrigger trigger)
 {

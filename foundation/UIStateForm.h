@@ -20,6 +20,12 @@ struct TKeyboardCues
 // shows both cues; showing a window hides both.
 TKeyboardCues NextKeyboardCues(TFormKind kind, TKeyboardCues cues, TCueTrigger trigger);
 
+// Whether the widget moves within itself on arrow keys (edits, lists and
+// other scrolling views, combo boxes, sliders, tab bars). Only when the
+// focus is on none of these does an arrow move the focus for the dialog and
+// so count as a keyboard cue.
+bool TakesArrowKeys(const QWidget* widget);
+
 // Applies each window's accelerator cue to the underlines the style draws.
 // Installed once for the application.
 class TKeyboardCueStyle : public QProxyStyle

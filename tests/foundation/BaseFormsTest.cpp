@@ -2,6 +2,7 @@
 #include "foundation/QorGlobal.h"
 #include "foundation/QorMessageDialog.h"
 #include "foundation/QorUIStateForm.h"
+#include "foundation/Routines.h"
 #include "platform/Exceptions.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/WindowPlacement.h"
@@ -9,12 +10,17 @@
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
-#include <QMainWindow>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
-#include <QTimer>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -49,14 +55,45 @@ TEST(MessageBoxes, CaptionFlagsAndOwner)
     EXPECT_EQ(ShowQuestion(&form, QStringLiteral("Sure?")), IDYES);
 }
 
-TEST(MessageBoxes, WithoutOwnerTheMainWindowOwnsTheBox)
+TEST(MessageBoxes, WithoutOwnerTheActiveWindowThenTheActiveFormThenTheMainFormOwnsTheBox)
 {
-    TMessageBoxRecorder recorder;
-    ShowErrorWnd(nullptr, QStringLiteral("nobody"));
-    EXPECT_EQ(recorder.Requests.back().Owner, nullptr);
-    QMainWindow mainWindow;
-    ShowErrorWnd(nullptr, QStringLiteral("main"));
-    EXPECT_EQ(recorder.Requests.back().Owner, &mainWindow);
+    enum class TOwner { Nobody, MainForm, Form, Dialog };
+    struct Row { const char* name; bool registerMainForm; bool showForm; bool formStaysActive; bool hideForm;
+        bool modalDialog; TOwner owner; };
+    const Row rows[] = {
+        { "NothingKnown", false, false, false, false, false, TOwner::Nobody },
+        { "AnUnregisteredMainWindowIsNoOwner", false, true, false, true, false, TOwner::Nobody },
+        { "RegisteredMainForm", true, false, false, false, false, TOwner::MainForm },
+        { "ActiveWindow", true, true, true, false, false, TOwner::Form },
+        { "LastActiveFormWhileInTheBackground", true, true, false, false, false, TOwner::Form },
+        { "HiddenFormGivesWayToTheMainForm", true, true, false, true, false, TOwner::MainForm },
+        { "ModalDialogInFront", true, true, false, false, true, TOwner::Dialog },
+    };
+    for (const Row& row : rows) {
+        TMessageBoxRecorder recorder;
+        TUIStateMainForm mainForm;
+        if (row.registerMainForm)
+            SetMainForm(&mainForm);
+        TUIStateMainForm form;
+        if (row.showForm) {
+            form.show();
+            QApplication::setActiveWindow(&form);
+        }
+        TUIStateForm dialog;
+        if (row.modalDialog) {
+            dialog.setModal(true);
+            dialog.show();
+        }
+        if (!row.formStaysActive)
+            QApplication::setActiveWindow(nullptr);
+        if (row.hideForm)
+            form.hide();
+
+        ShowErrorWnd(nullptr, QStringLiteral("t"));
+        QWidget* const owners[] = { nullptr, &mainForm, &form, &dialog };
+        EXPECT_EQ(recorder.Requests.back().Owner, owners[int(row.owner)]) << row.name;
+        SetMainForm(nullptr);
+    }
 }
 
 TEST(MessageBoxes, ErrorsAtTheHandlerBoundaryBecomeErrorBoxes)
@@ -133,6 +170,42 @@ TEST(KeyboardCues, KeysReachingAWindowShowItsCues)
     EXPECT_EQ(KeyboardCuesOf(&mainForm), (TKeyboardCues { true, false }));
     // A key pressed in another window leaves this one alone.
     EXPECT_EQ(KeyboardCuesOf(&dialog), (TKeyboardCues { true, true }));
+}
+
+TEST(KeyboardCues, ArrowsShowTheFocusOnlyWhenTheDialogMovesIt)
+{
+    struct Row { const char* name; std::function<QWidget*(QWidget*)> create; bool focusShown; };
+    const Row rows[] = {
+        { "NothingFocused", [](QWidget* parent) { return new QLabel(QStringLiteral("&Name"), parent); }, true },
+        { "Button", [](QWidget* parent) { return new QPushButton(QStringLiteral("OK"), parent); }, true },
+        { "CheckBox", [](QWidget* parent) { return new QCheckBox(QStringLiteral("Keep"), parent); }, true },
+        { "Edit", [](QWidget* parent) { return new QLineEdit(parent); }, false },
+        { "List", [](QWidget* parent) {
+              auto* list = new QListWidget(parent);
+              list->addItems({ QStringLiteral("a"), QStringLiteral("b") });
+              return list;
+          }, false },
+        { "ComboBox", [](QWidget* parent) {
+              auto* combo = new QComboBox(parent);
+              combo->addItems({ QStringLiteral("a"), QStringLiteral("b") });
+              return combo;
+          }, false },
+        { "SpinBox", [](QWidget* parent) { return new QSpinBox(parent); }, false },
+    };
+    for (const Row& row : rows) {
+        TUIStateForm dialog;
+        QWidget* target = row.create(&dialog);
+        new QPushButton(QStringLiteral("Next"), &dialog);
+        dialog.show();
+        if (target->focusPolicy() == Qt::NoFocus)
+            target = &dialog;
+        else
+            target->setFocus();
+        QTest::keyClick(target, Qt::Key_Down);
+        EXPECT_EQ(KeyboardCuesOf(&dialog).FocusVisible, row.focusShown) << row.name;
+        QTest::keyClick(target, Qt::Key_Tab);
+        EXPECT_TRUE(KeyboardCuesOf(&dialog).FocusVisible) << row.name;
+    }
 }
 
 TEST(BaseForms, TakeTheSystemMessageFont)

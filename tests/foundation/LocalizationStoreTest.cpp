@@ -2,6 +2,7 @@
 #include "foundation/LocalizationUtils.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorExceptions.h"
+#include "foundation/QorListView.h"
 #include "platform/Exceptions.h"
 #include "platform/SQLiteDatabase.h"
 
@@ -10,10 +11,14 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +61,7 @@ protected:
     QTemporaryDir FDir;
     TSQLiteDatabase FDatabase { FDir.filePath(QStringLiteral("qorserver.db")) };
     TRegistryStore FRegistry { FDir.filePath(QStringLiteral("registry.ini")) };
-    QLocale::Language FSystemLanguage = QLocale::French;
+    QLocale::Language FSystemLanguage = QLocale::Italian;
 };
 
 TEST_F(LocalizationStoreTest, BuiltInLanguagesInOrder)
@@ -88,18 +93,28 @@ TEST(StandartLanguage, ClientResourceOverridesCommonAndMarksChooseTheEncoding)
 
 TEST_F(LocalizationStoreTest, AutomaticChoiceFollowsTheSystemLanguage)
 {
-    {
-        auto store = CreateStore();
-        EXPECT_TRUE(store->Auto());
-        EXPECT_EQ(store->CurrentLanguage()->Title(), QStringLiteral("English"));
-        EXPECT_EQ(store->GetCurrentLanguageTitle(), QStringLiteral("Auto"));
+    struct Row { const char* name; QLocale::Language system; QString title; };
+    const Row rows[] = {
+        { "Neutral", QLocale::C, QStringLiteral("English") },
+        { "English", QLocale::English, QStringLiteral("English") },
+        { "German", QLocale::German, QStringLiteral("Deutsch") },
+        { "French", QLocale::French, QStringLiteral("Francais") },
+        { "Russian", QLocale::Russian, kRussian },
+        { "Italian", QLocale::Italian, QStringLiteral("English") },
+        { "Ukrainian", QLocale::Ukrainian, QStringLiteral("English") },
+    };
+    for (const Row& row : rows) {
+        FSystemLanguage = row.system;
+        {
+            auto store = CreateStore();
+            EXPECT_TRUE(store->Auto()) << row.name;
+            EXPECT_EQ(store->CurrentLanguage()->Title(), row.title) << row.name;
+            EXPECT_EQ(store->GetCurrentLanguageTitle(), store->GetString(QStringLiteral("DEFAULT_LANGUAGE")))
+                << row.name;
+        }
+        EXPECT_EQ(FRegistry.ReadString(kRegistryKey, QStringLiteral("app_language")), QStringLiteral("Auto"))
+            << row.name;
     }
-    EXPECT_EQ(FRegistry.ReadString(kRegistryKey, QStringLiteral("app_language")), QStringLiteral("Auto"));
-
-    FSystemLanguage = QLocale::German;
-    auto store = CreateStore();
-    EXPECT_TRUE(store->Auto());
-    EXPECT_EQ(store->CurrentLanguage()->Title(), QStringLiteral("Deutsch"));
 }
 
 TEST_F(LocalizationStoreTest, SetCurrentLanguage)
@@ -192,26 +207,56 @@ TEST_F(LocalizationStoreTest, ImportRefusesTablesWithoutTitleOrWithATakenOne)
     EXPECT_EQ(store->SupportedLanguageCount(), 4);
 }
 
-TEST_F(LocalizationStoreTest, ImportedLanguageIsStoredWithPlaceholdersRewrittenForThisRun)
+TEST_F(LocalizationStoreTest, ImportedLanguageIsStoredAsWrittenAndKeptInItsEncoding)
 {
     const TTextLines lines = Table({ QStringLiteral("LANGUAGE_TITLE=Esperanto"),
-                                     QStringLiteral("COUNT_SELECT_COMMENT=Elektu % d el % s.") },
+                                     QStringLiteral("COUNT_SELECT_COMMENT=Elektu % d.") },
                                    TTextEncoding::Utf16LE);
+    auto store = CreateStore();
+    TCustomLanguage* language = store->AddCustomLanguage(lines);
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(store->SupportedLanguageCount(), 5);
+    EXPECT_EQ(language->GetString(QStringLiteral("COUNT_SELECT_COMMENT")), QStringLiteral("Elektu %d."));
+    EXPECT_EQ(language->GetLanguageStrings().Encoding, TTextEncoding::Utf16LE);
+    EXPECT_EQ(language->GetLanguageStrings().Lines, lines.Lines);
+    EXPECT_EQ(RowCount(), 1);
+}
+
+TEST_F(LocalizationStoreTest, ImportedValuesFormatTheSameAfterARestart)
+{
+    struct Row { const char* name; QString key; QString value; TFormatArgument first, second; QString formatted; };
+    const std::vector<Row> rows = {
+        { "TranslatorsBlankBecomesThePlaceholder", QStringLiteral("CONNECTING_MESSAGE"),
+          QStringLiteral("Connexion \u00E0 % s..."), QStringLiteral("srv"), 0,
+          QStringLiteral("Connexion \u00E0 srv...") },
+        { "BothPlaceholdersOfTheKey", QStringLiteral("ITEM_NUMBER_TEMPLATE"), QStringLiteral("Question % d sur %  d"),
+          3, 10, QStringLiteral("Question 3 sur 10") },
+        { "PercentBeforeOrdinaryText", QStringLiteral("NO_UPDATE_AVAIBLE"), QStringLiteral("I am 100% sure about %s"),
+          QStringLiteral("Qor Client"), 0, QStringLiteral("I am 100% sure about Qor Client") },
+        { "FrenchPercentBeforeDes", QStringLiteral("COUNT_SELECT_COMMENT"), QStringLiteral("%d % des points"),
+          50, 0, QStringLiteral("50 % des points") },
+        { "MoreBlanksThanTheKeyHasPlaceholders", QStringLiteral("MULTIPLE_CHOICE_MAXIMUM_CHECKED"),
+          QStringLiteral("Elektu % d el % s."), 4, QStringLiteral("x"), QStringLiteral("Elektu % d el % s.") },
+        { "NoEnglishTwin", QStringLiteral("OWN_KEY"), QStringLiteral("% d and % s"), 1, QStringLiteral("x"),
+          QStringLiteral("% d and % s") },
+    };
+    QStringList lines { QStringLiteral("LANGUAGE_TITLE=Mixed") };
+    for (const Row& row : rows)
+        lines << row.key + u'=' + row.value;
+    const auto formatted = [](const TLocalizationStore& store, const Row& row) {
+        return Format(store.GetString(row.key), { row.first, row.second });
+    };
     {
         auto store = CreateStore();
-        TCustomLanguage* language = store->AddCustomLanguage(lines);
-        ASSERT_NE(language, nullptr);
-        EXPECT_EQ(store->SupportedLanguageCount(), 5);
-        EXPECT_EQ(language->GetString(QStringLiteral("COUNT_SELECT_COMMENT")), QStringLiteral("Elektu %d el %s."));
-        EXPECT_EQ(language->GetLanguageStrings().Encoding, TTextEncoding::Utf16LE);
-        EXPECT_EQ(language->GetLanguageStrings().Lines, lines.Lines);
-        store->SetCurrentLanguage(QStringLiteral("Esperanto"));
+        store->AddCustomLanguage(Table(lines));
+        store->SetCurrentLanguage(QStringLiteral("Mixed"));
+        for (const Row& row : rows)
+            EXPECT_EQ(formatted(*store, row), row.formatted) << "imported: " << row.name;
     }
-    EXPECT_EQ(RowCount(), 1);
     auto store = CreateStore();
-    ASSERT_EQ(store->SupportedLanguageCount(), 5);
-    EXPECT_EQ(store->CurrentLanguage(), store->GetLanguage(4));
-    EXPECT_EQ(store->GetString(QStringLiteral("COUNT_SELECT_COMMENT")), QStringLiteral("Elektu % d el % s."));
+    ASSERT_EQ(store->CurrentLanguage()->Title(), QStringLiteral("Mixed"));
+    for (const Row& row : rows)
+        EXPECT_EQ(formatted(*store, row), row.formatted) << "restarted: " << row.name;
 }
 
 TEST_F(LocalizationStoreTest, ImportedUtf8FileWithoutMarkKeepsItsCharacters)
@@ -235,10 +280,11 @@ TEST_F(LocalizationStoreTest, ChangeKeepsThePlaceAndDeleteOfTheCurrentMakesEngli
     auto store = CreateStore();
     TCustomLanguage* first = store->AddCustomLanguage(Table({ QStringLiteral("LANGUAGE_TITLE=One") }));
     store->AddCustomLanguage(Table({ QStringLiteral("LANGUAGE_TITLE=Two") }));
-    store->ChangeCustomLanguage(first, Table({ QStringLiteral("LANGUAGE_TITLE=Uno"), QStringLiteral("K=% d") }));
+    store->ChangeCustomLanguage(
+        first, Table({ QStringLiteral("LANGUAGE_TITLE=Uno"), QStringLiteral("COUNT_SELECT_COMMENT=% d") }));
     EXPECT_EQ(store->GetLanguage(4), first);
     EXPECT_EQ(first->Title(), QStringLiteral("Uno"));
-    EXPECT_EQ(first->GetString(QStringLiteral("K")), QStringLiteral("%d"));
+    EXPECT_EQ(first->GetString(QStringLiteral("COUNT_SELECT_COMMENT")), QStringLiteral("%d"));
     EXPECT_THROW(store->ChangeCustomLanguage(first, Table({ QStringLiteral("K=v") })), EQorException);
 
     store->SetCurrentLanguage(QStringLiteral("Uno"));
@@ -309,6 +355,9 @@ protected:
             QStringLiteral("acBrowse=&Browse..."),
             QStringLiteral("FirstPage=Page one"),
             QStringLiteral("navpnlMain=Navigation"),
+            QStringLiteral("ServerStaticText=&Server name:"),
+            QStringLiteral("NoteLabel=Tom && &Jerry"),
+            QStringLiteral("AnswerTree=Answer|Points"),
         }));
         FStore->SetCurrentLanguage(QStringLiteral("Fixture"));
     }
@@ -330,7 +379,7 @@ TEST_F(LocalizeWindows, FormChangesOnlyComponentsWhoseNamesAreKeys)
     auto* combo = new QComboBox(&form);
     combo->setObjectName(QStringLiteral("ChoiceCombo"));
     combo->addItem(QStringLiteral("old"));
-    auto* columns = new QTreeWidget(&form);
+    auto* columns = new TListView(&form);
     columns->setObjectName(QStringLiteral("ColumnsView"));
     columns->setColumnCount(2);
     auto* action = new QAction(&form);
@@ -367,6 +416,52 @@ TEST_F(LocalizeWindows, FormChangesOnlyComponentsWhoseNamesAreKeys)
     EXPECT_EQ(navigation->FCaption, QStringLiteral("Navigation"));
     EXPECT_EQ(frameLabel->text(), QStringLiteral("layout"));
     EXPECT_EQ(childLabel->text(), QStringLiteral("layout"));
+}
+
+TEST_F(LocalizeWindows, LabelsShowAcceleratorsOnlyForTheControlTheyName)
+{
+    QDialog form;
+    auto* serverLabel = new QLabel(QStringLiteral("layout"), &form);
+    serverLabel->setObjectName(QStringLiteral("ServerStaticText"));
+    auto* serverEdit = new QLineEdit(&form);
+    serverLabel->setBuddy(serverEdit);
+    auto* noteLabel = new QLabel(QStringLiteral("layout"), &form);
+    noteLabel->setObjectName(QStringLiteral("NoteLabel"));
+    auto* button = new QPushButton(QStringLiteral("Other"), &form);
+    auto* layout = new QVBoxLayout(&form);
+    for (QWidget* widget : std::initializer_list<QWidget*> { serverLabel, serverEdit, noteLabel, button })
+        layout->addWidget(widget);
+
+    FStore->LocalizeForm(&form);
+    EXPECT_EQ(serverLabel->text(), QStringLiteral("&Server name:"));
+    EXPECT_EQ(noteLabel->text(), QStringLiteral("Tom & Jerry"));
+
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(serverEdit->hasFocus());
+}
+
+TEST_F(LocalizeWindows, OnlyListViewsTakeColumnCaptions)
+{
+    TFrame frame;
+    auto* list = new TListView(&frame);
+    list->setObjectName(QStringLiteral("AnswerTree"));
+    list->setColumnCount(2);
+    auto* tree = new QTreeWidget(&frame);
+    tree->setObjectName(QStringLiteral("AnswerTree"));
+    tree->setHeaderLabels({ QStringLiteral("layout") });
+    auto* table = new QTableWidget(1, 2, &frame);
+    table->setObjectName(QStringLiteral("UnknownTable"));
+    table->setHorizontalHeaderLabels({ QStringLiteral("left"), QStringLiteral("right") });
+
+    FStore->LocalizeFrame(&frame);
+    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Answer"));
+    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("Points"));
+    EXPECT_EQ(tree->headerItem()->text(0), QStringLiteral("layout"));
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QStringLiteral("left"));
+    EXPECT_EQ(table->horizontalHeaderItem(1)->text(), QStringLiteral("right"));
 }
 
 TEST_F(LocalizeWindows, FrameSetsEveryNamedComponentEvenWithoutAKey)

@@ -80,19 +80,59 @@ TEST(LanguageTable, BackslashHelpers)
     EXPECT_EQ(RemoveBlanks(QStringLiteral(" a b\tc ")), QStringLiteral("ab\tc"));
 }
 
-TEST(LanguageTable, PlaceholderRewrite)
+TEST(LanguageTable, PlaceholderLettersFollowTheFormatter)
+{
+    struct Row { QString text; QString letters; };
+    const Row rows[] = {
+        { QStringLiteral("%s of %d"), QStringLiteral("sd") },
+        { QStringLiteral("100%"), QString() },
+        { QStringLiteral("100% sure"), QString() },
+        { QStringLiteral("%%s"), QString() },
+        { QStringLiteral("%%%d"), QStringLiteral("d") },
+        { QStringLiteral("%x%s"), QStringLiteral("s") },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(PlaceholderLetters(row.text), row.letters) << row.text.toStdString();
+}
+
+TEST(LanguageTable, PlaceholderRewriteOnlyWhereTheEnglishValueAsksForIt)
+{
+    struct Row { const char* name; QString text; QString english; QString expected; };
+    const Row rows[] = {
+        { "TranslatorsBlank", QStringLiteral("Connexion \u00E0 % s..."), QStringLiteral("Connecting to %s..."),
+          QStringLiteral("Connexion \u00E0 %s...") },
+        { "EveryBlankOfBothPlaceholders", QStringLiteral("Question % d sur %  d"), QStringLiteral("Item %d of %d"),
+          QStringLiteral("Question %d sur %d") },
+        { "PercentBeforeOrdinaryText", QStringLiteral("I am 100% sure about %s"),
+          QStringLiteral("I am 100% sure about %s"), QStringLiteral("I am 100% sure about %s") },
+        { "FrenchPercentBeforeDes", QStringLiteral("%d % des points"), QStringLiteral("%d of the points"),
+          QStringLiteral("%d % des points") },
+        { "MorePlaceholdersThanEnglish", QStringLiteral("Elektu % d el % s."), QStringLiteral("Select %d choices."),
+          QStringLiteral("Elektu % d el % s.") },
+        { "OtherLetterThanEnglish", QStringLiteral("% d"), QStringLiteral("%s"), QStringLiteral("% d") },
+        { "OnlyPlaceholdersChange", QStringLiteral("50 % , x % s"), QStringLiteral("%s"),
+          QStringLiteral("50 % , x %s") },
+        { "DoublePercentStartsNothing", QStringLiteral("%% s of % s"), QStringLiteral("%s"),
+          QStringLiteral("%% s of %s") },
+        { "TabIsNoBlank", QStringLiteral("%\t d"), QStringLiteral("%d"), QStringLiteral("%\t d") },
+        { "AlreadyRight", QStringLiteral("%s and %d"), QStringLiteral("%s and %d"), QStringLiteral("%s and %d") },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(RewritePlaceholders(row.text, row.english), row.expected) << row.name;
+}
+
+TEST(LanguageTable, AcceleratorMarkersRemoved)
 {
     struct Row { QString text; QString expected; };
     const Row rows[] = {
-        { QStringLiteral("Select % d choices."), QStringLiteral("Select %d choices.") },
-        { QStringLiteral("%  s of % d"), QStringLiteral("%s of %d") },
-        { QStringLiteral("%s and %d"), QStringLiteral("%s and %d") },
-        { QStringLiteral("50 % ,"), QStringLiteral("50 %,") },
-        { QStringLiteral("% x"), QStringLiteral("%x") },
-        { QStringLiteral("%\t d"), QStringLiteral("%\td") },
+        { QStringLiteral("&Server name:"), QStringLiteral("Server name:") },
+        { QStringLiteral("Tom && Jerry"), QStringLiteral("Tom & Jerry") },
+        { QStringLiteral("&&&Save"), QStringLiteral("&Save") },
+        { QStringLiteral("End&"), QStringLiteral("End") },
+        { QString(), QString() },
     };
     for (const Row& row : rows)
-        EXPECT_EQ(RewritePlaceholders(row.text), row.expected) << row.text.toStdString();
+        EXPECT_EQ(RemoveAcceleratorMarkers(row.text), row.expected) << row.text.toStdString();
 }
 
 TEST(LanguageTable, ActionHintsAndPieces)

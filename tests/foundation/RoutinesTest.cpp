@@ -153,11 +153,18 @@ TEST(Acl, GrantOpensTheFileToEveryUser)
 
 namespace {
 
-TEST(Routines, OwnerWindowFallsBackToTheMainWindow)
+TEST(Routines, OwnerWindowFallsBackToTheRegisteredMainFormOnly)
 {
     EXPECT_EQ(GetOwnerWindow(), nullptr);
-    QMainWindow mainWindow;
-    EXPECT_EQ(GetOwnerWindow(), &mainWindow);
+    QMainWindow otherMainWindow;
+    EXPECT_EQ(GetOwnerWindow(), nullptr);
+    {
+        QMainWindow mainForm;
+        SetMainForm(&mainForm);
+        EXPECT_EQ(GetOwnerWindow(), &mainForm);
+    }
+    EXPECT_EQ(MainForm(), nullptr);
+    EXPECT_EQ(GetOwnerWindow(), nullptr);
 }
 
 } // namespace

@@ -210,7 +210,7 @@ TEST(QorListView, SetColumnIndexAndSetAscendingRunTheClickStep)
     view.SetColumnIndex(0);
     view.SetAscending(false);
     EXPECT_EQ(ColumnTexts(view, 0), QStringList({ "a", "b", "c" }));
-    EXPECT_EQ(view.ColumnStates(), std::vector<TColumnState>({ NoArrow, NoArrow }));
+    EXPECT_EQ(view.ColumnStates(), std::vector<TColumnState>({ UpArrow, NoArrow }));
 
     view.SetColumnIndex(1);
     EXPECT_TRUE(view.Ascending());
@@ -223,6 +223,20 @@ TEST(QorListView, SetColumnIndexAndSetAscendingRunTheClickStep)
     EXPECT_FALSE(view.Ascending());
     EXPECT_EQ(ColumnTexts(view, 1), QStringList({ "1", "2", "3" }));
     EXPECT_EQ(view.ColumnStates(), std::vector<TColumnState>({ NoArrow, UpArrow }));
+}
+
+TEST(QorListView, SortColumnShowsItsArrowOnceItsCaptionIsSet)
+{
+    TQorListView view;
+    view.setColumnCount(3);
+    view.headerItem()->setText(1, QStringLiteral("Group"));
+    EXPECT_EQ(view.ColumnStates(), std::vector<TColumnState>({ NoArrow, NoArrow, NoArrow }));
+    view.headerItem()->setText(0, QStringLiteral("Exam"));
+    EXPECT_EQ(view.ColumnStates(), std::vector<TColumnState>({ UpArrow, NoArrow, NoArrow }));
+
+    ClickColumn(view, 0);
+    view.model()->setHeaderData(0, Qt::Horizontal, QStringLiteral("Test"));
+    EXPECT_EQ(view.ColumnStates(), std::vector<TColumnState>({ DownArrow, NoArrow, NoArrow }));
 }
 
 TEST(QorListView, HeaderStatesSurviveCaptionChangesAndIgnoreMissingColumns)
