@@ -153,27 +153,78 @@ TFileStream::TFileStream(const QString& fileName, TFileMode mode)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, FFile.errorString()));
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, FFile.errorString()));
     }
+    FSize = FFile.size();
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count)
 {
-    if (count <= 0)
+    auto* target = static_cast<uint8_t*>(buffer);
+    const int64_t wanted = std::min(count, FSize - FPosition);
+    int64_t delivered = 0;
+    while (delivered < wanted) {
+        const int64_t left = wanted - delivered;
+        const int64_t offset = FPosition - FBufferStart;
+        int64_t n = 0;
+        if (offset >= 0 && offset < FBufferLength) {
+            n = std::min(left, FBufferLength - offset);
+            std::memcpy(target + delivered, FBuffer.data() + offset, static_cast<size_t>(n));
+        } else if (left >= kBufferSize) {
+            n = ReadAt(FPosition, target + delivered, left);
+        } else {
+            if (!FillBuffer())
+                break;
+            continue;
+        }
+        if (n <= 0)
+            break;
+        delivered += n;
+        FPosition += n;
+    }
+    return delivered;
+}
+
+bool TFileStream::FillBuffer()
+{
+    FBuffer.resize(static_cast<size_t>(kBufferSize));
+    FBufferStart = FPosition;
+    FBufferLength = ReadAt(FPosition, FBuffer.data(), std::min(FSize - FPosition, kBufferSize));
+    return FBufferLength > 0;
+}
+
+int64_t TFileStream::ReadAt(int64_t offset, uint8_t* target, int64_t count)
+{
+    if (!MoveFileTo(offset))
         return 0;
-    const qint64 n = FFile.read(static_cast<char*>(buffer), count);
-    if (n <= 0)
+    const qint64 n = FFile.read(reinterpret_cast<char*>(target), count);
+    if (n <= 0) {
+        FFileOffset = -1;
         return 0;
-    FPosition += n;
+    }
+    FFileOffset += n;
     return n;
+}
+
+bool TFileStream::MoveFileTo(int64_t offset)
+{
+    if (FFileOffset == offset)
+        return true;
+    FFileOffset = FFile.seek(offset) ? offset : -1;
+    return FFileOffset == offset;
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count)
 {
-    if (count <= 0)
+    if (count <= 0 || !MoveFileTo(FPosition))
         return 0;
+    DiscardBuffer();
     const qint64 n = FFile.write(static_cast<const char*>(buffer), count);
-    if (n <= 0)
+    if (n <= 0) {
+        FFileOffset = -1;
         return 0;
+    }
+    FFileOffset += n;
     FPosition += n;
+    FSize = std::max(FSize, FPosition);
     return n;
 }
 
@@ -183,22 +234,20 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
     if (origin == TSeekOrigin::soCurrent)
         target += FPosition;
     else if (origin == TSeekOrigin::soEnd)
-        target += Size();
-    target = std::max<int64_t>(0, target);
-    if (FFile.seek(target))
-        FPosition = target;
+        target += FSize;
+    FPosition = std::max<int64_t>(0, target);
     return FPosition;
-}
-
-int64_t TFileStream::Size() const
-{
-    return FFile.size();
 }
 
 void TFileStream::SetSize(int64_t size)
 {
-    if (size < 0 || !FFile.resize(size))
+    if (size < 0)
         throw EWriteError();
-    if (FPosition > size)
-        Seek(size, TSeekOrigin::soBeginning);
+    DiscardBuffer();
+    // Resizing may move the file's offset.
+    FFileOffset = -1;
+    if (!FFile.resize(size))
+        throw EWriteError();
+    FSize = size;
+    FPosition = std::min(FPosition, size);
 }

@@ -79,9 +79,16 @@ private:
 
 enum class TFileMode { fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate };
 
+// Records are read a few bytes at a time, so reads go through a buffer and
+// the size is kept from the opening on, each updated by the stream's own
+// writes and SetSize: changes that others make to the file while it is open
+// go unseen. Writes go straight to the file.
 class TFileStream : public TStream
 {
 public:
+    // Reads of at least this many bytes bypass the buffer.
+    static constexpr int64_t kBufferSize = 64 * 1024;
+
     // Raises EFOpenError, or EFCreateError for fmCreate, when the file
     // cannot be opened.
     TFileStream(const QString& fileName, TFileMode mode);
@@ -89,14 +96,27 @@ public:
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-    int64_t Size() const override;
+    int64_t Size() const override { return FSize; }
     void SetSize(int64_t size) override;
     int64_t Position() const override { return FPosition; }
 
     const QString& FileName() const { return FFileName; }
 
 private:
+    // Reads from the position into the buffer; false when nothing came.
+    bool FillBuffer();
+    // Up to count bytes of the file at offset; 0 when none could be read.
+    int64_t ReadAt(int64_t offset, uint8_t* target, int64_t count);
+    bool MoveFileTo(int64_t offset);
+    void DiscardBuffer() { FBufferLength = 0; }
+
     QString FFileName;
     QFile FFile;
     int64_t FPosition = 0;
+    int64_t FSize = 0;
+    // Where the file's own offset stands; -1 when unknown.
+    int64_t FFileOffset = 0;
+    std::vector<uint8_t> FBuffer;
+    int64_t FBufferStart = 0;
+    int64_t FBufferLength = 0;
 };

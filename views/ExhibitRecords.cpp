@@ -2,6 +2,7 @@
 
 #include "examdoc/RecordChecks.h"
 #include "foundation/QorStream.h"
+#include "platform/WindowPlacement.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -16,11 +17,12 @@ namespace {
 // The smallest record: an empty name, the kind byte and an empty block.
 constexpr int64_t kMinRecordSize = 4 + 1 + 4;
 
-// Limits on what a picture may make us allocate: a side no window could
-// show, and a pixel count out of proportion to the file's bytes (a few
-// compressed bytes that announce a huge picture).
-constexpr int64_t kMaxPicturePixels = 25'000'000;
+constexpr int64_t kDecodedBytesPerPixel = 4;
+// Far more than any real compression reaches: a header announcing more
+// pixels than this per byte of its file is bogus.
 constexpr int64_t kMaxPixelsPerByte = 16384;
+// The JPEG decoder scales by eighths, rounding the sides up.
+constexpr int64_t kJpegScaleSteps = 8;
 
 // The gap around the single window's picture area; below it the Close
 // button's row takes the button and two more gaps.
@@ -51,6 +53,16 @@ int ExhibitSide(int64_t pictureWithFrame, int minimum, int limit)
     if (pictureWithFrame < limit)
         return int(std::max<int64_t>(minimum, pictureWithFrame));
     return limit;
+}
+
+bool FitsDecodeBudget(int64_t width, int64_t height)
+{
+    return width * height * kDecodedBytesPerPixel <= kExhibitDecodeBudget;
+}
+
+int64_t JpegScaledSide(int64_t side, int64_t steps)
+{
+    return (side * steps + kJpegScaleSteps - 1) / kJpegScaleSteps;
 }
 
 QString PictureKindName(uint8_t kind)
@@ -95,6 +107,27 @@ bool ExhibitHasPicture(const TExhibitRecord& record)
     return record.PictureKind == kExhibitGif || record.PictureKind == kExhibitJpeg;
 }
 
+std::optional<QSize> ExhibitDecodeSize(const QSize& picture, uint8_t kind, int64_t fileBytes)
+{
+    const int64_t width = picture.width();
+    const int64_t height = picture.height();
+    if (width > kMaxExhibitPictureSide || height > kMaxExhibitPictureSide
+        || width * height > kMaxPixelsPerByte * fileBytes)
+        return std::nullopt;
+    if (FitsDecodeBudget(width, height))
+        return picture;
+    if (kind != kExhibitJpeg)
+        return std::nullopt;
+    for (int64_t steps = kJpegScaleSteps - 1; steps > 0; --steps) {
+        if (FitsDecodeBudget(JpegScaledSide(width, steps), JpegScaledSide(height, steps))) {
+            // A pixel short of that eighth: asked for it exactly, the
+            // decoder's rounding may pick the next larger one.
+            return QSize(int((width * steps - 1) / kJpegScaleSteps), int((height * steps - 1) / kJpegScaleSteps));
+        }
+    }
+    return std::nullopt;
+}
+
 QImage DecodeExhibitPicture(const TExhibitRecord& record)
 {
     const QString kind = PictureKindName(record.PictureKind);
@@ -105,13 +138,19 @@ QImage DecodeExhibitPicture(const TExhibitRecord& record)
     // Only the decoder of the record's kind: a JPEG file in a GIF record is
     // as undecodable as any other stranger.
     reader.setAutoDetectImageFormat(false);
+    reader.setAllocationLimit(int(kExhibitDecodeBudget >> 20));
     const QSize size = reader.size();
-    const int64_t pixels = int64_t(size.width()) * size.height();
-    if (size.isValid() && (pixels > kMaxPicturePixels || pixels > kMaxPixelsPerByte * bytes.size()))
-        throw EInvalidGraphic(QStringLiteral("The %1 picture of exhibit \"%2\" is too large to show (%3 x %4 pixels).")
-                                  .arg(kind, record.Title)
-                                  .arg(size.width())
-                                  .arg(size.height()));
+    if (size.isValid()) {
+        const std::optional<QSize> decodeSize = ExhibitDecodeSize(size, record.PictureKind, bytes.size());
+        if (!decodeSize)
+            throw EInvalidGraphic(
+                QStringLiteral("The %1 picture of exhibit \"%2\" is too large to show (%3 x %4 pixels).")
+                    .arg(kind, record.Title)
+                    .arg(size.width())
+                    .arg(size.height()));
+        if (*decodeSize != size)
+            reader.setScaledSize(*decodeSize);
+    }
     const QImage image = reader.read();
     if (image.isNull())
         throw EInvalidGraphic(QStringLiteral("The %1 picture of exhibit \"%2\" cannot be read: %3.")
@@ -126,7 +165,12 @@ TScreenMetrics ScreenMetricsOf(const QWidget* widget)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};
-    return { screen->availableGeometry(), screen->geometry() };
+    return { screen->availableGeometry(), screen->geometry(), screen->availableVirtualGeometry() };
+}
+
+QPoint MultipleExhibitFormPosition(const TScreenMetrics& screen, const QSize& frame)
+{
+    return CenteredDialogPosition(screen.Desktop, frame);
 }
 
 TExhibitFormSize ExhibitFormSize(const QSize& picture, const QSize& workArea, int closeButtonHeight)

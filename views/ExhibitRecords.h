@@ -5,6 +5,7 @@
 #include "platform/Stream.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -38,18 +39,38 @@ std::vector<TExhibitRecord> ReadExhibitRecords(TStream& stream, int32_t count);
 
 // Kinds 0 (GIF) and 1 (JPEG) carry a picture; the others are shown nowhere.
 bool ExhibitHasPicture(const TExhibitRecord& record);
-// The record's picture, decoded as its kind says; raises EInvalidGraphic
-// when the block does not decode or its picture is implausibly large.
+
+// The largest side of a picture that is shown, and what its decoded pixels
+// may take at 4 bytes each.
+constexpr int kMaxExhibitPictureSide = 16384;
+constexpr int64_t kExhibitDecodeBudget = int64_t(256) << 20;
+
+// The size a picture announced in fileBytes bytes is decoded at: its own
+// when it fits the budget, else for a JPEG the largest eighth of it that
+// does (its decoder scales by eighths while decoding). Nothing when it is
+// too large to show: a side beyond the limit, more pixels than so many
+// bytes can describe, or a GIF beyond the budget, whose decoder cannot scale.
+std::optional<QSize> ExhibitDecodeSize(const QSize& picture, uint8_t kind, int64_t fileBytes);
+// The record's picture, decoded as its kind says at ExhibitDecodeSize;
+// raises EInvalidGraphic when the block does not decode or its picture is
+// too large to show.
 QImage DecodeExhibitPicture(const TExhibitRecord& record);
 
-// The rectangles the exhibit windows size and centre themselves by.
+// The rectangles the exhibit windows size and centre themselves by: the
+// work area and whole area of one screen, and the work area of the desktop
+// that all screens make up together.
 struct TScreenMetrics {
     QRect WorkArea;
     QRect Screen;
+    QRect Desktop;
 };
 
 // Those of the screen the widget is on, else of the primary screen.
 TScreenMetrics ScreenMetricsOf(const QWidget* widget);
+
+// Where the tabbed window of the given frame size sits: centred on the
+// desktop's work area.
+QPoint MultipleExhibitFormPosition(const TScreenMetrics& screen, const QSize& frame);
 
 // TExhibitForm.SetPicture: the client size for a picture on a work area,
 // and whether the picture area needs a border because the picture does not

@@ -1,7 +1,6 @@
 #include "MultipleExhibitFormUnit.h"
 
 #include "foundation/QorComponents.h"
-#include "platform/WindowPlacement.h"
 
 #include <QImage>
 #include <QLabel>
@@ -94,8 +93,8 @@ void TMultipleExhibitForm::resizeEvent(QResizeEvent* event)
 
 void TMultipleExhibitForm::showEvent(QShowEvent* event)
 {
-    if (FScreenMetrics.Screen.isValid())
-        move(CenteredDialogPosition(FScreenMetrics.Screen, frameGeometry().size()));
+    if (FScreenMetrics.Desktop.isValid())
+        move(MultipleExhibitFormPosition(FScreenMetrics, frameGeometry().size()));
     TQorUIStateForm::showEvent(event);
 }
 

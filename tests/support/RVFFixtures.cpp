@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 QString Quote(const QString& text)
@@ -419,6 +422,20 @@ QByteArray TextRVF(const QByteArrayList& lines)
     for (const QByteArray& line : lines)
         bytes += line + "\r\n";
     return bytes;
+}
+
+QByteArray ShadedJpegBytes(QSize size, bool colour)
+{
+    QImage image(size, colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
+    for (int y = 0; y < size.height(); ++y) {
+        if (colour) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            std::fill(line, line + size.width(), qRgb(y % 256, 128, 255 - y % 256));
+        } else {
+            std::memset(image.scanLine(y), y % 256, size_t(size.width()));
+        }
+    }
+    return Saved(image, "JPG");
 }
 
 QByteArray PictureBytes(TPictureFormat format, QSize size)

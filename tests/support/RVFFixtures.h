@@ -36,3 +36,6 @@ enum class TPictureFormat { Png, Jpeg, Gif, Bmp, PlaceableWmf, Emf, Ico };
 // blue pattern that decodes to that size; the metafiles announce the size
 // (at 96 pixels per inch) and draw nothing; the icon's directory gives it.
 QByteArray PictureBytes(TPictureFormat format, QSize size = QSize(4, 3));
+// A JPEG of any size, made quickly: rows of shades, in colour or in grey
+// (which decodes to one byte a pixel).
+QByteArray ShadedJpegBytes(QSize size, bool colour = true);

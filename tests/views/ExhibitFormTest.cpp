@@ -29,7 +29,7 @@
 
 namespace {
 
-const TScreenMetrics kFullHd { QRect(0, 0, 1600, 900), QRect(0, 0, 1600, 900) };
+const TScreenMetrics kFullHd { QRect(0, 0, 1600, 900), QRect(0, 0, 1600, 900), QRect(0, 0, 1600, 900) };
 
 QByteArray Gif(QSize size)
 {
@@ -208,6 +208,34 @@ TEST_F(ExhibitForms, SeveralExhibitsGetATabEachWithAPicture)
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Exhibit")) << row.name;
         EXPECT_EQ(form->CloseButton->text(), QStringLiteral("Close")) << row.name;
     }
+}
+
+TEST_F(ExhibitForms, CameraSizedPictureShowsScrolling)
+{
+    const std::unique_ptr<TQuestion> question
+        = QuestionWith({ { QStringLiteral("Photo"), kExhibitJpeg, ShadedJpegBytes({ 6000, 4500 }) } });
+    TMessageBoxRecorder recorder;
+    const std::unique_ptr<TQorUIStateForm> window = CreateExhibitWindow(&FOwner, question->ExhibitData(), 1, kFullHd);
+    auto* form = dynamic_cast<TExhibitForm*>(window.get());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->ExhibitImage->pixmap().size(), QSize(6000, 4500));
+    EXPECT_EQ(form->size(), QSize(1440, 810));
+    EXPECT_EQ(form->HostScrollBox->BorderStyle(), TFlatBorderStyle::Single);
+    EXPECT_TRUE(recorder.Requests.empty());
+}
+
+TEST_F(ExhibitForms, TabbedWindowIsCentredOnTheDesktop)
+{
+    // The owner's screen is the right one of two; the window straddles both.
+    const TScreenMetrics twoScreens { QRect(1600, 0, 1600, 900), QRect(1600, 0, 1600, 900), QRect(0, 0, 3200, 900) };
+    const std::unique_ptr<TQuestion> question = QuestionWith({ { QStringLiteral("a"), kExhibitGif, Gif({ 20, 20 }) },
+        { QStringLiteral("b"), kExhibitGif, Gif({ 30, 30 }) } });
+    const std::unique_ptr<TQorUIStateForm> window
+        = CreateExhibitWindow(&FOwner, question->ExhibitData(), question->ExhibitCount(), twoScreens);
+    window->show();
+    EXPECT_EQ(
+        window->frameGeometry().topLeft(), MultipleExhibitFormPosition(twoScreens, window->frameGeometry().size()));
+    EXPECT_EQ(window->frameGeometry().center().x(), 1599);
 }
 
 TEST_F(ExhibitForms, BrokenExhibitDataFreesTheWindowAndShowsTheError)

@@ -83,12 +83,65 @@ TEST(ExhibitRecords, PicturesDecodeAsTheirKindSays)
     EXPECT_EQ(jpeg.size(), QSize(17, 9));
 }
 
+TEST(ExhibitRecords, DecodeSizeKeepsPicturesWithinTheBudget)
+{
+    constexpr int64_t kMegabyte = 1 << 20;
+    const struct {
+        const char* name;
+        QSize picture;
+        uint8_t kind;
+        int64_t fileBytes;
+        std::optional<QSize> expected;
+    } rows[] = {
+        { "a camera's JPEG as it is", { 6000, 4500 }, kExhibitJpeg, 424 * 1024, QSize(6000, 4500) },
+        { "a GIF just filling the budget", { 16384, 4096 }, kExhibitGif, kMegabyte, QSize(16384, 4096) },
+        { "a GIF one row beyond the budget", { 16384, 4097 }, kExhibitGif, kMegabyte, std::nullopt },
+        // Seven eighths of 16384 x 4097 round up to 14336 x 3585, which fit;
+        // a pixel less is asked for.
+        { "a JPEG one row beyond the budget", { 16384, 4097 }, kExhibitJpeg, kMegabyte, QSize(14335, 3584) },
+        { "the largest JPEG at half its size", { 16384, 16384 }, kExhibitJpeg, 4 * kMegabyte, QSize(8191, 8191) },
+        { "a JPEG too wide", { 16385, 8 }, kExhibitJpeg, kMegabyte, std::nullopt },
+        { "a GIF too high", { 8, 16385 }, kExhibitGif, kMegabyte, std::nullopt },
+        { "as many pixels as the bytes may hold", { 16384, 2 }, kExhibitGif, 2, QSize(16384, 2) },
+        { "more pixels than the bytes may hold", { 16384, 2 }, kExhibitGif, 1, std::nullopt },
+        { "a large picture in a few bytes", { 10000, 10000 }, kExhibitJpeg, 600, std::nullopt },
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(ExhibitDecodeSize(row.picture, row.kind, row.fileBytes), row.expected) << row.name;
+        if (const std::optional<QSize> size = ExhibitDecodeSize(row.picture, row.kind, row.fileBytes)) {
+            EXPECT_LE(int64_t(size->width()) * size->height() * 4, kExhibitDecodeBudget) << row.name;
+        }
+    }
+}
+
+TEST(ExhibitRecords, LargePicturesDecodeScaledWhereTheBudgetAsks)
+{
+    const struct {
+        const char* name;
+        uint8_t kind;
+        QByteArray bytes;
+        QSize decoded;
+    } rows[] = {
+        { "a camera's JPEG", kExhibitJpeg, ShadedJpegBytes({ 6000, 4500 }), { 6000, 4500 } },
+        { "the widest GIF", kExhibitGif, PictureBytes(TPictureFormat::Gif, { 16384, 16 }), { 16384, 16 } },
+        { "the widest JPEG beyond the budget", kExhibitJpeg, ShadedJpegBytes({ 16384, 4097 }, false), { 14335, 3584 } },
+    };
+    for (const auto& row : rows) {
+        const QImage image = DecodeExhibitPicture({ QStringLiteral("Large"), row.kind, row.bytes });
+        EXPECT_EQ(image.size(), row.decoded) << row.name;
+    }
+}
+
 TEST(ExhibitRecords, UndecodablePicturesRaiseAReadableError)
 {
-    // A GIF screen of 30000 x 30000 announced in a few bytes.
+    // A GIF screen of 30000 x 30000 announced in a few bytes, and one of
+    // 16000 x 16000, within the largest sides.
     QByteArray huge = PictureBytes(TPictureFormat::Gif, QSize(2, 2));
     huge.replace(6, 4, HexBytes("30 75 30 75"));
     huge.replace(24, 4, HexBytes("30 75 30 75"));
+    QByteArray bogus = PictureBytes(TPictureFormat::Gif, QSize(2, 2));
+    bogus.replace(6, 4, HexBytes("80 3E 80 3E"));
+    bogus.replace(24, 4, HexBytes("80 3E 80 3E"));
     const struct {
         const char* name;
         uint8_t kind;
@@ -103,6 +156,11 @@ TEST(ExhibitRecords, UndecodablePicturesRaiseAReadableError)
         { "JPEG bytes marked GIF", kExhibitGif, PictureBytes(TPictureFormat::Jpeg, QSize(4, 4)), "cannot be read" },
         { "GIF bytes marked JPEG", kExhibitJpeg, PictureBytes(TPictureFormat::Gif, QSize(4, 4)), "cannot be read" },
         { "huge picture in a few bytes", kExhibitGif, huge, "is too large to show (30000 x 30000 pixels)" },
+        { "large picture in a few bytes", kExhibitGif, bogus, "is too large to show (16000 x 16000 pixels)" },
+        { "GIF a pixel too wide", kExhibitGif, PictureBytes(TPictureFormat::Gif, { 16385, 1 }),
+            "The GIF picture of exhibit \"Bad\" is too large to show (16385 x 1 pixels)." },
+        { "JPEG a pixel too wide", kExhibitJpeg, ShadedJpegBytes({ 16385, 8 }),
+            "The JPEG picture of exhibit \"Bad\" is too large to show (16385 x 8 pixels)." },
     };
     for (const auto& row : rows) {
         try {
@@ -143,6 +201,28 @@ TEST(ExhibitSizing, SingleWindowGrowsFromFortyToNinetyPercentOfTheWorkArea)
         EXPECT_EQ(ExhibitFormSize(row.picture, row.workArea, kButtonHeight), row.expected)
             << row.picture.width() << 'x' << row.picture.height() << " on " << row.workArea.width() << 'x'
             << row.workArea.height();
+}
+
+TEST(ExhibitSizing, TabbedWindowIsCentredOnTheDesktopsWorkArea)
+{
+    const QRect fullHd(0, 0, 1600, 900);
+    const struct {
+        const char* name;
+        TScreenMetrics screen;
+        QSize frame;
+        QPoint expected;
+    } rows[] = {
+        { "one screen", { fullHd, fullHd, fullHd }, { 640, 360 }, { 480, 270 } },
+        { "a panel along the top", { { 0, 40, 1600, 860 }, fullHd, { 0, 40, 1600, 860 } }, { 640, 360 }, { 480, 290 } },
+        // Two screens side by side: the middle of both, whichever the owner is on.
+        { "two screens", { fullHd, fullHd, { 0, 0, 3200, 900 } }, { 640, 360 }, { 1280, 270 } },
+        { "a screen left of the primary",
+            { { -1280, 0, 1280, 1024 }, { -1280, 0, 1280, 1024 }, { -1280, 0, 2880, 1024 } }, { 641, 361 },
+            { -161, 331 } },
+        { "larger than the desktop", { fullHd, fullHd, fullHd }, { 1700, 1000 }, { -50, -50 } },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(MultipleExhibitFormPosition(row.screen, row.frame), row.expected) << row.name;
 }
 
 TEST(ExhibitSizing, TabbedWindowTakesTheLargestSidesWithinScreenAndWorkArea)
