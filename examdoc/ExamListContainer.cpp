@@ -36,10 +36,7 @@ TIntArray ReadIntList(TStream& stream)
 
 void TGroupsModeManager::LoadFromStream(TStream& ASourceStream)
 {
-    const int32_t mode = ReadInteger(ASourceStream);
-    if (mode < gmAnyCandidate || mode > gmFromSpecificGroup)
-        RaiseIncorrectFileFormat();
-    FMode = TGroupsMode(mode);
+    FMode = TGroupsMode(ReadInteger(ASourceStream));
     std::vector<TGUID> groups(static_cast<size_t>(ReadCount(ASourceStream, TGUID::kByteSize)));
     for (TGUID& group : groups)
         ReadGUID(ASourceStream, group);
@@ -54,6 +51,11 @@ void TGroupsModeManager::SaveToStream(TStream& ADestStream) const
     for (const TGUID& group : FGroupsGUIDList)
         WriteGUID(group, ADestStream);
     WriteZeroInteger(ADestStream);
+}
+
+bool TGroupsModeManager::IsKnownMode() const
+{
+    return FMode == gmAnyCandidate || FMode == gmFromAnyGroup || FMode == gmFromSpecificGroup;
 }
 
 bool TGroupsModeManager::GroupExists(const TGUID& AGUID) const
@@ -147,10 +149,7 @@ TSectionItem& TExamListItem::GetExamSection(int Index) const
 
 void TExamListItem::LoadFromStream(TStream& ASourceStream)
 {
-    const uint8_t fileType = ReadByte(ASourceStream);
-    if (fileType > qftCaseStudy)
-        RaiseIncorrectFileFormat();
-    FQorFileType = TQorFileType(fileType);
+    FQorFileType = TQorFileType(ReadByte(ASourceStream));
     FExamFileCRC32 = ReadCardinal(ASourceStream);
     FCreateFileDate = ReadDateTime(ASourceStream);
     ASourceStream.ReadBuffer(FMD5Hash.data(), int64_t(FMD5Hash.size()));
@@ -163,10 +162,7 @@ void TExamListItem::LoadFromStream(TStream& ASourceStream)
     SkipChecked(ASourceStream, kIntegerSize);
     SkipBlockChecked(ASourceStream);
 
-    const uint8_t examMode = ReadByte(ASourceStream);
-    if (examMode > emIncorrectOnly)
-        RaiseIncorrectFileFormat();
-    FExamMode = TExamMode(examMode);
+    FExamMode = TExamMode(ReadByte(ASourceStream));
     FExamIndex = ReadInteger(ASourceStream);
     FSelectedSections = ReadIntList(ASourceStream);
     FNumberOfQuestionsToTake = ReadInteger(ASourceStream);

@@ -14,7 +14,8 @@
 #include <memory>
 #include <vector>
 
-enum TGroupsMode : uint8_t { gmAnyCandidate, gmFromAnyGroup, gmFromSpecificGroup };
+// The record's int32 as it came: a value beyond these is carried unchanged.
+enum TGroupsMode : int32_t { gmAnyCandidate, gmFromAnyGroup, gmFromSpecificGroup };
 
 // The bits of TExamListItem::ExamSettings; bits 13 to 31 are carried as read.
 enum TExamSettingsBit : int {
@@ -47,6 +48,8 @@ public:
 
     TGroupsMode Mode() const { return FMode; }
     void SetMode(TGroupsMode value) { FMode = value; }
+    // An exam whose mode is none of the three cannot be started.
+    bool IsKnownMode() const;
     const std::vector<TGUID>& GroupsGUIDList() const { return FGroupsGUIDList; }
     void SetGroupsGUIDList(std::vector<TGUID> value) { FGroupsGUIDList = std::move(value); }
 
@@ -114,7 +117,8 @@ private:
 
 // One exam as the testing server offers it, with the launch settings of an
 // attempt. Its record opens the exam data of the launch reply and goes back
-// in the result message.
+// in the result message; the file type and exam mode bytes go back as they
+// came, known values or not.
 class TExamListItem
 {
 public:

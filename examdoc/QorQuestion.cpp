@@ -6,7 +6,9 @@
 #include "foundation/QorStream.h"
 #include "platform/AnsiCodePage.h"
 
+#include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -75,17 +77,13 @@ void WriteBlock(const QByteArray& bytes, TStream& stream)
     stream.WriteBuffer(bytes.constData(), bytes.size());
 }
 
-// The number of sized blocks a text stream consists of; bytes that do not
-// form a whole block are a format error.
-int CountTextBlocks(TMemoryStream& text)
+// A text stream is sized blocks and nothing else; bytes that do not form a
+// whole block are a format error.
+void CheckTextBlocks(TMemoryStream& text)
 {
-    return ParseBlockContent(text, [](TStream& stream) {
-        int count = 0;
-        while (stream.Remaining() > 0) {
+    ParseBlockContent(text, [](TStream& stream) {
+        while (stream.Remaining() > 0)
             SkipBlockChecked(stream);
-            ++count;
-        }
-        return count;
     });
 }
 
@@ -218,9 +216,7 @@ void TQuestion::CheckContent()
             }
         });
     }
-    TMemoryStream& text = GetStreamWithQuestionText();
-    if (text.Size() > 0 && CountTextBlocks(text) < GetTextBlockCount())
-        RaiseIncorrectFileFormat();
+    CheckTextBlocks(GetStreamWithQuestionText());
 }
 
 std::vector<TExhibitRecord> ReadExhibitBlock(TMemoryStream& block, int32_t count)
@@ -312,7 +308,8 @@ int32_t TMultipleChoiceQuestion::PassDataReading(TStream& ASourceStream)
 
 int TMultipleChoiceQuestion::GetTextBlockCount() const
 {
-    return 2 + FChoiceCount + (FHasCaseStudy ? 1 : 0);
+    // A stored count near the int32 limit must not wrap.
+    return int(std::min<int64_t>(2 + int64_t(FChoiceCount) + (FHasCaseStudy ? 1 : 0), INT_MAX));
 }
 
 int32_t TMultipleChoiceQuestion::GetQuestionSize() const
@@ -352,23 +349,25 @@ void TMultipleChoiceQuestion::SetCorrectAnswerString(const QString& letters)
     RebuildBlock(CorrectAnswerData(), [&](TStream& stream) { stream.WriteBuffer(bytes.constData(), bytes.size()); });
 }
 
+bool TMultipleChoiceQuestion::IsStoredChoiceCorrect(const QString& stored, int64_t AIndex) const
+{
+    const int64_t lettered = std::min<int64_t>(FChoiceCount, kChoiceLetterCount);
+    return AIndex >= 0 && AIndex < lettered && stored.contains(QChar(u'A' + int(AIndex)));
+}
+
 bool TMultipleChoiceQuestion::IsChoiceCorrect(int AIndex)
 {
-    return AIndex >= 0 && AIndex < kMaxChoiceCount && CorrectAnswerString().contains(QChar(u'A' + AIndex));
+    return IsStoredChoiceCorrect(CorrectAnswerString(), AIndex);
 }
 
 QString TMultipleChoiceQuestion::CorrectAnswerInDisplayLetters(const TIntArray& choiceOrder)
 {
-    if (choiceOrder.size() != size_t(FChoiceCount))
-        RaiseIncorrectFileFormat();
     const QString stored = CorrectAnswerString();
     QString display;
-    for (size_t position = 0; position < choiceOrder.size(); ++position) {
-        const int32_t number = choiceOrder[position];
-        CheckIndex(int64_t(number) - 1, FChoiceCount);
-        if (stored.contains(QChar(u'A' + number - 1)))
+    const size_t lettered = std::min<size_t>(choiceOrder.size(), kChoiceLetterCount);
+    for (size_t position = 0; position < lettered; ++position)
+        if (IsStoredChoiceCorrect(stored, int64_t(choiceOrder[position]) - 1))
             display.append(QChar(u'A' + int(position)));
-    }
     return display;
 }
 
@@ -377,33 +376,19 @@ std::vector<TChoice> TMultipleChoiceQuestion::GetChoices()
     if (QuestionData().Size() == 0)
         return {};
     const QString stored = CorrectAnswerString();
-    const int32_t count = FChoiceCount;
-    const bool hasCaseStudy = FHasCaseStudy;
     return ParseBlockContent(QuestionData(), [&](TStream& stream) {
-        if (count < 0 || count > kMaxChoiceCount)
-            RaiseIncorrectFileFormat();
         SkipBlockChecked(stream);
-        if (hasCaseStudy)
+        if (FHasCaseStudy && stream.Remaining() > 0)
             SkipBlockChecked(stream);
-        std::vector<TChoice> choices(static_cast<size_t>(count));
-        for (size_t k = 0; k < choices.size(); ++k) {
-            choices[k].ReadFromStream(stream);
-            choices[k].FCorrect = stored.contains(QChar(u'A' + int(k)));
+        // Choices are added as their blocks come, never sized by the count.
+        std::vector<TChoice> choices;
+        while (int64_t(choices.size()) < FChoiceCount && stream.Remaining() > 0) {
+            TChoice& choice = choices.emplace_back();
+            choice.ReadFromStream(stream);
+            choice.FCorrect = IsStoredChoiceCorrect(stored, int64_t(choices.size()) - 1);
         }
         return choices;
     });
-}
-
-void TMultipleChoiceQuestion::CheckContent()
-{
-    // Choices are named by the letters A to Z; a larger count cannot be
-    // answered and would only size lists after a number from the wire.
-    if (FChoiceCount < 0 || FChoiceCount > kMaxChoiceCount)
-        RaiseIncorrectFileFormat();
-    TQuestion::CheckContent();
-    for (const char letter : CorrectAnswerData().Bytes())
-        if (letter < 'A' || letter >= 'A' + FChoiceCount)
-            RaiseIncorrectFileFormat();
 }
 
 bool TMultipleChoiceQuestion::IsOwnQuestionType(TQuestionType AQuestionType) const
@@ -460,11 +445,8 @@ QStringList TFillInTheBlankQuestion::GetCorrectAnswers()
         return {};
     const int32_t count = FCorrectAnswerCount;
     return ParseBlockContent(CorrectAnswerData(), [count](TStream& stream) {
-        if (count < 0 || count * kEmptyStringSize > stream.Remaining())
-            RaiseIncorrectFileFormat();
         QStringList answers;
-        answers.reserve(count);
-        for (int32_t i = 0; i < count; ++i)
+        while (answers.size() < count && stream.Remaining() > 0)
             answers.append(ReadPlainString(stream));
         return answers;
     });
@@ -481,8 +463,6 @@ void TFillInTheBlankQuestion::SetCorrectAnswers(const QStringList& answers)
 
 void TFillInTheBlankQuestion::CheckContent()
 {
-    if (FCorrectAnswerCount < 0)
-        RaiseIncorrectFileFormat();
     TQuestion::CheckContent();
     GetCorrectAnswers();
 }
@@ -587,17 +567,13 @@ std::vector<TRelationshipRecord> TDropAndConnectQuestion::GetCorrectRelationship
 {
     if (CorrectAnswerData().Size() == 0)
         return {};
-    const TDropAndConnectObjects objects = GetObjects();
-    return ParseBlockContent(CorrectAnswerData(), [&objects](TStream& stream) {
+    return ParseBlockContent(CorrectAnswerData(), [](TStream& stream) {
         std::vector<TRelationshipRecord> relationships(size_t(ReadCount(stream, 3 * kIntegerSize + 1)));
         for (TRelationshipRecord& relationship : relationships) {
             relationship.Box1 = ReadInteger(stream);
             relationship.Box2 = ReadInteger(stream);
             relationship.Connector = ReadInteger(stream);
             relationship.Direct = ReadBoolean(stream);
-            CheckIndex(relationship.Box1, objects.Boxes.size());
-            CheckIndex(relationship.Box2, objects.Boxes.size());
-            CheckIndex(relationship.Connector, int64_t(objects.Connectors.size()));
         }
         return relationships;
     });
@@ -623,16 +599,16 @@ TDiagramPositions TDropAndConnectQuestion::GetAnswerState()
     const size_t boxCount = size_t(GetObjects().Boxes.size());
     const size_t labelCount = GetCorrectRelationships().size();
     return ParseBlockContent(FAnswerStateDataStream, [&](TStream& stream) {
-        // The block has no count of its own: the other two blocks give it.
-        if (int64_t(boxCount + labelCount) * 2 * kIntegerSize > stream.Remaining())
-            RaiseIncorrectFileFormat();
+        // The block has no count of its own: the other two blocks give it,
+        // and the positions it lacks are left out.
+        constexpr int64_t kPointSize = 2 * kIntegerSize;
         TDiagramPositions positions;
-        positions.Boxes.resize(boxCount);
-        positions.Labels.resize(labelCount);
-        for (std::vector<QPoint>* points : { &positions.Boxes, &positions.Labels })
-            for (QPoint& point : *points) {
-                point.setX(ReadInteger(stream));
-                point.setY(ReadInteger(stream));
+        const std::pair<std::vector<QPoint>*, size_t> lists[] = { { &positions.Boxes, boxCount },
+                                                                  { &positions.Labels, labelCount } };
+        for (const auto& [points, count] : lists)
+            while (points->size() < count && stream.Remaining() >= kPointSize) {
+                const int32_t x = ReadInteger(stream);
+                points->emplace_back(x, ReadInteger(stream));
             }
         return positions;
     });
@@ -743,16 +719,7 @@ TIntArray TImageQuestion::GetPlacementAnswer()
 {
     if (CorrectAnswerData().Size() == 0)
         return {};
-    const size_t itemCount = GetObjectPlaces().size();
-    return ParseBlockContent(CorrectAnswerData(), [itemCount](TStream& stream) {
-        TIntArray placement = ReadIntList(stream);
-        if (placement.size() > itemCount)
-            RaiseIncorrectFileFormat();
-        for (int32_t index : placement)
-            if (index != -1)
-                CheckIndex(index, int64_t(itemCount));
-        return placement;
-    });
+    return ParseBlockContent(CorrectAnswerData(), [](TStream& stream) { return ReadIntList(stream); });
 }
 
 void TImageQuestion::SetPlacementAnswer(const TIntArray& placement)
@@ -797,12 +764,8 @@ TBoolArray TImageQuestion::GetHotAreaAnswer()
 {
     if (CorrectAnswerData().Size() == 0)
         return {};
-    const size_t areaCount = GetHotAreas().size();
-    return ParseBlockContent(CorrectAnswerData(), [areaCount](TStream& stream) {
-        const int32_t count = ReadCount(stream, 1);
-        if (size_t(count) > areaCount)
-            RaiseIncorrectFileFormat();
-        TBoolArray answer(static_cast<size_t>(count), false);
+    return ParseBlockContent(CorrectAnswerData(), [](TStream& stream) {
+        TBoolArray answer(static_cast<size_t>(ReadCount(stream, 1)), false);
         for (size_t i = 0; i < answer.size(); ++i)
             answer[i] = ReadBoolean(stream);
         return answer;
@@ -820,11 +783,12 @@ void TImageQuestion::SetHotAreaAnswer(const TBoolArray& answer)
 
 void TImageQuestion::CheckContent()
 {
-    if (FDragDropType != dtSingleInstance && FDragDropType != dtMultiplyInstance)
-        RaiseIncorrectFileFormat();
     TQuestion::CheckContent();
     switch (FQuestionType) {
     case qtSelectAndPlace:
+        // Only select and place acts on the byte; the other types carry it.
+        if (FDragDropType != dtSingleInstance && FDragDropType != dtMultiplyInstance)
+            RaiseIncorrectFileFormat();
         GetObjectPlaces();
         GetPlacementAnswer();
         break;
@@ -925,15 +889,11 @@ TTreeData ReadTreeData(TMemoryStream& block, bool withNodes)
         TTreeData data;
         if (withNodes) {
             data.Nodes.resize(size_t(ReadCount(stream, kEmptyStringSize + 2 * kIntegerSize + 1)));
-            for (size_t i = 0; i < data.Nodes.size(); ++i) {
-                TTreeNodeRecord& node = data.Nodes[i];
+            for (TTreeNodeRecord& node : data.Nodes) {
                 node.Caption = ReadPlainString(stream);
                 node.ImageIndex = ReadInteger(stream);
                 node.AcceptsItems = ReadBoolean(stream);
                 node.ParentIndex = ReadInteger(stream);
-                // Parents come first, so a node can only hang below an earlier one.
-                if (node.ParentIndex >= 0)
-                    CheckIndex(node.ParentIndex, int64_t(i));
             }
         }
         const int32_t itemCount = ReadCount(stream, kEmptyStringSize);
@@ -980,16 +940,7 @@ TIntArray TTreeQuestion::GetItemNodeAnswer()
 {
     if (CorrectAnswerData().Size() == 0)
         return {};
-    const TTreeData data = ReadTreeData(QuestionData(), true);
-    return ParseBlockContent(CorrectAnswerData(), [&data](TStream& stream) {
-        TIntArray nodeOfItem = ReadIntList(stream);
-        if (nodeOfItem.size() > size_t(data.Items.size()))
-            RaiseIncorrectFileFormat();
-        for (int32_t node : nodeOfItem)
-            if (node >= 0)
-                CheckIndex(node, int64_t(data.Nodes.size()));
-        return nodeOfItem;
-    });
+    return ParseBlockContent(CorrectAnswerData(), [](TStream& stream) { return ReadIntList(stream); });
 }
 
 void TTreeQuestion::SetItemNodeAnswer(const TIntArray& nodeOfItem)
@@ -1001,17 +952,10 @@ std::vector<TIntArray> TTreeQuestion::GetNodeItemsAnswer()
 {
     if (CorrectAnswerData().Size() == 0)
         return {};
-    const TTreeData data = ReadTreeData(QuestionData(), true);
-    return ParseBlockContent(CorrectAnswerData(), [&data](TStream& stream) {
-        const int32_t count = ReadCount(stream, kIntegerSize);
-        if (size_t(count) > data.Nodes.size())
-            RaiseIncorrectFileFormat();
-        std::vector<TIntArray> itemsOfNode(static_cast<size_t>(count));
-        for (TIntArray& items : itemsOfNode) {
+    return ParseBlockContent(CorrectAnswerData(), [](TStream& stream) {
+        std::vector<TIntArray> itemsOfNode(static_cast<size_t>(ReadCount(stream, kIntegerSize)));
+        for (TIntArray& items : itemsOfNode)
             items = ReadIntList(stream);
-            for (int32_t item : items)
-                CheckIndex(item, data.Items.size());
-        }
         return itemsOfNode;
     });
 }
@@ -1029,13 +973,7 @@ TIntArray TTreeQuestion::GetOrderAnswer()
 {
     if (CorrectAnswerData().Size() == 0)
         return {};
-    const qsizetype itemCount = GetAnswerItems().size();
-    return ParseBlockContent(CorrectAnswerData(), [itemCount](TStream& stream) {
-        TIntArray order = ReadIntList(stream);
-        for (int32_t item : order)
-            CheckIndex(item, itemCount);
-        return order;
-    });
+    return ParseBlockContent(CorrectAnswerData(), [](TStream& stream) { return ReadIntList(stream); });
 }
 
 void TTreeQuestion::SetOrderAnswer(const TIntArray& order)
@@ -1045,13 +983,16 @@ void TTreeQuestion::SetOrderAnswer(const TIntArray& order)
 
 void TTreeQuestion::CheckContent()
 {
-    if (FDragDropType != dtSingleInstance && FDragDropType != dtMultiplyInstance)
-        RaiseIncorrectFileFormat();
     TQuestion::CheckContent();
     ReadTreeData(QuestionData(), FQuestionType == qtCreateTree);
-    if (FQuestionType == qtBuildListAndReorder)
+    if (FQuestionType == qtBuildListAndReorder) {
         GetOrderAnswer();
-    else if (FDragDropType == dtSingleInstance)
+        return;
+    }
+    // The byte decides the form of the answer block of a tree.
+    if (FDragDropType != dtSingleInstance && FDragDropType != dtMultiplyInstance)
+        RaiseIncorrectFileFormat();
+    if (FDragDropType == dtSingleInstance)
         GetItemNodeAnswer();
     else
         GetNodeItemsAnswer();

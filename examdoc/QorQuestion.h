@@ -20,8 +20,11 @@
 // for it (GetQuestionClass), a new object of that class (Create), then
 // SetQuestionType and ReadFromStream. The object keeps its content blocks as
 // they came; the typed accessors below decode them on demand. ReadFromStream
-// refuses a record whose counts or indexes contradict its blocks, so a
-// question that was read decodes without surprises.
+// refuses a block that cannot be decoded (a count or length beyond the bytes
+// the block holds), so a question that was read decodes without surprises.
+// Content that is only inconsistent (a letter beyond the choices, an index
+// beyond its list, a count above what a block holds) is kept as stored: the
+// index lists come back as stored, and whoever uses an index checks it.
 
 using TQuestionType = uint8_t;
 
@@ -135,7 +138,8 @@ public:
 
 protected:
     TQuestion();
-    // Holds the decoded blocks against the counts of the record.
+    // Decodes every block once, so that a block that cannot be decoded is
+    // refused when the record is read.
     virtual void CheckContent();
     virtual bool IsOwnQuestionType(TQuestionType AQuestionType) const = 0;
 
@@ -156,10 +160,12 @@ private:
 
 // Types 0 and 1. Choices are named by letters: "A" is the first stored
 // choice in CorrectAnswerData, the first shown choice in display letters.
+// Only the first 26 choices have a letter; a choice beyond them, or beyond
+// ChoiceCount, is never correct.
 class TMultipleChoiceQuestion : public TQuestion
 {
 public:
-    static constexpr int kMaxChoiceCount = 26;
+    static constexpr int kChoiceLetterCount = 26;
 
     TMultipleChoiceQuestion();
     static std::unique_ptr<TQuestion> Create();
@@ -188,18 +194,21 @@ public:
     // Whether the stored choice index (from 0) is among the correct ones.
     bool IsChoiceCorrect(int AIndex);
     // The correct answer in display letters, ascending: choiceOrder[i] is
-    // the stored number (from 1) of the choice shown at position i. An order
-    // that is not ChoiceCount numbers from 1 to ChoiceCount is a format error.
+    // the stored number (from 1) of the choice shown at position i. A number
+    // outside the choices, and a position without a letter, count as not
+    // correct.
     QString CorrectAnswerInDisplayLetters(const TIntArray& choiceOrder);
-    // The ChoiceCount choices of the text stream in stored order, each
-    // marked correct from CorrectAnswerData; none while the stream is empty.
+    // The choices of the text stream in stored order, each marked correct
+    // from CorrectAnswerData: at most ChoiceCount, and only as many as the
+    // stream holds blocks for after the question text (and case study).
     std::vector<TChoice> GetChoices();
 
 protected:
-    void CheckContent() override;
     bool IsOwnQuestionType(TQuestionType AQuestionType) const override;
 
 private:
+    bool IsStoredChoiceCorrect(const QString& stored, int64_t AIndex) const;
+
     int32_t FChoiceCount = 4;
     bool FAllowReorderChoice = true;
     bool FLimitRightChoiceCount = false;
@@ -229,7 +238,8 @@ public:
     bool TrimUserResponse() const { return FTrimUserResponse; }
     void SetTrimUserResponse(bool value) { FTrimUserResponse = value; }
 
-    // The accepted answers in stored order; none while the block is empty.
+    // The accepted answers in stored order: at most CorrectAnswerCount, and
+    // only as many as the block holds.
     QStringList GetCorrectAnswers();
     // Replaces CorrectAnswerData and CorrectAnswerCount.
     void SetCorrectAnswers(const QStringList& answers);
@@ -310,10 +320,11 @@ public:
 
     TDropAndConnectObjects GetObjects();
     void SetObjects(const TDropAndConnectObjects& objects);
+    // Box and connector indexes as stored.
     std::vector<TRelationshipRecord> GetCorrectRelationships();
     void SetCorrectRelationships(const std::vector<TRelationshipRecord>& relationships);
-    // Empty while the block is empty; otherwise one position per box and
-    // one per relationship of the correct answer.
+    // One position per box, then one per relationship of the correct
+    // answer, as far as the block holds them.
     TDiagramPositions GetAnswerState();
     void SetAnswerState(const TDiagramPositions& positions);
 
@@ -359,13 +370,14 @@ public:
     // 1 GIF, 2 JPEG; other values show no picture.
     uint8_t ImageType() const { return FImageType; }
     void SetImageType(uint8_t value) { FImageType = value; }
+    // Select and place only; the other types carry the byte as stored.
     TDragDropType DragDropType() const { return FDragDropType; }
     void SetDragDropType(TDragDropType value) { FDragDropType = value; }
     TMemoryStream& QuestionTextStream() { return FQuestionTextStream; }
     TMemoryStream& BackgroundImage() { return FBackgroundImage; }
 
     // Select and place: the objects and places, and per item the index of
-    // the item it holds in the correct answer, -1 for none.
+    // the item it holds in the correct answer, -1 for none (as stored).
     std::vector<TObjectPlaceRecord> GetObjectPlaces();
     void SetObjectPlaces(const std::vector<TObjectPlaceRecord>& items);
     TIntArray GetPlacementAnswer();
@@ -373,7 +385,8 @@ public:
     // Point and shoot: the answer rectangle; none while the block is empty.
     std::optional<TQuestionRect> GetAnswerRect();
     void SetAnswerRect(const TQuestionRect& rect);
-    // Hot area: the areas, and per area whether it belongs to the answer.
+    // Hot area: the areas, and per area whether it belongs to the answer
+    // (as stored, so possibly more or fewer than the areas).
     std::vector<TQuestionRect> GetHotAreas();
     void SetHotAreas(const std::vector<TQuestionRect>& areas);
     TBoolArray GetHotAreaAnswer();
@@ -396,7 +409,8 @@ struct TTreeNodeRecord
     QString Caption;
     int32_t ImageIndex = 0;
     bool AcceptsItems = true;
-    // Negative for a top-level node; a parent comes before its children.
+    // Negative for a top-level node; a parent comes before its children
+    // (as stored: an index that breaks this is kept).
     int32_t ParentIndex = -1;
 
     friend bool operator==(const TTreeNodeRecord&, const TTreeNodeRecord&) = default;
@@ -421,6 +435,7 @@ public:
     void SetSourceTitle(const QString& value) { FSourceTitle = value; }
     const QString& TargetTitle() const { return FTargetTitle; }
     void SetTargetTitle(const QString& value) { FTargetTitle = value; }
+    // Create a tree only; build list and reorder carries the byte as stored.
     TDragDropType DragDropType() const { return FDragDropType; }
     void SetDragDropType(TDragDropType value) { FDragDropType = value; }
     bool OrderIsImportant() const { return FOrderIsImportant; }
@@ -434,6 +449,7 @@ public:
     QStringList GetAnswerItems();
     // Nodes are written only for create a tree.
     void SetTreeData(const std::vector<TTreeNodeRecord>& nodes, const QStringList& items);
+    // The answers below give indexes as stored.
     // Create a tree with dtSingleInstance: per answer item the node it
     // belongs under, negative for none.
     TIntArray GetItemNodeAnswer();

@@ -87,9 +87,6 @@ void TQorReader::ReadVersion()
             RaiseIncorrectFileFormat();
     const uint8_t major = ReadByte(stream);
     const uint8_t minor = ReadByte(stream);
-    // A minor of 10 or more would pass for another version.
-    if (minor >= 10)
-        RaiseIncorrectFileFormat();
     FFileFormatVersion = major * 10 + minor;
     if (FFileFormatVersion > kQorFileVersion21)
         throw EQorFileFormatNextVersion(LocalizedString(QStringLiteral("FILE_FORMAT_NEXT_VERSION")));
@@ -131,9 +128,11 @@ void TQorReader::ReadStyles()
     }
     TMemoryStream styles;
     ReadStreamEncoded(stream, styles);
-    // No style data leaves the sheet as it is.
+    // Without style data the sheet keeps only its own styles.
     if (styles.Size() > 0)
         LoadRVStyles(*FStyle, styles);
+    else
+        TrimRVStyles(*FStyle);
 }
 
 void TQorReader::ScanExams()

@@ -16,12 +16,6 @@ int32_t ReadCount(TStream& stream, int64_t minEntrySize)
     return count;
 }
 
-void CheckIndex(int64_t index, int64_t count)
-{
-    if (index < 0 || index >= count)
-        RaiseIncorrectFileFormat();
-}
-
 void SkipChecked(TStream& stream, int64_t count)
 {
     if (count > stream.Remaining())

@@ -8,9 +8,9 @@
 #include <utility>
 
 // Checks shared by the readers of exam records. Exam data comes from the
-// network and from files, so a count or index taken from it is trusted only
-// after it has been held against what the stream still holds and against the
-// list it points into.
+// network and from files, so a count or length taken from it is trusted only
+// after it has been held against what the stream still holds. Indexes into
+// lists are left to the code that uses them.
 
 // EQorIncorrectFileFormat with the text of "INVALID_FILE_FORMAT".
 [[noreturn]] void RaiseIncorrectFileFormat();
@@ -18,9 +18,6 @@
 // A list count followed by entries of at least minEntrySize bytes each; a
 // negative count or one the remaining bytes cannot hold is a format error.
 int32_t ReadCount(TStream& stream, int64_t minEntrySize);
-
-// An index into a list of count entries.
-void CheckIndex(int64_t index, int64_t count);
 
 // Passes over count bytes, or raises EReadError when fewer remain, so that a
 // skip ends exactly where a read would.

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,11 +32,15 @@ void DecodeAll(TQuestion& question)
     case qtMultipleChoiceMultiple: {
         auto& choice = static_cast<TMultipleChoiceQuestion&>(question);
         choice.CorrectAnswerString();
-        choice.GetChoices();
+        const std::vector<TChoice> choices = choice.GetChoices();
+        // The stored count may be anything; the order names the choices
+        // there are and one beyond them.
         TIntArray order;
-        for (int32_t i = choice.ChoiceCount(); i > 0; --i)
+        for (int32_t i = int32_t(choices.size()) + 1; i > 0; --i)
             order.push_back(i);
-        choice.CorrectAnswerInDisplayLetters(order);
+        const QString display = choice.CorrectAnswerInDisplayLetters(order);
+        Check(display.size() <= qsizetype(std::min<size_t>(order.size(), TMultipleChoiceQuestion::kChoiceLetterCount)));
+        Check(!choice.IsChoiceCorrect(choice.ChoiceCount()));
         break;
     }
     case qtFillInTheBlank:

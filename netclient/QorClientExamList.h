@@ -57,6 +57,8 @@ public:
     // Reads the exam list from position 0 and leaves the position after it.
     // A damaged list raises EQorIncorrectFileFormat and leaves the exams and
     // the rows as they were; otherwise the rows are refilled with row 0 selected.
+    // A groups mode the client does not know is no damage: the exam keeps it,
+    // and starting that exam is refused (IsKnownMode).
     void ParseExamListData(TStream& ASourceStream);
 
     int Count() const { return int(FClientExamListitems.size()); }

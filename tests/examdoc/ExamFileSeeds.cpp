@@ -66,6 +66,11 @@ std::vector<std::pair<QString, QByteArray>> Seeds()
         { "seed-standard-21", standard(21) },
         { "seed-case-study-11", caseStudy(11) },
         { "seed-case-study-21", caseStudy(21) },
+        // Version 11 spelled as major 0, minor 11; the trailer holds only the size.
+        { "seed-empty-0-11", TExamFileBuilder(11).Bytes().replace(2, 2, QByteArray("\x00\x0B", 2)) },
+        { "seed-inconsistent-question-21",
+          TExamFileBuilder(21).StandardExam("Exam")
+              .Question(TQuestionBuilder(qtMultipleChoiceSingle).Choices({ "a", "b" }, "D")).Bytes() },
     };
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TGUID FilledGuid(uint8_t byte)
@@ -293,17 +295,13 @@ TEST_P(CorruptEntries, AreRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CorruptEntries, testing::Values(
-    CorruptEntry { "UnknownFileType", Patched(0, "02"), TFailure::Format },
     CorruptEntry { "GuidsBeyondTheRecord", Patched(kGuidCountAt, "FF FF FF 7F"), TFailure::Format },
     CorruptEntry { "NegativeGuidCount", Patched(kGuidCountAt, "FF FF FF FF"), TFailure::Format },
     CorruptEntry { "SettingsBlockBeyondTheRecord", Patched(kSettingsBlockAt, "FF FF FF 7F"), TFailure::Read },
-    CorruptEntry { "UnknownExamMode", Patched(kExamModeAt, "06"), TFailure::Format },
     CorruptEntry { "SelectedSectionsBeyondTheRecord", Patched(kSelectedSectionsAt, "00 00 00 40"), TFailure::Format },
     CorruptEntry { "NegativeSelectedSections", Patched(kSelectedSectionsAt, "FF FF FF FF"), TFailure::Format },
     CorruptEntry { "SectionsBeyondTheRecord", Patched(kSectionsAt, "00 00 00 10"), TFailure::Format },
     CorruptEntry { "TimeLimitsBeyondTheRecord", Patched(kTimeLimitsAt, "00 00 00 10"), TFailure::Format },
-    CorruptEntry { "UnknownGroupsMode", Patched(kGroupsModeAt, "03"), TFailure::Format },
-    CorruptEntry { "NegativeGroupsMode", Patched(kGroupsModeAt, "FF FF FF FF"), TFailure::Format },
     CorruptEntry { "GroupsBeyondTheRecord", Patched(kGroupCountAt, "00 00 00 10"), TFailure::Format },
     CorruptEntry { "GroupsReservedBeyondTheRecord", Patched(kGroupsReservedAt, "00 00 00 10"), TFailure::Read },
     CorruptEntry { "ExtensionBeyondTheRecord", Patched(kExtensionAt, "16"), TFailure::Read },
@@ -312,3 +310,68 @@ INSTANTIATE_TEST_SUITE_P(Rows, CorruptEntries, testing::Values(
     CorruptEntry { "AttemptLimitBeyondTheExtension", Patched(kAttemptLimitBlockAt, "0A"), TFailure::Format },
     CorruptEntry { "InnermostBlockBeyondTheExtension", Patched(kInnermostBlockAt, "01"), TFailure::Format }),
     [](const testing::TestParamInfo<CorruptEntry>& info) { return info.param.name; });
+
+// The client only carries these values back to the server, so a value it
+// does not know is kept as it came; only Begin Exam asks for a known groups
+// mode.
+namespace {
+
+struct RawValueCase
+{
+    const char* name;
+    QByteArray record;
+    std::function<void(const TExamListItem&)> check;
+};
+
+class RawEntryValues : public testing::TestWithParam<RawValueCase>
+{
+protected:
+    TClientStoreFixture FStore;
+};
+
+} // namespace
+
+TEST_P(RawEntryValues, AreKeptAndWrittenBack)
+{
+    const RawValueCase& row = GetParam();
+    int64_t position = 0;
+    std::unique_ptr<TExamListItem> entry;
+    ASSERT_NO_THROW(entry = Read(row.record, &position));
+    EXPECT_EQ(position, row.record.size());
+    row.check(*entry);
+    TMemoryStream written;
+    entry->SaveToStream(written);
+    EXPECT_EQ(written.Bytes(), row.record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RawEntryValues, testing::Values(
+    RawValueCase { "FileType2", Patched(0, "02"),
+                   [](const TExamListItem& entry) { EXPECT_EQ(entry.QorFileType(), TQorFileType(2)); } },
+    RawValueCase { "FileType255", Patched(0, "FF"),
+                   [](const TExamListItem& entry) { EXPECT_EQ(entry.QorFileType(), TQorFileType(255)); } },
+    RawValueCase { "ExamMode6", Patched(kExamModeAt, "06"),
+                   [](const TExamListItem& entry) { EXPECT_EQ(entry.ExamMode(), TExamMode(6)); } },
+    RawValueCase { "ExamMode200", Patched(kExamModeAt, "C8"),
+                   [](const TExamListItem& entry) { EXPECT_EQ(entry.ExamMode(), TExamMode(200)); } },
+    RawValueCase { "GroupsMode3", Patched(kGroupsModeAt, "03"), [](const TExamListItem& entry) {
+        EXPECT_EQ(entry.GroupsModeManager().Mode(), TGroupsMode(3));
+        EXPECT_FALSE(entry.GroupsModeManager().IsKnownMode());
+    } },
+    RawValueCase { "GroupsMode256", Patched(kGroupsModeAt, "00 01"), [](const TExamListItem& entry) {
+        EXPECT_EQ(entry.GroupsModeManager().Mode(), TGroupsMode(256));
+        EXPECT_FALSE(entry.GroupsModeManager().IsKnownMode());
+    } },
+    RawValueCase { "NegativeGroupsMode", Patched(kGroupsModeAt, "FF FF FF FF"), [](const TExamListItem& entry) {
+        EXPECT_EQ(entry.GroupsModeManager().Mode(), TGroupsMode(-1));
+        EXPECT_FALSE(entry.GroupsModeManager().IsKnownMode());
+    } }),
+    [](const testing::TestParamInfo<RawValueCase>& info) { return info.param.name; });
+
+TEST_F(ExamEntry, TheThreeGroupsModesAreKnown)
+{
+    TGroupsModeManager groups;
+    for (const TGroupsMode mode : { gmAnyCandidate, gmFromAnyGroup, gmFromSpecificGroup }) {
+        groups.SetMode(mode);
+        EXPECT_TRUE(groups.IsKnownMode()) << mode;
+    }
+}

@@ -47,6 +47,16 @@ std::vector<std::pair<QString, QByteArray>> QuestionSeeds()
                                   .Connector("", 3).Box("Engine", { 5, 5 }).Box("Wheel", { 100, 5 })
                                   .Relationship(0, 1, 0, true, { 50, 10 }).Relationship(1, 0, 1, false, { 50, 40 })
                                   .Record() },
+        // Content that contradicts itself but reads.
+        { "letter_beyond_the_choices", TQuestionBuilder(qtMultipleChoiceSingle).Text("Q", "E")
+                                           .Choices({ "a", "b", "c" }, "Dd").Record() },
+        { "twenty_seven_choices", TQuestionBuilder(qtMultipleChoiceMultiple)
+                                      .Choices(std::vector<QByteArray>(27, "c"), "A[").Record() },
+        { "placement_beyond_the_items", TQuestionBuilder(qtSelectAndPlace).Object(0, { 0, 0, 10, 10 })
+                                            .Place(0, { 0, 50, 10, 60 }, 5).Record() },
+        { "order_beyond_the_items", TQuestionBuilder(qtBuildListAndReorder).Item("one").Order({ 3, -1 }).Record() },
+        { "relationship_to_a_missing_box", TQuestionBuilder(qtDropAndConnect).Connector("to").Box("A", { 1, 1 })
+                                               .Relationship(0, 4, 2, true, { 5, 5 }).Record() },
     };
 }
 
@@ -63,6 +73,12 @@ std::vector<std::pair<QString, QByteArray>> EntrySeeds()
                             .SelectedSections({ 3, 4 }).Questions(10, 40).TimeLimit(60).ExamCount(2)
                             .Section(3, "Basics", 20).Section(4, "Advanced", 20).CaseStudyTimeLimits({ 30, 45 })
                             .Groups(gmFromSpecificGroup, { group }).QuestionRange(1, 20).AttemptLimit(3).Record() },
+        { "entry_unknown_values", [] {
+             TExamEntryBuilder entry;
+             entry.Mode(TExamMode(9)).Groups(TGroupsMode(7));
+             entry.Entry().SetQorFileType(TQorFileType(4));
+             return entry.Record();
+         }() },
         { "properties_11", TFilePropertiesBuilder().Exam("70-210", "Exam").PassingScore(700).TimeLimit(90)
                                .FileVersion("1.0").Created(45000, 0.5).Modified(45001, 0.25).ShowDescription()
                                .Password("secret").Reserved("R").Record(11) },

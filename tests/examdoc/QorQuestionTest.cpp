@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 namespace {
@@ -442,8 +443,11 @@ TEST_F(QuestionRecords, CorrectAnswerInDisplayLetters)
     // C is shown first and A second: the right ones are now A and B.
     EXPECT_EQ(choice.CorrectAnswerInDisplayLetters({ 3, 1, 2 }), QStringLiteral("AB"));
     EXPECT_EQ(choice.CorrectAnswerInDisplayLetters({ 2, 3, 1 }), QStringLiteral("BC"));
-    for (const TIntArray& order : { TIntArray { 0, 1, 2 }, TIntArray { 1, 2, 4 }, TIntArray { 1, 2 } })
-        EXPECT_THROW(choice.CorrectAnswerInDisplayLetters(order), EQorIncorrectFileFormat);
+    // An order that names no choice at a position leaves that position wrong.
+    EXPECT_EQ(choice.CorrectAnswerInDisplayLetters({ 0, 1, 2 }), QStringLiteral("B"));
+    EXPECT_EQ(choice.CorrectAnswerInDisplayLetters({ 4, 2, 1 }), QStringLiteral("C"));
+    EXPECT_EQ(choice.CorrectAnswerInDisplayLetters({ 3 }), QStringLiteral("A"));
+    EXPECT_TRUE(choice.CorrectAnswerInDisplayLetters({}).isEmpty());
 }
 
 TEST_F(QuestionRecords, ChoicesCarryTheirCorrectFlags)
@@ -489,19 +493,11 @@ TEST_F(QuestionRecords, ExhibitsReadBack)
     EXPECT_EQ(exhibits[1], (TExhibitRecord { QStringLiteral("Фото"), 1, HexBytes("FF D8 FF") }));
 }
 
-// Corrupt records: every count and index is held against what remains and
-// against the list it points into.
+// Hand-made records: the corrupt ones hold a count or length that the bytes
+// left cannot hold and are refused; the inconsistent ones only contradict
+// themselves and are read as stored.
 
 namespace {
-
-enum class TFailure { Format, Read, UnknownType };
-
-struct CorruptCase
-{
-    const char* name;
-    QByteArray record;
-    TFailure failure;
-};
 
 // Type byte and the fields before the exhibit block.
 TRecordBytes Head(uint8_t type, int32_t exhibitCount, const QByteArray& questionData, const QByteArray& correctAnswer)
@@ -547,6 +543,11 @@ QByteArray Places(int32_t count)
     return bytes;
 }
 
+QByteArray OneArea()
+{
+    return TRecordBytes().Int(1).Int(0).Int(0).Int(1).Int(1);
+}
+
 QByteArray Tree(uint8_t type, const QByteArray& questionData, const QByteArray& answer, uint8_t dragDropType = 0)
 {
     return Head(type, 0, questionData, answer).Byte(dragDropType).EncodedStr("").EncodedStr("").EncodedBlock({})
@@ -560,6 +561,11 @@ QByteArray TreeData(int32_t secondParent = 0)
         .Int(2).Str("x").Str("y");
 }
 
+QByteArray OneListItem()
+{
+    return TRecordBytes().Int(1).Str("x");
+}
+
 QByteArray Diagram(const QByteArray& answer, const QByteArray& state)
 {
     const QByteArray objects = TRecordBytes().Int(1).Str("c").Byte(0).Int(2).Str("x").Str("y");
@@ -571,6 +577,15 @@ QByteArray Relationship(int32_t box1, int32_t box2, int32_t connector)
 {
     return TRecordBytes().Int(1).Int(box1).Int(box2).Int(connector).Bool(true);
 }
+
+enum class TFailure { Format, Read, UnknownType };
+
+struct CorruptCase
+{
+    const char* name;
+    QByteArray record;
+    TFailure failure;
+};
 
 class CorruptRecords : public testing::TestWithParam<CorruptCase>
 {
@@ -608,64 +623,31 @@ INSTANTIATE_TEST_SUITE_P(Rows, CorruptRecords, testing::Values(
                   TFailure::Format },
     CorruptCase { "ExhibitPictureBeyondTheBlock", Blank(1, TRecordBytes().Str("x").Byte(0).Int(99), 1, {}),
                   TFailure::Format },
-    CorruptCase { "NegativeAnswerCount", Blank(0, {}, -1, {}), TFailure::Format },
-    CorruptCase { "MoreAnswersThanTheBlockHolds", Blank(0, {}, 1000, TRecordBytes().Str("4")), TFailure::Format },
     CorruptCase { "AnswerBeyondTheBlock", Blank(0, {}, 1, TRecordBytes().Int(40)), TFailure::Format },
-    CorruptCase { "ChoiceCountAboveTheLetters", Choice(27, {}, {}), TFailure::Format },
-    CorruptCase { "HugeChoiceCount", Choice(0x7FFFFFFF, {}, {}), TFailure::Format },
-    CorruptCase { "NegativeChoiceCount", Choice(-1, {}, {}), TFailure::Format },
-    CorruptCase { "FewerTextBlocksThanChoices", Choice(3, TextBlocks(4), "A"), TFailure::Format },
-    CorruptCase { "CaseStudyBlockMissing", Choice(2, TextBlocks(4), "A", true), TFailure::Format },
     CorruptCase { "TextStreamEndsInsideABlock", Choice(2, TextBlocks(4) + HexBytes("05 00"), "A"),
                   TFailure::Format },
     CorruptCase { "TextBlockBeyondTheStream", Choice(2, TextBlocks(3) + HexBytes("09 00 00 00 41"), "A"),
                   TFailure::Format },
-    CorruptCase { "LetterBeyondTheChoices", Choice(3, TextBlocks(5), "AD"), TFailure::Format },
-    CorruptCase { "LowerCaseLetter", Choice(3, TextBlocks(5), "a"), TFailure::Format },
     CorruptCase { "HugeItemCount", Image(qtSelectAndPlace, Places(0x10000000), {}), TFailure::Format },
-    CorruptCase { "PlacementBeyondTheItems",
-                  Image(qtSelectAndPlace, Places(2), TRecordBytes().Int(2).Int(0).Int(2)), TFailure::Format },
-    CorruptCase { "PlacementBelowNone",
-                  Image(qtSelectAndPlace, Places(2), TRecordBytes().Int(2).Int(0).Int(-2)), TFailure::Format },
-    CorruptCase { "MorePlacementsThanItems",
-                  Image(qtSelectAndPlace, Places(2), TRecordBytes().Int(3).Int(0).Int(1).Int(-1)), TFailure::Format },
-    CorruptCase { "PlacementWithoutItems", Image(qtSelectAndPlace, {}, TRecordBytes().Int(1).Int(0)),
+    CorruptCase { "HugePlacementCount", Image(qtSelectAndPlace, Places(2), TRecordBytes().Int(0x10000000)),
                   TFailure::Format },
     CorruptCase { "ShortAnswerRectangle", Image(qtPointAndShoot, {}, TRecordBytes().Int(1).Int(2)),
                   TFailure::Format },
-    CorruptCase { "MoreHotAnswersThanAreas",
-                  Image(qtHotArea, TRecordBytes().Int(1).Int(0).Int(0).Int(1).Int(1), TRecordBytes().Int(2).Bool(true).Bool(false)),
-                  TFailure::Format },
     CorruptCase { "AreasBeyondTheBlock", Image(qtHotArea, TRecordBytes().Int(2).Int(0).Int(0).Int(1).Int(1), {}),
                   TFailure::Format },
-    CorruptCase { "UnknownDragDropType", Image(qtSelectAndPlace, {}, {}, 2), TFailure::Format },
-    CorruptCase { "ParentAfterItsChild", Tree(qtCreateTree, TreeData(1), {}), TFailure::Format },
-    CorruptCase { "ParentBeyondTheNodes", Tree(qtCreateTree, TreeData(5), {}), TFailure::Format },
-    CorruptCase { "ItemUnderAMissingNode", Tree(qtCreateTree, TreeData(), TRecordBytes().Int(2).Int(0).Int(2)),
+    CorruptCase { "HotAnswersBeyondTheBlock", Image(qtHotArea, OneArea(), TRecordBytes().Int(2).Bool(true)),
                   TFailure::Format },
-    CorruptCase { "MoreItemAnswersThanItems",
-                  Tree(qtCreateTree, TreeData(), TRecordBytes().Int(3).Int(0).Int(0).Int(0)), TFailure::Format },
-    CorruptCase { "MoreNodeAnswersThanNodes",
-                  Tree(qtCreateTree, TreeData(), TRecordBytes().Int(3).Int(0).Int(0).Int(0), 1), TFailure::Format },
-    CorruptCase { "MissingItemUnderANode",
-                  Tree(qtCreateTree, TreeData(), TRecordBytes().Int(1).Int(1).Int(2), 1), TFailure::Format },
+    CorruptCase { "UnknownDragDropType", Image(qtSelectAndPlace, {}, {}, 2), TFailure::Format },
     CorruptCase { "HugeItemListUnderANode",
                   Tree(qtCreateTree, TreeData(), TRecordBytes().Int(1).Int(0x40000000), 1), TFailure::Format },
-    CorruptCase { "OrderBeyondTheItems",
-                  Tree(qtBuildListAndReorder, TRecordBytes().Int(1).Str("x"), TRecordBytes().Int(1).Int(1)),
-                  TFailure::Format },
-    CorruptCase { "NegativeInOrder",
-                  Tree(qtBuildListAndReorder, TRecordBytes().Int(1).Str("x"), TRecordBytes().Int(1).Int(-1)),
+    CorruptCase { "HugeOrderCount", Tree(qtBuildListAndReorder, OneListItem(), TRecordBytes().Int(0x40000000)),
                   TFailure::Format },
     CorruptCase { "UnknownTreeDragDropType", Tree(qtCreateTree, {}, {}, 7), TFailure::Format },
-    CorruptCase { "RelationshipToAMissingBox", Diagram(Relationship(0, 2, 0), {}), TFailure::Format },
-    CorruptCase { "RelationshipWithAMissingConnector", Diagram(Relationship(0, 1, 1), {}), TFailure::Format },
-    CorruptCase { "NegativeBoxIndex", Diagram(Relationship(-1, 1, 0), {}), TFailure::Format },
-    CorruptCase { "StateWithoutTheLabel",
-                  Diagram(Relationship(0, 1, 0), TRecordBytes().Int(5).Int(5).Int(100).Int(5)), TFailure::Format },
     CorruptCase { "HugeConnectorCount",
                   Head(qtDropAndConnect, 0, TRecordBytes().Int(0x7FFFFFFF), {}).EncodedBlock({}).EncodedBlock({})
-                      .EncodedStr("").Int(70).Int(90), TFailure::Format }),
+                      .EncodedStr("").Int(70).Int(90), TFailure::Format },
+    CorruptCase { "RelationshipsBeyondTheBlock", Diagram(TRecordBytes().Int(2).Int(0).Int(1).Int(0).Bool(true), {}),
+                  TFailure::Format }),
     [](const testing::TestParamInfo<CorruptCase>& info) { return info.param.name; });
 
 // The rows above differ from these only in what they corrupt.
@@ -674,14 +656,12 @@ TEST_F(QuestionRecords, TheCorruptionRowsUncorruptedAreRead)
     const QByteArray records[] = {
         Blank(1, TRecordBytes().Str("x").Byte(0).Block("GIF"), 2, TRecordBytes().Str("4").Str("four")),
         Choice(3, TextBlocks(5), "AC"),
-        Choice(2, TextBlocks(5), "B", true),
         Image(qtSelectAndPlace, Places(2), TRecordBytes().Int(2).Int(0).Int(-1)),
         Image(qtPointAndShoot, {}, TRecordBytes().Int(1).Int(2).Int(3).Int(4)),
-        Image(qtHotArea, TRecordBytes().Int(1).Int(0).Int(0).Int(1).Int(1), TRecordBytes().Int(1).Bool(true)),
+        Image(qtHotArea, OneArea(), TRecordBytes().Int(1).Bool(true)),
         Image(qtSelectAndPlace, {}, {}, 1),
-        Tree(qtCreateTree, TreeData(), TRecordBytes().Int(2).Int(0).Int(1)),
-        Tree(qtCreateTree, TreeData(), TRecordBytes().Int(2).Int(1).Int(1).Int(0), 1),
-        Tree(qtBuildListAndReorder, TRecordBytes().Int(1).Str("x"), TRecordBytes().Int(1).Int(0)),
+        Tree(qtCreateTree, TreeData(), TRecordBytes().Int(1).Int(1).Int(0), 1),
+        Tree(qtBuildListAndReorder, OneListItem(), TRecordBytes().Int(1).Int(0)),
         Diagram(Relationship(0, 1, 0), TRecordBytes().Int(5).Int(5).Int(100).Int(5).Int(50).Int(10)),
     };
     for (const QByteArray& record : records) {
@@ -690,3 +670,189 @@ TEST_F(QuestionRecords, TheCorruptionRowsUncorruptedAreRead)
         EXPECT_EQ(stream.Position(), record.size());
     }
 }
+
+namespace {
+
+template <typename T>
+T& As(TQuestion& question)
+{
+    return dynamic_cast<T&>(question);
+}
+
+// Per choice in stored order, whether GetChoices marks it correct.
+TBoolArray CorrectFlags(TQuestion& question)
+{
+    TBoolArray flags;
+    for (const TChoice& choice : As<TMultipleChoiceQuestion>(question).GetChoices())
+        flags.push_back(choice.FCorrect);
+    return flags;
+}
+
+TIntArray Descending(int32_t from)
+{
+    TIntArray order;
+    for (int32_t number = from; number > 0; --number)
+        order.push_back(number);
+    return order;
+}
+
+struct InconsistentCase
+{
+    const char* name;
+    QByteArray record;
+    std::function<void(TQuestion&)> check;
+};
+
+class InconsistentRecords : public testing::TestWithParam<InconsistentCase>
+{
+protected:
+    TClientStoreFixture FStore;
+};
+
+} // namespace
+
+// Such a record must not stop an exam from loading: it reads, writes back
+// unchanged, and whatever points outside its lists counts as not correct.
+TEST_P(InconsistentRecords, AreReadAsStored)
+{
+    const InconsistentCase& row = GetParam();
+    TMemoryStream stream(row.record);
+    std::unique_ptr<TQuestion> question;
+    ASSERT_NO_THROW(question = ReadQuestion(stream));
+    EXPECT_EQ(stream.Position(), row.record.size());
+    EXPECT_EQ(WriteWithoutSize(*question), row.record);
+    row.check(*question);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InconsistentRecords, testing::Values(
+    InconsistentCase { "LetterBeyondTheChoices", Choice(3, TextBlocks(5), "AD"), [](TQuestion& question) {
+        auto& choice = As<TMultipleChoiceQuestion>(question);
+        EXPECT_EQ(choice.CorrectAnswerString(), QStringLiteral("AD"));
+        EXPECT_EQ(CorrectFlags(question), (TBoolArray { true, false, false }));
+        EXPECT_FALSE(choice.IsChoiceCorrect(3));
+        EXPECT_EQ(choice.CorrectAnswerInDisplayLetters({ 3, 2, 1 }), QStringLiteral("C"));
+    } },
+    InconsistentCase { "LowerCaseLetters", Choice(3, TextBlocks(5), "ab"), [](TQuestion& question) {
+        auto& choice = As<TMultipleChoiceQuestion>(question);
+        EXPECT_EQ(CorrectFlags(question), (TBoolArray { false, false, false }));
+        EXPECT_FALSE(choice.IsChoiceCorrect(0));
+        EXPECT_TRUE(choice.CorrectAnswerInDisplayLetters({ 1, 2, 3 }).isEmpty());
+    } },
+    // "[" follows "Z": the 27th choice has no letter of its own.
+    InconsistentCase { "TwentySevenChoices", Choice(27, TextBlocks(29), "A["), [](TQuestion& question) {
+        auto& choice = As<TMultipleChoiceQuestion>(question);
+        const TBoolArray flags = CorrectFlags(question);
+        ASSERT_EQ(flags.size(), 27u);
+        EXPECT_TRUE(flags[0]);
+        EXPECT_FALSE(flags[26]);
+        EXPECT_FALSE(choice.IsChoiceCorrect(26));
+        // The first choice is shown at position 26, which has no letter.
+        EXPECT_TRUE(choice.CorrectAnswerInDisplayLetters(Descending(27)).isEmpty());
+    } },
+    InconsistentCase { "HugeChoiceCount", Choice(0x7FFFFFFF, TextBlocks(4), "B"), [](TQuestion& question) {
+        EXPECT_EQ(CorrectFlags(question), (TBoolArray { false, true, false }));
+        EXPECT_EQ(question.GetTextBlockCount(), INT_MAX);
+    } },
+    InconsistentCase { "NegativeChoiceCount", Choice(-1, TextBlocks(3), "A"), [](TQuestion& question) {
+        EXPECT_TRUE(CorrectFlags(question).empty());
+        EXPECT_FALSE(As<TMultipleChoiceQuestion>(question).IsChoiceCorrect(0));
+    } },
+    InconsistentCase { "MissingExplanationBlock", Choice(3, TextBlocks(4), "C"), [](TQuestion& question) {
+        EXPECT_EQ(CorrectFlags(question), (TBoolArray { false, false, true }));
+    } },
+    InconsistentCase { "MissingChoiceBlockAfterACaseStudy", Choice(2, TextBlocks(3), "A", true),
+        [](TQuestion& question) { EXPECT_EQ(CorrectFlags(question), (TBoolArray { true })); } },
+    InconsistentCase { "AnswerCountAboveTheStrings", Blank(0, {}, 1000, TRecordBytes().Str("4")),
+        [](TQuestion& question) {
+            EXPECT_EQ(As<TFillInTheBlankQuestion>(question).GetCorrectAnswers(), QStringList { "4" });
+        } },
+    InconsistentCase { "AnswerCountBelowTheStrings", Blank(0, {}, 1, TRecordBytes().Str("4").Str("four")),
+        [](TQuestion& question) {
+            EXPECT_EQ(As<TFillInTheBlankQuestion>(question).GetCorrectAnswers(), QStringList { "4" });
+        } },
+    InconsistentCase { "NegativeAnswerCount", Blank(0, {}, -1, TRecordBytes().Str("4")), [](TQuestion& question) {
+        EXPECT_TRUE(As<TFillInTheBlankQuestion>(question).GetCorrectAnswers().isEmpty());
+    } },
+    InconsistentCase { "PlacementBeyondTheItems",
+        Image(qtSelectAndPlace, Places(2), TRecordBytes().Int(2).Int(0).Int(2)), [](TQuestion& question) {
+            EXPECT_EQ(As<TImageQuestion>(question).GetObjectPlaces().size(), 2u);
+            EXPECT_EQ(As<TImageQuestion>(question).GetPlacementAnswer(), (TIntArray { 0, 2 }));
+        } },
+    InconsistentCase { "PlacementBelowNone",
+        Image(qtSelectAndPlace, Places(2), TRecordBytes().Int(2).Int(0).Int(-2)), [](TQuestion& question) {
+            EXPECT_EQ(As<TImageQuestion>(question).GetPlacementAnswer(), (TIntArray { 0, -2 }));
+        } },
+    InconsistentCase { "MorePlacementsThanItems",
+        Image(qtSelectAndPlace, Places(2), TRecordBytes().Int(3).Int(0).Int(1).Int(-1)), [](TQuestion& question) {
+            EXPECT_EQ(As<TImageQuestion>(question).GetPlacementAnswer(), (TIntArray { 0, 1, -1 }));
+        } },
+    InconsistentCase { "PlacementWithoutItems", Image(qtSelectAndPlace, {}, TRecordBytes().Int(1).Int(0)),
+        [](TQuestion& question) {
+            EXPECT_TRUE(As<TImageQuestion>(question).GetObjectPlaces().empty());
+            EXPECT_EQ(As<TImageQuestion>(question).GetPlacementAnswer(), (TIntArray { 0 }));
+        } },
+    InconsistentCase { "PointAndShootCarriesAnyDragDropByte",
+        Image(qtPointAndShoot, {}, TRecordBytes().Int(1).Int(2).Int(3).Int(4), 2), [](TQuestion& question) {
+            EXPECT_EQ(As<TImageQuestion>(question).DragDropType(), TDragDropType(2));
+            EXPECT_EQ(As<TImageQuestion>(question).GetAnswerRect(), (TQuestionRect { 1, 2, 3, 4 }));
+        } },
+    InconsistentCase { "HotAreaCarriesAnyDragDropByte", Image(qtHotArea, OneArea(), TRecordBytes().Int(1).Bool(true), 255),
+        [](TQuestion& question) { EXPECT_EQ(As<TImageQuestion>(question).DragDropType(), TDragDropType(255)); } },
+    InconsistentCase { "MoreHotAnswersThanAreas",
+        Image(qtHotArea, OneArea(), TRecordBytes().Int(2).Bool(true).Bool(false)), [](TQuestion& question) {
+            EXPECT_EQ(As<TImageQuestion>(question).GetHotAreas().size(), 1u);
+            EXPECT_EQ(As<TImageQuestion>(question).GetHotAreaAnswer(), (TBoolArray { true, false }));
+        } },
+    InconsistentCase { "ParentAfterItsChild", Tree(qtCreateTree, TreeData(1), {}), [](TQuestion& question) {
+        EXPECT_EQ(As<TTreeQuestion>(question).GetStructureNodes()[1].ParentIndex, 1);
+    } },
+    InconsistentCase { "ParentBeyondTheNodes", Tree(qtCreateTree, TreeData(5), {}), [](TQuestion& question) {
+        EXPECT_EQ(As<TTreeQuestion>(question).GetStructureNodes()[1].ParentIndex, 5);
+    } },
+    InconsistentCase { "ItemUnderAMissingNode", Tree(qtCreateTree, TreeData(), TRecordBytes().Int(2).Int(0).Int(2)),
+        [](TQuestion& question) {
+            EXPECT_EQ(As<TTreeQuestion>(question).GetItemNodeAnswer(), (TIntArray { 0, 2 }));
+        } },
+    InconsistentCase { "MoreItemAnswersThanItems",
+        Tree(qtCreateTree, TreeData(), TRecordBytes().Int(3).Int(0).Int(0).Int(0)), [](TQuestion& question) {
+            EXPECT_EQ(As<TTreeQuestion>(question).GetItemNodeAnswer(), (TIntArray { 0, 0, 0 }));
+        } },
+    InconsistentCase { "MoreNodeAnswersThanNodes",
+        Tree(qtCreateTree, TreeData(), TRecordBytes().Int(3).Int(0).Int(0).Int(0), 1), [](TQuestion& question) {
+            EXPECT_EQ(As<TTreeQuestion>(question).GetNodeItemsAnswer(), (std::vector<TIntArray> { {}, {}, {} }));
+        } },
+    InconsistentCase { "MissingItemUnderANode",
+        Tree(qtCreateTree, TreeData(), TRecordBytes().Int(1).Int(1).Int(2), 1), [](TQuestion& question) {
+            EXPECT_EQ(As<TTreeQuestion>(question).GetNodeItemsAnswer(), (std::vector<TIntArray> { { 2 } }));
+        } },
+    InconsistentCase { "OrderBeyondTheItems", Tree(qtBuildListAndReorder, OneListItem(), TRecordBytes().Int(1).Int(1)),
+        [](TQuestion& question) { EXPECT_EQ(As<TTreeQuestion>(question).GetOrderAnswer(), (TIntArray { 1 })); } },
+    InconsistentCase { "NegativeInOrder", Tree(qtBuildListAndReorder, OneListItem(), TRecordBytes().Int(1).Int(-1)),
+        [](TQuestion& question) { EXPECT_EQ(As<TTreeQuestion>(question).GetOrderAnswer(), (TIntArray { -1 })); } },
+    InconsistentCase { "BuildListCarriesAnyDragDropByte",
+        Tree(qtBuildListAndReorder, OneListItem(), TRecordBytes().Int(1).Int(0), 9), [](TQuestion& question) {
+            EXPECT_EQ(As<TTreeQuestion>(question).DragDropType(), TDragDropType(9));
+        } },
+    InconsistentCase { "RelationshipToAMissingBox", Diagram(Relationship(0, 2, 0), {}), [](TQuestion& question) {
+        EXPECT_EQ(As<TDropAndConnectQuestion>(question).GetCorrectRelationships(),
+                  (std::vector<TRelationshipRecord> { { 0, 2, 0, true } }));
+    } },
+    InconsistentCase { "RelationshipWithAMissingConnector", Diagram(Relationship(0, 1, 1), {}),
+        [](TQuestion& question) {
+            EXPECT_EQ(As<TDropAndConnectQuestion>(question).GetCorrectRelationships(),
+                      (std::vector<TRelationshipRecord> { { 0, 1, 1, true } }));
+        } },
+    InconsistentCase { "NegativeBoxIndex", Diagram(Relationship(-1, 1, 0), {}), [](TQuestion& question) {
+        EXPECT_EQ(As<TDropAndConnectQuestion>(question).GetCorrectRelationships(),
+                  (std::vector<TRelationshipRecord> { { -1, 1, 0, true } }));
+    } },
+    InconsistentCase { "StateWithoutTheLabel",
+        Diagram(Relationship(0, 1, 0), TRecordBytes().Int(5).Int(5).Int(100).Int(5)), [](TQuestion& question) {
+            EXPECT_EQ(As<TDropAndConnectQuestion>(question).GetAnswerState(),
+                      (TDiagramPositions { { { 5, 5 }, { 100, 5 } }, {} }));
+        } },
+    InconsistentCase { "StateEndingInsideABox",
+        Diagram(Relationship(0, 1, 0), TRecordBytes().Int(5).Int(5).Int(100)), [](TQuestion& question) {
+            EXPECT_EQ(As<TDropAndConnectQuestion>(question).GetAnswerState(), (TDiagramPositions { { { 5, 5 } }, {} }));
+        } }),
+    [](const testing::TestParamInfo<InconsistentCase>& info) { return info.param.name; });

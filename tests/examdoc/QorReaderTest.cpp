@@ -146,46 +146,52 @@ TEST_F(ExamFileReader, HandWrittenVersion11File)
     EXPECT_EQ(reader->ExamCount(), 0);
 }
 
+// The version is major x 10 + minor whatever the minor byte; only 11 and 21
+// have a layout.
 TEST_F(ExamFileReader, SignatureAndVersion)
 {
-    const QByteArray valid21 = SealExamFile(21, HexBytes("85 A8 02 01") + HexBytes(kEmptyProperties)
-                                                     + HexBytes(kEmptyTables));
-    const QByteArray valid11 = SealExamFile(11, HexBytes("85 A8 01 01") + HexBytes(kEmptyProperties)
-                                                     + HexBytes(kEmptyTables));
     enum class TOutcome { Version11, Version21, Format, NextVersion };
     const struct
     {
         const char* Name;
-        QByteArray File;
+        const char* Header;
         TOutcome Outcome;
     } cases[] = {
-        { "2.1", valid21, TOutcome::Version21 },
-        { "1.1", valid11, TOutcome::Version11 },
-        { "2.2 is newer", HexBytes("85 A8 02 02"), TOutcome::NextVersion },
-        { "3.0 is newer", HexBytes("85 A8 03 00"), TOutcome::NextVersion },
-        { "25.5 is newer", HexBytes("85 A8 19 05"), TOutcome::NextVersion },
-        { "second signature byte", HexBytes("85 A9 02 01"), TOutcome::Format },
-        { "first signature byte", HexBytes("84 A8 02 01"), TOutcome::Format },
-        { "2.0 has no layout", HexBytes("85 A8 02 00"), TOutcome::Format },
-        { "1.0 has no layout", HexBytes("85 A8 01 00"), TOutcome::Format },
-        { "1.5 has no layout", HexBytes("85 A8 01 05"), TOutcome::Format },
-        { "0.0 has no layout", HexBytes("85 A8 00 00"), TOutcome::Format },
-        { "minor 11 would read as 2.1", HexBytes("85 A8 01 0B"), TOutcome::Format },
-        { "minor 21 would read as 2.1", HexBytes("85 A8 00 15"), TOutcome::Format },
-        { "minor 10", HexBytes("85 A8 02 0A"), TOutcome::Format },
+        { "2.1", "85 A8 02 01", TOutcome::Version21 },
+        { "1.1", "85 A8 01 01", TOutcome::Version11 },
+        { "0.11 reads as 11", "85 A8 00 0B", TOutcome::Version11 },
+        { "1.11 reads as 21", "85 A8 01 0B", TOutcome::Version21 },
+        { "0.21 reads as 21", "85 A8 00 15", TOutcome::Version21 },
+        { "2.2 is newer", "85 A8 02 02", TOutcome::NextVersion },
+        { "3.0 is newer", "85 A8 03 00", TOutcome::NextVersion },
+        { "25.5 is newer", "85 A8 19 05", TOutcome::NextVersion },
+        { "2.10 is newer", "85 A8 02 0A", TOutcome::NextVersion },
+        { "1.254 is newer", "85 A8 01 FE", TOutcome::NextVersion },
+        { "0.22 is newer", "85 A8 00 16", TOutcome::NextVersion },
+        { "second signature byte", "85 A9 02 01", TOutcome::Format },
+        { "first signature byte", "84 A8 02 01", TOutcome::Format },
+        { "2.0 has no layout", "85 A8 02 00", TOutcome::Format },
+        { "1.0 has no layout", "85 A8 01 00", TOutcome::Format },
+        { "1.5 has no layout", "85 A8 01 05", TOutcome::Format },
+        { "0.0 has no layout", "85 A8 00 00", TOutcome::Format },
+        { "0.12 has no layout", "85 A8 00 0C", TOutcome::Format },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        // A whole file, sealed as its version wants it where it has one.
+        const int sealAs = c.Outcome == TOutcome::Version11 ? 11 : 21;
+        const QByteArray file
+            = SealExamFile(sealAs, HexBytes(c.Header) + HexBytes(kEmptyProperties) + HexBytes(kEmptyTables));
         switch (c.Outcome) {
         case TOutcome::Version11:
-            EXPECT_EQ(Scanned(c.File)->FileFormatVersion(), 11);
+            EXPECT_EQ(Scanned(file)->FileFormatVersion(), 11);
             break;
         case TOutcome::Version21:
-            EXPECT_EQ(Scanned(c.File)->FileFormatVersion(), 21);
+            EXPECT_EQ(Scanned(file)->FileFormatVersion(), 21);
             break;
         case TOutcome::Format:
             try {
-                Scanned(c.File);
+                Scanned(file);
                 ADD_FAILURE() << "accepted";
             } catch (const EQorIncorrectFileFormat& error) {
                 EXPECT_EQ(error.Message(), QStringLiteral("Invalid file format or corrupted file."));
@@ -193,7 +199,7 @@ TEST_F(ExamFileReader, SignatureAndVersion)
             break;
         case TOutcome::NextVersion:
             try {
-                Scanned(c.File);
+                Scanned(file);
                 ADD_FAILURE() << "accepted";
             } catch (const EQorFileFormatNextVersion& error) {
                 EXPECT_EQ(error.Message(), QStringLiteral("The exam file was created by a newer version of the Qor "
@@ -524,6 +530,18 @@ TEST_P(ExamFileVersions, StyleDataAppliedToAStyleSheet)
     ASSERT_EQ(sheet.TextStyles.size(), size_t(kRVOwnStyleCount + 1));
     EXPECT_EQ(sheet.TextStyles.back().Size, 14);
     EXPECT_EQ(sheet.ParaStyles.back().SpaceBefore, 6);
+
+    // An empty style block still leaves the sheet with only its own styles.
+    TRVStyle untouched;
+    while (untouched.TextStyles.size() < 20)
+        untouched.TextStyles.emplace_back();
+    while (untouched.ParaStyles.size() < 20)
+        untouched.ParaStyles.emplace_back();
+    TQorReader empty(std::make_unique<TMemoryStream>(TExamFileBuilder(version).Styles({}).Bytes()));
+    empty.SetStyle(&untouched);
+    empty.Scan();
+    EXPECT_EQ(untouched.TextStyles.size(), size_t(kRVOwnStyleCount));
+    EXPECT_EQ(untouched.ParaStyles.size(), size_t(kRVOwnStyleCount));
 
     // Style data that the sheet cannot take stops the scan.
     TRVStyle other;

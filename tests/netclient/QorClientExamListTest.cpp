@@ -95,6 +95,32 @@ TEST(ClientExamList, WritesWhatItReads)
     EXPECT_EQ(written.Bytes(), ExamListBytes({ { QStringLiteral("M1"), 7, false, 1 } }));
 }
 
+// A groups mode the client does not know fails neither the reply nor the
+// other exams: the exam keeps it, and only starting that exam is refused.
+TEST(ClientExamList, UnknownGroupsModesAreKept)
+{
+    const QByteArray bytes = ExamListBytes({ { QStringLiteral("three"), 1, false, 3 },
+        { QStringLiteral("negative"), 2, true, -1, { Guid(9) } }, { QStringLiteral("wide"), 3, false, 0x100 },
+        { QStringLiteral("known"), 4, false, gmFromAnyGroup } });
+    TClientExamList list;
+    Parse(list, bytes);
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(list.RowCount(), 4);
+    const TIntArray modes = { 3, -1, 0x100, gmFromAnyGroup };
+    for (int i = 0; i < list.Count(); ++i) {
+        const TGroupsModeManager& groups = list.GetItem(i)->GroupsModeManager();
+        EXPECT_EQ(groups.Mode(), TGroupsMode(modes[size_t(i)])) << i;
+        EXPECT_EQ(groups.IsKnownMode(), i == 3) << i;
+    }
+    EXPECT_TRUE(list.GetItem(1)->GroupsModeManager().GroupExists(Guid(9)));
+
+    TMemoryStream written;
+    WriteInteger(list.Count(), written);
+    for (int i = 0; i < list.Count(); ++i)
+        list.GetItem(i)->SaveToStream(written);
+    EXPECT_EQ(written.Bytes(), bytes);
+}
+
 TEST(ClientExamList, NoExamsNoSelection)
 {
     TClientExamList list;
