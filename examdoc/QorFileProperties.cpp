@@ -111,9 +111,6 @@ void TQorFileProperties::ReadFromStream(TStream& AStream, int AVersion)
     }
     FReservedBlockStream.Clear();
     ReadStream(AStream, FReservedBlockStream);
-
-    if (FFileType != qftStandard && FFileType != qftCaseStudy)
-        RaiseIncorrectFileFormat();
 }
 
 void TQorFileProperties::WriteToStream(TStream& AStream, int AVersion)

@@ -264,10 +264,15 @@ TEST_F(FileProperties, CorruptBlocksAreRefused)
     // The password block's string claims more than the block holds.
     EXPECT_THROW(Read(head().Bool(false).Bool(true).EncodedBlock(TRecordBytes().Int(9).Raw("ab")).Int(0), 11),
                  EQorIncorrectFileFormat);
-    // A file type the enumeration does not have.
+    // A file type the enumeration does not have is kept as stored and goes
+    // back unchanged: on the live road it would otherwise stop the exam.
     QByteArray unknownType = head().Bool(false).Bool(false).Int(0);
     unknownType[0] = 2;
-    EXPECT_THROW(Read(unknownType, 11), EQorIncorrectFileFormat);
+    const auto unknown = Read(unknownType, 11);
+    EXPECT_EQ(int(unknown->FileType()), 2);
+    TMemoryStream written;
+    unknown->WriteToStream(written, 11);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(written.Memory()), int(written.Size())), unknownType);
     // An empty password block holds the empty password.
     EXPECT_TRUE(Read(head().Bool(false).Bool(true).Int(0).Int(0), 11)->Password().isEmpty());
 }
