@@ -236,8 +236,6 @@ QString ReceiveFailureName(TReceiveFailure failure)
         return QStringLiteral("wrong header digest");
     case TReceiveFailure::rfDataSizeTooLarge:
         return QStringLiteral("data size too large");
-    case TReceiveFailure::rfExcessData:
-        return QStringLiteral("bytes beyond the packet");
     case TReceiveFailure::rfSizeMismatch:
         return QStringLiteral("body size mismatch");
     case TReceiveFailure::rfWrongDataHash:
@@ -269,6 +267,7 @@ TPacketAssembler::TPacketAssembler()
 
 void TPacketAssembler::Reset()
 {
+    ++FEpoch;
     FState = TState::asHeader;
     FHeaderBytes.clear();
     FLastPacketHeader = TPacketHeader();
@@ -290,9 +289,11 @@ TReceiveOutcome TPacketAssembler::Feed(const uint8_t* data, int64_t count)
         switch (FState) {
         case TState::asFailed:
             return {};
-        case TState::asComplete:
-            return Fail(TReceiveFailure::rfExcessData,
-                QStringLiteral("%1 bytes followed a complete packet").arg(count));
+        case TState::asComplete: {
+            TReceiveOutcome outcome;
+            outcome.StrayBytes = count;
+            return outcome;
+        }
         case TState::asHeader: {
             const int64_t take = std::min<int64_t>(count, kPacketHeaderSize - FHeaderBytes.size());
             FHeaderBytes.append(reinterpret_cast<const char*>(data), take);
@@ -318,8 +319,14 @@ TReceiveOutcome TPacketAssembler::Feed(const uint8_t* data, int64_t count)
             FTheRestOfDataSize = header.DataSize;
             FReceivedPacketPartSize = 0;
             FBodyHash.reset();
-            if (FOnGetBuffer)
-                FStreamSocketBuffer = FOnGetBuffer(header);
+            std::unique_ptr<TStream> supplied;
+            if (FOnGetBuffer) {
+                const uint64_t epoch = FEpoch;
+                supplied = FOnGetBuffer(header);
+                if (epoch != FEpoch)
+                    return {};
+            }
+            FStreamSocketBuffer = std::move(supplied);
             if (FStreamSocketBuffer) {
                 FStreamSocketBuffer->SetSize(0);
                 FStreamSocketBuffer->SetPosition(0);
@@ -341,12 +348,10 @@ TReceiveOutcome TPacketAssembler::Feed(const uint8_t* data, int64_t count)
         }
         }
         if (FState == TState::asBody && FTheRestOfDataSize == 0) {
-            if (count > 0)
-                return Fail(TReceiveFailure::rfExcessData,
-                    QStringLiteral("%1 bytes followed the %2 bytes that DataSize announced")
-                        .arg(count)
-                        .arg(FPacketDataSize));
-            return CompletePacket();
+            TReceiveOutcome outcome = CompletePacket();
+            if (outcome.Packet)
+                outcome.StrayBytes = count;
+            return outcome;
         }
     }
     return {};
@@ -392,6 +397,7 @@ TReceiveOutcome TPacketAssembler::Close()
 
 void TPacketAssembler::Abandon()
 {
+    ++FEpoch;
     FState = TState::asFailed;
     FStreamSocketBuffer.reset();
     FTheRestOfDataSize = 0;
@@ -411,9 +417,23 @@ int TPacketAssembler::ReceivePercentComplete() const
     return PercentComplete(FReceivedPacketPartSize, FPacketDataSize);
 }
 
+namespace {
+
+// Raises an event through a copy of its handler, so that the handler may
+// replace the event or free the socket while it runs.
+template <typename Event, typename... Args>
+void Raise(const Event& event, Args&&... args)
+{
+    if (const Event handler = event)
+        handler(std::forward<Args>(args)...);
+}
+
+} // namespace
+
 TQorClientSocket::TQorClientSocket(const QString& AServerName)
     : FClientSocket(std::make_unique<QTcpSocket>())
     , FReplyTimer(std::make_unique<QTimer>())
+    , FAssembler(std::make_shared<TPacketAssembler>())
     , FServerName(AServerName)
     , FAlive(std::make_shared<bool>(true))
 {
@@ -421,14 +441,16 @@ TQorClientSocket::TQorClientSocket(const QString& AServerName)
     QObject::connect(FReplyTimer.get(), &QTimer::timeout, FReplyTimer.get(), [this] { ReplyTimedOut(); });
     QTcpSocket* socket = FClientSocket.get();
     QObject::connect(socket, &QTcpSocket::connected, socket, [this] { SocketConnected(); });
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { SocketReadyRead(); });
+    // Unlike readyRead, this signal also comes while a handler of an earlier
+    // read still runs, as one that starts the next exchange and waits for its
+    // reply in a modal loop does.
+    QObject::connect(socket, &QTcpSocket::channelReadyRead, socket, [this](int) { SocketReadyRead(); });
     QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { SocketDisconnected(); });
     QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
         [this](QAbstractSocket::SocketError error) { SocketError(error); });
-    FAssembler.SetOnGetBuffer([this](const TPacketHeader& header) {
+    FAssembler->SetOnGetBuffer([this](const TPacketHeader& header) {
         std::unique_ptr<TStream> buffer;
-        if (OnGetBuffer)
-            OnGetBuffer(this, header, buffer);
+        Raise(OnGetBuffer, this, header, buffer);
         return buffer;
     });
 }
@@ -436,6 +458,7 @@ TQorClientSocket::TQorClientSocket(const QString& AServerName)
 TQorClientSocket::~TQorClientSocket()
 {
     *FAlive = false;
+    FAssembler->Abandon();
     FClientSocket->disconnect();
     FClientSocket->abort();
     FReplyTimer->disconnect();
@@ -471,13 +494,15 @@ void TQorClientSocket::StartClient()
 {
     StopClient();
     ++FConnectionGeneration;
-    FAssembler.Reset();
+    FAssembler->Reset();
     FClientSocket->connectToHost(FServerName, quint16(FPort));
 }
 
 void TQorClientSocket::StopClient()
 {
     FReplyTimer->stop();
+    // The owner ends the exchange itself: the close that follows judges nothing.
+    FAssembler->Abandon();
     if (Active())
         FClientSocket->abort();
 }
@@ -500,7 +525,7 @@ void TQorClientSocket::SendStream(TPacketType APacketType, std::unique_ptr<TStre
         FClientSocket->write(buffer.data(), chunk);
         remaining -= chunk;
     }
-    FAssembler.Reset();
+    FAssembler->Reset();
     FClientStatus = TClientStatus::csWaitingReply;
     RestartReplyTimer();
 }
@@ -515,7 +540,7 @@ void TQorClientSocket::UpdateStatusFromAssembler()
 {
     if (FClientStatus == TClientStatus::csDisconnected)
         return;
-    switch (FAssembler.State()) {
+    switch (FAssembler->State()) {
     case TPacketAssembler::TState::asHeader:
         if (FClientStatus == TClientStatus::csWaitingForTheRestOfData)
             FClientStatus = TClientStatus::csWaitingReply;
@@ -534,20 +559,14 @@ void TQorClientSocket::UpdateStatusFromAssembler()
 void TQorClientSocket::SocketConnected()
 {
     FClientStatus = TClientStatus::csConnected;
-    FAssembler.Reset();
-    if (OnConnect)
-        OnConnect(this);
+    FAssembler->Reset();
+    Raise(OnConnect, this);
 }
 
 void TQorClientSocket::SocketReadyRead()
 {
-    if (FReceiving)
-        return;
-    const std::weak_ptr<bool> alive = FAlive;
-    if (!ProcessReceivedData() || alive.expired())
-        return;
-    if (OnRead)
-        OnRead(this);
+    if (ProcessReceivedData())
+        Raise(OnRead, this);
 }
 
 bool TQorClientSocket::ProcessReceivedData()
@@ -557,35 +576,33 @@ bool TQorClientSocket::ProcessReceivedData()
     const QByteArray bytes = FClientSocket->readAll();
     const bool waiting = FClientStatus == TClientStatus::csWaitingReply
         || FClientStatus == TClientStatus::csWaitingForTheRestOfData;
-    TReceiveOutcome outcome = FAssembler.Feed(bytes);
+    const std::weak_ptr<bool> alive = FAlive;
+    const uint64_t generation = FConnectionGeneration;
+    const std::shared_ptr<TPacketAssembler> assembler = FAssembler;
+    TReceiveOutcome outcome = assembler->Feed(bytes);
+    // The body-stream supplier may have freed the socket or ended the connection.
+    if (alive.expired() || generation != FConnectionGeneration)
+        return false;
     UpdateStatusFromAssembler();
-    if (waiting && FAssembler.InProgress())
+    if (waiting && FAssembler->InProgress())
         RestartReplyTimer();
     return Deliver(outcome);
 }
 
 bool TQorClientSocket::Deliver(TReceiveOutcome& outcome)
 {
-    if (!outcome.Packet && !outcome.Failed())
-        return true;
     const std::weak_ptr<bool> alive = FAlive;
     const uint64_t generation = FConnectionGeneration;
-    FReceiving = true;
-    if (outcome.Packet) {
-        if (OnWholePacketReceived)
-            OnWholePacketReceived(this, outcome.Packet->Header, *outcome.Packet->Body);
-    } else if (OnReceiveFailed) {
-        OnReceiveFailed(this, outcome.Failure, outcome.Reason);
-    }
-    if (alive.expired())
+    if (outcome.Packet)
+        Raise(OnWholePacketReceived, this, outcome.Packet->Header, *outcome.Packet->Body);
+    else if (outcome.Failed())
+        Raise(OnReceiveFailed, this, outcome.Failure, outcome.Reason);
+    if (alive.expired() || generation != FConnectionGeneration)
         return false;
-    FReceiving = false;
-    if (generation != FConnectionGeneration)
-        return false;
-    if (outcome.Failed() && Active()) {
+    // Nothing more can come of a connection whose reply failed or was
+    // followed by stray bytes; its end raises only the disconnect.
+    if ((outcome.Failed() || outcome.StrayBytes > 0) && Active())
         FClientSocket->abort();
-        return false;
-    }
     return FClientStatus != TClientStatus::csDisconnected;
 }
 
@@ -593,29 +610,23 @@ void TQorClientSocket::SocketDisconnected()
 {
     const std::weak_ptr<bool> alive = FAlive;
     const uint64_t generation = FConnectionGeneration;
-    if (!FReceiving) {
-        if (!ProcessReceivedData() && (alive.expired() || generation != FConnectionGeneration))
-            return;
-        const bool waiting = FClientStatus == TClientStatus::csWaitingReply
-            || FClientStatus == TClientStatus::csWaitingForTheRestOfData;
-        if (waiting) {
-            TReceiveOutcome outcome = FAssembler.Close();
-            UpdateStatusFromAssembler();
-            FReceiving = true;
-            if (OnReceiveFailed && outcome.Failed())
-                OnReceiveFailed(this, outcome.Failure, outcome.Reason);
-            if (alive.expired())
-                return;
-            FReceiving = false;
-            if (generation != FConnectionGeneration)
-                return;
-        }
-    }
+    // Bytes that came with the close are judged first.
+    ProcessReceivedData();
+    if (alive.expired() || generation != FConnectionGeneration)
+        return;
+    const bool waiting = FClientStatus == TClientStatus::csWaitingReply
+        || FClientStatus == TClientStatus::csWaitingForTheRestOfData;
+    const TReceiveOutcome outcome = waiting ? FAssembler->Close() : TReceiveOutcome();
     FReplyTimer->stop();
-    FAssembler.Abandon();
+    FAssembler->Abandon();
     FClientStatus = TClientStatus::csDisconnected;
-    if (OnDisconnect)
-        OnDisconnect(this);
+    if (outcome.Failed()) {
+        Raise(OnReceiveFailed, this, outcome.Failure, outcome.Reason);
+        // A handler that started a new connection owns the events from here on.
+        if (alive.expired() || generation != FConnectionGeneration)
+            return;
+    }
+    Raise(OnDisconnect, this);
 }
 
 void TQorClientSocket::SocketError(QAbstractSocket::SocketError error)
@@ -626,9 +637,8 @@ void TQorClientSocket::SocketError(QAbstractSocket::SocketError error)
     const std::weak_ptr<bool> alive = FAlive;
     const uint64_t generation = FConnectionGeneration;
     FReplyTimer->stop();
-    FAssembler.Abandon();
-    if (OnError)
-        OnError(this, error, FClientSocket->errorString());
+    FAssembler->Abandon();
+    Raise(OnError, this, error, FClientSocket->errorString());
     if (alive.expired() || generation != FConnectionGeneration)
         return;
     if (Active())
@@ -639,7 +649,7 @@ void TQorClientSocket::ReplyTimedOut()
 {
     if (FClientStatus != TClientStatus::csWaitingReply && FClientStatus != TClientStatus::csWaitingForTheRestOfData)
         return;
-    FAssembler.Abandon();
+    FAssembler->Abandon();
     FClientStatus = TClientStatus::csConnected;
     TReceiveOutcome outcome;
     outcome.Failure = TReceiveFailure::rfTimedOut;

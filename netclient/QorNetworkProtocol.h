@@ -131,9 +131,6 @@ enum class TReceiveFailure : uint8_t {
     rfWrongSignature,
     rfWrongHeaderHash,
     rfDataSizeTooLarge,
-    // Bytes beyond the announced body: a body longer than DataSize, or
-    // anything that follows a complete reply.
-    rfExcessData,
     rfSizeMismatch,
     rfWrongDataHash,
     // The connection ended before the reply was whole.
@@ -156,14 +153,20 @@ struct TReceiveOutcome
     std::optional<TReceivedPacket> Packet;
     TReceiveFailure Failure = TReceiveFailure::rfNone;
     QString Reason;
+    // Bytes after a whole packet, in the same portion or a later one. A
+    // connection carries one reply, so they end it; they are dropped and the
+    // packet stands, however the bytes were split between reads.
+    int64_t StrayBytes = 0;
 
     bool Failed() const { return Failure != TReceiveFailure::rfNone; }
 };
 
 // Reassembles one packet from the bytes of a connection as they arrive, in
 // portions of any size: the header may be split anywhere, the body comes in
-// as many reads as it likes. It calls out only for a body stream, so whoever
-// acts on an outcome may close or restart the connection freely.
+// as many reads as it likes, and the outcomes do not depend on the split. It
+// calls out only for a body stream, so whoever acts on an outcome may close or
+// restart the connection freely; a body-stream supplier that resets or
+// abandons the packet ends the portion being fed.
 class TPacketAssembler
 {
 public:
@@ -207,6 +210,8 @@ private:
     uint32_t FReceivedPacketPartSize = 0;
     uint32_t FTheRestOfDataSize = 0;
     TGetBuffer FOnGetBuffer;
+    // Counts resets and abandonments, so that Feed notices one made while it called out.
+    uint64_t FEpoch = 0;
 };
 
 int PercentComplete(uint32_t received, uint32_t total);
@@ -228,7 +233,11 @@ using TQorOnReceiveFailedEvent
 
 // One request and its reply over a TCP connection to the testing server.
 // Events are raised on the thread of the event loop; a handler may stop or
-// restart the client, or send, from inside any of them.
+// restart the client, send, run a modal loop or free the socket from inside
+// any of them. Each read is judged and the socket's state settled before an
+// event is raised, and an awaited reply ends in exactly one of
+// OnWholePacketReceived, OnReceiveFailed or OnError, or in the owner's own
+// StopClient, which raises nothing but OnDisconnect.
 class TQorClientSocket
 {
 public:
@@ -239,6 +248,7 @@ public:
 
     // Closes any earlier connection and starts connecting to ServerName:Port.
     void StartClient();
+    // Gives up the reply under way without reporting it as failed.
     void StopClient();
     // Sends one packet once connected; without a connection the stream is
     // dropped. The socket always takes the stream.
@@ -250,9 +260,9 @@ public:
     void SetServerName(const QString& value);
     int Port() const { return FPort; }
     void SetPort(int value);
-    uint32_t PacketDataSize() const { return FAssembler.PacketDataSize(); }
-    uint32_t ReceivedPacketPartSize() const { return FAssembler.ReceivedPacketPartSize(); }
-    int ReceivePercentComplete() const { return FAssembler.ReceivePercentComplete(); }
+    uint32_t PacketDataSize() const { return FAssembler->PacketDataSize(); }
+    uint32_t ReceivedPacketPartSize() const { return FAssembler->ReceivedPacketPartSize(); }
+    int ReceivePercentComplete() const { return FAssembler->ReceivePercentComplete(); }
 
     // Milliseconds without a byte of the awaited reply after which it fails
     // with rfTimedOut; 0, the default, waits for ever.
@@ -275,8 +285,11 @@ private:
     void SocketError(QAbstractSocket::SocketError error);
     void ReplyTimedOut();
     // Reads what is pending into the assembler and acts on the outcome;
-    // false when a handler ended this connection or freed the socket.
+    // false when this connection ended or was replaced, or a handler freed
+    // the socket.
     bool ProcessReceivedData();
+    // Raises the event of a settled outcome, then ends the connection when
+    // the outcome says so; same result as ProcessReceivedData.
     bool Deliver(TReceiveOutcome& outcome);
     void UpdateStatusFromAssembler();
     void RestartReplyTimer();
@@ -284,12 +297,11 @@ private:
     std::unique_ptr<QTcpSocket> FClientSocket;
     std::unique_ptr<QTimer> FReplyTimer;
     TClientStatus FClientStatus = TClientStatus::csDisconnected;
-    TPacketAssembler FAssembler;
+    // Shared, so that a read under way outlives a body-stream supplier that frees the socket.
+    std::shared_ptr<TPacketAssembler> FAssembler;
     QString FServerName;
     int FPort = 0;
     int FReplyTimeOut = 0;
-    // Tells a handler's nested disconnect not to read while a read is being acted on.
-    bool FReceiving = false;
     // Counts connections, so that work for one that a handler replaced stops.
     uint64_t FConnectionGeneration = 0;
     std::shared_ptr<bool> FAlive;

@@ -3,9 +3,12 @@
 #include "netclient/QorNetworkProtocol.h"
 #include "tools/testserver/TestServer.h"
 
+#include <QEventLoop>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,7 @@ struct FaultCase
     TServerFault fault;
     TReceiveFailure failure; // rfNone: the reply arrives
     TPacketType replyType;
+    bool clientCloses = false; // after the reply, because bytes followed it
 };
 
 class ServerFaults : public ClientSocket, public testing::WithParamInterface<FaultCase> {};
@@ -120,8 +124,13 @@ TEST_P(ServerFaults, EveryExchangeEndsOnceWithAReplyOrAReason)
         ASSERT_EQ(log.headers.size(), 1u);
         EXPECT_EQ(log.headers[0].PacketType, GetParam().replyType);
         EXPECT_EQ(log.bodies[0], server.ExamListReplyBody());
-        EXPECT_EQ(socket.ClientStatus(), TClientStatus::csConnected);
         EXPECT_EQ(socket.ReceivePercentComplete(), 100);
+        if (GetParam().clientCloses) {
+            EXPECT_TRUE(WaitFor([this] { return socket.ClientStatus() == TClientStatus::csDisconnected; }));
+            EXPECT_EQ(log.disconnects, 1);
+        } else {
+            EXPECT_EQ(socket.ClientStatus(), TClientStatus::csConnected);
+        }
     } else {
         EXPECT_TRUE(log.headers.empty());
         ASSERT_EQ(log.failures.size(), 1u);
@@ -147,8 +156,159 @@ INSTANTIATE_TEST_SUITE_P(Faults, ServerFaults, testing::Values(
     FaultCase { "WrongDataHash", TServerFault::sfWrongDataHash, TReceiveFailure::rfWrongDataHash, 0 },
     FaultCase { "OversizedDataSize", TServerFault::sfOversizedDataSize, TReceiveFailure::rfDataSizeTooLarge, 0 },
     FaultCase { "TruncatedBody", TServerFault::sfTruncatedBody, TReceiveFailure::rfConnectionClosed, 0 },
-    FaultCase { "TrailingBytes", TServerFault::sfTrailingBytes, TReceiveFailure::rfExcessData, 0 }),
+    FaultCase { "TrailingBytes", TServerFault::sfTrailingBytes, TReceiveFailure::rfNone, 2, true }),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// A server that answers only as the test says: it reads each request whole
+// and hands the test the connection it came on.
+class ScriptedServer
+{
+public:
+    ScriptedServer()
+    {
+        FServer.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&FServer, &QTcpServer::newConnection, &FServer, [this] {
+            while (QTcpSocket* peer = FServer.nextPendingConnection()) {
+                auto assembler = std::make_shared<TPacketAssembler>();
+                QObject::connect(peer, &QTcpSocket::readyRead, peer, [this, peer, assembler] {
+                    if (!assembler->Feed(peer->readAll()).Packet)
+                        return;
+                    ++requests;
+                    if (OnRequest)
+                        OnRequest(*peer, requests);
+                });
+                QObject::connect(peer, &QTcpSocket::disconnected, peer, [this] { ++closed; });
+                last = peer;
+            }
+        });
+    }
+    uint16_t Port() const { return FServer.serverPort(); }
+
+    // The connection and the number of the request, from 1.
+    std::function<void(QTcpSocket& peer, int request)> OnRequest;
+    int requests = 0;
+    int closed = 0;
+    QPointer<QTcpSocket> last;
+
+private:
+    QTcpServer FServer;
+};
+
+QByteArray ScriptedReply(int request)
+{
+    return EncodePacket(2, QByteArrayLiteral("reply ") + QByteArray::number(request));
+}
+
+enum class TEnding : uint8_t {
+    StrayBytesInTheReplysRead,
+    StrayBytesInALaterRead,
+    EscWhileWaiting,
+    EscFromTheReadHandlerHalfwayThroughTheBody,
+    SecondExchangeFromTheReplyHandler,
+};
+
+struct EndingCase
+{
+    const char* name;
+    TEnding ending;
+    std::vector<QByteArray> replies; // bodies delivered, in order
+    int connects;
+    int disconnects; // connections the client ended
+    TClientStatus statusAfter;
+};
+
+class SocketEndings : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(SocketEndings, EachExchangeEndsOnce)
+{
+    const EndingCase& row = GetParam();
+    const QByteArray stray = QByteArrayLiteral("\x5A\x5A\x5A");
+    ScriptedServer server;
+    TQorClientSocket socket(QStringLiteral("127.0.0.1"));
+    socket.SetPort(server.Port());
+    ExchangeLog log;
+    Wire(socket, log, 1, QByteArrayLiteral("request"));
+    QEventLoop* secondExchange = nullptr;
+
+    switch (row.ending) {
+    case TEnding::StrayBytesInTheReplysRead:
+        server.OnRequest = [&](QTcpSocket& peer, int request) { peer.write(ScriptedReply(request) + stray); };
+        break;
+    case TEnding::StrayBytesInALaterRead:
+        server.OnRequest = [](QTcpSocket& peer, int request) { peer.write(ScriptedReply(request)); };
+        break;
+    case TEnding::EscWhileWaiting:
+        break;
+    case TEnding::EscFromTheReadHandlerHalfwayThroughTheBody:
+        server.OnRequest = [](QTcpSocket& peer, int request) {
+            peer.write(ScriptedReply(request).left(kPacketHeaderSize + 3));
+        };
+        socket.OnRead = [&](TQorClientSocket* sender) {
+            ++log.reads;
+            if (sender->ReceivedPacketPartSize() > 0)
+                sender->StopClient();
+        };
+        break;
+    case TEnding::SecondExchangeFromTheReplyHandler:
+        server.OnRequest = [](QTcpSocket& peer, int request) { peer.write(ScriptedReply(request)); };
+        // The owner starts the next exchange and waits for it in a modal loop
+        // before the first one's handler has returned.
+        socket.OnWholePacketReceived = [&](TQorClientSocket* sender, const TPacketHeader& header, TStream& body) {
+            log.headers.push_back(header);
+            TMemoryStream copy;
+            copy.CopyFrom(body, 0);
+            log.bodies.push_back(copy.Bytes());
+            if (secondExchange) {
+                secondExchange->quit();
+                return;
+            }
+            QEventLoop loop;
+            secondExchange = &loop;
+            QTimer::singleShot(kWaitLimit, &loop, &QEventLoop::quit);
+            sender->StartClient();
+            loop.exec();
+        };
+        break;
+    }
+
+    socket.StartClient();
+    if (row.ending == TEnding::StrayBytesInALaterRead) {
+        ASSERT_TRUE(WaitFor([&] { return !log.bodies.empty(); }));
+        ASSERT_TRUE(server.last);
+        server.last->write(stray);
+    } else if (row.ending == TEnding::EscWhileWaiting) {
+        ASSERT_TRUE(WaitFor([&] { return server.requests == 1; }));
+        socket.StopClient();
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        return log.bodies.size() == row.replies.size() && log.disconnects == row.disconnects
+            && server.closed == row.disconnects && socket.ClientStatus() == row.statusAfter;
+    })) << "the exchange hung";
+    // Room for a second ending, which must not come.
+    QTest::qWait(30);
+
+    EXPECT_EQ(log.bodies, row.replies);
+    EXPECT_TRUE(log.failures.empty()) << log.reasons.front().toStdString();
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_EQ(log.connects, row.connects);
+    EXPECT_EQ(log.disconnects, row.disconnects);
+    EXPECT_EQ(server.closed, row.disconnects);
+    EXPECT_EQ(socket.ClientStatus(), row.statusAfter);
+    EXPECT_EQ(server.requests, row.connects);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, SocketEndings, testing::Values(
+    EndingCase { "StrayBytesInTheReplysRead", TEnding::StrayBytesInTheReplysRead, { "reply 1" }, 1, 1,
+                 TClientStatus::csDisconnected },
+    EndingCase { "StrayBytesInALaterRead", TEnding::StrayBytesInALaterRead, { "reply 1" }, 1, 1,
+                 TClientStatus::csDisconnected },
+    EndingCase { "EscWhileWaiting", TEnding::EscWhileWaiting, {}, 1, 1, TClientStatus::csDisconnected },
+    EndingCase { "EscFromTheReadHandlerHalfwayThroughTheBody", TEnding::EscFromTheReadHandlerHalfwayThroughTheBody, {},
+                 1, 1, TClientStatus::csDisconnected },
+    // The first connection closes when the second starts; the second stays open.
+    EndingCase { "SecondExchangeFromTheReplyHandler", TEnding::SecondExchangeFromTheReplyHandler,
+                 { "reply 1", "reply 2" }, 2, 1, TClientStatus::csConnected }),
+    [](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
 
 TEST_F(ClientSocket, AReplyInManySmallWritesRaisesTheProgressToAHundred)
 {
@@ -230,6 +390,39 @@ TEST_F(ClientSocket, FreeingTheSocketInsideTheCompletionHandlerIsSafe)
     QTest::qWait(30);
     EXPECT_EQ(owned, nullptr);
     EXPECT_EQ(log.headers.size(), 1u);
+}
+
+TEST_F(ClientSocket, StoppingInsideTheBodyStreamSupplierEndsTheReadQuietly)
+{
+    Wire(socket, log, TestServerRequest::RefreshExamList, QByteArray());
+    socket.OnGetBuffer = [](TQorClientSocket* sender, const TPacketHeader&, std::unique_ptr<TStream>&) {
+        sender->StopClient();
+    };
+    socket.StartClient();
+    ASSERT_TRUE(WaitFor([this] { return log.disconnects > 0; }));
+    QTest::qWait(30);
+    EXPECT_TRUE(log.headers.empty());
+    EXPECT_TRUE(log.failures.empty());
+    EXPECT_EQ(log.disconnects, 1);
+    EXPECT_EQ(log.reads, 0);
+}
+
+TEST_F(ClientSocket, FreeingTheSocketInsideTheBodyStreamSupplierIsSafe)
+{
+    auto owned = std::make_unique<TQorClientSocket>(QStringLiteral("127.0.0.1"));
+    owned->SetPort(server.Port());
+    Wire(*owned, log, TestServerRequest::RefreshExamList, QByteArray());
+    bool asked = false;
+    owned->OnGetBuffer = [&](TQorClientSocket*, const TPacketHeader&, std::unique_ptr<TStream>&) {
+        asked = true;
+        owned.reset();
+    };
+    owned->StartClient();
+    ASSERT_TRUE(WaitFor([&] { return asked; }));
+    QTest::qWait(30);
+    EXPECT_EQ(owned, nullptr);
+    EXPECT_TRUE(log.headers.empty());
+    EXPECT_TRUE(log.failures.empty());
 }
 
 TEST_F(ClientSocket, RestartingInsideTheFailureHandlerRunsANewExchange)

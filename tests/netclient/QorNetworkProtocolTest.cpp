@@ -359,12 +359,10 @@ INSTANTIATE_TEST_SUITE_P(Replies, Corruption, testing::Values(
     CorruptionCase { "DataSizeAllOnes",
                      [](QByteArray b) { return Rehashed(b, [](TPacketHeader& h) { h.DataSize = 0xFFFFFFFFu; }); },
                      TReceiveFailure::rfDataSizeTooLarge, false },
+    // The digest covers all 64 bytes, so the first 60 are no reply.
     CorruptionCase { "BodyLongerThanDataSize",
                      [](QByteArray b) { return Rehashed(b, [](TPacketHeader& h) { h.DataSize = 60; }); },
-                     TReceiveFailure::rfExcessData, false },
-    CorruptionCase { "TrailingBytesInTheSameRead", [](QByteArray b) { return b + QByteArrayLiteral("\x01\x02"); },
-                     TReceiveFailure::rfExcessData, false },
-    CorruptionCase { "SecondPacketInTheSameRead", [](QByteArray b) { return b + b; }, TReceiveFailure::rfExcessData, false },
+                     TReceiveFailure::rfWrongDataHash, false },
     CorruptionCase { "ClosedWithoutAByte", [](QByteArray) { return QByteArray(); }, TReceiveFailure::rfConnectionClosed, true },
     CorruptionCase { "ClosedInsideTheHeader", [](QByteArray b) { return b.left(50); }, TReceiveFailure::rfConnectionClosed, true },
     CorruptionCase { "ClosedInsideTheBody", [](QByteArray b) { return b.left(140); }, TReceiveFailure::rfConnectionClosed, true },
@@ -373,14 +371,51 @@ INSTANTIATE_TEST_SUITE_P(Replies, Corruption, testing::Values(
                      TReceiveFailure::rfConnectionClosed, true }),
     [](const testing::TestParamInfo<CorruptionCase>& info) { return info.param.name; });
 
-TEST(PacketAssembler, BytesAfterADeliveredReplyFail)
+struct StrayCase
 {
-    TPacketAssembler assembler;
-    EXPECT_TRUE(assembler.Feed(Packet(QByteArrayLiteral("reply"))).Packet.has_value());
-    const TReceiveOutcome trailing = assembler.Feed(QByteArrayLiteral("\x00"));
-    EXPECT_EQ(trailing.Failure, TReceiveFailure::rfExcessData);
-    EXPECT_FALSE(assembler.Close().Failed()) << "the failure is reported once";
+    const char* name;
+    std::function<QByteArray()> bytes;
+    QByteArray body; // of the reply that stands
+    int64_t strayBytes;
+};
+
+class StrayBytes : public testing::TestWithParam<StrayCase> {};
+
+TEST_P(StrayBytes, TheReplyStandsWhereverTheReadsSplit)
+{
+    const QByteArray bytes = GetParam().bytes();
+    for (int cut = 0; cut <= bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TPacketAssembler assembler;
+        int64_t stray = 0;
+        std::vector<QByteArray> bodies;
+        for (const QByteArray& piece : { bytes.left(cut), bytes.mid(cut) }) {
+            TReceiveOutcome outcome = assembler.Feed(piece);
+            EXPECT_FALSE(outcome.Failed()) << outcome.Reason.toStdString();
+            if (outcome.Packet)
+                bodies.push_back(static_cast<TMemoryStream&>(*outcome.Packet->Body).Bytes());
+            stray += outcome.StrayBytes;
+        }
+        EXPECT_EQ(bodies, std::vector<QByteArray> { GetParam().body });
+        EXPECT_EQ(stray, GetParam().strayBytes);
+        EXPECT_FALSE(assembler.Close().Failed());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, StrayBytes, testing::Values(
+    StrayCase { "TrailingBytes", [] { return Packet(Pattern(64)) + QByteArrayLiteral("\x01\x02"); }, Pattern(64), 2 },
+    StrayCase { "ASecondPacket", [] { return Packet(Pattern(64)) + Packet(QByteArrayLiteral("next")); }, Pattern(64),
+                kPacketHeaderSize + 4 },
+    StrayCase { "AfterAnEmptyBody", [] { return Packet(QByteArray()) + QByteArrayLiteral("xyz"); }, QByteArray(), 3 },
+    StrayCase { "BodyLongerThanDataSizeWithItsDigest",
+                [] {
+                    return Rehashed(Packet(Pattern(64)), [](TPacketHeader& h) {
+                        h.DataSize = 60;
+                        h.DataHash = MD5Digest(Pattern(64).left(60));
+                    });
+                },
+                Pattern(64).left(60), 4 }),
+    [](const testing::TestParamInfo<StrayCase>& info) { return info.param.name; });
 
 TEST(PacketAssembler, CloseAfterACompleteReplyIsNoFailure)
 {
@@ -414,6 +449,19 @@ TEST(PacketAssembler, BodyGoesIntoTheSuppliedStream)
     ASSERT_TRUE(outcome.Packet.has_value());
     EXPECT_EQ(outcome.Packet->Body.get(), supplied);
     EXPECT_EQ(static_cast<TMemoryStream&>(*outcome.Packet->Body).Bytes(), QByteArrayLiteral("data"));
+}
+
+TEST(PacketAssembler, ASupplierThatAbandonsThePacketEndsTheRead)
+{
+    TPacketAssembler assembler;
+    assembler.SetOnGetBuffer([&](const TPacketHeader&) {
+        assembler.Abandon();
+        return std::unique_ptr<TStream>();
+    });
+    const TReceiveOutcome outcome = assembler.Feed(Packet(QByteArrayLiteral("data")));
+    EXPECT_FALSE(outcome.Packet.has_value());
+    EXPECT_FALSE(outcome.Failed());
+    EXPECT_EQ(assembler.State(), TPacketAssembler::TState::asFailed);
 }
 
 // Takes every byte it is given and keeps none.

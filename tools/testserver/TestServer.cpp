@@ -145,6 +145,8 @@ void TTestServer::ReadRequest(TConnection* connection)
                    .arg(request.Header.PacketType)
                    .arg(Peer(connection->Socket), request.Header.ComputerNameText())
                    .arg(request.Body.size()));
+    if (outcome.StrayBytes > 0)
+        Q_EMIT Log(QStringLiteral("dropped %1 bytes after request %2").arg(outcome.StrayBytes).arg(index));
     Q_EMIT RequestReceived(index);
     connection->Assembler.Reset();
     Answer(connection, index);
