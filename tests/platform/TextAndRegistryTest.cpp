@@ -144,17 +144,21 @@ TEST_F(HandEditedRegistry, ValuesWithoutATypeAreStrings)
 
 TEST_F(HandEditedRegistry, FileIsRewrittenOnlyWhenAValueChanges)
 {
+    const QString typed = QStringLiteral("typed");
+    const QString untyped = QStringLiteral("untyped");
+    const QString absent = QStringLiteral("absent");
     const QString language = QStringLiteral("language");
+    const QString autoChoice = QStringLiteral("Auto");
     struct Row { const char* name; std::function<void(TRegistryStore&)> change; bool rewritten; };
     const Row rows[] = {
-        { "SameString", [&](TRegistryStore& r) { r.WriteString(FKey, QStringLiteral("typed"), QStringLiteral("Auto")); }, false },
-        { "SameUntypedString", [&](TRegistryStore& r) { r.WriteString(FKey, QStringLiteral("untyped"), QStringLiteral("Auto")); }, false },
+        { "SameString", [&](TRegistryStore& r) { r.WriteString(FKey, typed, autoChoice); }, false },
+        { "SameUntypedString", [&](TRegistryStore& r) { r.WriteString(FKey, untyped, autoChoice); }, false },
         { "SameInteger", [&](TRegistryStore& r) { r.WriteInteger(FKey, language, 2); }, false },
-        { "DeleteAbsent", [&](TRegistryStore& r) { r.DeleteValue(FKey, QStringLiteral("absent")); }, false },
-        { "OtherString", [&](TRegistryStore& r) { r.WriteString(FKey, QStringLiteral("typed"), QStringLiteral("Deutsch")); }, true },
+        { "DeleteAbsent", [&](TRegistryStore& r) { r.DeleteValue(FKey, absent); }, false },
+        { "OtherString", [&](TRegistryStore& r) { r.WriteString(FKey, typed, QStringLiteral("Deutsch")); }, true },
         { "OtherInteger", [&](TRegistryStore& r) { r.WriteInteger(FKey, language, 3); }, true },
         { "SameTextOtherType", [&](TRegistryStore& r) { r.WriteString(FKey, language, QStringLiteral("2")); }, true },
-        { "NewValue", [&](TRegistryStore& r) { r.WriteString(FKey, QStringLiteral("absent"), QString()); }, true },
+        { "NewValue", [&](TRegistryStore& r) { r.WriteString(FKey, absent, QString()); }, true },
         { "DeletePresent", [&](TRegistryStore& r) { r.DeleteValue(FKey, language); }, true },
     };
     for (const Row& row : rows) {
