@@ -1,3 +1,4 @@
+#include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorGlobal.h"
 #include "foundation/QorStartup.h"
 #include "tests/support/EnvironmentScope.h"
@@ -69,6 +70,33 @@ TEST(Startup, DatabaseLivesInTheMachinesFolderElseInTheUsersOwn)
         ASSERT_TRUE(QFileInfo::exists(row.database)) << row.name;
         EXPECT_EQ(QFileInfo(row.database).permissions().testFlag(QFileDevice::WriteOther), row.sharedWithAll)
             << row.name;
+    }
+}
+
+// The language choice is saved on every run; a choice that did not change
+// must not cost a rewrite of the user's registry file.
+TEST(Startup, UnchangedLanguageChoiceLeavesTheRegistryFileAlone)
+{
+    QTemporaryDir dir;
+    TSQLiteDatabase database(dir.filePath(QStringLiteral("qorserver.db")));
+    const QString fileName = dir.filePath(QStringLiteral("registry.ini"));
+    struct Row { const char* name; QByteArray stored; };
+    const Row rows[] = { { "Typed", "sz:Deutsch" }, { "TypedInByHand", "Deutsch" } };
+    for (const Row& row : rows) {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("; kept by hand\n[Software]\nQor%20Testing%20System\\app_language = " + row.stored + '\n');
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString before = QString::fromUtf8(file.readAll());
+        file.close();
+
+        // One run: the store reads the choice when built and saves it when it goes.
+        TLocalizationStore::Create<TQorClientLocalizationStore>(&database, TRegistryStore(fileName),
+                                                                [] { return QLocale::English; });
+
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()), before) << row.name;
     }
 }
 
