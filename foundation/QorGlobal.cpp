@@ -4,6 +4,8 @@
 #include "foundation/Routines.h"
 #include "platform/Random.h"
 
+#include <QDir>
+
 QString CommonAppDataFolder;
 QString ProductDataFolder;
 QString SharedDatabaseFileName;
@@ -13,13 +15,20 @@ int ScreenPixelsPerInch = 96;
 
 void InitQorGlobal()
 {
-    CommonAppDataFolder = AddTrailingBackslash(GetCommonAppDataFolder());
+    const TCommonAppDataFolder common = LocateCommonAppDataFolder();
+    CommonAppDataFolder = AddTrailingBackslash(common.Path);
     ProductDataFolder = CommonAppDataFolder + kProductFolderName;
-    CreateDirIfMissing(ProductDataFolder);
+    // A new account has no data folder in its home yet: that one comes with its parents.
+    if (common.MachineWide)
+        CreateDirIfMissing(ProductDataFolder);
+    else
+        QDir().mkpath(ProductDataFolder);
     ProductDataFolder = AddTrailingBackslash(ProductDataFolder);
     SharedDatabaseFileName = ProductDataFolder + kSharedDatabaseName;
     SharedDatabase = std::make_unique<TSQLiteDatabase>(SharedDatabaseFileName);
-    GrantEveryoneAccess(SharedDatabaseFileName);
+    // Other users may read and write the machine's copy; one in a home stays private.
+    if (common.MachineWide)
+        GrantEveryoneAccess(SharedDatabaseFileName);
     Randomize();
 }
 

@@ -37,13 +37,19 @@ QString GetAppDataFolder()
 
 QString GetCommonAppDataFolder()
 {
+    return LocateCommonAppDataFolder().Path;
+}
+
+TCommonAppDataFolder LocateCommonAppDataFolder()
+{
     const QString configured = qEnvironmentVariable("QOR_COMMON_APPDATA");
     if (!configured.isEmpty())
-        return AddTrailingBackslash(configured);
-    const QString system = QStringLiteral("/var/lib/");
-    if (QFileInfo(system).isWritable())
-        return system;
-    return AddTrailingBackslash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+        return { AddTrailingBackslash(configured), true };
+    const QString machine
+        = AddTrailingBackslash(qEnvironmentVariable("QOR_MACHINE_APPDATA", QStringLiteral("/var/lib")));
+    if (QFileInfo(machine).isWritable())
+        return { machine, true };
+    return { AddTrailingBackslash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)), false };
 }
 
 QString AddTrailingBackslash(const QString& text)

@@ -17,10 +17,21 @@ bool IsVistaOrWin7();
 void CreateDirIfMissing(const QString& path);
 
 // Per-user settings folder and all-users data folder, each with a trailing
-// separator. The all-users one is QOR_COMMON_APPDATA when set, else /var/lib
-// when this user may write there, else the per-user data folder.
+// separator. The all-users one is QOR_COMMON_APPDATA when set, else the
+// machine's data folder when this user may write there, else the per-user
+// data folder.
 QString GetAppDataFolder();
 QString GetCommonAppDataFolder();
+
+struct TCommonAppDataFolder
+{
+    QString Path;
+    // False for the per-user fallback, which lies in the user's home.
+    bool MachineWide = true;
+};
+// GetCommonAppDataFolder together with where it was found. The machine's
+// data folder is /var/lib, or QOR_MACHINE_APPDATA when set (for tests).
+TCommonAppDataFolder LocateCommonAppDataFolder();
 
 // Trims characters up to the blank (U+0000 to U+0020) from both ends and
 // appends the path separator unless the text already ends with one. The

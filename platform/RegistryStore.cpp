@@ -16,20 +16,36 @@ QString SettingsKey(const QString& key, const QString& name)
     return path + u'/' + name;
 }
 
-std::optional<QString> RawValue(const QString& fileName, const QString& key, const QString& name)
+std::optional<QString> RawValue(const QSettings& settings, const QString& key, const QString& name)
 {
-    QSettings settings(fileName, QSettings::IniFormat);
     const QVariant value = settings.value(SettingsKey(key, name));
     if (!value.isValid())
         return std::nullopt;
+    // The INI parser splits an unquoted value at its commas.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", "));
     return value.toString();
 }
 
-void WriteRaw(const QString& fileName, const QString& key, const QString& name, const QString& value)
+std::optional<QString> StringOf(const std::optional<QString>& raw)
 {
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QSettings settings(fileName, QSettings::IniFormat);
-    settings.setValue(SettingsKey(key, name), value);
+    if (!raw || raw->startsWith(kIntegerPrefix))
+        return std::nullopt;
+    // A value typed in by hand carries no prefix and is a string.
+    if (raw->startsWith(kStringPrefix))
+        return raw->mid(kStringPrefix.size());
+    return raw;
+}
+
+std::optional<int32_t> IntegerOf(const std::optional<QString>& raw)
+{
+    if (!raw || !raw->startsWith(kIntegerPrefix))
+        return std::nullopt;
+    bool ok = false;
+    const int value = raw->mid(kIntegerPrefix.size()).toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -47,41 +63,45 @@ QString TRegistryStore::DefaultFileName()
 
 bool TRegistryStore::ValueExists(const QString& key, const QString& name) const
 {
-    return RawValue(FFileName, key, name).has_value();
+    const QSettings settings(FFileName, QSettings::IniFormat);
+    return RawValue(settings, key, name).has_value();
 }
 
 std::optional<QString> TRegistryStore::ReadString(const QString& key, const QString& name) const
 {
-    const std::optional<QString> raw = RawValue(FFileName, key, name);
-    if (!raw || !raw->startsWith(kStringPrefix))
-        return std::nullopt;
-    return raw->mid(kStringPrefix.size());
+    const QSettings settings(FFileName, QSettings::IniFormat);
+    return StringOf(RawValue(settings, key, name));
 }
 
 std::optional<int32_t> TRegistryStore::ReadInteger(const QString& key, const QString& name) const
 {
-    const std::optional<QString> raw = RawValue(FFileName, key, name);
-    if (!raw || !raw->startsWith(kIntegerPrefix))
-        return std::nullopt;
-    bool ok = false;
-    const int value = raw->mid(kIntegerPrefix.size()).toInt(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
+    const QSettings settings(FFileName, QSettings::IniFormat);
+    return IntegerOf(RawValue(settings, key, name));
 }
 
+// Each write that changes something costs the file's rewrite with its flushes
+// to disk, so a value that is already stored is left alone.
 void TRegistryStore::WriteString(const QString& key, const QString& name, const QString& value)
 {
-    WriteRaw(FFileName, key, name, kStringPrefix + value);
+    QSettings settings(FFileName, QSettings::IniFormat);
+    if (StringOf(RawValue(settings, key, name)) == value)
+        return;
+    QDir().mkpath(QFileInfo(FFileName).absolutePath());
+    settings.setValue(SettingsKey(key, name), kStringPrefix + value);
 }
 
 void TRegistryStore::WriteInteger(const QString& key, const QString& name, int32_t value)
 {
-    WriteRaw(FFileName, key, name, kIntegerPrefix + QString::number(value));
+    QSettings settings(FFileName, QSettings::IniFormat);
+    if (IntegerOf(RawValue(settings, key, name)) == value)
+        return;
+    QDir().mkpath(QFileInfo(FFileName).absolutePath());
+    settings.setValue(SettingsKey(key, name), kIntegerPrefix + QString::number(value));
 }
 
 void TRegistryStore::DeleteValue(const QString& key, const QString& name)
 {
     QSettings settings(FFileName, QSettings::IniFormat);
-    settings.remove(SettingsKey(key, name));
+    if (settings.contains(SettingsKey(key, name)))
+        settings.remove(SettingsKey(key, name));
 }

@@ -9,6 +9,8 @@
 // keys such as "Software\Qor Testing System". Kept in an INI file (by default
 // "registry.ini" in the user's "Qor Testing System" settings folder); each
 // value carries its type so that a value of the wrong type reads as absent.
+// A value typed in by hand without a type is a string. Writing a value that
+// is already stored leaves the file untouched.
 class TRegistryStore
 {
 public:

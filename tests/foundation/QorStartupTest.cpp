@@ -1,6 +1,9 @@
+#include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorGlobal.h"
 #include "foundation/QorStartup.h"
+#include "tests/support/EnvironmentScope.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -9,17 +12,11 @@
 
 namespace {
 
-class CommonAppData
-{
-public:
-    explicit CommonAppData(const QString& path) { qputenv("QOR_COMMON_APPDATA", path.toUtf8()); }
-    ~CommonAppData() { qunsetenv("QOR_COMMON_APPDATA"); }
-};
-
 TEST(Startup, OpensSharedDatabaseInProductFolderAndClosesItAgain)
 {
     QTemporaryDir dir;
-    CommonAppData scope(dir.path());
+    TEnvironmentScope environment;
+    environment.Set("QOR_COMMON_APPDATA", dir.path());
     {
         TFoundationUnits units;
         EXPECT_EQ(CommonAppDataFolder, dir.path() + u'/');
@@ -34,6 +31,75 @@ TEST(Startup, OpensSharedDatabaseInProductFolderAndClosesItAgain)
     EXPECT_TRUE(SharedDatabaseFileName.isEmpty());
 }
 
+// Without a configured folder: the machine's folder when this user may write
+// there, opened to all users; else the user's own data folder, made with
+// whatever parents a new account lacks and left private.
+TEST(Startup, DatabaseLivesInTheMachinesFolderElseInTheUsersOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("machine"))));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("home"))));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString unwritable = dir.filePath(QStringLiteral("blocker/machine"));
+
+    struct Row { const char* name; QString machine; QString dataHome; QString database; bool sharedWithAll; };
+    const Row rows[] = {
+        { "MachineFolder", dir.filePath(QStringLiteral("machine")), QString(),
+          dir.filePath(QStringLiteral("machine/Qor Testing System/qorserver.db")), true },
+        { "UserDataFolder", unwritable, dir.filePath(QStringLiteral("data")),
+          dir.filePath(QStringLiteral("data/Qor Testing System/qorserver.db")), false },
+        { "FreshHome", unwritable, QString(),
+          dir.filePath(QStringLiteral("home/.local/share/Qor Testing System/qorserver.db")), false },
+        { "MissingUserDataFolder", unwritable, dir.filePath(QStringLiteral("data/deep")),
+          dir.filePath(QStringLiteral("data/deep/Qor Testing System/qorserver.db")), false },
+    };
+    for (const Row& row : rows) {
+        TEnvironmentScope environment;
+        environment.Unset("QOR_COMMON_APPDATA");
+        environment.Set("QOR_MACHINE_APPDATA", row.machine);
+        environment.Set("HOME", dir.filePath(QStringLiteral("home")));
+        if (row.dataHome.isEmpty())
+            environment.Unset("XDG_DATA_HOME");
+        else
+            environment.Set("XDG_DATA_HOME", row.dataHome);
+        TFoundationUnits units;
+        EXPECT_EQ(SharedDatabaseFileName, row.database) << row.name;
+        ASSERT_TRUE(QFileInfo::exists(row.database)) << row.name;
+        EXPECT_EQ(QFileInfo(row.database).permissions().testFlag(QFileDevice::WriteOther), row.sharedWithAll)
+            << row.name;
+    }
+}
+
+// The language choice is saved on every run; a choice that did not change
+// must not cost a rewrite of the user's registry file.
+TEST(Startup, UnchangedLanguageChoiceLeavesTheRegistryFileAlone)
+{
+    QTemporaryDir dir;
+    TSQLiteDatabase database(dir.filePath(QStringLiteral("qorserver.db")));
+    const QString fileName = dir.filePath(QStringLiteral("registry.ini"));
+    struct Row { const char* name; QByteArray stored; };
+    const Row rows[] = { { "Typed", "sz:Deutsch" }, { "TypedInByHand", "Deutsch" } };
+    for (const Row& row : rows) {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("; kept by hand\n[Software]\nQor%20Testing%20System\\app_language = " + row.stored + '\n');
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString before = QString::fromUtf8(file.readAll());
+        file.close();
+
+        // One run: the store reads the choice when built and saves it when it goes.
+        TLocalizationStore::Create<TQorClientLocalizationStore>(&database, TRegistryStore(fileName),
+                                                                [] { return QLocale::English; });
+
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()), before) << row.name;
+    }
+}
+
 TEST(Startup, UnopenableDatabaseRaisesTheAccessLayerError)
 {
     QTemporaryDir dir;
@@ -41,7 +107,8 @@ TEST(Startup, UnopenableDatabaseRaisesTheAccessLayerError)
     QFile blocker(dir.filePath(QStringLiteral("Qor Testing System")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    CommonAppData scope(dir.path());
+    TEnvironmentScope environment;
+    environment.Set("QOR_COMMON_APPDATA", dir.path());
     try {
         TFoundationUnits units;
         FAIL() << "start-up succeeded";

@@ -1,8 +1,10 @@
 #include "foundation/Acl.h"
 #include "foundation/Routines.h"
 #include "platform/Exceptions.h"
+#include "tests/support/EnvironmentScope.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QTemporaryDir>
@@ -96,13 +98,49 @@ TEST(Routines, FreeObjectAndNilClearsTheVariableFirst)
     EXPECT_TRUE(sawNil);
 }
 
-TEST(Routines, CommonAppDataFolderFollowsTheEnvironment)
+TEST(Routines, CommonAppDataFolderIsTheConfiguredOneElseTheMachinesElseTheUsers)
 {
     QTemporaryDir dir;
-    qputenv("QOR_COMMON_APPDATA", (QStringLiteral("  ") + dir.path() + QStringLiteral(" ")).toUtf8());
-    EXPECT_EQ(GetCommonAppDataFolder(), dir.path() + u'/');
-    qunsetenv("QOR_COMMON_APPDATA");
-    EXPECT_TRUE(GetCommonAppDataFolder().endsWith(u'/'));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("machine"))));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("home"))));
+    // Beneath a plain file no one may write, root included.
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString unwritable = dir.filePath(QStringLiteral("blocker/machine"));
+
+    struct Row
+    {
+        const char* name;
+        QString configured, machine, dataHome;
+        QString path;
+        bool machineWide;
+    };
+    const Row rows[] = {
+        { "Configured", QStringLiteral("  ") + dir.path() + u' ', unwritable, QString(), dir.path() + u'/', true },
+        { "MachineFolder", QString(), dir.filePath(QStringLiteral("machine")), QString(),
+          dir.filePath(QStringLiteral("machine/")), true },
+        { "UserDataFolder", QString(), unwritable, dir.filePath(QStringLiteral("data")),
+          dir.filePath(QStringLiteral("data/")), false },
+        { "FreshHome", QString(), unwritable, QString(), dir.filePath(QStringLiteral("home/.local/share/")), false },
+    };
+    for (const Row& row : rows) {
+        TEnvironmentScope environment;
+        environment.Set("HOME", dir.filePath(QStringLiteral("home")));
+        environment.Set("QOR_MACHINE_APPDATA", row.machine);
+        if (row.configured.isEmpty())
+            environment.Unset("QOR_COMMON_APPDATA");
+        else
+            environment.Set("QOR_COMMON_APPDATA", row.configured);
+        if (row.dataHome.isEmpty())
+            environment.Unset("XDG_DATA_HOME");
+        else
+            environment.Set("XDG_DATA_HOME", row.dataHome);
+        const TCommonAppDataFolder folder = LocateCommonAppDataFolder();
+        EXPECT_EQ(folder.Path, row.path) << row.name;
+        EXPECT_EQ(folder.MachineWide, row.machineWide) << row.name;
+        EXPECT_EQ(GetCommonAppDataFolder(), row.path) << row.name;
+    }
     EXPECT_TRUE(GetAppDataFolder().endsWith(u'/'));
 }
 

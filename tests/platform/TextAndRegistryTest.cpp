@@ -3,7 +3,10 @@
 #include "platform/TextLines.h"
 #include "tests/support/Bytes.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +96,79 @@ TEST(RegistryStore, ValuesKeepTheirTypes)
     registry.DeleteValue(key, QStringLiteral("language"));
     EXPECT_FALSE(TRegistryStore(registry.FileName()).ValueExists(key, QStringLiteral("language")));
     EXPECT_TRUE(TRegistryStore(registry.FileName()).ValueExists(key, QStringLiteral("app_language")));
+}
+
+// A registry file as a person would lay it out, which the store's own
+// writing would not reproduce byte for byte.
+class HandEditedRegistry : public testing::Test
+{
+protected:
+    void Lay(const QByteArray& values)
+    {
+        QFile file(FRegistry.FileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("; kept by hand\n[Software]\n" + values);
+    }
+
+    QByteArray Content() const
+    {
+        QFile file(FRegistry.FileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    const QString FKey = QStringLiteral("Software\\Qor Testing System");
+    QTemporaryDir FDir;
+    TRegistryStore FRegistry { FDir.filePath(QStringLiteral("registry.ini")) };
+};
+
+TEST_F(HandEditedRegistry, ValuesWithoutATypeAreStrings)
+{
+    struct Row { const char* name; QByteArray stored; std::optional<QString> string; std::optional<int32_t> integer; };
+    const Row rows[] = {
+        { "Untyped", "Deutsch", QStringLiteral("Deutsch"), std::nullopt },
+        { "UntypedDigits", "2", QStringLiteral("2"), std::nullopt },
+        { "UntypedEmpty", "", QString(), std::nullopt },
+        { "UntypedWithCommas", "Deutsch, Francais", QStringLiteral("Deutsch, Francais"), std::nullopt },
+        { "TypedString", "sz:Deutsch", QStringLiteral("Deutsch"), std::nullopt },
+        { "QuotedTypedString", "\"sz:a, b\"", QStringLiteral("a, b"), std::nullopt },
+        { "TypedInteger", "dword:7", std::nullopt, 7 },
+        { "TypedIntegerNoNumber", "dword:seven", std::nullopt, std::nullopt },
+    };
+    for (const Row& row : rows) {
+        Lay("Qor%20Testing%20System\\app_language = " + row.stored + '\n');
+        EXPECT_TRUE(FRegistry.ValueExists(FKey, QStringLiteral("app_language"))) << row.name;
+        EXPECT_EQ(FRegistry.ReadString(FKey, QStringLiteral("app_language")), row.string) << row.name;
+        EXPECT_EQ(FRegistry.ReadInteger(FKey, QStringLiteral("app_language")), row.integer) << row.name;
+    }
+}
+
+TEST_F(HandEditedRegistry, FileIsRewrittenOnlyWhenAValueChanges)
+{
+    const QString typed = QStringLiteral("typed");
+    const QString untyped = QStringLiteral("untyped");
+    const QString absent = QStringLiteral("absent");
+    const QString language = QStringLiteral("language");
+    const QString autoChoice = QStringLiteral("Auto");
+    struct Row { const char* name; std::function<void(TRegistryStore&)> change; bool rewritten; };
+    const Row rows[] = {
+        { "SameString", [&](TRegistryStore& r) { r.WriteString(FKey, typed, autoChoice); }, false },
+        { "SameUntypedString", [&](TRegistryStore& r) { r.WriteString(FKey, untyped, autoChoice); }, false },
+        { "SameInteger", [&](TRegistryStore& r) { r.WriteInteger(FKey, language, 2); }, false },
+        { "DeleteAbsent", [&](TRegistryStore& r) { r.DeleteValue(FKey, absent); }, false },
+        { "OtherString", [&](TRegistryStore& r) { r.WriteString(FKey, typed, QStringLiteral("Deutsch")); }, true },
+        { "OtherInteger", [&](TRegistryStore& r) { r.WriteInteger(FKey, language, 3); }, true },
+        { "SameTextOtherType", [&](TRegistryStore& r) { r.WriteString(FKey, language, QStringLiteral("2")); }, true },
+        { "NewValue", [&](TRegistryStore& r) { r.WriteString(FKey, absent, QString()); }, true },
+        { "DeletePresent", [&](TRegistryStore& r) { r.DeleteValue(FKey, language); }, true },
+    };
+    for (const Row& row : rows) {
+        Lay("Qor%20Testing%20System\\typed = sz:Auto\n"
+            "Qor%20Testing%20System\\untyped = Auto\n"
+            "Qor%20Testing%20System\\language = dword:2\n");
+        const QByteArray before = Content();
+        row.change(FRegistry);
+        EXPECT_EQ(Content() != before, row.rewritten) << row.name;
+    }
 }
 
 } // namespace

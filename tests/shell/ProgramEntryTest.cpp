@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,6 +24,12 @@ protected:
         FRuntime = FRoot.filePath(QStringLiteral("runtime"));
         ASSERT_TRUE(QDir().mkpath(FRuntime));
         QFile::setPermissions(FRuntime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(QDir().mkpath(FRoot.filePath(QStringLiteral("common"))));
+        FEnvironment = QProcessEnvironment::systemEnvironment();
+        FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        FEnvironment.insert(QStringLiteral("QOR_COMMON_APPDATA"), FRoot.filePath(QStringLiteral("common")));
+        FEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRuntime);
+        FEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), FRoot.filePath(QStringLiteral("config")));
     }
 
     void TearDown() override
@@ -38,13 +45,7 @@ protected:
     {
         auto* process = new QProcess;
         FProcesses.push_back(process);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QOR_COMMON_APPDATA"), FRoot.filePath(QStringLiteral("common")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRuntime);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FRoot.filePath(QStringLiteral("config")));
-        QDir().mkpath(FRoot.filePath(QStringLiteral("common")));
-        process->setProcessEnvironment(environment);
+        process->setProcessEnvironment(FEnvironment);
         process->start(QStringLiteral(QOR_CLIENT_EXECUTABLE), arguments);
         return process;
     }
@@ -63,6 +64,7 @@ protected:
 
     QTemporaryDir FRoot;
     QString FRuntime;
+    QProcessEnvironment FEnvironment;
     std::vector<QProcess*> FProcesses;
 };
 
@@ -79,6 +81,28 @@ TEST_F(ProgramEntry, SecondStartHandsOverAndEndsWithZeroWhileTheFirstRunsOn)
 
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_TRUE(QFile::exists(FRoot.filePath(QStringLiteral("common/Qor Testing System/qorserver.db"))));
+}
+
+TEST_F(ProgramEntry, FirstStartOnANewAccountWhoMayNotWriteTheMachinesFolder)
+{
+    const QString home = FRoot.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    // Beneath a plain file no one may write, root included.
+    QFile blocker(FRoot.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    FEnvironment.insert(QStringLiteral("HOME"), home);
+    FEnvironment.insert(QStringLiteral("QOR_MACHINE_APPDATA"), FRoot.filePath(QStringLiteral("blocker/machine")));
+    for (const char* name : { "QOR_COMMON_APPDATA", "XDG_DATA_HOME", "XDG_CONFIG_HOME" })
+        FEnvironment.remove(QLatin1String(name));
+
+    QProcess* first = Start({});
+    ASSERT_TRUE(first->waitForStarted(10000));
+    ASSERT_TRUE(WaitForOwner());
+    EXPECT_EQ(first->state(), QProcess::Running);
+    const QFileInfo database(home + QStringLiteral("/.local/share/Qor Testing System/qorserver.db"));
+    EXPECT_TRUE(database.exists());
+    EXPECT_FALSE(database.permissions().testFlag(QFileDevice::WriteOther));
 }
 
 TEST_F(ProgramEntry, HungFirstInstanceDelaysTheSecondOnlyBriefly)
