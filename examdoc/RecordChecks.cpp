@@ -16,6 +16,16 @@ int32_t ReadCount(TStream& stream, int64_t minEntrySize)
     return count;
 }
 
+int32_t ReadCountOrNone(TStream& stream, int64_t minEntrySize)
+{
+    const int32_t count = ReadInteger(stream);
+    if (count < 0)
+        return 0;
+    if (count * minEntrySize > stream.Remaining())
+        RaiseIncorrectFileFormat();
+    return count;
+}
+
 void SkipChecked(TStream& stream, int64_t count)
 {
     if (count > stream.Remaining())

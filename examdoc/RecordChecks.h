@@ -18,6 +18,9 @@
 // A list count followed by entries of at least minEntrySize bytes each; a
 // negative count or one the remaining bytes cannot hold is a format error.
 int32_t ReadCount(TStream& stream, int64_t minEntrySize);
+// As ReadCount, for the records whose readers have always taken a negative
+// count as no entries.
+int32_t ReadCountOrNone(TStream& stream, int64_t minEntrySize);
 
 // Passes over count bytes, or raises EReadError when fewer remain, so that a
 // skip ends exactly where a read would.

@@ -3,6 +3,7 @@
 #include "examdoc/ExamListContainer.h"
 #include "examdoc/QorFileProperties.h"
 #include "examdoc/QorQuestion.h"
+#include "examwindow/QorQuestionsList.h"
 #include "foundation/QorExceptions.h"
 #include "foundation/QorStream.h"
 #include "platform/richtext/RVDocument.h"
@@ -418,25 +419,12 @@ QByteArray TaggedSizedBlock(const QString& tag, const QByteArray& payload)
 
 QByteArray StandardQuestionListsRecord(int questionCount)
 {
-    TMemoryStream stream;
-    WriteZeroInteger(stream); // reserved
-    WriteInteger(qftStandard, stream);
-    WriteInteger(0, stream); // exam index
-    WriteInteger(1, stream); // one list
-    WriteZeroInteger(stream); // reserved
-    WriteInteger(0, stream); // no time limit of its own
-    WriteInteger(questionCount, stream);
-    WriteInteger(0, stream); // a question set
+    TExamQuestionLists lists;
+    TQuestionsList& list = lists.NewQuestionsList();
     for (int i = 0; i < questionCount; ++i)
-        WriteInt64(0, stream);
-    TMemoryStream numbers;
-    for (int i = 0; i < questionCount; ++i) {
-        WriteInteger(0, numbers);
-        WriteInteger(i, numbers);
-    }
-    WriteZeroInteger(numbers);
-    WriteStream(numbers, stream);
-    WriteZeroInteger(stream); // reserved
+        list.NewQuestion().SetRealQuestionNumber(i);
+    TMemoryStream stream;
+    lists.WriteToStream(stream);
     return stream.Bytes();
 }
 
