@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -56,6 +57,22 @@ public:
 private:
     iconv_t FHandle;
 };
+
+// Whether the code page leaves the byte undefined, so that AnsiToUnicode
+// made it the character of its number.
+bool IsUndefinedByte(const TIconv& decoder, unsigned char byte)
+{
+    if (!decoder.Valid())
+        return false;
+    char in = char(byte);
+    char* inPtr = &in;
+    size_t inLeft = 1;
+    char out[8];
+    char* outPtr = out;
+    size_t outLeft = sizeof out;
+    iconv(decoder.Handle(), nullptr, nullptr, nullptr, nullptr);
+    return iconv(decoder.Handle(), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) && errno == EILSEQ;
+}
 
 } // namespace
 
@@ -134,9 +151,11 @@ QByteArray UnicodeToAnsi(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    TIconv converter(CurrentCodePage().toLatin1().constData(), QStringLiteral("UTF-16LE"));
+    const QString codePage = CurrentCodePage();
+    TIconv converter(codePage.toLatin1().constData(), QStringLiteral("UTF-16LE"));
     if (!converter.Valid())
         return text.toLatin1();
+    std::unique_ptr<TIconv> decoder;
 
     QByteArray result;
     result.reserve(text.size());
@@ -149,8 +168,11 @@ QByteArray UnicodeToAnsi(const QString& text)
         const size_t rc = iconv(converter.Handle(), &in, &inLeft, &outPtr, &outLeft);
         result.append(out.data(), qsizetype(out.size() - outLeft));
         if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-            result.append('?');
             const char16_t unit = char16_t(uchar(in[0]) | uchar(in[1]) << 8);
+            // Undefined bytes decode to the character of their number and go back as that byte.
+            if (unit < 0x100 && !decoder)
+                decoder = std::make_unique<TIconv>("UTF-16LE", codePage);
+            result.append(unit < 0x100 && IsUndefinedByte(*decoder, uchar(unit)) ? char(unit) : '?');
             const size_t skip = (QChar::isHighSurrogate(unit) && inLeft >= 4) ? 4 : 2;
             in += skip;
             inLeft -= std::min(skip, inLeft);

@@ -53,7 +53,9 @@ TTextLines DecodeTextLines(const QByteArray& bytes, TUtf8Detection detection)
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         result.Encoding = TTextEncoding::Utf8;
-        text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+        // Only the mark that chose the encoding goes; a second one is text.
+        text = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)
+                   .decode(QByteArrayView(bytes).sliced(3));
     } else if (bytes.startsWith("\xFF\xFE")) {
         result.Encoding = TTextEncoding::Utf16LE;
         text = DecodeUtf16(bytes, 2, true);

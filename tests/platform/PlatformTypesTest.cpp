@@ -86,6 +86,12 @@ TEST_F(AnsiConversion, UndefinedBytesAndUnmappableCharactersDegradeGracefully)
     SetAnsiCodePage(QStringLiteral("CP1252"));
     EXPECT_EQ(AnsiToUnicode(HexBytes("41 81 42")), QStringLiteral("A\u0081B"));
     EXPECT_EQ(UnicodeToAnsi(QStringLiteral("A\u0416B\U0001F600C")), QByteArray("A?B?C"));
+    // Undefined bytes survive a decode and an encode, as an ANSI language file stored and read again must.
+    EXPECT_EQ(UnicodeToAnsi(AnsiToUnicode(HexBytes("41 81 8D 8F 90 9D"))), HexBytes("41 81 8D 8F 90 9D"));
+
+    // In another code page the same characters are defined by other bytes, or not at all.
+    SetAnsiCodePage(QStringLiteral("CP1251"));
+    EXPECT_EQ(UnicodeToAnsi(QStringLiteral("\u0081\u0098\u00E9")), HexBytes("3F 98 3F"));
 }
 
 TEST(Random, ReseedingRepeatsTheSequence)

@@ -38,6 +38,8 @@ TEST_P(DecodeTextLinesCases, RecognisesEncodingAndSplitsLines)
 INSTANTIATE_TEST_SUITE_P(TextLines, DecodeTextLinesCases, testing::Values(
     DecodeCase { "Utf8Mark", "EF BB BF 41 C3 A4 0D 0A 42", TUtf8Detection::ByteOrderMarkOnly, TTextEncoding::Utf8,
                  { QStringLiteral("A\u00E4"), QStringLiteral("B") } },
+    DecodeCase { "SecondUtf8MarkIsText", "EF BB BF EF BB BF 41", TUtf8Detection::ByteOrderMarkOnly, TTextEncoding::Utf8,
+                 { QStringLiteral("\uFEFFA") } },
     DecodeCase { "Utf16LittleEndianMark", "FF FE 41 00 16 04 0A 00", TUtf8Detection::ByteOrderMarkOnly, TTextEncoding::Utf16LE,
                  { QStringLiteral("A\u0416") } },
     DecodeCase { "Utf16BigEndianMark", "FE FF 00 41 04 16 00 0D", TUtf8Detection::ByteOrderMarkOnly, TTextEncoding::Utf16BE,
