@@ -22,6 +22,8 @@
 //   pictures that do not decode and very large images become placeholders
 //   of the stated width and height (else the size the data announces, else
 //   a small default). Bullets and hotspots are placeholders too.
+// - 8-bit text is in the code page of its text style's Charset (see
+//   CharsetCodePage); without a sheet, in the process's ANSI code page.
 // - A table whose stream does not parse is dropped with everything after it.
 // - Limits: tables nest at most kRVFMaxTableDepth deep; one read makes at
 //   most kRVFMaxItems items and kRVFMaxTableCells table cells in all.
@@ -33,7 +35,8 @@ constexpr int kRVFMaxTableCells = 100000;
 struct TRVFReadOptions
 {
     // Style numbers that the style sheet lacks become 0; without a sheet
-    // (nullptr) numbers are kept as they are.
+    // (nullptr) numbers are kept as they are. The sheet's text styles also
+    // tell the code page of 8-bit text.
     const TRVStyle* Style = nullptr;
     bool ConvertUnknownStylesToZero = true;
 };

@@ -26,8 +26,8 @@ QByteArray DataFile(const QString& name)
     return file.readAll();
 }
 
-// Text items and extras are read in the process's ANSI code page: the tests
-// pin it to a known one.
+// Text items without a style sheet, names and extras are read in the
+// process's ANSI code page: the tests pin it to a known one.
 class RVF : public testing::Test
 {
 protected:
@@ -373,8 +373,8 @@ TEST_F(RVF, WritesTextModeLines)
     EXPECT_EQ(WriteRVF(document, TRVFMode::Text), TextRVF({
                                                       "-8 1 3 1",
                                                       "-7 0 0 0 0 0 0 16777215",
-                                                      "0 1 0 0 0 0",
-                                                      "Hello \x80",
+                                                      "0 1 0 8 3 0",
+                                                      "480065006C006C006F002000AC20",
                                                       "1 1 -1 1 0 \"a\"\"b\x01\x02\"",
                                                       " world",
                                                       "2 1 0 4 0 0",
@@ -552,6 +552,66 @@ TEST_F(RVF, CorruptedSamplesNeverCrash)
         const TRVFReadResult result = ReadRVF(garbage, document);
         EXPECT_TRUE(result.Ok || !result.Error.isEmpty());
     }
+}
+
+TEST_F(RVF, EightBitTextIsInTheCodePageOfItsStylesCharset)
+{
+    struct TCase
+    {
+        const char* Name;
+        int Charset;
+        QByteArray Bytes;
+        QString Text;
+    };
+    const TCase cases[] = {
+        { "ANSI", 0, "caf\xE9", QStringLiteral("caf\u00E9") },
+        { "Russian", 204, "\xCF\xF0\xE8\xE2\xE5\xF2", QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442") },
+        { "East European", 238, "\xB9\xE6", QStringLiteral("\u0105\u0107") },
+        { "Greek", 161, "\xC1\xE2", QStringLiteral("\u0391\u03B2") },
+        { "Turkish", 162, "\xFD\xF0", QStringLiteral("\u0131\u011F") },
+        { "Hebrew", 177, "\xE0\xE1", QStringLiteral("\u05D0\u05D1") },
+        { "Arabic", 178, "\xC7\xC8", QStringLiteral("\u0627\u0628") },
+        { "Baltic", 186, "\xE0\xEB", QStringLiteral("\u0105\u0117") },
+        { "Vietnamese", 163, "\xD0\xF0", QStringLiteral("\u0110\u0111") },
+        { "Thai", 222, "\xA1\xA2", QStringLiteral("\u0E01\u0E02") },
+        { "Shift-JIS", 128, "\x82\xA0\x82\xA2", QStringLiteral("\u3042\u3044") },
+        { "Hangul", 129, "\xB0\xA1", QStringLiteral("\uAC00") },
+        { "GB 2312", 134, "\xC4\xE3\xBA\xC3", QStringLiteral("\u4F60\u597D") },
+        { "Big5", 136, "\xA4\xA4\xA4\xE5", QStringLiteral("\u4E2D\u6587") },
+        { "the default charset takes the process's code page", 1, "caf\xE9", QStringLiteral("caf\u00E9") },
+        { "an unknown charset takes the process's code page", 77, "\xCF", QStringLiteral("\u00CF") },
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        TRVStyle sheet;
+        sheet.TextStyles.resize(2);
+        sheet.TextStyles[0].Charset = 161;
+        sheet.TextStyles[1].Charset = test.Charset;
+        sheet.ParaStyles.resize(2);
+        sheet.ParaStyles[1].DefStyleNo = 1;
+        TRVFReadOptions options;
+        options.Style = &sheet;
+        // Text style 1, then the paragraph's default style, which is 1 too.
+        const TRead read = Read(TextRVF({ "-8 1 3", "1 1 0 0 0 0", test.Bytes, "2147483647 1 1 0 0 0", test.Bytes }),
+                                options);
+        EXPECT_TRUE(read.Result.Ok) << read.Result.Error.toStdString();
+        ASSERT_EQ(read.Document.ItemCount(), 2);
+        EXPECT_EQ(read.Document.Items[0].Text, test.Text);
+        EXPECT_EQ(read.Document.Items[1].Text, test.Text);
+
+        // Written documents read the same whatever the charsets of the sheet.
+        TRVDocument again;
+        ASSERT_TRUE(ReadRVF(WriteRVF(read.Document, TRVFMode::Text), again, options).Ok);
+        EXPECT_EQ(DumpDocument(again), read.Dump);
+    }
+}
+
+TEST_F(RVF, WithoutASheetEightBitTextIsInTheProcesssCodePage)
+{
+    const QByteArray data = TextRVF({ "-8 1 3", "1 1 0 0 0 0", "\xCF\xF0\xE8" });
+    EXPECT_EQ(Read(data).Document.Items[0].Text, QStringLiteral("\u00CF\u00F0\u00E8"));
+    SetAnsiCodePage(QStringLiteral("CP1251"));
+    EXPECT_EQ(Read(data).Document.Items[0].Text, QStringLiteral("\u041F\u0440\u0438"));
 }
 
 TEST_F(RVF, UnknownStyleNumbersBecomeZeroWhenAsked)
