@@ -54,8 +54,10 @@ enum TReadType { kPlain = 0, kNoBody = 1, kBinary = 2, kUnicodeHex = 3 };
 // Shared by a document and the documents of its table cells.
 struct TReadContext
 {
-    explicit TReadContext(const TRVFReadOptions& options)
+    TReadContext(const TRVFReadOptions& options, qsizetype inputSize)
         : Options(options)
+        , MaxItems(inputSize / kRVFBytesPerItem)
+        , MaxCells(inputSize)
         , DefaultCodePage(AnsiCodePage())
     {
         if (options.Style)
@@ -69,8 +71,10 @@ struct TReadContext
     }
 
     const TRVFReadOptions& Options;
-    int Items = 0;
-    int Cells = 0;
+    const qint64 MaxItems;
+    const qint64 MaxCells;
+    qint64 Items = 0;
+    qint64 Cells = 0;
     qint64 DecodedPixels = 0;
     // The code page of each text style's 8-bit text.
     std::vector<QString> CodePages;
@@ -269,7 +273,7 @@ private:
     void ReadTab(const THeader& header, TRVDocument& document);
     void ReadTable(const THeader& header, TRVDocument& document);
     std::unique_ptr<TRVTable> ReadTableStream(const QByteArray& stream);
-    void ReadCells(TComponentReader& reader, int& rows, int& cols, std::vector<TRVTableCell>& cells);
+    std::unique_ptr<TRVTable> ReadCells(TComponentReader& reader);
     void ApplyCellProperties(TRVTableCell& cell, std::vector<TProperty>& properties);
 
     const char* FData;
@@ -511,8 +515,10 @@ void TRVFParser::Place(TRVItem& item, const TPosition& position, const THeader& 
 
 void TRVFParser::Append(TRVDocument& document, TRVItem&& item)
 {
-    if (++FContext.Items > kRVFMaxItems)
-        Fail(QStringLiteral("The document has more than %1 items").arg(kRVFMaxItems));
+    if (++FContext.Items > FContext.MaxItems)
+        Fail(QStringLiteral("The document has more than %1 items, one per %2 bytes")
+                 .arg(FContext.MaxItems)
+                 .arg(kRVFBytesPerItem));
     if (FPendingCheckpoint) {
         item.Checkpoint = *FPendingCheckpoint;
         FPendingCheckpoint.reset();
@@ -595,8 +601,10 @@ void TRVFParser::SetPicture(TRVItem& item, const QByteArray& data, bool hasBody,
 
 void TRVFParser::ReadText(const THeader& header, TRVDocument& document)
 {
-    if (header.LineCount > kRVFMaxItems - FContext.Items)
-        Fail(QStringLiteral("The document has more than %1 items").arg(kRVFMaxItems));
+    if (header.LineCount > FContext.MaxItems - FContext.Items)
+        Fail(QStringLiteral("The document has more than %1 items, one per %2 bytes")
+                 .arg(FContext.MaxItems)
+                 .arg(kRVFBytesPerItem));
     TPosition position = Resolve(header, false);
     const int firstParaNo = position.ParaNo;
     const int styleNo = TextStyle(header.StyleNo, firstParaNo);
@@ -836,18 +844,14 @@ std::unique_ptr<TRVTable> TRVFParser::ReadTableStream(const QByteArray& stream)
     reader.ReadShortString();
 
     std::vector<TProperty> properties;
-    std::vector<TRVTableCell> cells;
-    int rows = 0;
-    int cols = 0;
-    bool hasCells = false;
+    std::unique_ptr<TRVTable> table;
     while (reader.PeekByte() != 0) {
         TProperty property;
         property.Name = reader.ReadShortString();
         if (property.Name == u"C") {
-            if (hasCells)
+            if (table)
                 throw EReadError(QStringLiteral("Table cells stored twice"));
-            hasCells = true;
-            ReadCells(reader, rows, cols, cells);
+            table = ReadCells(reader);
             continue;
         }
         property.Value = reader.ReadValue();
@@ -855,52 +859,58 @@ std::unique_ptr<TRVTable> TRVFParser::ReadTableStream(const QByteArray& stream)
     }
     reader.ReadByte();
 
-    auto table = std::make_unique<TRVTable>(rows, cols);
-    table->Cells = std::move(cells);
+    if (!table)
+        table = std::make_unique<TRVTable>(0, 0);
     for (const TProperty& property : properties)
         ApplyTableProperty(*table, property);
     return table;
 }
 
-void TRVFParser::ReadCells(TComponentReader& reader, int& rows, int& cols, std::vector<TRVTableCell>& cells)
+std::unique_ptr<TRVTable> TRVFParser::ReadCells(TComponentReader& reader)
 {
     const int64_t rowCount = reader.ReadInteger();
     if (rowCount == 0)
-        return;
+        return std::make_unique<TRVTable>(0, 0);
     const int64_t colCount = reader.ReadInteger();
     if (rowCount < 0 || rowCount > kMaxTableSide || colCount < 1 || colCount > kMaxTableSide)
         throw EReadError(QStringLiteral("Table of %1 × %2 cells").arg(rowCount).arg(colCount));
-    if (rowCount * colCount > kRVFMaxTableCells - FContext.Cells)
-        throw EReadError(QStringLiteral("The document has more than %1 table cells").arg(kRVFMaxTableCells));
-    FContext.Cells += int(rowCount * colCount);
-    rows = int(rowCount);
-    cols = int(colCount);
-    cells.resize(size_t(rows * cols));
-    const auto cell = [&cells, cols](int r, int c) -> TRVTableCell& { return cells[size_t(r * cols + c)]; };
+    const int64_t cellCount = rowCount * colCount;
+    if (cellCount > reader.Remaining())
+        throw EReadError(QStringLiteral("Table of %1 × %2 cells in %3 bytes")
+                             .arg(rowCount)
+                             .arg(colCount)
+                             .arg(reader.Remaining()));
+    if (cellCount > FContext.MaxCells - FContext.Cells)
+        throw EReadError(QStringLiteral("The document has more than %1 table cells, one per byte")
+                             .arg(FContext.MaxCells));
+    FContext.Cells += cellCount;
+    auto table = std::make_unique<TRVTable>(int(rowCount), int(colCount));
+    const int rows = table->RowCount();
+    const int cols = table->ColCount();
 
     if (reader.ReadValueType() != TValueType::vaList)
         throw EReadError(QStringLiteral("Invalid stream format"));
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            if (cell(r, c).Covered)
+            if (table->Cell(r, c).Covered)
                 continue;
             if (reader.PeekByte() == 0)
                 break;
             const int64_t colSpan = reader.ReadInteger();
             const int64_t rowSpan = reader.ReadInteger();
             TComponentObject object = reader.ReadComponent();
-            TRVTableCell& target = cell(r, c);
+            TRVTableCell& target = table->Cell(r, c);
             ApplyCellProperties(target, object.Properties);
 
             // Spans stop at the grid's edge and at cells an earlier span covers.
             int width = 1;
-            while (width < std::clamp<int64_t>(colSpan, 1, cols - c) && !cell(r, c + width).Covered)
+            while (width < std::clamp<int64_t>(colSpan, 1, cols - c) && !table->Cell(r, c + width).Covered)
                 ++width;
             int height = 1;
             while (height < std::clamp<int64_t>(rowSpan, 1, rows - r)) {
                 bool free = true;
                 for (int x = c; x < c + width && free; ++x)
-                    free = !cell(r + height, x).Covered;
+                    free = !table->Cell(r + height, x).Covered;
                 if (!free)
                     break;
                 ++height;
@@ -910,11 +920,12 @@ void TRVFParser::ReadCells(TComponentReader& reader, int& rows, int& cols, std::
             for (int y = r; y < r + height; ++y)
                 for (int x = c; x < c + width; ++x)
                     if (y != r || x != c)
-                        cell(y, x).Covered = true;
+                        table->Cell(y, x).Covered = true;
         }
     }
     if (reader.ReadByte() != 0)
         throw EReadError(QStringLiteral("More cells than the table has"));
+    return table;
 }
 
 void TRVFParser::ApplyCellProperties(TRVTableCell& cell, std::vector<TProperty>& properties)
@@ -1031,7 +1042,7 @@ TRVPictureFormat DetectPictureFormat(const QByteArray& data)
 
 TRVFReadResult ReadRVF(const QByteArray& data, TRVDocument& document, const TRVFReadOptions& options)
 {
-    TReadContext context(options);
+    TReadContext context(options, data.size());
     TRVFParser parser(data, context, 0);
     try {
         parser.Parse(document);

@@ -2,6 +2,7 @@
 #include "platform/richtext/ComponentStream.h"
 #include "platform/richtext/RVFReader.h"
 #include "platform/richtext/RVFWriter.h"
+#include "platform/richtext/RVTextDocument.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/RVFFixtures.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -459,6 +461,31 @@ QByteArray TableStream(const QByteArray& cells)
     return QByteArray("TPF0\x0ATRVTableSW") + HexBytes("00") + "\x01" "C" + cells + HexBytes("00 00");
 }
 
+// A binary document of one table, rows × 1 cells that its first cell spans
+// whole, holding cellDocument; an unknown property of padding bytes follows
+// the cells.
+QByteArray SpanningTable(int rows, const QByteArray& cellDocument, int padding)
+{
+    TComponentWriter writer;
+    writer.WriteSignature();
+    writer.WriteShortString(QStringLiteral("TRVTableSW"));
+    writer.WriteShortString(QString());
+    writer.WriteShortString(QStringLiteral("C"));
+    writer.WriteValue(TPropertyValue::FromInteger(rows));
+    writer.WriteValue(TPropertyValue::FromInteger(1));
+    writer.WriteByte(uint8_t(TValueType::vaList));
+    writer.WriteValue(TPropertyValue::FromInteger(1));
+    writer.WriteValue(TPropertyValue::FromInteger(rows));
+    writer.WriteComponent({ QStringLiteral("TD"), QString(),
+                            { { QStringLiteral("C.Data"), TPropertyValue::FromBinary(LengthPrefixed(cellDocument)) } },
+                            {} });
+    writer.WriteByte(0);
+    Property(writer, "Padding", TPropertyValue::FromBinary(QByteArray(padding, 'p')));
+    writer.WriteEnd();
+    writer.WriteEnd();
+    return "-8 1 3\r\n-60 3 0 0 2 0\r\nT\r\n1\r\n" + LengthPrefixed(writer.Bytes());
+}
+
 TEST_F(RVF, HostileInputKeepsWhatWasReadBeforeTheFault)
 {
     const QByteArray before = TextRVF({ "-8 1 3", "0 1 0 0 0 0", "Before" });
@@ -488,9 +515,10 @@ TEST_F(RVF, HostileInputKeepsWhatWasReadBeforeTheFault)
                                 + HexBytes("0A 05 00 00 00 FF 00 00 00 41 00 00 00"))),
           1 },
         { "table stream cut short", TableText(TableStream(HexBytes("02 01 02 01 01 02 01")).left(30)), 1 },
-        { "too many items",
-          TextRVF({ "-8 1 3", "0 100000 0 0 0 0" }) + QByteArray(100000, '\n') + TextRVF({ "0 1 0 0 0 0", "x" }),
-          kRVFMaxItems },
+        { "more items than two bytes each", before + TextRVF({ "0 100000 0 0 0 0" }) + QByteArray(100000, '\n'), 1 },
+        { "a grid larger than the bytes left in its stream", before + SpanningTable(1000, "", 0).mid(8), 1 },
+        { "nested grids larger than the document",
+          before + SpanningTable(1000, SpanningTable(1000, TextRVF({ "0 1 0 0 0 0", "X" }), 1200), 0).mid(8), 1 },
     };
     for (const THostile& test : cases) {
         SCOPED_TRACE(test.Name);
@@ -502,6 +530,55 @@ TEST_F(RVF, HostileInputKeepsWhatWasReadBeforeTheFault)
             EXPECT_EQ(read.Dump, Lines({ R"(#0 Text new para=0 style=0 "Before")" }));
         }
     }
+}
+
+TEST_F(RVF, ItemsAndTableCellsAreBoundedByTheInputSize)
+{
+    QByteArray paragraphs;
+    for (int i = 0; i < 200000; ++i)
+        paragraphs += "p\r\n";
+    const QByteArray cell = TextRVF({ "0 1 0 0 0 0", "X" });
+    struct TCase
+    {
+        const char* Name;
+        QByteArray Data;
+        int Items;
+        int Rows;
+    };
+    const TCase cases[] = {
+        { "200,000 paragraphs", TextRVF({ "-8 1 3", "0 200000 0 0 0 0" }) + paragraphs, 200000, 0 },
+        { "empty paragraphs of two bytes each",
+          TextRVF({ "-8 1 3", "0 100000 0 0 0 0" }) + QByteArray(200000, '\n'), 100000, 0 },
+        { "a spanned grid of no more cells than its stream has bytes", SpanningTable(1000, cell, 1200), 1, 1000 },
+        { "nested grids of no more cells than the document has bytes",
+          SpanningTable(1000, SpanningTable(200, cell, 1200), 0), 1, 1000 },
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        TRVDocument document;
+        const TRVFReadResult result = ReadRVF(test.Data, document);
+        EXPECT_TRUE(result.Ok) << result.Error.toStdString();
+        ASSERT_EQ(document.ItemCount(), test.Items);
+        const TRVTable* table = document.Items.back().Table.get();
+        EXPECT_EQ(table ? table->RowCount() : 0, test.Rows);
+    }
+}
+
+TEST_F(RVF, TableDeclaredButNotSentCostsNoMoreThanItsBytes)
+{
+    // 10,000 × 10 cells announced, not one of them sent.
+    const QByteArray data = DataFile(QStringLiteral("table-declared-not-sent.rvf"));
+    ASSERT_LT(data.size(), 64);
+    const TRead read = Read(data);
+    EXPECT_FALSE(read.Result.Ok);
+    EXPECT_TRUE(read.Result.Error.contains(QStringLiteral("10000 × 10"))) << read.Result.Error.toStdString();
+    EXPECT_EQ(read.Document.ItemCount(), 0);
+
+    QTextDocument shown;
+    BuildTextDocument(read.Document, TRVStyle(), shown);
+    EXPECT_EQ(shown.blockCount(), 1);
+    EXPECT_LE(WriteRVF(read.Document, TRVFMode::Binary).size(), data.size());
+    EXPECT_LE(WriteRVF(read.Document, TRVFMode::Text).size(), data.size());
 }
 
 TEST_F(RVF, TablesNestUpToTheLimit)
