@@ -87,10 +87,19 @@ TRVDocument BenchDocument()
     return document;
 }
 
+// Setting the width lays the document out again even when it is unchanged.
 qreal LayOut(QTextDocument& target)
 {
-    target.setTextWidth(kLayoutWidth);
+    if (target.textWidth() != kLayoutWidth)
+        target.setTextWidth(kLayoutWidth);
     return target.documentLayout()->documentSize().height();
+}
+
+TRVTextDocumentOptions LayoutOptions()
+{
+    TRVTextDocumentOptions options;
+    options.TextWidth = kLayoutWidth;
+    return options;
 }
 
 // What the viewer does with a document from an exam: read the RVF, render it
@@ -110,7 +119,7 @@ void BM_LoadAndLayOut(benchmark::State& state)
         TRVDocument document;
         ReadRVF(rvf, document, options);
         QTextDocument target;
-        BuildTextDocument(document, style, target);
+        BuildTextDocument(document, style, target, LayoutOptions());
         benchmark::DoNotOptimize(LayOut(target));
     }
     state.counters["bytes"] = double(rvf.size());
@@ -123,7 +132,7 @@ void BM_BuildAndLayOut(benchmark::State& state)
     const TRVDocument document = BenchDocument();
     for (auto _ : state) {
         QTextDocument target;
-        BuildTextDocument(document, style, target);
+        BuildTextDocument(document, style, target, LayoutOptions());
         benchmark::DoNotOptimize(LayOut(target));
     }
 }

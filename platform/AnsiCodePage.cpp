@@ -115,20 +115,51 @@ QString AnsiCodePageForLocale(const QString& localeName)
     return QStringLiteral("CP1252");
 }
 
+QString CharsetCodePage(int charset)
+{
+    struct Row { int charset; const char* codePage; };
+    static const Row kRows[] = {
+        { 0, "CP1252" },   { 204, "CP1251" }, { 238, "CP1250" }, { 161, "CP1253" }, { 162, "CP1254" },
+        { 177, "CP1255" }, { 178, "CP1256" }, { 186, "CP1257" }, { 163, "CP1258" }, { 222, "CP874" },
+        { 128, "CP932" },  { 129, "CP949" },  { 134, "CP936" },  { 136, "CP950" },
+    };
+    for (const Row& row : kRows)
+        if (row.charset == charset)
+            return QLatin1String(row.codePage);
+    return CurrentCodePage();
+}
+
 QString AnsiToUnicode(const char* data, qsizetype size)
 {
     if (size <= 0)
         return {};
     if (IsAscii(data, size))
         return QString::fromLatin1(data, size);
+    return AnsiToUnicode(data, size, CurrentCodePage());
+}
 
-    TIconv converter("UTF-16LE", CurrentCodePage());
+QString AnsiToUnicode(const char* data, qsizetype size, const QString& codePage)
+{
+    if (size <= 0)
+        return {};
+    if (IsAscii(data, size))
+        return QString::fromLatin1(data, size);
+
+    TIconv converter("UTF-16LE", codePage);
     if (!converter.Valid())
         return QString::fromLatin1(data, size);
 
     QString result;
     result.reserve(size);
     std::vector<char> out(4096);
+    // Some code pages (1255, 1258) hold a letter back until they know that
+    // no combining mark follows: flushing gives it out.
+    const auto flush = [&] {
+        char* outPtr = out.data();
+        size_t outLeft = out.size();
+        iconv(converter.Handle(), nullptr, nullptr, &outPtr, &outLeft);
+        result.append(reinterpret_cast<const QChar*>(out.data()), qsizetype((out.size() - outLeft) / 2));
+    };
     char* in = const_cast<char*>(data);
     size_t inLeft = static_cast<size_t>(size);
     while (inLeft > 0) {
@@ -138,12 +169,13 @@ QString AnsiToUnicode(const char* data, qsizetype size)
         result.append(reinterpret_cast<const QChar*>(out.data()), qsizetype((out.size() - outLeft) / 2));
         if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
             // Undefined or truncated byte: keep it as the character of its number.
+            flush();
             result.append(QChar(static_cast<unsigned char>(*in)));
             ++in;
             --inLeft;
-            iconv(converter.Handle(), nullptr, nullptr, nullptr, nullptr);
         }
     }
+    flush();
     return result;
 }
 

@@ -12,10 +12,18 @@ void SetAnsiCodePage(const QString& iconvName);
 // The code page Windows would use for a locale name such as "ru_RU".
 QString AnsiCodePageForLocale(const QString& localeName);
 
+// The code page of 8-bit text in a font of that character set: 0 (ANSI)
+// CP1252, 204 (Russian) CP1251, 238 (East European) CP1250, and so on; the
+// process's ANSI code page for 1 (the default) and for character sets
+// without a code page of their own.
+QString CharsetCodePage(int charset);
+
 // Bytes that the code page does not define come out as the character of the
 // same number, as Windows decodes them.
 QString AnsiToUnicode(const char* data, qsizetype size);
 inline QString AnsiToUnicode(const QByteArray& bytes) { return AnsiToUnicode(bytes.constData(), bytes.size()); }
+// The same in the given code page (an iconv name) instead of the process's.
+QString AnsiToUnicode(const char* data, qsizetype size, const QString& codePage);
 // Characters that the code page cannot hold become '?'; those that stand for
 // an undefined byte go back as that byte.
 QByteArray UnicodeToAnsi(const QString& text);

@@ -8,6 +8,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -53,10 +54,31 @@ enum TReadType { kPlain = 0, kNoBody = 1, kBinary = 2, kUnicodeHex = 3 };
 // Shared by a document and the documents of its table cells.
 struct TReadContext
 {
+    TReadContext(const TRVFReadOptions& options, qsizetype inputSize)
+        : Options(options)
+        , MaxItems(inputSize / kRVFBytesPerItem)
+        , MaxCells(inputSize)
+        , DefaultCodePage(AnsiCodePage())
+    {
+        if (options.Style)
+            for (const TFontInfo& style : options.Style->TextStyles)
+                CodePages.push_back(CharsetCodePage(style.Charset));
+    }
+
+    const QString& CodePage(int styleNo) const
+    {
+        return styleNo >= 0 && size_t(styleNo) < CodePages.size() ? CodePages[size_t(styleNo)] : DefaultCodePage;
+    }
+
     const TRVFReadOptions& Options;
-    int Items = 0;
-    int Cells = 0;
+    const qint64 MaxItems;
+    const qint64 MaxCells;
+    qint64 Items = 0;
+    qint64 Cells = 0;
     qint64 DecodedPixels = 0;
+    // The code page of each text style's 8-bit text.
+    std::vector<QString> CodePages;
+    QString DefaultCodePage;
 };
 
 struct THeader
@@ -68,10 +90,28 @@ struct THeader
     int ReadType = kPlain;
     QByteArray Tag;
     // The numbers after the tag; quoted hints are left out.
-    std::vector<qint64> Extra;
+    std::array<qint64, kMaxHeaderNumbers> Extra {};
+    size_t ExtraCount = 0;
 
-    qint64 ExtraAt(size_t index, qint64 fallback) const { return index < Extra.size() ? Extra[index] : fallback; }
+    qint64 ExtraAt(size_t index, qint64 fallback) const { return index < ExtraCount ? Extra[index] : fallback; }
+    void AddExtra(qint64 value)
+    {
+        if (ExtraCount < Extra.size())
+            Extra[ExtraCount++] = value;
+    }
 };
+
+struct TToken
+{
+    // Between the quotes of a quoted token, doubled quotes as they stand.
+    QByteArrayView Text;
+    bool Quoted = false;
+};
+
+bool IsBlank(QByteArrayView line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
 
 enum class TPlacement { NewParagraph, NewLine, Continue };
 
@@ -81,7 +121,7 @@ struct TPosition
     int ParaNo = 0;
 };
 
-std::optional<qint64> ParseNumber(const QByteArray& token)
+std::optional<qint64> ParseNumber(QByteArrayView token)
 {
     qsizetype i = 0;
     const bool negative = token.startsWith('-');
@@ -108,7 +148,7 @@ TColor ToColor(qint64 value)
     return TColor(uint32_t(value));
 }
 
-std::optional<QByteArray> DecodeHex(const QByteArray& line)
+std::optional<QByteArray> DecodeHex(QByteArrayView line)
 {
     qsizetype size = line.size();
     while (size > 0 && (line[size - 1] == ' ' || line[size - 1] == '\t'))
@@ -208,12 +248,13 @@ private:
     [[noreturn]] void Fail(const QString& reason) const;
     qsizetype Remaining() const { return FSize - FPosition; }
 
-    QByteArray ReadLine();
+    // The line stays valid as long as the parser's data.
+    QByteArrayView ReadLine();
     QByteArray ReadBlock();
     QByteArray ReadBody(bool binary);
     QString ReadUtf16Line();
-    QString DecodeName(QByteArray bytes) const;
-    THeader ParseHeader(const QByteArray& line);
+    QString DecodeName(QByteArrayView bytes) const;
+    THeader ParseHeader(QByteArrayView line);
     void SkipLines(int count, bool lastIsBlock);
 
     int TextStyle(int styleNo, int paraNo) const;
@@ -232,7 +273,7 @@ private:
     void ReadTab(const THeader& header, TRVDocument& document);
     void ReadTable(const THeader& header, TRVDocument& document);
     std::unique_ptr<TRVTable> ReadTableStream(const QByteArray& stream);
-    void ReadCells(TComponentReader& reader, int& rows, int& cols, std::vector<TRVTableCell>& cells);
+    std::unique_ptr<TRVTable> ReadCells(TComponentReader& reader);
     void ApplyCellProperties(TRVTableCell& cell, std::vector<TProperty>& properties);
 
     const char* FData;
@@ -243,7 +284,7 @@ private:
     // Set by the version record.
     bool FHasOptions = false;
     bool FUtf8 = false;
-    QString FPendingCheckpoint;
+    std::optional<QString> FPendingCheckpoint;
     // A skipped control's paragraph start, taken over by the next item.
     std::optional<TPosition> FPendingStart;
     bool FHasPrevious = false;
@@ -259,14 +300,14 @@ void TRVFParser::Fail(const QString& reason) const
                          .arg(FDepth > 0 ? QStringLiteral(" of a table cell at depth %1").arg(FDepth) : QString()));
 }
 
-QByteArray TRVFParser::ReadLine()
+QByteArrayView TRVFParser::ReadLine()
 {
     if (FPosition >= FSize)
         Fail(QStringLiteral("Unexpected end of the document"));
     const qsizetype start = FPosition;
     while (FPosition < FSize && FData[FPosition] != '\r' && FData[FPosition] != '\n' && FData[FPosition] != '\0')
         ++FPosition;
-    const QByteArray line(FData + start, FPosition - start);
+    const QByteArrayView line(FData + start, FPosition - start);
     if (FPosition < FSize) {
         const char end = FData[FPosition++];
         if (end == '\r' && FPosition < FSize && FData[FPosition] == '\n')
@@ -316,59 +357,65 @@ QString TRVFParser::ReadUtf16Line()
     return Utf16LEToString(FData + start, units);
 }
 
-QString TRVFParser::DecodeName(QByteArray bytes) const
+QString TRVFParser::DecodeName(QByteArrayView bytes) const
 {
-    bytes.replace('\x01', '\r').replace('\x02', '\n');
-    return FUtf8 ? QString::fromUtf8(bytes) : AnsiToUnicode(bytes);
+    if (bytes.isEmpty())
+        return {};
+    QByteArray text = bytes.toByteArray();
+    text.replace('\x01', '\r').replace('\x02', '\n');
+    return FUtf8 ? QString::fromUtf8(text) : AnsiToUnicode(text);
 }
 
-THeader TRVFParser::ParseHeader(const QByteArray& line)
+THeader TRVFParser::ParseHeader(QByteArrayView line)
 {
-    std::vector<QByteArray> tokens;
-    std::vector<bool> quoted;
+    std::array<TToken, kMaxHeaderTokens> tokens;
+    size_t tokenCount = 0;
     qsizetype i = 0;
-    while (i < line.size() && tokens.size() < kMaxHeaderTokens) {
+    while (i < line.size() && tokenCount < kMaxHeaderTokens) {
         if (line[i] == ' ' || line[i] == '\t') {
             ++i;
             continue;
         }
-        QByteArray token;
+        TToken& token = tokens[tokenCount++];
         if (line[i] == '"') {
-            ++i;
+            const qsizetype start = ++i;
             bool closed = false;
             while (i < line.size()) {
                 if (line[i] == '"') {
                     if (i + 1 < line.size() && line[i + 1] == '"') {
-                        token += '"';
                         i += 2;
                         continue;
                     }
-                    ++i;
                     closed = true;
                     break;
                 }
-                token += line[i++];
+                ++i;
             }
             if (!closed)
                 Fail(QStringLiteral("Unterminated string in a record header"));
-            quoted.push_back(true);
+            token = { line.sliced(start, i - start), true };
+            ++i;
         } else {
             const qsizetype start = i;
             while (i < line.size() && line[i] != ' ' && line[i] != '\t')
                 ++i;
-            token = line.mid(start, i - start);
-            quoted.push_back(false);
+            token = { line.sliced(start, i - start), false };
         }
-        tokens.push_back(token);
     }
 
     const auto number = [&](size_t index, const char* field) -> qint64 {
-        if (index >= tokens.size())
+        if (index >= tokenCount)
             Fail(QStringLiteral("Record header lacks its %1").arg(QLatin1String(field)));
-        const std::optional<qint64> value = quoted[index] ? std::nullopt : ParseNumber(tokens[index]);
+        const std::optional<qint64> value = tokens[index].Quoted ? std::nullopt : ParseNumber(tokens[index].Text);
         if (!value)
             Fail(QStringLiteral("Record header has no number as its %1").arg(QLatin1String(field)));
         return *value;
+    };
+    const auto addNumbers = [&](THeader& header, size_t from) {
+        for (size_t n = from; n < tokenCount; ++n)
+            if (!tokens[n].Quoted)
+                if (const std::optional<qint64> value = ParseNumber(tokens[n].Text))
+                    header.AddExtra(*value);
     };
 
     THeader header;
@@ -377,9 +424,7 @@ THeader TRVFParser::ParseHeader(const QByteArray& line)
         Fail(QStringLiteral("Record header has a style number out of range"));
     header.StyleNo = int(styleNo);
     if (header.StyleNo == kVersion) {
-        for (size_t n = 1; n < tokens.size() && header.Extra.size() < kMaxHeaderNumbers; ++n)
-            if (const std::optional<qint64> value = ParseNumber(tokens[n]))
-                header.Extra.push_back(*value);
+        addNumbers(header, 1);
         return header;
     }
     const qint64 lineCount = number(1, "line count");
@@ -391,16 +436,14 @@ THeader TRVFParser::ParseHeader(const QByteArray& line)
     if (FHasOptions)
         header.Options = ClampToInt(number(next++, "item options"), 0, 0xFFFF);
     header.ReadType = ClampToInt(number(next++, "read type"), -1, 4);
-    if (next >= tokens.size())
+    if (next >= tokenCount)
         Fail(QStringLiteral("Record header lacks its tag"));
-    if (quoted[next])
-        header.Tag = tokens[next];
-    else if (tokens[next] != "0")
-        header.Tag = ParseNumber(tokens[next]) ? tokens[next] : QByteArray();
-    for (size_t n = next + 1; n < tokens.size() && header.Extra.size() < kMaxHeaderNumbers; ++n)
-        if (!quoted[n])
-            if (const std::optional<qint64> value = ParseNumber(tokens[n]))
-                header.Extra.push_back(*value);
+    const TToken& tag = tokens[next];
+    if (tag.Quoted)
+        header.Tag = tag.Text.toByteArray().replace("\"\"", "\"");
+    else if (tag.Text != "0" && ParseNumber(tag.Text))
+        header.Tag = tag.Text.toByteArray();
+    addNumbers(header, next + 1);
     return header;
 }
 
@@ -472,11 +515,13 @@ void TRVFParser::Place(TRVItem& item, const TPosition& position, const THeader& 
 
 void TRVFParser::Append(TRVDocument& document, TRVItem&& item)
 {
-    if (++FContext.Items > kRVFMaxItems)
-        Fail(QStringLiteral("The document has more than %1 items").arg(kRVFMaxItems));
-    if (!FPendingCheckpoint.isNull()) {
-        item.Checkpoint = FPendingCheckpoint;
-        FPendingCheckpoint = QString();
+    if (++FContext.Items > FContext.MaxItems)
+        Fail(QStringLiteral("The document has more than %1 items, one per %2 bytes")
+                 .arg(FContext.MaxItems)
+                 .arg(kRVFBytesPerItem));
+    if (FPendingCheckpoint) {
+        item.Checkpoint = *FPendingCheckpoint;
+        FPendingCheckpoint.reset();
     }
     FHasPrevious = true;
     FPreviousClosesParagraph = item.Type == TRVItemType::Table || item.Type == TRVItemType::Break;
@@ -556,10 +601,14 @@ void TRVFParser::SetPicture(TRVItem& item, const QByteArray& data, bool hasBody,
 
 void TRVFParser::ReadText(const THeader& header, TRVDocument& document)
 {
-    if (header.LineCount > kRVFMaxItems - FContext.Items)
-        Fail(QStringLiteral("The document has more than %1 items").arg(kRVFMaxItems));
+    if (header.LineCount > FContext.MaxItems - FContext.Items)
+        Fail(QStringLiteral("The document has more than %1 items, one per %2 bytes")
+                 .arg(FContext.MaxItems)
+                 .arg(kRVFBytesPerItem));
     TPosition position = Resolve(header, false);
     const int firstParaNo = position.ParaNo;
+    const int styleNo = TextStyle(header.StyleNo, firstParaNo);
+    const QString& codePage = FContext.CodePage(styleNo);
     // A record is taken whole or not at all.
     std::vector<TRVItem> items;
     for (int line = 0; line < header.LineCount; ++line) {
@@ -572,14 +621,15 @@ void TRVFParser::ReadText(const THeader& header, TRVDocument& document)
         } else if (header.Options & kUnicode) {
             item.Text = ReadUtf16Line();
         } else {
-            item.Text = AnsiToUnicode(ReadLine());
+            const QByteArrayView bytes = ReadLine();
+            item.Text = AnsiToUnicode(bytes.data(), bytes.size(), codePage);
         }
         if (line > 0)
             position = { header.Options & kLineBreak ? TPlacement::NewLine : TPlacement::NewParagraph, firstParaNo };
         Place(item, position, header);
         if (line > 0)
             item.PageBreakBefore = false;
-        item.StyleNo = TextStyle(header.StyleNo, item.ParaNo);
+        item.StyleNo = styleNo;
         items.push_back(std::move(item));
     }
     for (TRVItem& item : items)
@@ -794,18 +844,14 @@ std::unique_ptr<TRVTable> TRVFParser::ReadTableStream(const QByteArray& stream)
     reader.ReadShortString();
 
     std::vector<TProperty> properties;
-    std::vector<TRVTableCell> cells;
-    int rows = 0;
-    int cols = 0;
-    bool hasCells = false;
+    std::unique_ptr<TRVTable> table;
     while (reader.PeekByte() != 0) {
         TProperty property;
         property.Name = reader.ReadShortString();
         if (property.Name == u"C") {
-            if (hasCells)
+            if (table)
                 throw EReadError(QStringLiteral("Table cells stored twice"));
-            hasCells = true;
-            ReadCells(reader, rows, cols, cells);
+            table = ReadCells(reader);
             continue;
         }
         property.Value = reader.ReadValue();
@@ -813,52 +859,58 @@ std::unique_ptr<TRVTable> TRVFParser::ReadTableStream(const QByteArray& stream)
     }
     reader.ReadByte();
 
-    auto table = std::make_unique<TRVTable>(rows, cols);
-    table->Cells = std::move(cells);
+    if (!table)
+        table = std::make_unique<TRVTable>(0, 0);
     for (const TProperty& property : properties)
         ApplyTableProperty(*table, property);
     return table;
 }
 
-void TRVFParser::ReadCells(TComponentReader& reader, int& rows, int& cols, std::vector<TRVTableCell>& cells)
+std::unique_ptr<TRVTable> TRVFParser::ReadCells(TComponentReader& reader)
 {
     const int64_t rowCount = reader.ReadInteger();
     if (rowCount == 0)
-        return;
+        return std::make_unique<TRVTable>(0, 0);
     const int64_t colCount = reader.ReadInteger();
     if (rowCount < 0 || rowCount > kMaxTableSide || colCount < 1 || colCount > kMaxTableSide)
         throw EReadError(QStringLiteral("Table of %1 × %2 cells").arg(rowCount).arg(colCount));
-    if (rowCount * colCount > kRVFMaxTableCells - FContext.Cells)
-        throw EReadError(QStringLiteral("The document has more than %1 table cells").arg(kRVFMaxTableCells));
-    FContext.Cells += int(rowCount * colCount);
-    rows = int(rowCount);
-    cols = int(colCount);
-    cells.resize(size_t(rows * cols));
-    const auto cell = [&cells, cols](int r, int c) -> TRVTableCell& { return cells[size_t(r * cols + c)]; };
+    const int64_t cellCount = rowCount * colCount;
+    if (cellCount > reader.Remaining())
+        throw EReadError(QStringLiteral("Table of %1 × %2 cells in %3 bytes")
+                             .arg(rowCount)
+                             .arg(colCount)
+                             .arg(reader.Remaining()));
+    if (cellCount > FContext.MaxCells - FContext.Cells)
+        throw EReadError(QStringLiteral("The document has more than %1 table cells, one per byte")
+                             .arg(FContext.MaxCells));
+    FContext.Cells += cellCount;
+    auto table = std::make_unique<TRVTable>(int(rowCount), int(colCount));
+    const int rows = table->RowCount();
+    const int cols = table->ColCount();
 
     if (reader.ReadValueType() != TValueType::vaList)
         throw EReadError(QStringLiteral("Invalid stream format"));
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            if (cell(r, c).Covered)
+            if (table->Cell(r, c).Covered)
                 continue;
             if (reader.PeekByte() == 0)
                 break;
             const int64_t colSpan = reader.ReadInteger();
             const int64_t rowSpan = reader.ReadInteger();
             TComponentObject object = reader.ReadComponent();
-            TRVTableCell& target = cell(r, c);
+            TRVTableCell& target = table->Cell(r, c);
             ApplyCellProperties(target, object.Properties);
 
             // Spans stop at the grid's edge and at cells an earlier span covers.
             int width = 1;
-            while (width < std::clamp<int64_t>(colSpan, 1, cols - c) && !cell(r, c + width).Covered)
+            while (width < std::clamp<int64_t>(colSpan, 1, cols - c) && !table->Cell(r, c + width).Covered)
                 ++width;
             int height = 1;
             while (height < std::clamp<int64_t>(rowSpan, 1, rows - r)) {
                 bool free = true;
                 for (int x = c; x < c + width && free; ++x)
-                    free = !cell(r + height, x).Covered;
+                    free = !table->Cell(r + height, x).Covered;
                 if (!free)
                     break;
                 ++height;
@@ -868,11 +920,12 @@ void TRVFParser::ReadCells(TComponentReader& reader, int& rows, int& cols, std::
             for (int y = r; y < r + height; ++y)
                 for (int x = c; x < c + width; ++x)
                     if (y != r || x != c)
-                        cell(y, x).Covered = true;
+                        table->Cell(y, x).Covered = true;
         }
     }
     if (reader.ReadByte() != 0)
         throw EReadError(QStringLiteral("More cells than the table has"));
+    return table;
 }
 
 void TRVFParser::ApplyCellProperties(TRVTableCell& cell, std::vector<TProperty>& properties)
@@ -920,8 +973,8 @@ void TRVFParser::ApplyCellProperties(TRVTableCell& cell, std::vector<TProperty>&
 void TRVFParser::Parse(TRVDocument& document)
 {
     while (FPosition < FSize) {
-        const QByteArray line = ReadLine();
-        if (line.trimmed().isEmpty())
+        const QByteArrayView line = ReadLine();
+        if (IsBlank(line))
             continue;
         const THeader header = ParseHeader(line);
         switch (header.StyleNo) {
@@ -931,7 +984,7 @@ void TRVFParser::Parse(TRVDocument& document)
             break;
         case kBreak: ReadBreak(header, document); break;
         case kCheckpoint:
-            FPendingCheckpoint = header.LineCount > 0 ? DecodeName(ReadLine()) : QStringLiteral("");
+            FPendingCheckpoint = header.LineCount > 0 ? DecodeName(ReadLine()) : QString();
             SkipLines(header.LineCount - 1, header.ReadType == kBinary);
             break;
         case kPicture: ReadPicture(header, document, TRVItemType::Picture); break;
@@ -946,7 +999,7 @@ void TRVFParser::Parse(TRVDocument& document)
             break;
         }
         case kBackground:
-            if (header.Extra.size() >= 2)
+            if (header.ExtraCount >= 2)
                 document.BackgroundColor = ToColor(header.Extra[1]);
             SkipLines(header.LineCount, header.ReadType == kBinary);
             break;
@@ -989,7 +1042,7 @@ TRVPictureFormat DetectPictureFormat(const QByteArray& data)
 
 TRVFReadResult ReadRVF(const QByteArray& data, TRVDocument& document, const TRVFReadOptions& options)
 {
-    TReadContext context { options };
+    TReadContext context(options, data.size());
     TRVFParser parser(data, context, 0);
     try {
         parser.Parse(document);

@@ -22,18 +22,25 @@
 //   pictures that do not decode and very large images become placeholders
 //   of the stated width and height (else the size the data announces, else
 //   a small default). Bullets and hotspots are placeholders too.
+// - 8-bit text is in the code page of its text style's Charset (see
+//   CharsetCodePage); without a sheet, in the process's ANSI code page.
 // - A table whose stream does not parse is dropped with everything after it.
-// - Limits: tables nest at most kRVFMaxTableDepth deep; one read makes at
-//   most kRVFMaxItems items and kRVFMaxTableCells table cells in all.
+// - Limits follow the size of the input, so that what a read makes stays in
+//   proportion to it: one item per kRVFBytesPerItem bytes of input and one
+//   table cell per byte in all; a table's grid has no more cells than its
+//   stream has bytes left after the row and column counts (a listed cell
+//   takes eight or more, one covered by a span none). Tables nest at most
+//   kRVFMaxTableDepth deep.
 
 constexpr int kRVFMaxTableDepth = 8;
-constexpr int kRVFMaxItems = 100000;
-constexpr int kRVFMaxTableCells = 100000;
+// An empty paragraph takes two bytes: the line end of its text line.
+constexpr int kRVFBytesPerItem = 2;
 
 struct TRVFReadOptions
 {
     // Style numbers that the style sheet lacks become 0; without a sheet
-    // (nullptr) numbers are kept as they are.
+    // (nullptr) numbers are kept as they are. The sheet's text styles also
+    // tell the code page of 8-bit text.
     const TRVStyle* Style = nullptr;
     bool ConvertUnknownStylesToZero = true;
 };

@@ -1,6 +1,5 @@
 #include "RVFWriter.h"
 
-#include "platform/AnsiCodePage.h"
 #include "platform/richtext/ComponentStream.h"
 #include "platform/richtext/RVFReader.h"
 
@@ -50,12 +49,13 @@ QByteArray LittleEndian32(uint32_t value)
     return bytes;
 }
 
-bool IsAnsi(const QString& text)
+// Readers take 8-bit text in the code page of its text style's character
+// set, which the writer does not know: only ASCII reads the same in all.
+bool IsPlainAscii(const QString& text)
 {
-    for (QChar c : text)
-        if (c == u'\r' || c == u'\n' || c == u'\0')
-            return false;
-    return AnsiToUnicode(UnicodeToAnsi(text)) == text;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x80 && c != u'\r' && c != u'\n' && c != u'\0';
+    });
 }
 
 template <size_t N>
@@ -154,9 +154,9 @@ void TRVFWriter::WriteText(const TRVItem& item)
     TPosition position = Position(item, false);
     // A negative number would name another kind of item.
     const int styleNo = std::max(item.StyleNo, 0);
-    if (IsAnsi(item.Text)) {
+    if (IsPlainAscii(item.Text)) {
         Header(styleNo, 1, position, 0, item.Tag);
-        Line(UnicodeToAnsi(item.Text));
+        Line(item.Text.toLatin1());
         return;
     }
     position.Options |= 8;

@@ -188,6 +188,11 @@ public:
         FTarget.setUndoRedoEnabled(false);
         FTarget.setDocumentMargin(0);
         FTarget.setDefaultFont(CharFormat(0).font());
+        // The document is laid out once, when the edit block ends: the width
+        // and the handler that sizes the objects are in place before.
+        if (FOptions.TextWidth > 0 && FTarget.textWidth() != FOptions.TextWidth)
+            FTarget.setTextWidth(FOptions.TextWidth);
+        EnsureHandler(FTarget);
 
         TRVTextDocumentMap map;
         QTextCursor cursor(&FTarget);
@@ -195,11 +200,6 @@ public:
         AddDocument(document, cursor, 0, &map.Items);
         cursor.endEditBlock();
         map.Controls = std::move(FControls);
-        // Asking for the layout creates it, and a layout follows every
-        // change: only now, so that the document is laid out once.
-        EnsureHandler(FTarget);
-        if (FOptions.TextWidth > 0)
-            FTarget.setTextWidth(FOptions.TextWidth);
         return map;
     }
 
@@ -454,9 +454,11 @@ private:
             if (TextStyle(ResolveStyleNo(item.StyleNo, paraNo)).Options.contains(QLatin1String("rvteoHidden")))
                 return;
             QString text = item.Text;
-            text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
-            text.replace(u'\r', QChar::LineSeparator);
-            text.replace(u'\n', QChar::LineSeparator);
+            if (text.contains(u'\r') || text.contains(u'\n')) {
+                text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+                text.replace(u'\r', QChar::LineSeparator);
+                text.replace(u'\n', QChar::LineSeparator);
+            }
             cursor.insertText(text, ItemCharFormat(item, paraNo));
             return;
         }
@@ -620,18 +622,24 @@ private:
         const QColor back = ColorToQColor(cell.Color, FOptions.Palette);
         if (back.isValid())
             format.setBackground(back);
+        // Qt reads a cell's format again and again while it lays the table
+        // out, so it holds only what differs from the defaults: a cell
+        // without border properties has the table's border, which is none.
         const qreal width = std::clamp(table.CellBorderWidth, 0, 100);
-        format.setLeftBorder(cell.VisibleBorders.Left ? width : 0);
-        format.setTopBorder(cell.VisibleBorders.Top ? width : 0);
-        format.setRightBorder(cell.VisibleBorders.Right ? width : 0);
-        format.setBottomBorder(cell.VisibleBorders.Bottom ? width : 0);
-        const TColor borderColor = cell.BorderColor != clNone ? cell.BorderColor : table.CellBorderColor;
-        format.setBorderBrush(ColorOr(borderColor, FOptions.Palette, FTextColor));
-        format.setBorderStyle(ToQtBorderStyle(table.CellBorderStyle));
+        if (width > 0) {
+            format.setLeftBorder(cell.VisibleBorders.Left ? width : 0);
+            format.setTopBorder(cell.VisibleBorders.Top ? width : 0);
+            format.setRightBorder(cell.VisibleBorders.Right ? width : 0);
+            format.setBottomBorder(cell.VisibleBorders.Bottom ? width : 0);
+            const TColor borderColor = cell.BorderColor != clNone ? cell.BorderColor : table.CellBorderColor;
+            format.setBorderBrush(ColorOr(borderColor, FOptions.Palette, FTextColor));
+            format.setBorderStyle(ToQtBorderStyle(table.CellBorderStyle));
+        }
         TRVCellVAlign vAlign = cell.VAlign;
         if (vAlign == TRVCellVAlign::rvcDefault && size_t(row) < table.RowVAlign.size())
             vAlign = table.RowVAlign[size_t(row)];
-        format.setVerticalAlignment(ToQtVAlign(vAlign));
+        if (ToQtVAlign(vAlign) != QTextCharFormat::AlignTop)
+            format.setVerticalAlignment(ToQtVAlign(vAlign));
         return format;
     }
 

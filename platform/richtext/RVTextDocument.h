@@ -22,7 +22,8 @@ struct TRVTextDocumentOptions
     // Controls reserve their size; the viewer places the widgets over them.
     // Without it (printing) a snapshot of each control is drawn instead.
     bool ReserveControls = true;
-    // Text width available for layout; 0 leaves it to the caller.
+    // Text width available for layout, in place before the first layout; 0
+    // leaves it to the caller, and setting it later lays out again.
     qreal TextWidth = 0;
     // Where system colours (clWindowText, clBtnShadow, ...) come from.
     QPalette Palette;

@@ -138,6 +138,7 @@ void TRichView::Format()
 {
     TRVTextDocumentOptions options;
     options.Palette = palette();
+    options.TextWidth = LayoutWidth();
     FMap = BuildMappedTextDocument(FDocument, *FStyle, FTextDocument, options);
     for (const TRVControlSlot& slot : FMap.Controls) {
         if (!slot.Control)
@@ -157,6 +158,11 @@ int TRichView::ClientWidth() const
     return isVisible() ? viewport()->width() : contentsRect().width();
 }
 
+qreal TRichView::LayoutWidth() const
+{
+    return std::max(1, ClientWidth() - FLeftMargin - FRightMargin);
+}
+
 int TRichView::ContentHeight() const
 {
     return int(std::ceil(FContentSize.height())) + FTopMargin + FBottomMargin;
@@ -168,7 +174,7 @@ void TRichView::UpdateLayout()
         return;
     FInLayout = true;
     // Setting the width lays the whole document out again, even when equal.
-    const qreal width = std::max(1, ClientWidth() - FLeftMargin - FRightMargin);
+    const qreal width = LayoutWidth();
     if (FTextDocument.textWidth() != width)
         FTextDocument.setTextWidth(width);
     FContentSize = FTextDocument.documentLayout()->documentSize();

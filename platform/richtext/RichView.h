@@ -96,6 +96,8 @@ protected:
 
 private:
     void UpdateLayout();
+    // The width the text wraps at.
+    qreal LayoutWidth() const;
     void UpdateScrollBars();
     void PlaceControls();
     // Where the document's origin lies in the viewport: the margins less

@@ -2,6 +2,7 @@
 #include "platform/richtext/ComponentStream.h"
 #include "platform/richtext/RVFReader.h"
 #include "platform/richtext/RVFWriter.h"
+#include "platform/richtext/RVTextDocument.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/RVFFixtures.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -26,8 +28,8 @@ QByteArray DataFile(const QString& name)
     return file.readAll();
 }
 
-// Text items and extras are read in the process's ANSI code page: the tests
-// pin it to a known one.
+// Text items without a style sheet, names and extras are read in the
+// process's ANSI code page: the tests pin it to a known one.
 class RVF : public testing::Test
 {
 protected:
@@ -373,8 +375,8 @@ TEST_F(RVF, WritesTextModeLines)
     EXPECT_EQ(WriteRVF(document, TRVFMode::Text), TextRVF({
                                                       "-8 1 3 1",
                                                       "-7 0 0 0 0 0 0 16777215",
-                                                      "0 1 0 0 0 0",
-                                                      "Hello \x80",
+                                                      "0 1 0 8 3 0",
+                                                      "480065006C006C006F002000AC20",
                                                       "1 1 -1 1 0 \"a\"\"b\x01\x02\"",
                                                       " world",
                                                       "2 1 0 4 0 0",
@@ -459,6 +461,31 @@ QByteArray TableStream(const QByteArray& cells)
     return QByteArray("TPF0\x0ATRVTableSW") + HexBytes("00") + "\x01" "C" + cells + HexBytes("00 00");
 }
 
+// A binary document of one table, rows × 1 cells that its first cell spans
+// whole, holding cellDocument; an unknown property of padding bytes follows
+// the cells.
+QByteArray SpanningTable(int rows, const QByteArray& cellDocument, int padding)
+{
+    TComponentWriter writer;
+    writer.WriteSignature();
+    writer.WriteShortString(QStringLiteral("TRVTableSW"));
+    writer.WriteShortString(QString());
+    writer.WriteShortString(QStringLiteral("C"));
+    writer.WriteValue(TPropertyValue::FromInteger(rows));
+    writer.WriteValue(TPropertyValue::FromInteger(1));
+    writer.WriteByte(uint8_t(TValueType::vaList));
+    writer.WriteValue(TPropertyValue::FromInteger(1));
+    writer.WriteValue(TPropertyValue::FromInteger(rows));
+    writer.WriteComponent({ QStringLiteral("TD"), QString(),
+                            { { QStringLiteral("C.Data"), TPropertyValue::FromBinary(LengthPrefixed(cellDocument)) } },
+                            {} });
+    writer.WriteByte(0);
+    Property(writer, "Padding", TPropertyValue::FromBinary(QByteArray(padding, 'p')));
+    writer.WriteEnd();
+    writer.WriteEnd();
+    return "-8 1 3\r\n-60 3 0 0 2 0\r\nT\r\n1\r\n" + LengthPrefixed(writer.Bytes());
+}
+
 TEST_F(RVF, HostileInputKeepsWhatWasReadBeforeTheFault)
 {
     const QByteArray before = TextRVF({ "-8 1 3", "0 1 0 0 0 0", "Before" });
@@ -488,9 +515,10 @@ TEST_F(RVF, HostileInputKeepsWhatWasReadBeforeTheFault)
                                 + HexBytes("0A 05 00 00 00 FF 00 00 00 41 00 00 00"))),
           1 },
         { "table stream cut short", TableText(TableStream(HexBytes("02 01 02 01 01 02 01")).left(30)), 1 },
-        { "too many items",
-          TextRVF({ "-8 1 3", "0 100000 0 0 0 0" }) + QByteArray(100000, '\n') + TextRVF({ "0 1 0 0 0 0", "x" }),
-          kRVFMaxItems },
+        { "more items than two bytes each", before + TextRVF({ "0 100000 0 0 0 0" }) + QByteArray(100000, '\n'), 1 },
+        { "a grid larger than the bytes left in its stream", before + SpanningTable(1000, "", 0).mid(8), 1 },
+        { "nested grids larger than the document",
+          before + SpanningTable(1000, SpanningTable(1000, TextRVF({ "0 1 0 0 0 0", "X" }), 1200), 0).mid(8), 1 },
     };
     for (const THostile& test : cases) {
         SCOPED_TRACE(test.Name);
@@ -502,6 +530,55 @@ TEST_F(RVF, HostileInputKeepsWhatWasReadBeforeTheFault)
             EXPECT_EQ(read.Dump, Lines({ R"(#0 Text new para=0 style=0 "Before")" }));
         }
     }
+}
+
+TEST_F(RVF, ItemsAndTableCellsAreBoundedByTheInputSize)
+{
+    QByteArray paragraphs;
+    for (int i = 0; i < 200000; ++i)
+        paragraphs += "p\r\n";
+    const QByteArray cell = TextRVF({ "0 1 0 0 0 0", "X" });
+    struct TCase
+    {
+        const char* Name;
+        QByteArray Data;
+        int Items;
+        int Rows;
+    };
+    const TCase cases[] = {
+        { "200,000 paragraphs", TextRVF({ "-8 1 3", "0 200000 0 0 0 0" }) + paragraphs, 200000, 0 },
+        { "empty paragraphs of two bytes each",
+          TextRVF({ "-8 1 3", "0 100000 0 0 0 0" }) + QByteArray(200000, '\n'), 100000, 0 },
+        { "a spanned grid of no more cells than its stream has bytes", SpanningTable(1000, cell, 1200), 1, 1000 },
+        { "nested grids of no more cells than the document has bytes",
+          SpanningTable(1000, SpanningTable(200, cell, 1200), 0), 1, 1000 },
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        TRVDocument document;
+        const TRVFReadResult result = ReadRVF(test.Data, document);
+        EXPECT_TRUE(result.Ok) << result.Error.toStdString();
+        ASSERT_EQ(document.ItemCount(), test.Items);
+        const TRVTable* table = document.Items.back().Table.get();
+        EXPECT_EQ(table ? table->RowCount() : 0, test.Rows);
+    }
+}
+
+TEST_F(RVF, TableDeclaredButNotSentCostsNoMoreThanItsBytes)
+{
+    // 10,000 × 10 cells announced, not one of them sent.
+    const QByteArray data = DataFile(QStringLiteral("table-declared-not-sent.rvf"));
+    ASSERT_LT(data.size(), 64);
+    const TRead read = Read(data);
+    EXPECT_FALSE(read.Result.Ok);
+    EXPECT_TRUE(read.Result.Error.contains(QStringLiteral("10000 × 10"))) << read.Result.Error.toStdString();
+    EXPECT_EQ(read.Document.ItemCount(), 0);
+
+    QTextDocument shown;
+    BuildTextDocument(read.Document, TRVStyle(), shown);
+    EXPECT_EQ(shown.blockCount(), 1);
+    EXPECT_LE(WriteRVF(read.Document, TRVFMode::Binary).size(), data.size());
+    EXPECT_LE(WriteRVF(read.Document, TRVFMode::Text).size(), data.size());
 }
 
 TEST_F(RVF, TablesNestUpToTheLimit)
@@ -552,6 +629,66 @@ TEST_F(RVF, CorruptedSamplesNeverCrash)
         const TRVFReadResult result = ReadRVF(garbage, document);
         EXPECT_TRUE(result.Ok || !result.Error.isEmpty());
     }
+}
+
+TEST_F(RVF, EightBitTextIsInTheCodePageOfItsStylesCharset)
+{
+    struct TCase
+    {
+        const char* Name;
+        int Charset;
+        QByteArray Bytes;
+        QString Text;
+    };
+    const TCase cases[] = {
+        { "ANSI", 0, "caf\xE9", QStringLiteral("caf\u00E9") },
+        { "Russian", 204, "\xCF\xF0\xE8\xE2\xE5\xF2", QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442") },
+        { "East European", 238, "\xB9\xE6", QStringLiteral("\u0105\u0107") },
+        { "Greek", 161, "\xC1\xE2", QStringLiteral("\u0391\u03B2") },
+        { "Turkish", 162, "\xFD\xF0", QStringLiteral("\u0131\u011F") },
+        { "Hebrew", 177, "\xE0\xE1", QStringLiteral("\u05D0\u05D1") },
+        { "Arabic", 178, "\xC7\xC8", QStringLiteral("\u0627\u0628") },
+        { "Baltic", 186, "\xE0\xEB", QStringLiteral("\u0105\u0117") },
+        { "Vietnamese", 163, "\xD0\xF0", QStringLiteral("\u0110\u0111") },
+        { "Thai", 222, "\xA1\xA2", QStringLiteral("\u0E01\u0E02") },
+        { "Shift-JIS", 128, "\x82\xA0\x82\xA2", QStringLiteral("\u3042\u3044") },
+        { "Hangul", 129, "\xB0\xA1", QStringLiteral("\uAC00") },
+        { "GB 2312", 134, "\xC4\xE3\xBA\xC3", QStringLiteral("\u4F60\u597D") },
+        { "Big5", 136, "\xA4\xA4\xA4\xE5", QStringLiteral("\u4E2D\u6587") },
+        { "the default charset takes the process's code page", 1, "caf\xE9", QStringLiteral("caf\u00E9") },
+        { "an unknown charset takes the process's code page", 77, "\xCF", QStringLiteral("\u00CF") },
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        TRVStyle sheet;
+        sheet.TextStyles.resize(2);
+        sheet.TextStyles[0].Charset = 161;
+        sheet.TextStyles[1].Charset = test.Charset;
+        sheet.ParaStyles.resize(2);
+        sheet.ParaStyles[1].DefStyleNo = 1;
+        TRVFReadOptions options;
+        options.Style = &sheet;
+        // Text style 1, then the paragraph's default style, which is 1 too.
+        const TRead read = Read(TextRVF({ "-8 1 3", "1 1 0 0 0 0", test.Bytes, "2147483647 1 1 0 0 0", test.Bytes }),
+                                options);
+        EXPECT_TRUE(read.Result.Ok) << read.Result.Error.toStdString();
+        ASSERT_EQ(read.Document.ItemCount(), 2);
+        EXPECT_EQ(read.Document.Items[0].Text, test.Text);
+        EXPECT_EQ(read.Document.Items[1].Text, test.Text);
+
+        // Written documents read the same whatever the charsets of the sheet.
+        TRVDocument again;
+        ASSERT_TRUE(ReadRVF(WriteRVF(read.Document, TRVFMode::Text), again, options).Ok);
+        EXPECT_EQ(DumpDocument(again), read.Dump);
+    }
+}
+
+TEST_F(RVF, WithoutASheetEightBitTextIsInTheProcesssCodePage)
+{
+    const QByteArray data = TextRVF({ "-8 1 3", "1 1 0 0 0 0", "\xCF\xF0\xE8" });
+    EXPECT_EQ(Read(data).Document.Items[0].Text, QStringLiteral("\u00CF\u00F0\u00E8"));
+    SetAnsiCodePage(QStringLiteral("CP1251"));
+    EXPECT_EQ(Read(data).Document.Items[0].Text, QStringLiteral("\u041F\u0440\u0438"));
 }
 
 TEST_F(RVF, UnknownStyleNumbersBecomeZeroWhenAsked)

@@ -1070,6 +1070,13 @@ TEST_F(RichView, LoadsAppendsAndSavesDocuments)
     EXPECT_FALSE(View.SearchText(QStringLiteral("replaced"), false, false));
 }
 
+TEST_F(RichView, ReadsEightBitTextInTheCodePageOfItsTextStyle)
+{
+    Style.TextStyles[tsBold].Charset = 204;
+    ASSERT_TRUE(View.LoadRVF(TextRVF({ "-8 1 3", "1 1 0 0 0 0", "\xCF\xF0\xE8\xE2\xE5\xF2" })));
+    EXPECT_EQ(View.Document().Items[0].Text, QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442"));
+}
+
 TEST_F(RichView, BrokenDocumentsShowWhatWasRead)
 {
     Show();
