@@ -139,7 +139,13 @@ QImage DecodeExhibitPicture(const TExhibitRecord& record)
     // as undecodable as any other stranger.
     reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(int(kExhibitDecodeBudget >> 20));
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    // The GIF decoder paints every frame on a canvas of the logical screen
+    // size, which its size query does not report: judge the larger of the two.
+    if (record.PictureKind == kExhibitGif && size.isValid() && bytes.size() >= 10 && bytes.startsWith("GIF")) {
+        const auto byteAt = [&bytes](int i) { return int(uint8_t(bytes[i])); };
+        size = size.expandedTo(QSize(byteAt(6) | byteAt(7) << 8, byteAt(8) | byteAt(9) << 8));
+    }
     if (size.isValid()) {
         const std::optional<QSize> decodeSize = ExhibitDecodeSize(size, record.PictureKind, bytes.size());
         if (!decodeSize)

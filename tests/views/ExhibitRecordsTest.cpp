@@ -1,11 +1,16 @@
 #include "views/ExhibitRecords.h"
 #include "foundation/QorExceptions.h"
+#include "foundation/QorStream.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/ExamDataBuilder.h"
 #include "tests/support/RVFFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -259,3 +264,20 @@ TEST(ExhibitSizing, TabbedWindowTakesTheLargestSidesWithinScreenAndWorkArea)
 }
 
 } // namespace
+
+TEST(ExhibitRecords, GifCanvasLargerThanItsFrameIsJudgedByTheCanvas)
+{
+    // Found by fuzzing: a 5 x 4 frame on a 1280 x 24832 canvas, which the
+    // decoder would allocate whole although the size query names the frame.
+    QFile sample(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../data/fuzz/exhibit-gif-frame-beyond-screen")));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    TMemoryStream stream(sample.readAll());
+    const std::vector<TExhibitRecord> records = ReadExhibitRecords(stream, ReadInteger(stream));
+    ASSERT_EQ(records.size(), 1u);
+    try {
+        DecodeExhibitPicture(records[0]);
+        ADD_FAILURE() << "no error";
+    } catch (const EInvalidGraphic& error) {
+        EXPECT_TRUE(error.Message().contains(QLatin1String("is too large to show (1280 x 24832 pixels)"))) << error.what();
+    }
+}
