@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// An INI file with the rules of the Windows profile functions: sections and
+// keys are found without regard to case, the first of two equal sections or
+// keys wins, values are trimmed. Writes change the text in memory and keep
+// every other line as it was; UpdateFile saves the whole text at once, so a
+// failed save leaves the old file. Read: UTF-8 with or without a byte-order
+// mark, UTF-16 with one; written: UTF-8.
+class TIniFile
+{
+public:
+    // A file that is missing, unreadable or larger than any settings file
+    // reads as empty.
+    explicit TIniFile(QString fileName);
+    // Text in memory only, given by SetBytes.
+    TIniFile() = default;
+
+    const QString& FileName() const { return FFileName; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    // Decimal, or hexadecimal after "0x", within 32 bits; anything else gives
+    // the default.
+    int32_t ReadInteger(const QString& section, const QString& key, int32_t defaultValue) const;
+    // Any integer but 0 is true; a value that is no integer gives the default.
+    bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+    struct TValue
+    {
+        QString Key;
+        QString Value;
+    };
+    // The section's keys in file order, each once with its first value.
+    std::vector<TValue> ReadSectionValues(const QString& section) const;
+
+    // Line breaks in the value become blanks: a value never adds lines.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int32_t value);
+    void WriteBool(const QString& section, const QString& key, bool value);
+
+    [[nodiscard]] bool UpdateFile() const;
+
+    // The text as it would be saved, and a text to work on in place of the file.
+    QByteArray Bytes() const;
+    void SetBytes(const QByteArray& bytes);
+
+private:
+    enum class TLineBreak : uint8_t { None, LF, CRLF, CR };
+    struct TLine
+    {
+        QString Text;
+        TLineBreak Break;
+    };
+    struct TSectionRange
+    {
+        size_t Header;
+        size_t End;
+    };
+
+    std::optional<TSectionRange> FindSection(const QString& section) const;
+    std::optional<size_t> FindKey(const TSectionRange& range, const QString& key) const;
+    TLineBreak NewLineBreak() const;
+
+    QString FFileName;
+    std::vector<TLine> FLines;
+};
+
+std::optional<int32_t> ParseIniInteger(const QString& text);
