@@ -2,8 +2,9 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QSet>
 #include <QStringDecoder>
+
+#include <iterator>
 
 namespace {
 
@@ -39,16 +40,32 @@ std::optional<TKeyLine> KeyLine(const QString& line)
     return TKeyLine { text.left(equals).trimmed(), text.mid(equals + 1).trimmed() };
 }
 
-bool SameName(const QString& a, const QString& b)
+// The first of two equal names wins.
+void InsertFirst(QHash<QString, size_t>& index, const QString& name, size_t position)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    const QString folded = name.toCaseFolded();
+    if (!index.contains(folded))
+        index.insert(folded, position);
+}
+
+// Unpaired surrogates, which UTF-16 input may hold, become U+FFFD, so that
+// the text saves as UTF-8 and reads back the same.
+QString WithPairedSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
 }
 
 QString DecodeText(const QByteArray& bytes)
 {
     const auto decode = [&bytes](QStringConverter::Encoding encoding, qsizetype bomSize) {
         QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
-        return QString(decoder(QByteArrayView(bytes).sliced(bomSize)));
+        return WithPairedSurrogates(decoder(QByteArrayView(bytes).sliced(bomSize)));
     };
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return decode(QStringConverter::Utf8, 3);
@@ -127,13 +144,13 @@ TIniFile::TIniFile(QString fileName)
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {
-    const std::optional<TSectionRange> range = FindSection(section);
-    if (!range)
+    const TSection* found = FindSection(section);
+    if (!found)
         return defaultValue;
-    const std::optional<size_t> line = FindKey(*range, key);
-    if (!line)
+    const auto line = found->Keys.constFind(key.toCaseFolded());
+    if (line == found->Keys.cend())
         return defaultValue;
-    return KeyLine(FLines[*line].Text)->Value;
+    return KeyLine(found->Body[*line].Text)->Value;
 }
 
 int32_t TIniFile::ReadInteger(const QString& section, const QString& key, int32_t defaultValue) const
@@ -150,19 +167,13 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool default
 std::vector<TIniFile::TValue> TIniFile::ReadSectionValues(const QString& section) const
 {
     std::vector<TValue> values;
-    const std::optional<TSectionRange> range = FindSection(section);
-    if (!range)
+    const TSection* found = FindSection(section);
+    if (!found)
         return values;
-    QSet<QString> seen;
-    for (size_t i = range->Header + 1; i < range->End; ++i) {
-        std::optional<TKeyLine> line = KeyLine(FLines[i].Text);
-        if (!line)
-            continue;
-        const QString folded = line->Key.toCaseFolded();
-        if (seen.contains(folded))
-            continue;
-        seen.insert(folded);
-        values.push_back(TValue { std::move(line->Key), std::move(line->Value) });
+    for (size_t i = 0; i < found->Body.size(); ++i) {
+        std::optional<TKeyLine> line = KeyLine(found->Body[i].Text);
+        if (line && found->Keys.value(line->Key.toCaseFolded()) == i)
+            values.push_back(TValue { std::move(line->Key), std::move(line->Value) });
     }
     return values;
 }
@@ -171,36 +182,32 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
 {
     QString oneLine = value;
     oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
-    const TLineBreak lineBreak = NewLineBreak();
-    const auto endLine = [this, lineBreak](size_t index) {
-        if (FLines[index].Break == TLineBreak::None)
-            FLines[index].Break = lineBreak;
-    };
 
-    if (const std::optional<TSectionRange> range = FindSection(section)) {
-        if (const std::optional<size_t> line = FindKey(*range, key)) {
-            FLines[*line].Text = KeyLine(FLines[*line].Text)->Key + u'=' + oneLine;
+    if (const auto index = FSectionIndex.constFind(section.toCaseFolded()); index != FSectionIndex.cend()) {
+        TSection& found = FSections[*index];
+        const QString foldedKey = key.toCaseFolded();
+        if (const auto line = found.Keys.constFind(foldedKey); line != found.Keys.cend()) {
+            TLine& keyLine = found.Body[*line];
+            keyLine.Text = KeyLine(keyLine.Text)->Key + u'=' + oneLine;
             return;
         }
-        // After the section's last line that is not blank, so that the blank
-        // line before the next section stays where it is.
-        size_t insertAt = range->Header + 1;
-        for (size_t i = range->Header + 1; i < range->End; ++i) {
-            if (!FLines[i].Text.trimmed().isEmpty())
-                insertAt = i + 1;
-        }
-        endLine(insertAt - 1);
-        FLines.insert(FLines.begin() + std::ptrdiff_t(insertAt), TLine { key + u'=' + oneLine, lineBreak });
+        EndLine(found.Body.empty() ? &*found.Header : &found.Body.back());
+        found.Body.push_back(TLine { key + u'=' + oneLine, FLineBreak });
+        InsertFirst(found.Keys, key, found.Body.size() - 1);
         return;
     }
 
-    if (!FLines.empty()) {
-        endLine(FLines.size() - 1);
-        if (!FLines.back().Text.trimmed().isEmpty())
-            FLines.push_back(TLine { QString(), lineBreak });
+    if (TLine* last = LastLine()) {
+        EndLine(last);
+        if (FSections.back().Blanks.empty())
+            FSections.back().Blanks.push_back(TLine { QString(), FLineBreak });
     }
-    FLines.push_back(TLine { u'[' + section + u']', lineBreak });
-    FLines.push_back(TLine { key + u'=' + oneLine, lineBreak });
+    TSection added;
+    added.Header = TLine { u'[' + section + u']', FLineBreak };
+    added.Body.push_back(TLine { key + u'=' + oneLine, FLineBreak });
+    InsertFirst(added.Keys, key, 0);
+    InsertFirst(FSectionIndex, section, FSections.size());
+    FSections.push_back(std::move(added));
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int32_t value)
@@ -225,7 +232,7 @@ bool TIniFile::UpdateFile() const
 QByteArray TIniFile::Bytes() const
 {
     QString text;
-    for (const TLine& line : FLines) {
+    const auto append = [&text](const TLine& line) {
         text += line.Text;
         switch (line.Break) {
         case TLineBreak::None:
@@ -240,13 +247,46 @@ QByteArray TIniFile::Bytes() const
             text += u'\r';
             break;
         }
+    };
+    for (const TSection& section : FSections) {
+        if (section.Header)
+            append(*section.Header);
+        for (const TLine& line : section.Body)
+            append(line);
+        for (const TLine& line : section.Blanks)
+            append(line);
     }
     return text.toUtf8();
 }
 
 void TIniFile::SetBytes(const QByteArray& bytes)
 {
-    FLines.clear();
+    FSections.clear();
+    FSectionIndex.clear();
+    FLineBreak = TLineBreak::None;
+
+    const auto addLine = [this](TLine line) {
+        if (FLineBreak == TLineBreak::None)
+            FLineBreak = line.Break;
+        if (const std::optional<QString> name = SectionName(line.Text)) {
+            InsertFirst(FSectionIndex, *name, FSections.size());
+            FSections.push_back(TSection { std::move(line), {}, {}, {} });
+            return;
+        }
+        if (FSections.empty())
+            FSections.emplace_back();
+        TSection& section = FSections.back();
+        if (line.Text.trimmed().isEmpty()) {
+            section.Blanks.push_back(std::move(line));
+            return;
+        }
+        std::move(section.Blanks.begin(), section.Blanks.end(), std::back_inserter(section.Body));
+        section.Blanks.clear();
+        if (const std::optional<TKeyLine> keyLine = KeyLine(line.Text); keyLine && section.Header)
+            InsertFirst(section.Keys, keyLine->Key, section.Body.size());
+        section.Body.push_back(std::move(line));
+    };
+
     const QString text = DecodeText(bytes);
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -257,44 +297,37 @@ void TIniFile::SetBytes(const QByteArray& bytes)
             const bool pair = i + 1 < text.size() && text[i + 1] == u'\n';
             lineBreak = pair ? TLineBreak::CRLF : TLineBreak::CR;
         }
-        FLines.push_back(TLine { text.mid(start, i - start), lineBreak });
+        addLine(TLine { text.mid(start, i - start), lineBreak });
         if (lineBreak == TLineBreak::CRLF)
             ++i;
         start = i + 1;
     }
     if (start < text.size())
-        FLines.push_back(TLine { text.mid(start), TLineBreak::None });
+        addLine(TLine { text.mid(start), TLineBreak::None });
+    if (FLineBreak == TLineBreak::None)
+        FLineBreak = TLineBreak::LF;
 }
 
-std::optional<TIniFile::TSectionRange> TIniFile::FindSection(const QString& section) const
+const TIniFile::TSection* TIniFile::FindSection(const QString& section) const
 {
-    for (size_t i = 0; i < FLines.size(); ++i) {
-        const std::optional<QString> name = SectionName(FLines[i].Text);
-        if (!name || !SameName(*name, section))
-            continue;
-        size_t end = i + 1;
-        while (end < FLines.size() && !SectionName(FLines[end].Text))
-            ++end;
-        return TSectionRange { i, end };
-    }
-    return std::nullopt;
+    const auto index = FSectionIndex.constFind(section.toCaseFolded());
+    return index == FSectionIndex.cend() ? nullptr : &FSections[*index];
 }
 
-std::optional<size_t> TIniFile::FindKey(const TSectionRange& range, const QString& key) const
+TIniFile::TLine* TIniFile::LastLine()
 {
-    for (size_t i = range.Header + 1; i < range.End; ++i) {
-        const std::optional<TKeyLine> line = KeyLine(FLines[i].Text);
-        if (line && SameName(line->Key, key))
-            return i;
-    }
-    return std::nullopt;
+    if (FSections.empty())
+        return nullptr;
+    TSection& last = FSections.back();
+    if (!last.Blanks.empty())
+        return &last.Blanks.back();
+    if (!last.Body.empty())
+        return &last.Body.back();
+    return last.Header ? &*last.Header : nullptr;
 }
 
-TIniFile::TLineBreak TIniFile::NewLineBreak() const
+void TIniFile::EndLine(TLine* line) const
 {
-    for (const TLine& line : FLines) {
-        if (line.Break != TLineBreak::None)
-            return line.Break;
-    }
-    return TLineBreak::LF;
+    if (line->Break == TLineBreak::None)
+        line->Break = FLineBreak;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -56,18 +57,29 @@ private:
         QString Text;
         TLineBreak Break;
     };
-    struct TSectionRange
+    // A section header with its lines. New keys go at the end of Body, so
+    // trailing blank lines keep their place and no index in Keys moves.
+    struct TSection
     {
-        size_t Header;
-        size_t End;
+        // None for the lines before the first section.
+        std::optional<TLine> Header;
+        // Up to the last line that is not blank.
+        std::vector<TLine> Body;
+        std::vector<TLine> Blanks;
+        // Case-folded key: its first line in Body.
+        QHash<QString, size_t> Keys;
     };
 
-    std::optional<TSectionRange> FindSection(const QString& section) const;
-    std::optional<size_t> FindKey(const TSectionRange& range, const QString& key) const;
-    TLineBreak NewLineBreak() const;
+    const TSection* FindSection(const QString& section) const;
+    TLine* LastLine();
+    void EndLine(TLine* line) const;
 
     QString FFileName;
-    std::vector<TLine> FLines;
+    std::vector<TSection> FSections;
+    // Case-folded name: the first section of that name.
+    QHash<QString, size_t> FSectionIndex;
+    // The file's first line break, for the lines added to it.
+    TLineBreak FLineBreak = TLineBreak::LF;
 };
 
 std::optional<int32_t> ParseIniInteger(const QString& text);

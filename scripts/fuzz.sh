@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs one: scripts/fuzz.sh TARGET SECONDS
 # Targets: fuzz_rvf, fuzz_style_block, fuzz_question_record, fuzz_exam_entry,
-# fuzz_exam_file. New crashes land in fuzz/artifacts/.
+# fuzz_exam_file, fuzz_ini_file. New crashes land in fuzz/artifacts/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 target="${1:?target, for example fuzz_rvf}"

@@ -126,8 +126,20 @@ TClientSettings::TClientSettings(const QSize& screenSize)
 
 void TClientSettings::LoadFromFile(const QString& fileName)
 {
-    const TIniFile ini(fileName);
+    LoadFromIni(TIniFile(fileName));
+}
 
+void TClientSettings::SaveToFile(const QString& fileName) const
+{
+    TIniFile ini(fileName);
+    SaveToIni(ini);
+    // Settings that cannot be saved are not worth a message; the next run
+    // starts from the defaults.
+    static_cast<void>(ini.UpdateFile());
+}
+
+void TClientSettings::LoadFromIni(const TIniFile& ini)
+{
     const TMainFormPlacement stored { ini.ReadInteger(kPlacement, kMainFormLeft, FMainFormLeft),
                                       ini.ReadInteger(kPlacement, kMainFormTop, FMainFormTop),
                                       ini.ReadInteger(kPlacement, kMainFormWidth, FMainFormWidth),
@@ -153,9 +165,8 @@ void TClientSettings::LoadFromFile(const QString& fileName)
         FRecentServers.append(std::move(record.second));
 }
 
-void TClientSettings::SaveToFile(const QString& fileName) const
+void TClientSettings::SaveToIni(TIniFile& ini) const
 {
-    TIniFile ini(fileName);
     ini.WriteString(kApplication, kServerName, FServerHostName);
     ini.WriteInteger(kApplication, kPort, FServerPort);
     ini.WriteInteger(kApplication, kConnectingTimeLimit, FConnectingTimeLimit);
@@ -170,10 +181,6 @@ void TClientSettings::SaveToFile(const QString& fileName) const
     ini.WriteInteger(kRecentServers, kCount, int32_t(FRecentServers.size()));
     for (qsizetype i = 0; i < FRecentServers.size(); ++i)
         ini.WriteString(kRecentServers, kServerRecord + QString::number(i + 1), FRecentServers[i]);
-
-    // Settings that cannot be saved are not worth a message; the next run
-    // starts from the defaults.
-    static_cast<void>(ini.UpdateFile());
 }
 
 void TClientSettings::RestoreMainFormPosition(QWidget* form) const

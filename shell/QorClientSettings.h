@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class QWidget;
+class TIniFile;
 
 // The main window's bounds in the geometry Qt reports for it (the client
 // area), so that storing what was restored gives the same numbers.
@@ -61,6 +62,8 @@ public:
 
     void LoadFromFile(const QString& fileName);
     void SaveToFile(const QString& fileName) const;
+    void LoadFromIni(const TIniFile& ini);
+    void SaveToIni(TIniFile& ini) const;
 
     // A maximised placement maximises the window and applies nothing else.
     void RestoreMainFormPosition(QWidget* form) const;

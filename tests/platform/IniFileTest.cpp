@@ -168,6 +168,12 @@ INSTANTIATE_TEST_SUITE_P(IniFile, IniEncodingCases, testing::Values(
     EncodingCase { "Utf16BigEndianMark", "FE FF 00 5B 00 61 00 5D 00 0A 00 6B 00 3D 04 16 00 0A" }),
     [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
 
+TEST(IniFile, UnpairedSurrogateReadsAsReplacementCharacter)
+{
+    const TIniFile ini = IniWith(HexBytes("FF FE 5B 00 61 00 5D 00 0A 00 6B 00 3D 00 00 D8 41 00 3D D8 00 DE"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("a"), QStringLiteral("k"), QString()), QStringLiteral("\uFFFDA\U0001F600"));
+}
+
 TEST(IniFile, SavesAtomicallyAndReadsBack)
 {
     QTemporaryDir dir;
