@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs one: scripts/fuzz.sh TARGET SECONDS
-# Targets: fuzz_rvf, fuzz_style_block, fuzz_question_record, fuzz_exam_entry,
-# fuzz_exam_file, fuzz_question_lists, fuzz_packet, fuzz_exam_list_reply, fuzz_language_file,
-# fuzz_registry, fuzz_exhibit_records, fuzz_single_instance,
-# fuzz_rvf_text_document. New crashes land in fuzz/artifacts/.
+# Targets: the qor_add_fuzz_target lines of fuzz/CMakeLists.txt. New crashes
+# land in fuzz/artifacts/.
+>>>>>>> m-settings
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 target="${1:?target, for example fuzz_rvf}"

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// An INI file with the rules of the Windows profile functions: sections and
+// keys are found without regard to case, the first of two equal sections or
+// keys wins, values are trimmed. Writes change the text in memory and keep
+// every other line as it was; UpdateFile saves the whole text at once, so a
+// failed save leaves the old file. Read: UTF-8 with or without a byte-order
+// mark, UTF-16 with one; written: UTF-8.
+class TIniFile
+{
+public:
+    // A file that is missing, unreadable or larger than any settings file
+    // reads as empty.
+    explicit TIniFile(QString fileName);
+    // Text in memory only, given by SetBytes.
+    TIniFile() = default;
+
+    const QString& FileName() const { return FFileName; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    // Decimal, or hexadecimal after "0x", within 32 bits; anything else gives
+    // the default.
+    int32_t ReadInteger(const QString& section, const QString& key, int32_t defaultValue) const;
+    // Any integer but 0 is true; a value that is no integer gives the default.
+    bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+    struct TValue
+    {
+        QString Key;
+        QString Value;
+    };
+    // The section's keys in file order, each once with its first value.
+    std::vector<TValue> ReadSectionValues(const QString& section) const;
+
+    // Line breaks in the value become blanks: a value never adds lines.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int32_t value);
+    void WriteBool(const QString& section, const QString& key, bool value);
+
+    [[nodiscard]] bool UpdateFile() const;
+
+    // The text as it would be saved, and a text to work on in place of the file.
+    QByteArray Bytes() const;
+    void SetBytes(const QByteArray& bytes);
+
+private:
+    enum class TLineBreak : uint8_t { None, LF, CRLF, CR };
+    struct TLine
+    {
+        QString Text;
+        TLineBreak Break;
+    };
+    // A section header with its lines. New keys go at the end of Body, so
+    // trailing blank lines keep their place and no index in Keys moves.
+    struct TSection
+    {
+        // None for the lines before the first section.
+        std::optional<TLine> Header;
+        // Up to the last line that is not blank.
+        std::vector<TLine> Body;
+        std::vector<TLine> Blanks;
+        // Case-folded key: its first line in Body.
+        QHash<QString, size_t> Keys;
+    };
+
+    const TSection* FindSection(const QString& section) const;
+    TLine* LastLine();
+    void EndLine(TLine* line) const;
+
+    QString FFileName;
+    std::vector<TSection> FSections;
+    // Case-folded name: the first section of that name.
+    QHash<QString, size_t> FSectionIndex;
+    // The file's first line break, for the lines added to it.
+    TLineBreak FLineBreak = TLineBreak::LF;
+};
+
+std::optional<int32_t> ParseIniInteger(const QString& text);

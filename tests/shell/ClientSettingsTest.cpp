@@ -1,0 +1,267 @@
+#include "platform/RegistryStore.h"
+#include "shell/QorClientSettings.h"
+#include "tests/support/Bytes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QSize kFullHd(1920, 1080);
+
+class ClientSettings : public testing::Test
+{
+protected:
+    QString FileWith(const QByteArray& text)
+    {
+        QFile file(FFileName);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return FFileName;
+    }
+
+    QByteArray FileText() const
+    {
+        QFile file(FFileName);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+    QTemporaryDir FDir;
+    const QString FFileName = FDir.filePath(QStringLiteral("client.ini"));
+};
+
+TEST_F(ClientSettings, DefaultsSaveAsTheGoldenFile)
+{
+    TClientSettings settings(kFullHd);
+    EXPECT_EQ(settings.ServerHostName(), QString());
+    EXPECT_TRUE(settings.RecentServers().isEmpty());
+    settings.SaveToFile(FFileName);
+    EXPECT_EQ(FileText(), QByteArray("[Application]\n"
+                                     "ServerName=\n"
+                                     "Port=2424\n"
+                                     "ConnectingTimeLimit=25\n"
+                                     "\n"
+                                     "[Placement]\n"
+                                     "MainFormLeft=560\n"
+                                     "MainFormTop=340\n"
+                                     "MainFormWidth=800\n"
+                                     "MainFormHeight=400\n"
+                                     "Maximized=0\n"
+                                     "\n"
+                                     "[Recent Servers]\n"
+                                     "Count=0\n"));
+}
+
+TEST(ClientSettingsDefaults, CentreRoundsHalvesToEven)
+{
+    EXPECT_EQ(DefaultMainFormPlacement({ 1365, 768 }), (TMainFormPlacement { 282, 184, 800, 400 }));
+    EXPECT_EQ(DefaultMainFormPlacement({ 1367, 401 }), (TMainFormPlacement { 284, 0, 800, 400 }));
+    EXPECT_EQ(DefaultMainFormPlacement({ 639, 300 }), (TMainFormPlacement { -80, -50, 800, 400 }));
+}
+
+TEST_F(ClientSettings, SavedValuesReadBackAndMissingFileGivesDefaults)
+{
+    TClientSettings missing(kFullHd);
+    missing.LoadFromFile(FDir.filePath(QStringLiteral("absent.ini")));
+    EXPECT_EQ(missing.MainFormPlacement(), (TMainFormPlacement { 560, 340, 800, 400 }));
+    EXPECT_EQ(missing.ServerPort(), 2424);
+
+    TClientSettings saved(kFullHd);
+    saved.SetServerHostName(QStringLiteral(" exam-server "));
+    saved.SetServerPort(2500);
+    saved.SetConnectingTimeLimit(40);
+    saved.RecentServers() = { QStringLiteral("alpha"), QStringLiteral("beta") };
+    saved.SaveToFile(FFileName);
+
+    TClientSettings loaded(kFullHd);
+    loaded.LoadFromFile(FFileName);
+    EXPECT_EQ(loaded.ServerHostName(), QStringLiteral("exam-server"));
+    EXPECT_EQ(loaded.ServerPort(), 2500);
+    EXPECT_EQ(loaded.ConnectingTimeLimit(), 40);
+    EXPECT_EQ(loaded.RecentServers(), (QStringList { QStringLiteral("alpha"), QStringLiteral("beta") }));
+}
+
+TEST_F(ClientSettings, EmptyRecordIsSkippedAndTheListRenumbered)
+{
+    FileWith("[Recent Servers]\nCount=3\nSerRec1=alpha\nSerRec2=\nSerRec3=gamma\n");
+    TClientSettings settings(kFullHd);
+    settings.LoadFromFile(FFileName);
+    EXPECT_EQ(settings.RecentServers(), (QStringList { QStringLiteral("alpha"), QStringLiteral("gamma") }));
+
+    settings.SaveToFile(FFileName);
+    EXPECT_TRUE(FileText().startsWith("[Recent Servers]\nCount=2\nSerRec1=alpha\nSerRec2=gamma\nSerRec3=gamma\n"));
+}
+
+TEST_F(ClientSettings, RecordsAreReadInNumberOrderUpToCountWhateverCountSays)
+{
+    FileWith("[recent servers]\n"
+             "serrec3=gamma\n"
+             "SerRec1=alpha\n"
+             "SerRec01=leading zero\n"
+             "SerRec4=beyond count\n"
+             "SerRec2=beta\n"
+             "SerRec2=second of two\n"
+             "Count=3\n");
+    TClientSettings settings(kFullHd);
+    settings.LoadFromFile(FFileName);
+    EXPECT_EQ(settings.RecentServers(),
+        (QStringList { QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma") }));
+
+    FileWith("[Recent Servers]\nCount=2147483647\nSerRec2=beta\nSerRec9999999999=far\n");
+    TClientSettings huge(kFullHd);
+    huge.LoadFromFile(FFileName);
+    EXPECT_EQ(huge.RecentServers(), QStringList { QStringLiteral("beta") });
+}
+
+TEST_F(ClientSettings, ServerNameWithLineBreakIsWrittenOnOneLine)
+{
+    TClientSettings settings(kFullHd);
+    settings.SetServerHostName(QStringLiteral("host\n[Placement]\nMaximized=1"));
+    settings.SaveToFile(FFileName);
+    EXPECT_TRUE(FileText().startsWith("[Application]\nServerName=host [Placement] Maximized=1\nPort=2424\n"));
+    TClientSettings loaded(kFullHd);
+    loaded.LoadFromFile(FFileName);
+    EXPECT_FALSE(loaded.Maximized());
+}
+
+struct PlacementCase
+{
+    const char* name;
+    const char* placement;
+    bool maximized;
+    QRect geometry;
+};
+
+class ClientSettingsPlacementCases : public ClientSettings, public testing::WithParamInterface<PlacementCase>
+{
+};
+
+TEST_P(ClientSettingsPlacementCases, LoadsClampsAndRestores)
+{
+    const PlacementCase& row = GetParam();
+    FileWith(QByteArray("[Placement]\n") + row.placement);
+    TClientSettings settings(kFullHd);
+    settings.LoadFromFile(FFileName);
+
+    QWidget form;
+    form.setMinimumSize(600, 300);
+    form.setGeometry(10, 20, 700, 500);
+    settings.RestoreMainFormPosition(&form);
+    EXPECT_EQ(form.isMaximized(), row.maximized);
+    EXPECT_EQ(form.geometry(), row.geometry);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientSettings, ClientSettingsPlacementCases, testing::Values(
+    PlacementCase { "Inside", "MainFormLeft=100\nMainFormTop=50\nMainFormWidth=900\nMainFormHeight=600\n", false,
+                    QRect(100, 50, 900, 600) },
+    PlacementCase { "Absent", "", false, QRect(560, 340, 800, 400) },
+    PlacementCase { "WiderThanScreenIsCutAndMovedToLeftZero", "MainFormLeft=300\nMainFormWidth=2500\n", false,
+                    QRect(0, 340, 1920, 400) },
+    PlacementCase { "TallerThanScreen", "MainFormTop=10\nMainFormHeight=1200\n", false, QRect(560, 0, 800, 1080) },
+    PlacementCase { "NegativeLeftAndTop", "MainFormLeft=-40\nMainFormTop=-1\n", false, QRect(0, 0, 800, 400) },
+    PlacementCase { "SticksOutRight", "MainFormLeft=1500\n", false, QRect(1120, 340, 800, 400) },
+    PlacementCase { "SticksOutBottom", "MainFormTop=900\n", false, QRect(560, 680, 800, 400) },
+    PlacementCase { "HexAndBlanks", "MainFormLeft= 0x64 \nMainFormTop=oops\n", false, QRect(100, 340, 800, 400) },
+    PlacementCase { "ZeroSizeEndsAtTheMinimum", "MainFormWidth=0\nMainFormHeight=-7\n", false,
+                    QRect(560, 340, 600, 300) },
+    PlacementCase { "FarBeyondThirtyTwoBits", "MainFormLeft=99999999999\nMainFormWidth=-2147483648\n", false,
+                    QRect(560, 340, 600, 400) },
+    PlacementCase { "MaximizedAppliesNothingElse", "MainFormLeft=-500\nMainFormWidth=5000\nMaximized=1\n", true,
+                    QRect(10, 20, 700, 500) }),
+    [](const testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
+
+TEST_F(ClientSettings, StoredPlacementRoundTripsAndMaximizedKeepsTheNormalBounds)
+{
+    TClientSettings settings(kFullHd);
+    QWidget form;
+    form.setGeometry(120, 80, 900, 500);
+    settings.StoreMainFormPosition(&form);
+    EXPECT_EQ(settings.MainFormPlacement(), (TMainFormPlacement { 120, 80, 900, 500 }));
+
+    QWidget restored;
+    settings.RestoreMainFormPosition(&restored);
+    EXPECT_EQ(restored.geometry(), QRect(120, 80, 900, 500));
+
+    form.setGeometry(0, 0, 1000, 700);
+    form.setWindowState(Qt::WindowMaximized);
+    settings.StoreMainFormPosition(&form);
+    EXPECT_TRUE(settings.Maximized());
+    settings.SaveToFile(FFileName);
+    EXPECT_TRUE(FileText().contains("MainFormLeft=120\nMainFormTop=80\nMainFormWidth=900\nMainFormHeight=500\n"
+                                    "Maximized=1\n"));
+
+    form.setWindowState(Qt::WindowNoState);
+    settings.StoreMainFormPosition(&form);
+    EXPECT_FALSE(settings.Maximized());
+    EXPECT_EQ(settings.MainFormPlacement(), (TMainFormPlacement { 0, 0, 1000, 700 }));
+}
+
+struct CommandLineCase
+{
+    const char* name;
+    QString argument;
+    QString serverName;
+    int32_t port;
+};
+
+class CommandLineCases : public testing::TestWithParam<CommandLineCase>
+{
+};
+
+TEST_P(CommandLineCases, FirstArgumentSetsServerAndPort)
+{
+    const CommandLineCase& row = GetParam();
+    const TServerAddress stored { QStringLiteral("stored"), 2424 };
+    EXPECT_EQ(ApplyCommandLineArgument(row.argument, stored), (TServerAddress { row.serverName, row.port }));
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientSettings, CommandLineCases, testing::Values(
+    CommandLineCase { "Name", QStringLiteral("server1"), QStringLiteral("server1"), 2424 },
+    CommandLineCase { "NameAndPortWithBlanks", QStringLiteral(" server1 : 2500 "), QStringLiteral("server1"), 2500 },
+    CommandLineCase { "LettersKeepThePort", QStringLiteral("server1:abc"), QStringLiteral("server1"), 2424 },
+    CommandLineCase { "PortOnlyEmptiesTheName", QStringLiteral(":2500"), QString(), 2500 },
+    CommandLineCase { "ThirdPieceIgnored", QStringLiteral("host:2500:9"), QStringLiteral("host"), 2500 },
+    CommandLineCase { "EmptyPort", QStringLiteral("host:"), QStringLiteral("host"), 2424 },
+    CommandLineCase { "Empty", QString(), QString(), 2424 },
+    CommandLineCase { "UpdaterMarker", QStringLiteral("update_success"), QStringLiteral("stored"), 2424 },
+    CommandLineCase { "HexPort", QStringLiteral("host:0x9C4"), QStringLiteral("host"), 2500 },
+    CommandLineCase { "PortOutOfRangeIsTakenAsGiven", QStringLiteral("host:70000"), QStringLiteral("host"), 70000 },
+    CommandLineCase { "LineBreakBecomesBlank", QStringLiteral("\r\nexam\nserver\r:2500"), QStringLiteral("exam server"),
+                      2500 }),
+    [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+TEST(ClientSettingsCommandLine, OnlyTheFirstArgumentCounts)
+{
+    TClientSettings settings(kFullHd);
+    settings.ParseCommandLine({});
+    EXPECT_EQ(settings.ServerHostName(), QString());
+    settings.ParseCommandLine({ QStringLiteral("alpha:2500"), QStringLiteral("beta:9") });
+    EXPECT_EQ(settings.ServerHostName(), QStringLiteral("alpha"));
+    EXPECT_EQ(settings.ServerPort(), 2500);
+    settings.ParseCommandLine({ QStringLiteral("update_success") });
+    EXPECT_EQ(settings.ServerHostName(), QStringLiteral("alpha"));
+}
+
+TEST(ClientSettingsFile, LivesBesideTheRegistryAndItsFolderIsCreated)
+{
+    QTemporaryDir dir;
+    const QString fileName = GetSettingsFileName(dir.path());
+    EXPECT_EQ(fileName, dir.filePath(QStringLiteral("Qor Testing System/client.ini")));
+    EXPECT_TRUE(QFileInfo(QFileInfo(fileName).absolutePath()).isDir());
+
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    EXPECT_EQ(QFileInfo(GetSettingsFileName()).absolutePath(), QFileInfo(TRegistryStore::DefaultFileName()).absolutePath());
+    if (wasSet)
+        qputenv("XDG_CONFIG_HOME", previous);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
