@@ -2,7 +2,6 @@
 # Builds the fuzz targets with clang and runs one: scripts/fuzz.sh TARGET SECONDS
 # Targets: the qor_add_fuzz_target lines of fuzz/CMakeLists.txt. New crashes
 # land in fuzz/artifacts/.
->>>>>>> m-settings
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 target="${1:?target, for example fuzz_rvf}"
