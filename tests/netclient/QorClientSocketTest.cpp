@@ -462,19 +462,58 @@ TEST_F(ClientSocket, WithoutAConnectionNothingIsSent)
     EXPECT_TRUE(server.Requests().empty());
 }
 
-TEST_F(ClientSocket, AnUnreachableServerIsAnError)
+TEST_F(ClientSocket, AnUnreachablePortIsAnError)
 {
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 closedPort = probe.serverPort();
+    const int closedPort = probe.serverPort();
     probe.close();
-    socket.SetPort(closedPort);
-    Run(TestServerRequest::RefreshExamList);
-    ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_EQ(log.errors[0], QAbstractSocket::ConnectionRefusedError);
-    EXPECT_TRUE(log.failures.empty());
-    EXPECT_EQ(log.connects, 0);
-    EXPECT_EQ(socket.ClientStatus(), TClientStatus::csDisconnected);
+    const struct
+    {
+        const char* name;
+        int port;
+    } rows[] = {
+        { "NobodyListens", closedPort },
+        // Cut to 16 bits this would be the test server's port.
+        { "AboveTheRange", server.Port() + 65536 },
+        { "Zero", 0 },
+        { "Negative", -server.Port() },
+    };
+    for (const auto& row : rows) {
+        log = ExchangeLog();
+        socket.SetPort(row.port);
+        Run(TestServerRequest::RefreshExamList);
+        ASSERT_EQ(log.errors.size(), 1u) << row.name;
+        EXPECT_EQ(log.errors[0], QAbstractSocket::ConnectionRefusedError) << row.name;
+        EXPECT_TRUE(log.failures.empty()) << row.name;
+        EXPECT_EQ(log.connects, 0) << row.name;
+        EXPECT_EQ(socket.ClientStatus(), TClientStatus::csDisconnected) << row.name;
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(ClientSocket, AnExchangeStartedAgainBeforeABadPortFailedRunsAlone)
+{
+    Wire(socket, log, TestServerRequest::RefreshExamList, QByteArray());
+    socket.SetPort(70000);
+    socket.StartClient();
+    socket.SetPort(server.Port());
+    socket.StartClient();
+    ASSERT_TRUE(WaitFor([this] { return log.Ended(); }));
+    QTest::qWait(30);
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_EQ(log.headers.size(), 1u);
+}
+
+TEST_F(ClientSocket, FreeingTheSocketBeforeABadPortFailedIsSafe)
+{
+    auto owned = std::make_unique<TQorClientSocket>(QStringLiteral("127.0.0.1"));
+    Wire(*owned, log, TestServerRequest::RefreshExamList, QByteArray());
+    owned->SetPort(70000);
+    owned->StartClient();
+    owned.reset();
+    QTest::qWait(30);
+    EXPECT_FALSE(log.Ended());
 }
 
 // Sends raw bytes to the server and waits until it has judged them.
