@@ -454,6 +454,57 @@ TEST_F(ClientSocket, TwoExchangesInARowUseTwoConnections)
     EXPECT_EQ(server.Requests().size(), 2u);
 }
 
+TEST_F(ClientSocket, AFaultForTheNextRepliesLeavesTheReplyAfterThemSound)
+{
+    const struct
+    {
+        const char* name;
+        TServerFault fault;
+        int replies;
+        std::vector<TPacketType> replyTypes; // 0: no reply
+    } rows[] = {
+        { "WrongReplyTypeTwice", TServerFault::sfWrongReplyType, 2, { 4, 4, 2 } },
+        { "CloseWithoutReplyOnce", TServerFault::sfCloseWithoutReply, 1, { 0, 2 } },
+        { "NoRepliesIsNoFault", TServerFault::sfWrongReplyType, 0, { 2 } },
+    };
+    for (const auto& row : rows) {
+        server.SetFaultFor(row.fault, row.replies);
+        std::vector<TPacketType> replyTypes;
+        for (size_t i = 0; i < row.replyTypes.size(); ++i) {
+            log = ExchangeLog();
+            Run(TestServerRequest::RefreshExamList);
+            replyTypes.push_back(log.headers.empty() ? 0 : log.headers[0].PacketType);
+        }
+        EXPECT_EQ(replyTypes, row.replyTypes) << row.name;
+        EXPECT_EQ(server.Fault(), TServerFault::sfNone) << row.name;
+    }
+}
+
+TEST_F(ClientSocket, TheServersLogHoldsNoPassword)
+{
+    QStringList lines;
+    QObject::connect(&server, &TTestServer::Log, &server, [&lines](const QString& line) { lines << line; });
+    const QString studentPassword = QStringLiteral("Pw-of-Eve-71");
+    const QString newPassword = QStringLiteral("Pw-new-of-Alice-93");
+    TMemoryStream student;
+    WriteString(studentPassword, student);
+    WriteString(QStringLiteral("Eve Green"), student);
+    WriteInteger(0, student);
+    Run(TestServerRequest::AddCandidate, student.Bytes());
+    TMemoryStream change;
+    WriteGUID(server.Candidates().GetCandidateItem(0)->GUID(), change);
+    WriteString(newPassword, change);
+    log = ExchangeLog();
+    Run(TestServerRequest::SetCandidateNewPassword, change.Bytes());
+
+    ASSERT_TRUE(server.Candidates().GetCandidateItem(0)->CheckPassword(newPassword));
+    ASSERT_GE(lines.size(), 3);
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains(studentPassword)) << line.toStdString();
+        EXPECT_FALSE(line.contains(newPassword)) << line.toStdString();
+    }
+}
+
 TEST_F(ClientSocket, WithoutAConnectionNothingIsSent)
 {
     socket.SendStream(1, std::make_unique<TMemoryStream>(QByteArrayLiteral("dropped")));
