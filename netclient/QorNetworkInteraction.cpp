@@ -54,7 +54,8 @@ bool TQorNetworkInteraction::PerformExchange(TPacketType APacketType, const QStr
     const bool result = FExchangeEnd == TExchangeEnd::eeReply;
     FLastConnectionWasSuccessfull = result;
     if (FExchangeEnd == TExchangeEnd::eeConnectionFailed && FNextPacketType != kSendExamResultsRequest)
-        ShowWarning(nullptr, Format(LocalizedString(QStringLiteral("CLIENT_UNABLE_TO_RESOLVE_SERVER")), { ServerName() }));
+        ShowWarning(
+            nullptr, Format(LocalizedString(QStringLiteral("CLIENT_UNABLE_TO_RESOLVE_SERVER")), { ServerName() }));
     else if (FExchangeEnd == TExchangeEnd::eeError)
         ShowError(nullptr, FHandlerError);
     return result;

@@ -26,8 +26,8 @@
 namespace {
 
 constexpr int kWaitLimit = 5000;
-const QString kUnreachableWarning
-    = QStringLiteral("Unable to connect to 127.0.0.1. Make sure that Qor Server is launched on the specified computer.");
+const QString kUnreachableWarning = QStringLiteral(
+    "Unable to connect to 127.0.0.1. Make sure that Qor Server is launched on the specified computer.");
 
 // Runs an action on each status window as it is shown, before its modal
 // loop has processed anything.
@@ -178,7 +178,8 @@ TEST_P(Exchanges, EndOnceWithTheirResultAndAtMostTheWarning)
 INSTANTIATE_TEST_SUITE_P(Rows, Exchanges, testing::Values(
     ExchangeCase { "ReplyOfTheNextType", 1, TServerFault::sfNone, TPortKind::Server, TExchangeEnd::eeReply, false },
     ExchangeCase { "ReplyInDrops", 1, TServerFault::sfSplitReply, TPortKind::Server, TExchangeEnd::eeReply, false },
-    ExchangeCase { "HeaderInTwoParts", 1, TServerFault::sfSplitHeader, TPortKind::Server, TExchangeEnd::eeReply, false },
+    ExchangeCase { "HeaderInTwoParts", 1, TServerFault::sfSplitHeader, TPortKind::Server, TExchangeEnd::eeReply,
+                   false },
     ExchangeCase { "DelayedReply", 1, TServerFault::sfDelay, TPortKind::Server, TExchangeEnd::eeReply, false },
     // The reply passed both digests; what follows it cannot belong to it and is dropped.
     ExchangeCase { "TrailingBytes", 1, TServerFault::sfTrailingBytes, TPortKind::Server, TExchangeEnd::eeReply, false },
@@ -398,7 +399,8 @@ TEST_F(NetworkInteraction, TheGivenStatusTextShowsWhileConnecting)
         cancelVisible = form.CancelButton->isVisible();
         progressVisible = form.pbDownload->isVisible();
     });
-    EXPECT_TRUE(interaction.PerformExchange(TestServerRequest::RefreshExamList, QStringLiteral("Refreshing <b>list</b>")));
+    EXPECT_TRUE(
+        interaction.PerformExchange(TestServerRequest::RefreshExamList, QStringLiteral("Refreshing <b>list</b>")));
     EXPECT_EQ(shown, QStringLiteral("Refreshing <b>list</b>"));
     EXPECT_TRUE(cancelVisible);
     EXPECT_FALSE(progressVisible);
@@ -409,8 +411,8 @@ TEST_F(NetworkInteraction, TheConnectionWarningSaysTheServerAsTyped)
     interaction.SetServerName(QStringLiteral("<i>lab</i>"));
     EXPECT_FALSE(Exchange(TestServerRequest::RefreshExamList));
     ASSERT_EQ(boxes.Requests.size(), 1u);
-    EXPECT_EQ(boxes.Requests[0].Text,
-        QStringLiteral("Unable to connect to <i>lab</i>. Make sure that Qor Server is launched on the specified computer."));
+    EXPECT_EQ(boxes.Requests[0].Text, QStringLiteral("Unable to connect to <i>lab</i>. Make sure that Qor Server is "
+                                                     "launched on the specified computer."));
 }
 
 // Counts the requests to quit the application that reach it, and keeps them from it.

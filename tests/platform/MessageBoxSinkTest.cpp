@@ -54,8 +54,8 @@ TEST(ScreenMessageBoxSink, ShowsTheTextAsPlainText)
     for (const auto& row : rows) {
         ScreenBoxProbe probe;
         probe.AnswerWhenShown(row.button);
-        const int answer = MessageBoxSink().Show(
-            { nullptr, QStringLiteral("Qor Client"), QStringLiteral("Unable to connect to <b>lab</b>&amp;1."), row.flags });
+        const int answer = MessageBoxSink().Show({ nullptr, QStringLiteral("Qor Client"),
+            QStringLiteral("Unable to connect to <b>lab</b>&amp;1."), row.flags });
         EXPECT_EQ(answer, row.answer) << row.name;
         EXPECT_EQ(probe.textFormat, Qt::PlainText) << row.name;
         EXPECT_EQ(probe.labelFormat, Qt::PlainText) << row.name;

@@ -170,7 +170,8 @@ void TTestServer::Answer(TConnection* connection, int requestIndex)
     const TServerFault fault = TakeFault();
     if (fault != TServerFault::sfNoReply && fault != TServerFault::sfCloseWithoutReply)
         request.Answered = true;
-    WriteWithFault(connection, fault, fault == TServerFault::sfWrongReplyType ? type + 3 : type + 1, body, requestIndex);
+    const TPacketType replyType = fault == TServerFault::sfWrongReplyType ? type + 3 : type + 1;
+    WriteWithFault(connection, fault, replyType, body, requestIndex);
 }
 
 TServerFault TTestServer::TakeFault()
