@@ -495,6 +495,21 @@ void TQorClientSocket::StartClient()
     StopClient();
     ++FConnectionGeneration;
     FAssembler->Reset();
+    if (FPort < 1 || FPort > 65535) {
+        // No connection can be made; it fails as an unreachable server does,
+        // later, so that the owner is waiting for it by then.
+        const std::weak_ptr<bool> alive = FAlive;
+        const uint64_t generation = FConnectionGeneration;
+        const int port = FPort;
+        QTimer::singleShot(0, FClientSocket.get(), [this, alive, generation, port] {
+            if (alive.expired() || generation != FConnectionGeneration)
+                return;
+            FAssembler->Abandon();
+            Raise(OnError, this, QAbstractSocket::ConnectionRefusedError,
+                QStringLiteral("Port %1 is outside 1 to 65535").arg(port));
+        });
+        return;
+    }
     FClientSocket->connectToHost(FServerName, quint16(FPort));
 }
 

@@ -247,6 +247,8 @@ public:
     TQorClientSocket& operator=(const TQorClientSocket&) = delete;
 
     // Closes any earlier connection and starts connecting to ServerName:Port.
+    // A port outside 1 to 65535 is refused, through OnError, as by a server
+    // that does not listen.
     void StartClient();
     // Gives up the reply under way without reporting it as failed.
     void StopClient();

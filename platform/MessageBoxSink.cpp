@@ -16,6 +16,8 @@ public:
                             : icon == MB_ICONWARNING ? QMessageBox::Warning
                                                      : QMessageBox::Information,
                         request.Caption, request.Text, QMessageBox::NoButton, request.Owner);
+        // Texts carry server messages and names, which must never be taken for markup.
+        box.setTextFormat(Qt::PlainText);
         if ((request.Flags & 0x0F) == MB_YESNO) {
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::Yes);

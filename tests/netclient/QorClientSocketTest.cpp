@@ -454,6 +454,57 @@ TEST_F(ClientSocket, TwoExchangesInARowUseTwoConnections)
     EXPECT_EQ(server.Requests().size(), 2u);
 }
 
+TEST_F(ClientSocket, AFaultForTheNextRepliesLeavesTheReplyAfterThemSound)
+{
+    const struct
+    {
+        const char* name;
+        TServerFault fault;
+        int replies;
+        std::vector<TPacketType> replyTypes; // 0: no reply
+    } rows[] = {
+        { "WrongReplyTypeTwice", TServerFault::sfWrongReplyType, 2, { 4, 4, 2 } },
+        { "CloseWithoutReplyOnce", TServerFault::sfCloseWithoutReply, 1, { 0, 2 } },
+        { "NoRepliesIsNoFault", TServerFault::sfWrongReplyType, 0, { 2 } },
+    };
+    for (const auto& row : rows) {
+        server.SetFaultFor(row.fault, row.replies);
+        std::vector<TPacketType> replyTypes;
+        for (size_t i = 0; i < row.replyTypes.size(); ++i) {
+            log = ExchangeLog();
+            Run(TestServerRequest::RefreshExamList);
+            replyTypes.push_back(log.headers.empty() ? 0 : log.headers[0].PacketType);
+        }
+        EXPECT_EQ(replyTypes, row.replyTypes) << row.name;
+        EXPECT_EQ(server.Fault(), TServerFault::sfNone) << row.name;
+    }
+}
+
+TEST_F(ClientSocket, TheServersLogHoldsNoPassword)
+{
+    QStringList lines;
+    QObject::connect(&server, &TTestServer::Log, &server, [&lines](const QString& line) { lines << line; });
+    const QString studentPassword = QStringLiteral("Pw-of-Eve-71");
+    const QString newPassword = QStringLiteral("Pw-new-of-Alice-93");
+    TMemoryStream student;
+    WriteString(studentPassword, student);
+    WriteString(QStringLiteral("Eve Green"), student);
+    WriteInteger(0, student);
+    Run(TestServerRequest::AddCandidate, student.Bytes());
+    TMemoryStream change;
+    WriteGUID(server.Candidates().GetCandidateItem(0)->GUID(), change);
+    WriteString(newPassword, change);
+    log = ExchangeLog();
+    Run(TestServerRequest::SetCandidateNewPassword, change.Bytes());
+
+    ASSERT_TRUE(server.Candidates().GetCandidateItem(0)->CheckPassword(newPassword));
+    ASSERT_GE(lines.size(), 3);
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains(studentPassword)) << line.toStdString();
+        EXPECT_FALSE(line.contains(newPassword)) << line.toStdString();
+    }
+}
+
 TEST_F(ClientSocket, WithoutAConnectionNothingIsSent)
 {
     socket.SendStream(1, std::make_unique<TMemoryStream>(QByteArrayLiteral("dropped")));
@@ -462,19 +513,58 @@ TEST_F(ClientSocket, WithoutAConnectionNothingIsSent)
     EXPECT_TRUE(server.Requests().empty());
 }
 
-TEST_F(ClientSocket, AnUnreachableServerIsAnError)
+TEST_F(ClientSocket, AnUnreachablePortIsAnError)
 {
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 closedPort = probe.serverPort();
+    const int closedPort = probe.serverPort();
     probe.close();
-    socket.SetPort(closedPort);
-    Run(TestServerRequest::RefreshExamList);
-    ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_EQ(log.errors[0], QAbstractSocket::ConnectionRefusedError);
-    EXPECT_TRUE(log.failures.empty());
-    EXPECT_EQ(log.connects, 0);
-    EXPECT_EQ(socket.ClientStatus(), TClientStatus::csDisconnected);
+    const struct
+    {
+        const char* name;
+        int port;
+    } rows[] = {
+        { "NobodyListens", closedPort },
+        // Cut to 16 bits this would be the test server's port.
+        { "AboveTheRange", server.Port() + 65536 },
+        { "Zero", 0 },
+        { "Negative", -server.Port() },
+    };
+    for (const auto& row : rows) {
+        log = ExchangeLog();
+        socket.SetPort(row.port);
+        Run(TestServerRequest::RefreshExamList);
+        ASSERT_EQ(log.errors.size(), 1u) << row.name;
+        EXPECT_EQ(log.errors[0], QAbstractSocket::ConnectionRefusedError) << row.name;
+        EXPECT_TRUE(log.failures.empty()) << row.name;
+        EXPECT_EQ(log.connects, 0) << row.name;
+        EXPECT_EQ(socket.ClientStatus(), TClientStatus::csDisconnected) << row.name;
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(ClientSocket, AnExchangeStartedAgainBeforeABadPortFailedRunsAlone)
+{
+    Wire(socket, log, TestServerRequest::RefreshExamList, QByteArray());
+    socket.SetPort(70000);
+    socket.StartClient();
+    socket.SetPort(server.Port());
+    socket.StartClient();
+    ASSERT_TRUE(WaitFor([this] { return log.Ended(); }));
+    QTest::qWait(30);
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_EQ(log.headers.size(), 1u);
+}
+
+TEST_F(ClientSocket, FreeingTheSocketBeforeABadPortFailedIsSafe)
+{
+    auto owned = std::make_unique<TQorClientSocket>(QStringLiteral("127.0.0.1"));
+    Wire(*owned, log, TestServerRequest::RefreshExamList, QByteArray());
+    owned->SetPort(70000);
+    owned->StartClient();
+    owned.reset();
+    QTest::qWait(30);
+    EXPECT_FALSE(log.Ended());
 }
 
 // Sends raw bytes to the server and waits until it has judged them.

@@ -156,6 +156,16 @@ TEST(TestServerReplies, OtherRequests)
     EXPECT_THROW(server.ReplyBody(2, QByteArray()), EQorIncorrectFileFormat);
 }
 
+TEST(TestServerReplies, ACannedReplyStandsForAnyRequestType)
+{
+    TTestServer server;
+    server.SetCannedReply(2, QByteArrayLiteral("even"));
+    server.SetCannedReply(TestServerRequest::SendExamResults, HexBytes("82 00 00 00"));
+    EXPECT_EQ(server.ReplyBody(2, QByteArray()), QByteArrayLiteral("even"));
+    EXPECT_EQ(server.ReplyBody(TestServerRequest::SendExamResults, QByteArray()), HexBytes("82 00 00 00"));
+    EXPECT_THROW(server.ReplyBody(4, QByteArray()), EQorIncorrectFileFormat);
+}
+
 TEST(TestServerReplies, StandardQuestionListsGoldenBytes)
 {
     EXPECT_EQ(StandardQuestionListsRecord(2), HexBytes("00 00 00 00" // reserved

@@ -3,10 +3,12 @@
 #include "platform/MessageBoxSink.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Installed for its lifetime in place of the screen: records every box and
-// answers from a script (IDOK, or IDNO for a question, once it runs out).
+// answers from a script (IDOK, or IDNO for a question, once it runs out),
+// each box first running the next of Actions (an empty one does nothing).
 class TMessageBoxRecorder : public TMessageBoxSink
 {
 public:
@@ -18,6 +20,12 @@ public:
     int Show(const TMessageBoxRequest& request) override
     {
         Requests.push_back(request);
+        if (!Actions.empty()) {
+            const std::function<void()> action = std::move(Actions.front());
+            Actions.pop_front();
+            if (action)
+                action();
+        }
         if (!Answers.empty()) {
             const int answer = Answers.front();
             Answers.pop_front();
@@ -28,4 +36,5 @@ public:
 
     std::vector<TMessageBoxRequest> Requests;
     std::deque<int> Answers;
+    std::deque<std::function<void()>> Actions;
 };

@@ -106,6 +106,7 @@ void TTestServer::Refuse(TConnection* connection, TReceiveOutcome& outcome)
     request.Header = connection->Assembler.LastPacketHeader();
     request.Failure = outcome.Failure;
     request.Reason = outcome.Reason;
+    request.PeerPort = connection->Socket->peerPort();
     FRequests.push_back(request);
     Q_EMIT Log(QStringLiteral("refused a request from %1: %2").arg(Peer(connection->Socket), outcome.Reason));
     Q_EMIT RequestReceived(int(FRequests.size()) - 1);
@@ -140,6 +141,7 @@ void TTestServer::ReadRequest(TConnection* connection)
     TReceivedRequest request;
     request.Header = outcome.Packet->Header;
     request.Body = static_cast<TMemoryStream&>(*outcome.Packet->Body).Bytes();
+    request.PeerPort = connection->Socket->peerPort();
     FRequests.push_back(request);
     const int index = int(FRequests.size()) - 1;
     Q_EMIT Log(QStringLiteral("request %1 from %2 (%3), %4 bytes")
@@ -166,13 +168,25 @@ void TTestServer::Answer(TConnection* connection, int requestIndex)
         connection->Socket->disconnectFromHost();
         return;
     }
-    if (FFault != TServerFault::sfNoReply && FFault != TServerFault::sfCloseWithoutReply)
+    const TServerFault fault = TakeFault();
+    if (fault != TServerFault::sfNoReply && fault != TServerFault::sfCloseWithoutReply)
         request.Answered = true;
-    WriteWithFault(connection, FFault == TServerFault::sfWrongReplyType ? type + 3 : type + 1, body, requestIndex);
+    const TPacketType replyType = fault == TServerFault::sfWrongReplyType ? type + 3 : type + 1;
+    WriteWithFault(connection, fault, replyType, body, requestIndex);
+}
+
+TServerFault TTestServer::TakeFault()
+{
+    const TServerFault fault = FFault;
+    if (FFaultRepliesLeft > 0 && --FFaultRepliesLeft == 0)
+        FFault = TServerFault::sfNone;
+    return fault;
 }
 
 QByteArray TTestServer::ReplyBody(TPacketType requestType, const QByteArray& requestBody)
 {
+    if (const auto canned = FCannedReplies.find(requestType); canned != FCannedReplies.end())
+        return canned->second;
     TMemoryStream request(requestBody);
     TMemoryStream reply;
     switch (requestType) {
@@ -308,13 +322,14 @@ QByteArray TTestServer::SetCandidatePassword(const QByteArray& body)
     return reply.Bytes();
 }
 
-void TTestServer::WriteWithFault(TConnection* connection, TPacketType replyType, const QByteArray& body, int requestIndex)
+void TTestServer::WriteWithFault(
+    TConnection* connection, TServerFault fault, TPacketType replyType, const QByteArray& body, int requestIndex)
 {
     TPacketHeaderHolder holder(replyType);
     holder.SetDataSize(uint32_t(body.size()));
     holder.SetDataHash(MD5Digest(body));
     TPacketHeader header = holder.PacketHeader();
-    switch (FFault) {
+    switch (fault) {
     case TServerFault::sfWrongSignature:
         header.Signature[0] = u'X';
         break;
@@ -337,12 +352,12 @@ void TTestServer::WriteWithFault(TConnection* connection, TPacketType replyType,
         break;
     }
     QByteArray bytes = header.ToBytes() + body;
-    if (FFault == TServerFault::sfTrailingBytes)
+    if (fault == TServerFault::sfTrailingBytes)
         bytes += QByteArray(8, '\x5A');
 
     QTcpSocket* socket = connection->Socket;
     const QPointer<QTcpSocket> guard(socket);
-    switch (FFault) {
+    switch (fault) {
     case TServerFault::sfNoReply:
         Q_EMIT Log(QStringLiteral("left request %1 unanswered").arg(requestIndex));
         return;
@@ -379,7 +394,7 @@ void TTestServer::WriteWithFault(TConnection* connection, TPacketType replyType,
     }
     socket->write(bytes);
     socket->flush();
-    if (FFault == TServerFault::sfTruncatedBody)
+    if (fault == TServerFault::sfTruncatedBody)
         socket->disconnectFromHost();
     Q_EMIT ReplySent(requestIndex);
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,7 +25,8 @@ constexpr TPacketType RejectExam = 17;
 constexpr TPacketType SetCandidateNewPassword = 19;
 }
 
-// What the server does wrong on purpose, to every reply until changed.
+// What the server does wrong on purpose: to every reply until changed, or to
+// the next few replies only.
 enum class TServerFault : uint8_t {
     sfNone,
     sfSplitReply, // ChunkSize bytes per write, ChunkInterval apart
@@ -82,6 +84,8 @@ struct TReceivedRequest
     QString Reason;
     // A reply was written or scheduled, whatever fault it carried.
     bool Answered = false;
+    // The client's end of the connection the request came on.
+    uint16_t PeerPort = 0;
 };
 
 // A testing server on 127.0.0.1 for tests and for trying the client: it
@@ -116,8 +120,22 @@ public:
     void SetPasswordReply(int32_t status, const QString& message);
     // Whether requests 13 and 19 change the server's lists (they do by default).
     void SetApplyChanges(bool value) { FApplyChanges = value; }
+    // Answers every request of that type, a type this server does not know
+    // included, with body in place of the reply its data makes.
+    void SetCannedReply(TPacketType requestType, const QByteArray& body) { FCannedReplies[requestType] = body; }
 
-    void SetFault(TServerFault fault) { FFault = fault; }
+    // The fault of every reply from now on.
+    void SetFault(TServerFault fault)
+    {
+        FFault = fault;
+        FFaultRepliesLeft = 0;
+    }
+    // The fault of the next replies only; the one after them is sound.
+    void SetFaultFor(TServerFault fault, int replies)
+    {
+        FFault = replies > 0 ? fault : TServerFault::sfNone;
+        FFaultRepliesLeft = std::max(0, replies);
+    }
     TServerFault Fault() const { return FFault; }
     void SetChunkSize(int bytes) { FChunkSize = std::max(1, bytes); }
     void SetChunkInterval(int milliseconds) { FChunkInterval = std::max(0, milliseconds); }
@@ -144,7 +162,10 @@ private:
     void AcceptConnections();
     void ReadRequest(TConnection* connection);
     void Answer(TConnection* connection, int requestIndex);
-    void WriteWithFault(TConnection* connection, TPacketType replyType, const QByteArray& body, int requestIndex);
+    // The fault of the reply about to be written, counted against a limited run.
+    TServerFault TakeFault();
+    void WriteWithFault(
+        TConnection* connection, TServerFault fault, TPacketType replyType, const QByteArray& body, int requestIndex);
     void WriteChunks(TConnection* connection, QByteArray bytes, int requestIndex);
     void AddCandidate(const QByteArray& body);
     QByteArray SetCandidatePassword(const QByteArray& body);
@@ -164,11 +185,14 @@ private:
     bool FAllowAddCandidates = false;
     TTestServerLogo FLogo;
     std::map<QString, TTestServerLaunch> FLaunchReplies;
+    std::map<TPacketType, QByteArray> FCannedReplies;
     uint32_t FResultsCode = 0;
     int32_t FPasswordStatus = 0;
     QString FPasswordMessage = QStringLiteral("The password was changed.");
     bool FApplyChanges = true;
     TServerFault FFault = TServerFault::sfNone;
+    // Replies the fault still applies to; 0 while it holds until changed.
+    int FFaultRepliesLeft = 0;
     int FChunkSize = 7;
     int FChunkInterval = 2;
     int FDelay = 200;

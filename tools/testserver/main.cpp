@@ -10,7 +10,12 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("qor-testserver"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A testing server on 127.0.0.1 with a small demo set, for trying the client."));
+    // The demo passwords are told here only: what the server prints while it
+    // runs is a log, and no password goes into it.
+    parser.setApplicationDescription(QStringLiteral(
+        "A testing server on 127.0.0.1 with a small demo set, for trying the client.\n"
+        "Students: Alice Smith (password \"alice\", Group A), Bob Jones (Group A), Carol White (Group B), "
+        "Dan Brown (no group); teacher Mr Teacher (password \"teacher\")."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("The port to listen on (default 2424)."),
         QStringLiteral("N"), QStringLiteral("2424"));
@@ -33,9 +38,6 @@ int main(int argc, char** argv)
         err << "qor-testserver: cannot listen on 127.0.0.1:" << port << Qt::endl;
         return 1;
     }
-    out << "Listening on 127.0.0.1:" << server.Port() << Qt::endl;
-    out << "Students: Alice Smith (password \"alice\", Group A), Bob Jones (Group A), Carol White (Group B), "
-           "Dan Brown (no group); teacher Mr Teacher (password \"teacher\")."
-        << Qt::endl;
+    out << "Listening on 127.0.0.1:" << server.Port() << "; the demo students and passwords are in --help." << Qt::endl;
     return QCoreApplication::exec();
 }

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "netclient/QorCandidateContainer.h"
+#include "netclient/QorClientExamList.h"
+#include "netclient/QorNetworkProtocol.h"
+#include "platform/Stream.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TConnectionStatusForm;
+class TCustomLogo;
+class TCustomScoreReport;
+class TQorListView;
+
+// How the last exchange ended.
+enum class TExchangeEnd : uint8_t {
+    eeNone, // running, or none has run
+    eeReply, // a reply of the right type: the one success
+    eeWrongReply, // a verified reply of another type; nothing is shown
+    eeConnectionFailed, // the server could not be reached or its reply cannot arrive whole
+    eeCanceled, // Esc or Cancel; nothing is shown
+    eeError, // a handler raised; PerformExchange showed the error
+};
+
+// The client's one object for talking with the testing server.
+//
+// Every request is one exchange: PerformExchange opens a new connection,
+// StartClient's events send FRequestStream as soon as it stands, the reply
+// body lands in FResultStream, and the connection closes. The exchange runs
+// inside the modal loop of the status window, which is where the socket's
+// events arrive: SocketConnect sends, SocketRead shows the progress, and the
+// first of WholePacketReceived, SocketError, ReceiveFailed or Esc
+// (StatusKeyPress) ends the exchange through FinishExchange and closes the
+// window; whatever that connection does later is ignored. Boxes about the
+// exchange show after the window's loop has ended, never from inside a
+// socket event.
+class TQorNetworkInteraction
+{
+public:
+    TQorNetworkInteraction(const QString& AServerName, int APort, TQorListView* AExamListListView = nullptr);
+    ~TQorNetworkInteraction();
+    TQorNetworkInteraction(const TQorNetworkInteraction&) = delete;
+    TQorNetworkInteraction& operator=(const TQorNetworkInteraction&) = delete;
+
+    // One exchange of request APacketType, carrying RequestStream(); true when
+    // a reply of the matching type arrived, its body then in ResultStream().
+    // AStatusText empty shows "Connecting to <server>...". A connection that
+    // fails shows the warning that names the server, except for the results
+    // request, whose caller asks its own question (LastExchangeEnd tells it
+    // why). Returns false at once while another exchange runs.
+    [[nodiscard]] bool PerformExchange(TPacketType APacketType, const QString& AStatusText = QString());
+    // Ends the running exchange; nothing once it has ended.
+    void FinishExchange(bool ASuccess);
+
+    TExchangeEnd LastExchangeEnd() const { return FExchangeEnd; }
+    bool LastConnectionWasSuccessfull() const { return FLastConnectionWasSuccessfull; }
+    // Present only while an exchange runs.
+    TConnectionStatusForm* ConnectionStatusForm() const { return FConnectionStatusForm; }
+
+    // The body of the next request; every request writer empties it first.
+    TMemoryStream& RequestStream() { return *FRequestStream; }
+    // The reply body of the last exchange that received one.
+    TMemoryStream& ResultStream() { return *FResultStream; }
+
+    TCustomLogo* CustomLogoLink() const { return FCustomLogoLink; }
+    void SetCustomLogoLink(TCustomLogo* value) { FCustomLogoLink = value; }
+    TCustomScoreReport* CustomScoreReportLink() const { return FCustomScoreReportLink; }
+    void SetCustomScoreReportLink(TCustomScoreReport* value) { FCustomScoreReportLink = value; }
+    TQorClientSocket& QorSocketClient() const { return *FQorSocketClient; }
+    TClientExamList& ClientExamList() const { return *FClientExamList; }
+    bool AllowAddCandidatesWithoutPassword() const { return FAllowAddCandidatesWithoutPassword; }
+    int ScoreMode() const { return FScoreMode; }
+    TCandidateContainer& CandidatesContainer() const { return *FCandidatesContainer; }
+    TGroupContainer& GroupsContainer() const { return *FGroupsContainer; }
+    TCGRelationsContainer& RelationsContainer() const { return *FCGRelationsContainer; }
+    TTeacherContainer& TeacherContainer() const { return *FTeacherContainer; }
+    // The candidate of the next launch; not owned.
+    TCandidate* SelectedCandidate() const { return FSelectedCandidate; }
+    void SetSelectedCandidate(TCandidate* value) { FSelectedCandidate = value; }
+    // The main window, hidden while an exam runs; not owned.
+    QWidget* ClientForm() const { return FClientForm; }
+    void SetClientForm(QWidget* value) { FClientForm = value; }
+    const QString& ClientCaption() const { return FClientCaption; }
+    void SetClientCaption(const QString& value) { FClientCaption = value; }
+    // The next exchange connects to these.
+    QString ServerName() const { return FQorSocketClient->ServerName(); }
+    void SetServerName(const QString& value) { FQorSocketClient->SetServerName(value); }
+    int Port() const { return FQorSocketClient->Port(); }
+    void SetPort(int value) { FQorSocketClient->SetPort(value); }
+
+private:
+    // Shows the status window until the exchange has ended, then frees it.
+    void RunExchange(const QString& AStatusText);
+    void SocketConnect();
+    void SocketRead();
+    void SocketError();
+    void ReceiveFailed();
+    void WholePacketReceived(const TPacketHeader& APacketHeader, TStream& AStreamBuffer);
+    // Keeps the reply body; true when it answers the running request.
+    bool AcceptReply(const TPacketHeader& APacketHeader, TStream& AStreamBuffer);
+    void StatusKeyPress(QChar AKey);
+    // Ends the running exchange for that reason; nothing once it has ended.
+    void EndExchange(TExchangeEnd AEnd);
+    // Runs a socket event's work: an error it raises ends the exchange, to
+    // be shown once the status window's loop is over.
+    void Guarded(const std::function<void()>& AHandler);
+
+    TCandidate* FSelectedCandidate = nullptr;
+    std::unique_ptr<TQorClientSocket> FQorSocketClient;
+    QWidget* FClientForm = nullptr;
+    QString FClientCaption;
+    std::unique_ptr<TMemoryStream> FResultStream;
+    std::unique_ptr<TMemoryStream> FRequestStream;
+    bool FLastConnectionWasSuccessfull = false;
+    std::unique_ptr<TClientExamList> FClientExamList;
+    int FScoreMode = 0;
+    bool FAllowAddCandidatesWithoutPassword = false;
+    TPacketType FNextPacketType = 0;
+    TConnectionStatusForm* FConnectionStatusForm = nullptr;
+    std::unique_ptr<TCandidateContainer> FCandidatesContainer;
+    std::unique_ptr<TGroupContainer> FGroupsContainer;
+    std::unique_ptr<TCGRelationsContainer> FCGRelationsContainer;
+    std::unique_ptr<TTeacherContainer> FTeacherContainer;
+    TCustomLogo* FCustomLogoLink = nullptr;
+    TCustomScoreReport* FCustomScoreReportLink = nullptr;
+    // Between the start of an exchange and its end; every event outside is ignored.
+    bool FExchangeRunning = false;
+    TExchangeEnd FExchangeEnd = TExchangeEnd::eeNone;
+    QString FHandlerError;
+};

@@ -1,0 +1,122 @@
+#include "foundation/Routines.h"
+#include "netclient/ConnectionStatusFormUnit.h"
+#include "tests/support/ClientStoreFixture.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConnectionStatusForm : public testing::Test
+{
+protected:
+    TClientStoreFixture store;
+    std::unique_ptr<TConnectionStatusForm> form = CreateQorForm<TConnectionStatusForm>();
+};
+
+TEST_F(ConnectionStatusForm, LayoutAndTexts)
+{
+    EXPECT_EQ(form->size(), QSize(375, 79));
+    EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(form->testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Perform Exchange"));
+    EXPECT_EQ(form->shpBorder->geometry(), QRect(0, 0, 375, 79));
+    EXPECT_EQ(form->shpBorder->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    EXPECT_EQ(form->lbText->geometry(), QRect(0, 22, 375, 25));
+    EXPECT_EQ(form->lbText->text(), QStringLiteral("Connecting..."));
+    EXPECT_EQ(form->lbText->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+    EXPECT_EQ(form->pbDownload->geometry(), QRect(10, 45, 353, 9));
+    EXPECT_TRUE(form->pbDownload->isHidden());
+    EXPECT_EQ(form->CancelButton->geometry(), QRect(150, 45, 75, 23));
+    EXPECT_EQ(form->CancelButton->text(), QStringLiteral("&Cancel"));
+    EXPECT_FALSE(form->CancelButton->autoDefault());
+}
+
+TEST_F(ConnectionStatusForm, SitsOverItsOwnerWithHalvesRoundedTowardZero)
+{
+    const struct
+    {
+        const char* name;
+        QRect owner;
+        QPoint expected;
+    } rows[] = {
+        { "WideOwner", { 100, 80, 600, 400 }, { 212, 240 } },
+        { "OddDifference", { 0, 0, 376, 80 }, { 0, 0 } },
+        // (300 - 375) / 2 is -37, not -38.
+        { "NarrowOwner", { 100, 100, 300, 40 }, { 63, 81 } },
+    };
+    for (const auto& row : rows) {
+        QWidget owner;
+        owner.setWindowFlags(Qt::FramelessWindowHint);
+        owner.setGeometry(row.owner);
+        form->PlaceOver(&owner);
+        EXPECT_EQ(form->pos(), row.expected) << row.name;
+    }
+}
+
+TEST_F(ConnectionStatusForm, RunsModallyOverTheOwnerWindowAsItsTransient)
+{
+    QWidget owner;
+    owner.setWindowFlags(Qt::FramelessWindowHint);
+    owner.setGeometry(100, 80, 600, 400);
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_EQ(GetOwnerWindow(), &owner);
+    QPoint shownAt;
+    QWindow* transientParent = nullptr;
+    int cancelLeft = -1;
+    bool modal = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        shownAt = form->pos();
+        transientParent = form->windowHandle()->transientParent();
+        cancelLeft = form->CancelButton->x();
+        modal = QApplication::activeModalWidget() == form.get();
+        form->CloseWithResult(true);
+    });
+    EXPECT_EQ(form->ShowMyModal(QStringLiteral("Connecting to lab...")), QDialog::Accepted);
+    EXPECT_EQ(form->lbText->text(), QStringLiteral("Connecting to lab..."));
+    EXPECT_EQ(shownAt, QPoint(212, 240));
+    EXPECT_EQ(transientParent, owner.windowHandle());
+    EXPECT_EQ(cancelLeft, 150);
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(form->isVisible());
+    QApplication::setActiveWindow(nullptr);
+}
+
+TEST_F(ConnectionStatusForm, KeysGoToTheOwnerAndOnlyItCloses)
+{
+    std::vector<QChar> keys;
+    form->OnKeyPress = [&keys](QChar key) { keys.push_back(key); };
+    form->show();
+    form->CancelButton->setFocus();
+    QTest::keyClick(form->CancelButton, Qt::Key_Escape);
+    QTest::keyClick(form->CancelButton, Qt::Key_Return);
+    QTest::keyClick(form.get(), Qt::Key_Enter);
+    QTest::keyClick(form.get(), Qt::Key_X);
+    QTest::mouseClick(form->CancelButton, Qt::LeftButton);
+    form->windowHandle()->close();
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(keys, (std::vector<QChar> { QChar(27), QChar(13), QChar(13), QChar(u'x'), QChar(27) }));
+    EXPECT_TRUE(form->isVisible());
+
+    form->SetProgressMessage(QStringLiteral("Receiving data..."));
+    EXPECT_EQ(form->lbText->text(), QStringLiteral("Receiving data..."));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Receiving data..."));
+    form->lbText->setText(QStringLiteral("Sending request..."));
+    EXPECT_EQ(form->ProgressMessage(), QStringLiteral("Sending request..."));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Sending request..."));
+
+    form->CloseWithResult(false);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#include "platform/MessageBoxSink.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers the screen's box once it is up, after noting how it shows its text.
+struct ScreenBoxProbe
+{
+    void AnswerWhenShown(QMessageBox::StandardButton button, int passesLeft = 100)
+    {
+        QTimer::singleShot(0, [this, button, passesLeft] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                if (!box || !box->isVisible())
+                    continue;
+                textFormat = box->textFormat();
+                if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                    labelFormat = label->textFormat();
+                box->button(button)->click();
+                return;
+            }
+            // No box yet: the next pass of the loop tries again, and the
+            // last one closes whatever is modal so that the test ends.
+            if (passesLeft > 0)
+                AnswerWhenShown(button, passesLeft - 1);
+            else if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+    }
+
+    Qt::TextFormat textFormat = Qt::AutoText;
+    Qt::TextFormat labelFormat = Qt::AutoText;
+};
+
+TEST(ScreenMessageBoxSink, ShowsTheTextAsPlainText)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t flags;
+        QMessageBox::StandardButton button;
+        int answer;
+    } rows[] = {
+        { "Warning", MB_ICONWARNING, QMessageBox::Ok, IDOK },
+        { "Question", MB_YESNO | MB_ICONWARNING, QMessageBox::No, IDNO },
+    };
+    for (const auto& row : rows) {
+        ScreenBoxProbe probe;
+        probe.AnswerWhenShown(row.button);
+        const int answer = MessageBoxSink().Show({ nullptr, QStringLiteral("Qor Client"),
+            QStringLiteral("Unable to connect to <b>lab</b>&amp;1."), row.flags });
+        EXPECT_EQ(answer, row.answer) << row.name;
+        EXPECT_EQ(probe.textFormat, Qt::PlainText) << row.name;
+        EXPECT_EQ(probe.labelFormat, Qt::PlainText) << row.name;
+    }
+}
+
+} // namespace
