@@ -150,7 +150,7 @@ void TCustomLanguageForm::AfterLocalize()
 void TCustomLanguageForm::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous())
-        CatchAndShowError(this, [this] { FormShow(); });
+        FormShow();
     TQorUIStateForm::showEvent(event);
 }
 
