@@ -369,6 +369,11 @@ void TLocalizationStore::StoreLines(int64_t id, const TTextLines& lines)
         QStringLiteral("UPDATE %1 SET data = ? WHERE id = %2").arg(kTableName).arg(id));
     update.BindBlob(1, EncodeTextLines(lines.Lines, lines.Encoding));
     (void)update.Step();
+    // Every user of the machine shares the database, so another one may
+    // have removed the row meanwhile.
+    TSQLiteStatement changes = FSQLiteDatabaseLink->Prepare(QStringLiteral("SELECT changes()"));
+    if (!changes.Step() || changes.ColumnInt64(0) == 0)
+        throw EQorException(GetString(QStringLiteral("CUSTOM_LANGUAGE_NOT_FOUND")));
 }
 
 TCustomLanguage* TLocalizationStore::AddCustomLanguage(const TTextLines& lines)
@@ -398,6 +403,12 @@ void TLocalizationStore::ChangeCustomLanguage(TCustomLanguage* language, const T
     if (!FSQLiteDatabaseLink)
         return;
     const TCstStringHash map = ParseImportedTable(lines.Lines);
+    // Its own title may stay; any other taken one could never be chosen.
+    const QString title = map.Value(QStringLiteral("LANGUAGE_TITLE"));
+    const std::vector<TLanguageListItem> list = GetLanguageList();
+    if (std::any_of(list.begin(), list.end(),
+            [&](const TLanguageListItem& item) { return item.Language != language && item.Text == title; }))
+        throw EQorException(GetString(QStringLiteral("LANGUAGE_TITLE_EXIST")));
     StoreLines(language->FID, lines);
     language->FillStringHashTable(map, EnglishLanguage());
 }

@@ -128,6 +128,9 @@ public:
     // text of "LANGUAGE_TITLE_NOT_FOUND" or "LANGUAGE_TITLE_EXIST", or
     // EHashError, before anything is written.
     TCustomLanguage* AddCustomLanguage(const TTextLines& lines);
+    // Raises as AddCustomLanguage when the new title is another entry's of
+    // the language list, and EQorException with the text of
+    // "CUSTOM_LANGUAGE_NOT_FOUND" when the language's row is gone.
     void ChangeCustomLanguage(TCustomLanguage* language, const TTextLines& lines);
     void DeleteCustomLanguage(TCustomLanguage* language);
     void ExportLanguage(const TLanguage* language, const QString& fileName) const;

@@ -295,6 +295,53 @@ TEST_F(LocalizationStoreTest, ChangeKeepsThePlaceAndDeleteOfTheCurrentMakesEngli
     EXPECT_EQ(RowCount(), 1);
 }
 
+TEST_F(LocalizationStoreTest, ChangeRefusesATitleThatAnotherEntryHas)
+{
+    auto store = CreateStore();
+    TCustomLanguage* one = store->AddCustomLanguage(Table({ QStringLiteral("LANGUAGE_TITLE=One") }));
+    store->AddCustomLanguage(Table({ QStringLiteral("LANGUAGE_TITLE=Two") }));
+    struct Row { const char* name; QString title; bool refused; };
+    const Row rows[] = {
+        { "BuiltIn", QStringLiteral("English"), true },
+        { "OtherCustom", QStringLiteral("Two"), true },
+        { "AutomaticChoice", QStringLiteral("Auto"), true },
+        { "OtherCase", QStringLiteral("english"), false },
+        { "ItsOwn", QStringLiteral("english"), false },
+    };
+    for (const Row& row : rows) {
+        const QStringList before = one->GetLanguageStrings().Lines;
+        const TTextLines lines = Table({ QStringLiteral("LANGUAGE_TITLE=") + row.title, QStringLiteral("K=v") });
+        try {
+            store->ChangeCustomLanguage(one, lines);
+            EXPECT_FALSE(row.refused) << row.name;
+            EXPECT_EQ(one->GetLanguageStrings().Lines, lines.Lines) << row.name;
+        } catch (const EQorException& error) {
+            EXPECT_TRUE(row.refused) << row.name;
+            EXPECT_EQ(error.Message(), QStringLiteral("This language is already exist.")) << row.name;
+            EXPECT_EQ(one->GetLanguageStrings().Lines, before) << row.name;
+        }
+    }
+    EXPECT_EQ(one->Title(), QStringLiteral("english"));
+    EXPECT_EQ(store->GetLanguage(4), one);
+}
+
+TEST_F(LocalizationStoreTest, ChangeOfARowThatAnotherUserRemovedRaises)
+{
+    auto store = CreateStore();
+    TCustomLanguage* language = store->AddCustomLanguage(Table({ QStringLiteral("LANGUAGE_TITLE=Gone") }));
+    TSQLiteDatabase otherUser(FDatabase.FileName());
+    otherUser.ExecSQL(QStringLiteral("DELETE FROM custom_language"));
+    try {
+        store->ChangeCustomLanguage(language, Table({ QStringLiteral("LANGUAGE_TITLE=Back") }));
+        ADD_FAILURE() << "changed a removed row";
+    } catch (const EQorException& error) {
+        EXPECT_EQ(error.Message(),
+                  QStringLiteral("This language is no longer stored. Another user of this computer may have removed it."));
+    }
+    EXPECT_EQ(language->Title(), QStringLiteral("Gone"));
+    EXPECT_EQ(RowCount(), 0);
+}
+
 TEST_F(LocalizationStoreTest, FailedImportLeavesNoRowBehind)
 {
     auto store = CreateStore();
