@@ -3,10 +3,13 @@
 #include "platform/MessageBoxSink.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Installed for its lifetime in place of the screen: records every box and
 // answers from a script (IDOK, or IDNO for a question, once it runs out).
+// WhileOpen, when set, runs as if the user or a timer acted while the box
+// was on the screen.
 class TMessageBoxRecorder : public TMessageBoxSink
 {
 public:
@@ -18,6 +21,8 @@ public:
     int Show(const TMessageBoxRequest& request) override
     {
         Requests.push_back(request);
+        if (WhileOpen)
+            WhileOpen(request);
         if (!Answers.empty()) {
             const int answer = Answers.front();
             Answers.pop_front();
@@ -28,4 +33,5 @@ public:
 
     std::vector<TMessageBoxRequest> Requests;
     std::deque<int> Answers;
+    std::function<void(const TMessageBoxRequest&)> WhileOpen;
 };
