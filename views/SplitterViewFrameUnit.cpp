@@ -5,15 +5,14 @@
 #include "foundation/RichViewSetup.h"
 #include "platform/richtext/RichView.h"
 
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kInitialQuestionHeight = 173;
 constexpr int kSplitterWidth = 3;
 constexpr int kAnswerTextStyle = 7;
 
@@ -29,7 +28,7 @@ void TSplitterViewFrame::CreateControls()
     RichView = new TRichView;
     RichView->setObjectName(QStringLiteral("RichView"));
     // The manager keeps the height at 30 or more; the drag itself is free.
-    RichView->setMinimumHeight(0);
+    RichView->setMinimumHeight(1);
     AnswerArea = new QWidget;
     AnswerArea->setObjectName(QStringLiteral("AnswerArea"));
     FExplanationRichView = new TRichView;
@@ -48,12 +47,15 @@ void TSplitterViewFrame::CreateControls()
     // The question keeps its height when the frame is resized.
     HorizontalSplitter->setStretchFactor(0, 0);
     HorizontalSplitter->setStretchFactor(1, 1);
-    HorizontalSplitter->setSizes({ kInitialQuestionHeight, QWIDGETSIZE_MAX });
     connect(HorizontalSplitter, &QSplitter::splitterMoved, this, &TSplitterViewFrame::HorizontalSplitterMoved);
+    ApplySplitterHeight();
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(HorizontalSplitter);
+void TSplitterViewFrame::resizeEvent(QResizeEvent* event)
+{
+    TViewFrame::resizeEvent(event);
+    HorizontalSplitter->setGeometry(rect());
+    ApplySplitterHeight();
 }
 
 void TSplitterViewFrame::SetStyle(TRVStyle* AStyle)
@@ -108,19 +110,20 @@ void TSplitterViewFrame::Clear()
     UpdateAnswerVisibility();
 }
 
-int TSplitterViewFrame::GetSplitterHeight() const
-{
-    return HorizontalSplitter->sizes().value(0);
-}
-
 void TSplitterViewFrame::SetSplitterHeight(int AHeight)
 {
-    const QList<int> sizes = HorizontalSplitter->sizes();
-    const int total = std::max(sizes.value(0) + sizes.value(1), AHeight);
-    HorizontalSplitter->setSizes({ AHeight, total - AHeight });
+    FQuestionHeight = AHeight;
+    ApplySplitterHeight();
+}
+
+void TSplitterViewFrame::ApplySplitterHeight()
+{
+    const int room = HorizontalSplitter->height() - HorizontalSplitter->handleWidth();
+    HorizontalSplitter->setSizes({ FQuestionHeight, std::max(room - FQuestionHeight, 0) });
 }
 
 void TSplitterViewFrame::HorizontalSplitterMoved()
 {
-    DoSplitterMoved(this, GetSplitterHeight());
+    FQuestionHeight = HorizontalSplitter->sizes().value(0);
+    DoSplitterMoved(this, FQuestionHeight);
 }

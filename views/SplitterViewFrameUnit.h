@@ -36,12 +36,18 @@ protected:
     void AddExplanationBlock() override;
     void RemoveAnswerBlock() override {}
     void UpdateAnswerVisibility() override;
-    int GetSplitterHeight() const override;
+    int GetSplitterHeight() const override { return FQuestionHeight; }
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void HorizontalSplitterMoved();
+    // Gives the question document its height within the frame's.
+    void ApplySplitterHeight();
 
     TRichView* FExplanationRichView = nullptr;
     // Holds the answer area and the review document, one shown at a time.
     QStackedWidget* FLowerArea = nullptr;
+    // Kept apart from the splitter's own sizes, which a hidden frame's
+    // splitter squeezes into whatever size it has at the moment.
+    int FQuestionHeight = 173;
 };
