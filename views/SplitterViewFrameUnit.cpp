@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kSplitterWidth = 3;
 constexpr int kAnswerTextStyle = 7;
+// The answer and the explanation make one box across the document.
+constexpr int kReviewBoxWidth = -100;
 
 } // namespace
 
@@ -84,6 +86,7 @@ void TSplitterViewFrame::AddAnswerBlock()
     cell.Clear();
     SetInfoTableStyle(*table);
     cell.VisibleBorders.Bottom = false;
+    table->BestWidth = kReviewBoxWidth;
     cell.Document.AddNL(LocalizedString(QStringLiteral("ANSWER_BEGIN")), kAnswerTextStyle, 0);
     AddCorrectAnswer(cell, AnswerData());
     FExplanationRichView->Document().AddTable(QStringLiteral("AnswerBlock"), std::move(table), 0);
@@ -94,6 +97,7 @@ void TSplitterViewFrame::AddExplanationBlock()
     std::unique_ptr<TRVTable> table = CreateChoiceTable(*FExplanationRichView, ExplanationData(), true, clBlack);
     SetInfoTableStyle(*table);
     table->Cell(0, 0).VisibleBorders.Top = false;
+    table->BestWidth = kReviewBoxWidth;
     FExplanationRichView->Document().AddTable(QStringLiteral("ExplanationBlock"), std::move(table), 0);
     FExplanationRichView->Format();
 }

@@ -26,6 +26,8 @@ constexpr int kItemNumberParaStyle = 1;
 constexpr int kAnswerTextStyle = 7;
 constexpr int kLineBreakStyle = 0;
 constexpr int kReviewBoxItemCount = 3;
+// The answer and the explanation make one box across the document.
+constexpr int kReviewBoxWidth = -100;
 
 QString Caption(const char* key)
 {
@@ -209,15 +211,17 @@ void TViewFrame::AddHeaderRow()
     numberCell.VAlign = TRVCellVAlign::rvcMiddle;
     numberCell.Clear();
     numberCell.Document.AddNL(FItemNumber, 0, kItemNumberParaStyle);
-    for (int col = 1; col <= buttonCount; ++col) {
+    for (int col = 1; col <= buttonCount; ++col)
         table->Cell(0, col).Clear();
-        table->Cell(0, col).BestWidth = 1;
-    }
 
-    // Filled from the last cell leftwards: number, Show Answer, Exhibit, Calculator.
+    // Filled from the last cell leftwards: number, Show Answer, Exhibit,
+    // Calculator. A cell is as wide as its button: cells do not grow to
+    // hold a control.
     int col = buttonCount;
     const auto place = [&](QPushButton* button) {
-        table->Cell(0, col--).Document.AddControl(button->objectName(), button, 0, TRVVAlign::rvvaBaseline);
+        TRVTableCell& cell = table->Cell(0, col--);
+        cell.BestWidth = button->width();
+        cell.Document.AddControl(button->objectName(), button, 0, TRVVAlign::rvvaBaseline);
     };
     if (calculator) {
         QPushButton* button
@@ -285,6 +289,7 @@ void TViewFrame::AddAnswerBlock()
     cell.Clear();
     SetInfoTableStyle(*table);
     cell.VisibleBorders.Bottom = false;
+    table->BestWidth = kReviewBoxWidth;
     cell.Document.AddNL(Caption("ANSWER_BEGIN"), kAnswerTextStyle, 0);
     if (!GetCorrectAnswer().isEmpty())
         cell.Document.AddNL(QStringLiteral(" "), kAnswerTextStyle, -1);
@@ -300,6 +305,7 @@ void TViewFrame::AddExplanationBlock()
     std::unique_ptr<TRVTable> table = CreateChoiceTable(view, *FExplanationData, true, clBlack);
     SetInfoTableStyle(*table);
     table->Cell(0, 0).VisibleBorders.Top = false;
+    table->BestWidth = kReviewBoxWidth;
     view.Document().AddTable(QStringLiteral("ExplanationBlock"), std::move(table), 0);
 }
 

@@ -88,6 +88,9 @@ TEST_F(ViewFrame, HeaderRowHasACellForEachButtonShown)
                 EXPECT_EQ(button->width(), GetTextWidthInWindow(button->text(), button) + 10) << row.name;
             }
         }
+        // Side by side after the number, each in a cell of its own width.
+        for (int i = 1; i < row.buttons.size(); ++i)
+            EXPECT_LT(controls[size_t(i)]->geometry().right(), controls[size_t(i + 1)]->geometry().left()) << row.name;
         const TRVItem& line = frame->GetRichView()->Document().Items.at(1);
         EXPECT_EQ(line.Type, TRVItemType::Break) << row.name;
         EXPECT_EQ(line.BreakColor, clBtnShadow) << row.name;
