@@ -22,7 +22,7 @@
 
 namespace {
 
-struct TChoiceQuestionSpec
+struct TChoiceQuestionShape
 {
     TQuestionType Type = qtMultipleChoiceSingle;
     int Choices = 3;
@@ -30,16 +30,16 @@ struct TChoiceQuestionSpec
     bool Limit = false;
 };
 
-std::unique_ptr<TQuestion> ChoiceQuestion(const TChoiceQuestionSpec& spec)
+std::unique_ptr<TQuestion> ChoiceQuestion(const TChoiceQuestionShape& shape)
 {
     std::vector<QByteArray> choices;
-    for (int i = 1; i <= spec.Choices; ++i)
+    for (int i = 1; i <= shape.Choices; ++i)
         choices.push_back(Doc(QStringLiteral("Choice %1").arg(i)));
-    TQuestionBuilder builder(spec.Type);
+    TQuestionBuilder builder(shape.Type);
     builder.Complexity(5)
         .Text(Doc(QStringLiteral("Which of these?")), Doc(QStringLiteral("See the manual.")))
-        .Choices(choices, spec.Correct);
-    if (spec.Limit)
+        .Choices(choices, shape.Correct);
+    if (shape.Limit)
         builder.LimitRightChoiceCount();
     return builder.Build();
 }
@@ -163,7 +163,7 @@ TEST_F(MultipleChoiceView, ScoreAndReviewTexts)
 {
     const struct {
         const char* name;
-        TChoiceQuestionSpec question;
+        TChoiceQuestionShape question;
         bool shuffle;
         std::vector<int> checked;
         int32_t score;
