@@ -22,3 +22,8 @@ ERangeError::ERangeError()
     : Exception(QStringLiteral("Range check error"))
 {
 }
+
+EInvalidCast::EInvalidCast()
+    : Exception(QStringLiteral("Invalid class typecast"))
+{
+}

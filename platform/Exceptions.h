@@ -60,6 +60,14 @@ public:
     using Exception::Exception;
 };
 
+// An object that is not of the class an operation needs.
+class EInvalidCast : public Exception
+{
+public:
+    EInvalidCast();
+    using Exception::Exception;
+};
+
 // A resource that the program was built with is missing.
 class EResNotFound : public Exception
 {

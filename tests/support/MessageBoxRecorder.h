@@ -7,8 +7,9 @@
 #include <vector>
 
 // Installed for its lifetime in place of the screen: records every box and
-// answers from a script (IDOK, or IDNO for a question, once it runs out),
-// each box first running the next of Actions (an empty one does nothing).
+// answers from a script (IDOK, or IDNO for a question, once it runs out).
+// While a box is open, as if the user or a timer acted meanwhile, it first
+// runs the next of Actions (an empty one does nothing), then WhileOpen when set.
 class TMessageBoxRecorder : public TMessageBoxSink
 {
 public:
@@ -26,6 +27,8 @@ public:
             if (action)
                 action();
         }
+        if (WhileOpen)
+            WhileOpen(request);
         if (!Answers.empty()) {
             const int answer = Answers.front();
             Answers.pop_front();
@@ -37,4 +40,5 @@ public:
     std::vector<TMessageBoxRequest> Requests;
     std::deque<int> Answers;
     std::deque<std::function<void()>> Actions;
+    std::function<void(const TMessageBoxRequest&)> WhileOpen;
 };
