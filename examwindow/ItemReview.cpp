@@ -344,13 +344,7 @@ int TItemReview::MarkedCount() const
 
 void TItemReview::UpdateFrame()
 {
-    if (FBorderStyle == TFlatBorderStyle::None)
-        setFrameStyle(QFrame::NoFrame);
-    else if (HasFlatFrame())
-        setFrameStyle(QFrame::Box | QFrame::Plain);
-    else
-        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    setLineWidth(1);
+    ApplyFlatBorderFrame(*this, FBorderStyle, FCtl3D);
     update();
 }
 
@@ -375,12 +369,8 @@ void TItemReview::ScrollBarAction(int action)
 bool TItemReview::event(QEvent* event)
 {
     const bool handled = QAbstractScrollArea::event(event);
-    // The plain box takes the text colour; the flat look wants the shadow.
-    if (event->type() == QEvent::Paint && HasFlatFrame()) {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::Dark));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    if (event->type() == QEvent::Paint && HasFlatFrame())
+        PaintFlatBorderFrame(*this);
     return handled;
 }
 

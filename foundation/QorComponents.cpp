@@ -235,27 +235,35 @@ void TFlatScrollBox::SetCtl3D(bool value)
     UpdateFrame();
 }
 
+void ApplyFlatBorderFrame(QFrame& frame, TFlatBorderStyle borderStyle, bool ctl3D)
+{
+    if (borderStyle == TFlatBorderStyle::None)
+        frame.setFrameStyle(QFrame::NoFrame);
+    else if (!ctl3D)
+        frame.setFrameStyle(QFrame::Box | QFrame::Plain);
+    else
+        frame.setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    frame.setLineWidth(1);
+}
+
+void PaintFlatBorderFrame(QWidget& widget)
+{
+    QPainter painter(&widget);
+    painter.setPen(widget.palette().color(QPalette::Dark));
+    painter.drawRect(widget.rect().adjusted(0, 0, -1, -1));
+}
+
 void TFlatScrollBox::UpdateFrame()
 {
-    if (FBorderStyle == TFlatBorderStyle::None)
-        setFrameStyle(QFrame::NoFrame);
-    else if (HasFlatFrame())
-        setFrameStyle(QFrame::Box | QFrame::Plain);
-    else
-        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    setLineWidth(1);
+    ApplyFlatBorderFrame(*this, FBorderStyle, FCtl3D);
     update();
 }
 
 bool TFlatScrollBox::event(QEvent* event)
 {
     const bool handled = QScrollArea::event(event);
-    // The plain box takes the text colour; the flat look wants the shadow.
-    if (event->type() == QEvent::Paint && HasFlatFrame()) {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::Dark));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    if (event->type() == QEvent::Paint && HasFlatFrame())
+        PaintFlatBorderFrame(*this);
     return handled;
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QColor;
+class QFrame;
 class QPainter;
 
 enum class TPanelAlignment { Left, Center, Right };
@@ -19,6 +20,12 @@ enum class TFlatBorderStyle { None, Single };
 enum class TFlatPanelFrame { SingleFlat, Single3D, BottomWhiteLine, None };
 
 TFlatPanelFrame FlatPanelFrame(TFlatBorderStyle borderStyle, bool ctl3D, bool showBottomWhiteLine);
+// The frame of a scrolling control with that border: a 1-pixel button-shadow
+// box when single without 3-D look, sunken when single with it.
+void ApplyFlatBorderFrame(QFrame& frame, TFlatBorderStyle borderStyle, bool ctl3D);
+// Draws the flat box over the frame Qt painted: the plain box takes the text
+// colour, the flat look wants the shadow.
+void PaintFlatBorderFrame(QWidget& widget);
 // The room the frame takes, kept as the widget's contents margins.
 QMargins FlatPanelFrameMargins(TFlatPanelFrame frame);
 // The client area less the panel's insets; the panel paints only here.
