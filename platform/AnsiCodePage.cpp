@@ -7,6 +7,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <vector>
 
@@ -55,6 +56,54 @@ public:
 
 private:
     iconv_t FHandle;
+};
+
+// The bytes above 0x7F that the code page leaves undefined. AnsiToUnicode
+// turns each into the character of its number, so that character goes back
+// to its byte and text in a foreign encoding survives the round trip. A lead
+// byte of a double-byte code page is not undefined: alone it is merely
+// incomplete.
+class TUndefinedBytes
+{
+public:
+    explicit TUndefinedBytes(const QString& codePage)
+        : FCodePage(codePage)
+    {
+    }
+
+    bool Contains(char16_t unit)
+    {
+        if (unit < 0x80 || unit > 0xFF)
+            return false;
+        if (!FKnown) {
+            Collect();
+            FKnown = true;
+        }
+        return FUndefined[unit - 0x80];
+    }
+
+private:
+    void Collect()
+    {
+        TIconv decoder("UTF-16LE", FCodePage);
+        if (!decoder.Valid())
+            return;
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            char single = char(byte);
+            char* in = &single;
+            size_t inLeft = 1;
+            char16_t unit = 0;
+            char* out = reinterpret_cast<char*>(&unit);
+            size_t outLeft = sizeof unit;
+            const size_t rc = iconv(decoder.Handle(), &in, &inLeft, &out, &outLeft);
+            FUndefined[byte - 0x80] = rc == static_cast<size_t>(-1) && errno == EILSEQ;
+            iconv(decoder.Handle(), nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+
+    QString FCodePage;
+    bool FKnown = false;
+    std::array<bool, 0x80> FUndefined {};
 };
 
 } // namespace
@@ -134,9 +183,11 @@ QByteArray UnicodeToAnsi(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    TIconv converter(CurrentCodePage().toLatin1().constData(), QStringLiteral("UTF-16LE"));
+    const QString codePage = CurrentCodePage();
+    TIconv converter(codePage.toLatin1().constData(), QStringLiteral("UTF-16LE"));
     if (!converter.Valid())
         return text.toLatin1();
+    TUndefinedBytes undefinedBytes(codePage);
 
     QByteArray result;
     result.reserve(text.size());
@@ -149,8 +200,8 @@ QByteArray UnicodeToAnsi(const QString& text)
         const size_t rc = iconv(converter.Handle(), &in, &inLeft, &outPtr, &outLeft);
         result.append(out.data(), qsizetype(out.size() - outLeft));
         if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-            result.append('?');
             const char16_t unit = char16_t(uchar(in[0]) | uchar(in[1]) << 8);
+            result.append(undefinedBytes.Contains(unit) ? char(unit) : '?');
             const size_t skip = (QChar::isHighSurrogate(unit) && inLeft >= 4) ? 4 : 2;
             in += skip;
             inLeft -= std::min(skip, inLeft);

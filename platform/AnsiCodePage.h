@@ -16,5 +16,6 @@ QString AnsiCodePageForLocale(const QString& localeName);
 // same number, as Windows decodes them.
 QString AnsiToUnicode(const char* data, qsizetype size);
 inline QString AnsiToUnicode(const QByteArray& bytes) { return AnsiToUnicode(bytes.constData(), bytes.size()); }
-// Characters that the code page cannot hold become '?'.
+// Characters that the code page cannot hold become '?', but for those that
+// AnsiToUnicode makes of undefined bytes: they go back to their bytes.
 QByteArray UnicodeToAnsi(const QString& text);
