@@ -7,8 +7,8 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -58,21 +58,53 @@ private:
     iconv_t FHandle;
 };
 
-// Whether the code page leaves the byte undefined, so that AnsiToUnicode
-// made it the character of its number.
-bool IsUndefinedByte(const TIconv& decoder, unsigned char byte)
+// The bytes above 0x7F that the code page leaves undefined. AnsiToUnicode
+// turns each into the character of its number, so that character goes back
+// to its byte and text in a foreign encoding survives the round trip. A lead
+// byte of a double-byte code page is not undefined: alone it is merely
+// incomplete.
+class TUndefinedBytes
 {
-    if (!decoder.Valid())
-        return false;
-    char in = char(byte);
-    char* inPtr = &in;
-    size_t inLeft = 1;
-    char out[8];
-    char* outPtr = out;
-    size_t outLeft = sizeof out;
-    iconv(decoder.Handle(), nullptr, nullptr, nullptr, nullptr);
-    return iconv(decoder.Handle(), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) && errno == EILSEQ;
-}
+public:
+    explicit TUndefinedBytes(const QString& codePage)
+        : FCodePage(codePage)
+    {
+    }
+
+    bool Contains(char16_t unit)
+    {
+        if (unit < 0x80 || unit > 0xFF)
+            return false;
+        if (!FKnown) {
+            Collect();
+            FKnown = true;
+        }
+        return FUndefined[unit - 0x80];
+    }
+
+private:
+    void Collect()
+    {
+        TIconv decoder("UTF-16LE", FCodePage);
+        if (!decoder.Valid())
+            return;
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            char single = char(byte);
+            char* in = &single;
+            size_t inLeft = 1;
+            char16_t unit = 0;
+            char* out = reinterpret_cast<char*>(&unit);
+            size_t outLeft = sizeof unit;
+            const size_t rc = iconv(decoder.Handle(), &in, &inLeft, &out, &outLeft);
+            FUndefined[byte - 0x80] = rc == static_cast<size_t>(-1) && errno == EILSEQ;
+            iconv(decoder.Handle(), nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+
+    QString FCodePage;
+    bool FKnown = false;
+    std::array<bool, 0x80> FUndefined {};
+};
 
 } // namespace
 
@@ -187,7 +219,7 @@ QByteArray UnicodeToAnsi(const QString& text)
     TIconv converter(codePage.toLatin1().constData(), QStringLiteral("UTF-16LE"));
     if (!converter.Valid())
         return text.toLatin1();
-    std::unique_ptr<TIconv> decoder;
+    TUndefinedBytes undefinedBytes(codePage);
 
     QByteArray result;
     result.reserve(text.size());
@@ -201,10 +233,7 @@ QByteArray UnicodeToAnsi(const QString& text)
         result.append(out.data(), qsizetype(out.size() - outLeft));
         if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
             const char16_t unit = char16_t(uchar(in[0]) | uchar(in[1]) << 8);
-            // Undefined bytes decode to the character of their number and go back as that byte.
-            if (unit < 0x100 && !decoder)
-                decoder = std::make_unique<TIconv>("UTF-16LE", codePage);
-            result.append(unit < 0x100 && IsUndefinedByte(*decoder, uchar(unit)) ? char(unit) : '?');
+            result.append(undefinedBytes.Contains(unit) ? char(unit) : '?');
             const size_t skip = (QChar::isHighSurrogate(unit) && inLeft >= 4) ? 4 : 2;
             in += skip;
             inLeft -= std::min(skip, inLeft);

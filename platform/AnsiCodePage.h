@@ -24,6 +24,6 @@ QString AnsiToUnicode(const char* data, qsizetype size);
 inline QString AnsiToUnicode(const QByteArray& bytes) { return AnsiToUnicode(bytes.constData(), bytes.size()); }
 // The same in the given code page (an iconv name) instead of the process's.
 QString AnsiToUnicode(const char* data, qsizetype size, const QString& codePage);
-// Characters that the code page cannot hold become '?'; those that stand for
-// an undefined byte go back as that byte.
+// Characters that the code page cannot hold become '?', but for those that
+// AnsiToUnicode makes of undefined bytes: they go back to their bytes.
 QByteArray UnicodeToAnsi(const QString& text);

@@ -7,7 +7,21 @@
 
 namespace {
 
-QStringList SplitLines(const QString& text)
+QString DecodeUtf16(const QByteArray& bytes, qsizetype offset, bool littleEndian)
+{
+    QString text;
+    text.reserve((bytes.size() - offset) / 2);
+    for (qsizetype i = offset; i + 1 < bytes.size(); i += 2) {
+        const auto low = uchar(bytes[littleEndian ? i : i + 1]);
+        const auto high = uchar(bytes[littleEndian ? i + 1 : i]);
+        text.append(QChar(char16_t(low | high << 8)));
+    }
+    return text;
+}
+
+} // namespace
+
+QStringList SplitTextLines(const QString& text)
 {
     QStringList lines;
     qsizetype start = 0;
@@ -25,20 +39,6 @@ QStringList SplitLines(const QString& text)
         lines.append(text.mid(start));
     return lines;
 }
-
-QString DecodeUtf16(const QByteArray& bytes, qsizetype offset, bool littleEndian)
-{
-    QString text;
-    text.reserve((bytes.size() - offset) / 2);
-    for (qsizetype i = offset; i + 1 < bytes.size(); i += 2) {
-        const auto low = uchar(bytes[littleEndian ? i : i + 1]);
-        const auto high = uchar(bytes[littleEndian ? i + 1 : i]);
-        text.append(QChar(char16_t(low | high << 8)));
-    }
-    return text;
-}
-
-} // namespace
 
 bool IsValidUtf8(const QByteArray& bytes)
 {
@@ -69,7 +69,7 @@ TTextLines DecodeTextLines(const QByteArray& bytes, TUtf8Detection detection)
         result.Encoding = TTextEncoding::Ansi;
         text = AnsiToUnicode(bytes);
     }
-    result.Lines = SplitLines(text);
+    result.Lines = SplitTextLines(text);
     return result;
 }
 

@@ -22,6 +22,8 @@ enum class TUtf8Detection {
 };
 
 // Lines end at CR LF, CR or LF; a break at the very end adds no empty line.
+QStringList SplitTextLines(const QString& text);
+// The lines split as SplitTextLines does.
 TTextLines DecodeTextLines(const QByteArray& bytes, TUtf8Detection detection);
 // Every line followed by CR LF; UTF encodings start with their byte-order mark.
 QByteArray EncodeTextLines(const QStringList& lines, TTextEncoding encoding);

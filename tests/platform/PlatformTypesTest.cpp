@@ -94,6 +94,40 @@ TEST_F(AnsiConversion, UndefinedBytesAndUnmappableCharactersDegradeGracefully)
     EXPECT_EQ(UnicodeToAnsi(QStringLiteral("\u0081\u0098\u00E9")), HexBytes("3F 98 3F"));
 }
 
+TEST_F(AnsiConversion, EveryByteOfASingleByteCodePageSurvivesTheRoundTrip)
+{
+    QByteArray everyByte;
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte.append(char(byte));
+    for (const char* codePage : { "CP1252", "CP1251", "CP1250", "CP1253" }) {
+        SetAnsiCodePage(QLatin1String(codePage));
+        EXPECT_EQ(UnicodeToAnsi(AnsiToUnicode(everyByte)), everyByte) << codePage;
+    }
+}
+
+TEST_F(AnsiConversion, OnlyCharactersOfUndefinedBytesGoBackToTheirBytes)
+{
+    struct Row
+    {
+        const char* codePage;
+        QString text;
+        QByteArray bytes;
+    };
+    const Row rows[] = {
+        { "CP1252", QStringLiteral("\u0081\u008D\u008F\u0090\u009D"), HexBytes("81 8D 8F 90 9D") },
+        { "CP1251", QStringLiteral("\u0098"), HexBytes("98") },
+        // 0x85 is the ellipsis and 0x81 is defined in this code page: no byte holds these characters.
+        { "CP1252", QStringLiteral("\u0085"), QByteArray("?") },
+        { "CP1251", QStringLiteral("\u0081"), QByteArray("?") },
+        // A lead byte alone is incomplete rather than undefined.
+        { "CP932", QStringLiteral("\u0081A"), QByteArray("?A") },
+    };
+    for (const Row& row : rows) {
+        SetAnsiCodePage(QLatin1String(row.codePage));
+        EXPECT_EQ(UnicodeToAnsi(row.text), row.bytes) << row.codePage << " " << row.text.toStdString();
+    }
+}
+
 TEST(Random, ReseedingRepeatsTheSequence)
 {
     RandomSeed(42);

@@ -1,0 +1,113 @@
+#include "CustomLogo.h"
+
+#include "examwindow/HypertextPreprocessor.h"
+#include "foundation/QorStream.h"
+#include "foundation/Routines.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace {
+
+struct TLogoClass
+{
+    const char* ClassName;
+    const char* Format;
+    const char* FileName;
+};
+
+constexpr TLogoClass kLogoClasses[] = {
+    { "TGIFImage", "gif", "custom_logo.gif" },
+    { "TJPEGImage", "jpeg", "custom_logo.jpg" },
+    { "TPngImage", "png", "custom_logo.png" },
+    { "TBitmap", "bmp", "custom_logo.bmp" },
+};
+
+const TLogoClass* FindLogoClass(const QString& className)
+{
+    for (const TLogoClass& logoClass : kLogoClasses)
+        if (className == QLatin1String(logoClass.ClassName))
+            return &logoClass;
+    return nullptr;
+}
+
+// numerator / denominator for a positive denominator, halves to even.
+int DivideRoundingHalfToEven(int64_t numerator, int64_t denominator)
+{
+    int64_t quotient = numerator / denominator;
+    const int64_t twiceRemainder = 2 * (numerator % denominator);
+    if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 != 0))
+        ++quotient;
+    return int(quotient);
+}
+
+} // namespace
+
+std::unique_ptr<TLogoGraphic> LoadLogoGraphic(const QString& className, const QByteArray& data)
+{
+    const TLogoClass* logoClass = FindLogoClass(className);
+    if (!logoClass)
+        return nullptr;
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, logoClass->Format);
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return nullptr;
+    return std::make_unique<TLogoGraphic>(TLogoGraphic { className, data, std::move(image) });
+}
+
+std::unique_ptr<TLogoGraphic> CopyLogoGraphic(const QString& AImageType, const TLogoGraphic* AGraphic)
+{
+    if (!AGraphic)
+        return nullptr;
+    return LoadLogoGraphic(AImageType, AGraphic->Data);
+}
+
+void TCustomLogo::LoadFromStream(TStream& stream)
+{
+    if (!ReadBoolean(stream)) {
+        FEnabled = false;
+        return;
+    }
+    QString title;
+    QString path;
+    QString type;
+    ReadString(stream, title);
+    ReadString(stream, path);
+    ReadString(stream, type);
+    const bool pictureFollows = ReadBoolean(stream);
+    FEnabled = true;
+    FCustomTitle = title;
+    FImagePath = path;
+    FImageType = type;
+    if (pictureFollows) {
+        FImageData.reset();
+        if (FindLogoClass(type)) {
+            QByteArray picture(qsizetype(stream.Remaining()), Qt::Uninitialized);
+            stream.ReadBuffer(picture.data(), picture.size());
+            FImageData = LoadLogoGraphic(type, picture);
+        }
+    }
+    FImageLoaded = pictureFollows && FImageData;
+}
+
+QString TCustomLogo::GetGustomLogoForHtml(const QString& directory) const
+{
+    if (!FImageData)
+        return {};
+    const QString fileName = AddTrailingBackslash(directory) + QLatin1String(FindLogoClass(FImageData->ClassName)->FileName);
+    int width = FImageData->Image.width();
+    int height = FImageData->Image.height();
+    if (height > 100) {
+        width = DivideRoundingHalfToEven(int64_t(width) * 100, height);
+        height = 100;
+    }
+    TMemoryStream(FImageData->Data).SaveToFile(fileName);
+    return QStringLiteral("<center><img width=\"%1\" height=\"%2\" src=\"%3\"></center>")
+        .arg(width)
+        .arg(height)
+        .arg(HtmlEscaped(fileName));
+}
