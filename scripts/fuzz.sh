@@ -16,5 +16,9 @@ corpus="$root/fuzz/corpus/${target#fuzz_}"
 mkdir -p "$corpus" "$root/fuzz/artifacts"
 work="$(mktemp -d)"
 cp -r "$corpus/." "$work/" 2>/dev/null || true
-QT_QPA_PLATFORM=offscreen "$build/bin/$target" "$work" -max_total_time="$seconds" \
+# libjpeg loaded later by Qt's JPEG plugin trips the leak checker's walk of
+# thread-local storage at exit; loaded first, it does not.
+preload=""
+for lib in /usr/lib/*-linux-gnu/libjpeg.so.62; do [ -e "$lib" ] && preload="$lib"; done
+LD_PRELOAD="$preload" QT_QPA_PLATFORM=offscreen "$build/bin/$target" "$work" -max_total_time="$seconds" \
   -artifact_prefix="$root/fuzz/artifacts/" -print_final_stats=1
