@@ -36,6 +36,7 @@ TManagerFrameCollection::~TManagerFrameCollection() = default;
 void TManagerFrameCollection::InitializeFrames()
 {
     FMultipleChoiceViewFrame = AddFrame(CreateViewFrame<TMultipleChoiceViewFrame>(FParentPanel));
+    FFillInTheBlankViewFrame = AddFrame(CreateViewFrame<TFillInTheBlankViewFrame>(FParentPanel));
 }
 
 void TManagerFrameCollection::SetUpFrame(TViewFrame* AFrame)
@@ -69,6 +70,10 @@ TViewFrame* TManagerFrameCollection::GetFrameObjectByQuestionType(TQuestionType 
     case qtMultipleChoiceMultiple:
         if (FMultipleChoiceViewFrame)
             return FMultipleChoiceViewFrame;
+        break;
+    case qtFillInTheBlank:
+        if (FFillInTheBlankViewFrame)
+            return FFillInTheBlankViewFrame;
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 
 #include "examdoc/QorQuestion.h"
 #include "views/DesktopCalculator.h"
+#include "views/FillInTheBlankViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorFrameCollection.h"
 #include "views/ViewFrameUnit.h"
@@ -55,6 +56,7 @@ public:
     int GetSplitterHeight() const override { return FSplitterHeight; }
 
     TMultipleChoiceViewFrame* MultipleChoiceViewFrame() const { return FMultipleChoiceViewFrame; }
+    TFillInTheBlankViewFrame* FillInTheBlankViewFrame() const { return FFillInTheBlankViewFrame; }
     // In creation order.
     std::vector<TViewFrame*> Frames() const;
     TDesktopCalculator* Calculator() const { return FCalculator.get(); }
@@ -81,6 +83,7 @@ private:
     bool FAnswerIsVisible = false;
     std::vector<QPointer<TViewFrame>> FFrames;
     QPointer<TMultipleChoiceViewFrame> FMultipleChoiceViewFrame;
+    QPointer<TFillInTheBlankViewFrame> FFillInTheBlankViewFrame;
     int FSplitterHeight = 100;
     std::unique_ptr<TDesktopCalculator> FCalculator;
 };

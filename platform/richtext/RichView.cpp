@@ -272,7 +272,10 @@ void TRichView::paintEvent(QPaintEvent* event)
 
 void TRichView::resizeEvent(QResizeEvent*)
 {
-    Guarded("resizeEvent", [&] { UpdateLayout(); });
+    Guarded("resizeEvent", [&] {
+        UpdateLayout();
+        Q_EMIT Resized();
+    });
 }
 
 void TRichView::scrollContentsBy(int, int)
@@ -280,6 +283,7 @@ void TRichView::scrollContentsBy(int, int)
     Guarded("scrollContentsBy", [&] {
         PlaceControls();
         viewport()->update();
+        Q_EMIT Scrolled();
     });
 }
 

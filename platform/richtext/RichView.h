@@ -84,6 +84,9 @@ Q_SIGNALS:
     void Jump(const QString& tag);
     void ItemMouseDown(int itemNo, Qt::MouseButton button, const QPoint& point);
     void Formatted();
+    // After the content moved in the viewport, and after a resize laid it out again.
+    void Scrolled();
+    void Resized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

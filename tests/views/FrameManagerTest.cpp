@@ -93,6 +93,10 @@ TEST_F(FrameManager, FrameForEveryQuestionTypeCode)
             EXPECT_EQ(manager->GetFrameObjectByQuestionType(type), manager->MultipleChoiceViewFrame()) << code;
             continue;
         }
+        if (code == qtFillInTheBlank) {
+            EXPECT_EQ(manager->GetFrameObjectByQuestionType(type), manager->FillInTheBlankViewFrame()) << code;
+            continue;
+        }
         try {
             manager->GetFrameObjectByQuestionType(type);
             ADD_FAILURE() << code;
@@ -118,9 +122,10 @@ TEST_F(FrameManager, ParentControlMustSitOnAForm)
 TEST_F(FrameManager, FramesFillTheHiddenPanelWithTheExamsSheet)
 {
     const auto manager = MakeManager();
-    ASSERT_EQ(manager->Frames().size(), 3u);
+    ASSERT_EQ(manager->Frames().size(), 4u);
     TViewFrame* frame = manager->Frames().front();
     EXPECT_EQ(frame, manager->MultipleChoiceViewFrame());
+    EXPECT_EQ(manager->Frames()[1], manager->FillInTheBlankViewFrame());
     for (TViewFrame* each : manager->Frames()) {
         EXPECT_EQ(each->parentWidget(), FPanel);
         EXPECT_FALSE(each->isVisibleTo(FPanel));

@@ -4,6 +4,7 @@
 #include "platform/richtext/RVFWriter.h"
 #include "platform/richtext/RichView.h"
 #include "tests/support/ClientStoreFixture.h"
+#include "tests/support/ExamStyleSheet.h"
 #include "views/DesktopCalculator.h"
 #include "views/SplitterViewFrameUnit.h"
 #include "views/ViewFrameUnit.h"
@@ -20,23 +21,6 @@
 #include <memory>
 
 // Shared pieces of the question view tests.
-
-// A sheet with the exam window's 17 own text and paragraph styles: text
-// style 1 bold, 7 the review box's; paragraph 1 the item number's.
-inline TRVStyle ExamStyleSheet()
-{
-    TRVStyle sheet;
-    sheet.TextStyles.resize(kRVOwnStyleCount);
-    sheet.ParaStyles.resize(kRVOwnStyleCount);
-    for (TFontInfo& text : sheet.TextStyles)
-        text.FontName = QStringLiteral("Liberation Sans");
-    sheet.TextStyles[1].Bold = true;
-    sheet.TextStyles[2].FontName = QStringLiteral("Liberation Mono");
-    sheet.TextStyles[7].Bold = true;
-    sheet.TextStyles[7].Color = clNavy;
-    sheet.ParaStyles[8].Alignment = TRVAlignment::rvaCenter;
-    return sheet;
-}
 
 // A document of one paragraph of text in style 0.
 inline QByteArray Doc(const QString& text)
