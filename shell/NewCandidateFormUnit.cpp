@@ -225,7 +225,8 @@ void TNewCandidateForm::FormShow()
     cmdAdd->setText(Text("AddButton"));
     cmdCancel->setText(Text("CancelButton"));
 
-    stConfirmPassword->adjustSize();
+    for (QLabel* caption : { stNewCandidateName, stPassword, stConfirmPassword })
+        caption->adjustSize();
     const int x = stConfirmPassword->width() + kFieldMargin;
     for (QLineEdit* edit : { edNewCandidateName, edPassword, edConfirmPassword })
         edit->setGeometry(x, edit->y(), width() - x - kFieldMargin, kFieldHeight);
