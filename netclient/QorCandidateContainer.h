@@ -159,6 +159,8 @@ public:
     T* Item(int AIndex) const;
     void Clear() { FItems.clear(); }
     void Add(std::unique_ptr<T> item) { FItems.push_back(std::move(item)); }
+    // Exchanges the whole lists, so that a reply read apart takes over at once.
+    void Swap(TPeopleContainer& AOther) noexcept { FItems.swap(AOther.FItems); }
     void SaveToStream(TStream& ADestStream) const;
 
 protected:

@@ -49,8 +49,13 @@ TClientExamList::~TClientExamList() = default;
 
 void TClientExamList::ParseExamListData(TStream& ASourceStream)
 {
-    std::vector<std::unique_ptr<TClientExamListItem>> items;
     ASourceStream.SetPosition(0);
+    ReplaceExams(ReadExamListData(ASourceStream));
+}
+
+TClientExamListItems TClientExamList::ReadExamListData(TStream& ASourceStream)
+{
+    TClientExamListItems items;
     ReadReplyData([&] {
         const int32_t count = ReadCount(ASourceStream, kMinExamRecord);
         for (int32_t i = 0; i < count; ++i) {
@@ -59,8 +64,13 @@ void TClientExamList::ParseExamListData(TStream& ASourceStream)
             items.push_back(std::move(item));
         }
     });
+    return items;
+}
+
+void TClientExamList::ReplaceExams(TClientExamListItems AItems)
+{
     Clear();
-    FClientExamListitems.swap(items);
+    FClientExamListitems.swap(AItems);
     RefillRows();
 }
 

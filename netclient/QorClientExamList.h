@@ -10,6 +10,9 @@
 #include <vector>
 
 class TQorListView;
+class TClientExamListItem;
+
+using TClientExamListItems = std::vector<std::unique_ptr<TClientExamListItem>>;
 
 // One exam the testing server offers.
 class TClientExamListItem
@@ -60,6 +63,12 @@ public:
     // A groups mode the client does not know is no damage: the exam keeps it,
     // and starting that exam is refused (IsKnownMode).
     void ParseExamListData(TStream& ASourceStream);
+    // Reads an exam list from the position and leaves the position after
+    // it; raises EQorIncorrectFileFormat for a damaged list.
+    static TClientExamListItems ReadExamListData(TStream& ASourceStream);
+    // Takes these exams in place of the present ones and refills the rows
+    // with row 0 selected.
+    void ReplaceExams(TClientExamListItems AItems);
 
     int Count() const { return int(FClientExamListitems.size()); }
     // In reply order; raises ERangeError outside 0 .. Count - 1.
@@ -91,7 +100,7 @@ private:
     TClientExamListItem& CurrentExamChecked() const;
 
     TQorListView* FListView;
-    std::vector<std::unique_ptr<TClientExamListItem>> FClientExamListitems;
+    TClientExamListItems FClientExamListitems;
     // Without a list view: the items in row order and the selected row.
     std::vector<TClientExamListItem*> FRows;
     int FSelectedRow = -1;

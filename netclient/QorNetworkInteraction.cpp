@@ -3,7 +3,10 @@
 #include "foundation/LocalizationUtils.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorMessageDialog.h"
+#include "foundation/QorExceptions.h"
+#include "foundation/QorStream.h"
 #include "netclient/ConnectionStatusFormUnit.h"
+#include "netclient/QorServerRecords.h"
 #include "platform/Exceptions.h"
 
 #include <QProgressBar>
@@ -14,8 +17,12 @@
 
 namespace {
 
+constexpr TPacketType kRefreshExamListRequest = 1;
 // The results request asks its own question when it cannot reach the server.
 constexpr TPacketType kSendExamResultsRequest = 9;
+constexpr TPacketType kAddCandidateRequest = 13;
+constexpr TPacketType kRejectExamRequest = 17;
+constexpr TPacketType kSetCandidateNewPasswordRequest = 19;
 
 } // namespace
 
@@ -174,4 +181,89 @@ void TQorNetworkInteraction::StatusKeyPress(QChar AKey)
 {
     if (AKey == QChar(27))
         EndExchange(TExchangeEnd::eeCanceled);
+}
+
+bool TQorNetworkInteraction::ReadReply(const std::function<void()>& AReader)
+{
+    try {
+        FResultStream->SetPosition(0);
+        AReader();
+        return true;
+    } catch (const EQorIncorrectFileFormat& error) {
+        FResultStream->Clear();
+        ShowError(nullptr, error.Message());
+        return false;
+    }
+}
+
+bool TQorNetworkInteraction::RefreshExamList(bool ACheckingExamList)
+{
+    FRequestStream->Clear();
+    if (!PerformExchange(
+            kRefreshExamListRequest, Format(LocalizedString(QStringLiteral("CONNECTING_MESSAGE")), { ServerName() })))
+        return false;
+    TExamListReply reply;
+    if (!ReadReply([&] {
+            ReadExamListReply(*FResultStream, reply);
+            if (FCustomLogoReader)
+                ReadReplyData([&] { FCustomLogoReader(reply.CustomLogoBlock); });
+        }))
+        return false;
+    FClientExamList->ReplaceExams(std::move(reply.Exams));
+    FCandidatesContainer->Swap(reply.Candidates);
+    FGroupsContainer->Swap(reply.Groups);
+    FCGRelationsContainer->Swap(reply.Relations);
+    FScoreMode = reply.ScoreMode;
+    FAllowAddCandidatesWithoutPassword = reply.AllowAddCandidatesWithoutPassword;
+    FTeacherContainer->Swap(reply.Teachers);
+    if (ACheckingExamList && FClientExamList->RowCount() == 0)
+        ShowInformation(nullptr, LocalizedString(QStringLiteral("CLIENT_NO_EXAMS_IN_LIST")));
+    FResultStream->Clear();
+    return true;
+}
+
+bool TQorNetworkInteraction::AddCandidate(TMemoryStream& ADataStream)
+{
+    FRequestStream->Clear();
+    FRequestStream->CopyFrom(ADataStream, 0);
+    ADataStream.Clear();
+    const bool result = PerformExchange(kAddCandidateRequest);
+    if (result)
+        FResultStream->Clear();
+    return result;
+}
+
+bool TQorNetworkInteraction::RejectExam(const TGUID& AExamGUID)
+{
+    FRequestStream->Clear();
+    WriteGUID(AExamGUID, *FRequestStream);
+    const bool result = PerformExchange(kRejectExamRequest);
+    if (result)
+        FResultStream->Clear();
+    return result;
+}
+
+bool TQorNetworkInteraction::SetCandidateNewPassword(const TCandidate& ACandidate, const QString& APassword)
+{
+    FRequestStream->Clear();
+    WriteGUID(ACandidate.GUID(), *FRequestStream);
+    WriteString(APassword, *FRequestStream);
+    if (!PerformExchange(kSetCandidateNewPasswordRequest))
+        return false;
+    int32_t status = 0;
+    QString message;
+    if (!ReadReply([&] {
+            ReadReplyData([&] {
+                status = ReadInteger(*FResultStream);
+                ReadString(*FResultStream, message);
+            });
+        }))
+        return false;
+    FResultStream->Clear();
+    if (status != 0) {
+        ShowError(nullptr, message);
+        return false;
+    }
+    ShowWarning(nullptr, message);
+    return true;
 }

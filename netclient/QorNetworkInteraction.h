@@ -26,6 +26,11 @@ enum class TExchangeEnd : uint8_t {
     eeError, // a handler raised; PerformExchange showed the error
 };
 
+// Reads the logo block that ends the exam-list reply into the main window's
+// logo. For a block it cannot read it raises (EQorIncorrectFileFormat or a
+// stream error) and leaves the logo as it was.
+using TCustomLogoReader = std::function<void(TStream& ALogoBlock)>;
+
 // The client's one object for talking with the testing server.
 //
 // Every request is one exchange: PerformExchange opens a new connection,
@@ -56,6 +61,24 @@ public:
     // Ends the running exchange; nothing once it has ended.
     void FinishExchange(bool ASuccess);
 
+    // The server's requests. Each returns the result of its exchange unless
+    // said otherwise; a failed exchange shows nothing beyond the exchange's
+    // own warning, and a reply body that cannot be read shows the format
+    // error and gives false.
+
+    // Request 1: the exam list, the people lists, the score mode, the
+    // add-students flag, the teachers and the logo, taken over only when the
+    // whole reply has been read. With ACheckingExamList an empty list is told.
+    bool RefreshExamList(bool ACheckingExamList);
+    // Request 13 with the new-student record in ADataStream, which is
+    // emptied whatever happens.
+    bool AddCandidate(TMemoryStream& ADataStream);
+    // Request 17: withdraws a launched attempt.
+    bool RejectExam(const TGUID& AExamGUID);
+    // Request 19. The server's message shows as a warning when it took the
+    // change, else as an error; true only when it took it.
+    bool SetCandidateNewPassword(const TCandidate& ACandidate, const QString& APassword);
+
     TExchangeEnd LastExchangeEnd() const { return FExchangeEnd; }
     bool LastConnectionWasSuccessfull() const { return FLastConnectionWasSuccessfull; }
     // Present only while an exchange runs.
@@ -68,6 +91,8 @@ public:
 
     TCustomLogo* CustomLogoLink() const { return FCustomLogoLink; }
     void SetCustomLogoLink(TCustomLogo* value) { FCustomLogoLink = value; }
+    // Unset, the logo block is passed over.
+    void SetCustomLogoReader(TCustomLogoReader value) { FCustomLogoReader = std::move(value); }
     TCustomScoreReport* CustomScoreReportLink() const { return FCustomScoreReportLink; }
     void SetCustomScoreReportLink(TCustomScoreReport* value) { FCustomScoreReportLink = value; }
     TQorClientSocket& QorSocketClient() const { return *FQorSocketClient; }
@@ -103,6 +128,9 @@ private:
     // Keeps the reply body; true when it answers the running request.
     bool AcceptReply(const TPacketHeader& APacketHeader, TStream& AStreamBuffer);
     void StatusKeyPress(QChar AKey);
+    // Runs AReader over the reply body; a body it cannot read is emptied and
+    // its format error shown. False then.
+    bool ReadReply(const std::function<void()>& AReader);
     // Ends the running exchange for that reason; nothing once it has ended.
     void EndExchange(TExchangeEnd AEnd);
     // Runs a socket event's work: an error it raises ends the exchange, to
@@ -126,6 +154,7 @@ private:
     std::unique_ptr<TCGRelationsContainer> FCGRelationsContainer;
     std::unique_ptr<TTeacherContainer> FTeacherContainer;
     TCustomLogo* FCustomLogoLink = nullptr;
+    TCustomLogoReader FCustomLogoReader;
     TCustomScoreReport* FCustomScoreReportLink = nullptr;
     // Between the start of an exchange and its end; every event outside is ignored.
     bool FExchangeRunning = false;

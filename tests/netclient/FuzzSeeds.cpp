@@ -1,6 +1,6 @@
 // Writes the seed corpora of the network fuzz targets from the test server
 // and the packet writer: qor_netclient_fuzz_seeds CORPUS_DIR (the folders
-// packet and exam_list_reply below it).
+// packet, exam_list_reply and refresh_reply below it).
 
 #include "tools/testserver/TestServer.h"
 
@@ -146,6 +146,7 @@ int main(int argc, char** argv)
     const QDir corpus(QString::fromLocal8Bit(argv[1]));
     return WriteSeeds(corpus.filePath(QStringLiteral("packet")), PacketSeeds())
             && WriteSeeds(corpus.filePath(QStringLiteral("exam_list_reply")), ReplySeeds())
+            && WriteSeeds(corpus.filePath(QStringLiteral("refresh_reply")), ReplySeeds())
         ? 0
         : 1;
 }

@@ -6,6 +6,7 @@
 #include "examwindow/QorQuestionsList.h"
 #include "foundation/QorExceptions.h"
 #include "foundation/QorStream.h"
+#include "netclient/QorServerRecords.h"
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVFWriter.h"
 
@@ -268,38 +269,26 @@ QByteArray TTestServer::ExamListReplyBody() const
 void TTestServer::AddCandidate(const QByteArray& body)
 {
     TMemoryStream request(body);
-    QString password;
-    QString name;
-    int32_t mode = 0;
-    QString groupName;
-    TGUID groupGUID;
-    ReadReplyData([&] {
-        ReadString(request, password);
-        ReadString(request, name);
-        mode = ReadInteger(request);
-        if (mode == 1)
-            ReadString(request, groupName);
-        else if (mode == 2)
-            ReadGUID(request, groupGUID);
-    });
+    const TNewCandidate added = ReadNewCandidate(request);
     if (!FApplyChanges)
         return;
     auto candidate = std::make_unique<TCandidate>(true);
-    candidate->SetName(name);
-    candidate->SetPassword(password);
-    if (mode == 1) {
+    candidate->SetName(added.Name);
+    candidate->SetPassword(added.Password);
+    TGUID groupGUID = added.GroupGUID;
+    if (added.AddToGroup == AddToNewGroup) {
         auto group = std::make_unique<TGroup>(true);
-        group->SetName(groupName);
+        group->SetName(added.NewGroupName);
         groupGUID = group->GUID();
         FGroups.Add(std::move(group));
     }
-    if (mode == 1 || mode == 2) {
+    if (added.AddToGroup == AddToNewGroup || added.AddToGroup == AddToExistingGroup) {
         auto relation = std::make_unique<TCGRelation>(true);
         relation->SetCandGUID(candidate->GUID());
         relation->SetGroupGUID(groupGUID);
         FRelations.Add(std::move(relation));
     }
-    Q_EMIT Log(QStringLiteral("added student \"%1\"").arg(name));
+    Q_EMIT Log(QStringLiteral("added student \"%1\"").arg(added.Name));
     FCandidates.Add(std::move(candidate));
 }
 
@@ -312,10 +301,12 @@ QByteArray TTestServer::SetCandidatePassword(const QByteArray& body)
         ReadGUID(request, candidateGUID);
         ReadString(request, password);
     });
-    if (FApplyChanges && FPasswordStatus == 0) {
-        if (TCandidate* candidate = FCandidates.GetCandidate(candidateGUID))
-            candidate->SetPassword(password);
-    }
+    const TCandidate* candidate = FCandidates.GetCandidate(candidateGUID);
+    Q_EMIT Log(QStringLiteral("password change for student \"%1\": status %2")
+                   .arg(candidate ? candidate->Name() : candidateGUID.ToString())
+                   .arg(FPasswordStatus));
+    if (FApplyChanges && FPasswordStatus == 0 && candidate)
+        FCandidates.GetCandidate(candidateGUID)->SetPassword(password);
     TMemoryStream reply;
     WriteInteger(FPasswordStatus, reply);
     WriteString(FPasswordMessage, reply);

@@ -1,0 +1,88 @@
+#include "QorServerRecords.h"
+
+#include "examdoc/RecordChecks.h"
+#include "foundation/QorStream.h"
+#include "netclient/QorNetworkProtocol.h"
+
+void WriteCandidateSelection(const TCandidateSelection& ASelection, TStream& ADestStream)
+{
+    WriteBoolean(ASelection.InGroup, ADestStream);
+    if (ASelection.InGroup)
+        WriteGUID(ASelection.GroupGUID, ADestStream);
+    WriteGUID(ASelection.CandidateGUID, ADestStream);
+    WriteString(ASelection.Password, ADestStream);
+    WriteZeroInteger(ADestStream);
+}
+
+TCandidateSelection ReadCandidateSelection(TStream& ASourceStream)
+{
+    TCandidateSelection selection;
+    ReadReplyData([&] {
+        selection.InGroup = ReadBoolean(ASourceStream);
+        if (selection.InGroup)
+            ReadGUID(ASourceStream, selection.GroupGUID);
+        ReadGUID(ASourceStream, selection.CandidateGUID);
+        ReadString(ASourceStream, selection.Password);
+        SkipBlockChecked(ASourceStream);
+    });
+    return selection;
+}
+
+void WriteNewCandidate(const TNewCandidate& ACandidate, TStream& ADestStream)
+{
+    WriteString(ACandidate.Password, ADestStream);
+    WriteString(ACandidate.Name, ADestStream);
+    WriteInteger(ACandidate.AddToGroup, ADestStream);
+    if (ACandidate.AddToGroup == AddToNewGroup)
+        WriteString(ACandidate.NewGroupName, ADestStream);
+    else if (ACandidate.AddToGroup == AddToExistingGroup)
+        WriteGUID(ACandidate.GroupGUID, ADestStream);
+}
+
+TNewCandidate ReadNewCandidate(TStream& ASourceStream)
+{
+    TNewCandidate candidate;
+    ReadReplyData([&] {
+        ReadString(ASourceStream, candidate.Password);
+        ReadString(ASourceStream, candidate.Name);
+        candidate.AddToGroup = ReadInteger(ASourceStream);
+        if (candidate.AddToGroup == AddToNewGroup)
+            ReadString(ASourceStream, candidate.NewGroupName);
+        else if (candidate.AddToGroup == AddToExistingGroup)
+            ReadGUID(ASourceStream, candidate.GroupGUID);
+    });
+    return candidate;
+}
+
+void ReadExamListReply(TStream& ASourceStream, TExamListReply& AReply)
+{
+    ASourceStream.SetPosition(0);
+    AReply.Exams = TClientExamList::ReadExamListData(ASourceStream);
+    AReply.Candidates.LoadFromStream(ASourceStream);
+    AReply.Groups.LoadFromStream(ASourceStream);
+    AReply.Relations.LoadFromStream(ASourceStream);
+    ReadReplyData([&] {
+        AReply.ScoreMode = ReadInteger(ASourceStream);
+        AReply.AllowAddCandidatesWithoutPassword = ReadBoolean(ASourceStream);
+    });
+    AReply.Teachers.LoadFromStream(ASourceStream, true);
+    if (ASourceStream.Remaining() < 1)
+        RaiseIncorrectFileFormat();
+    AReply.CustomLogoBlock.Clear();
+    AReply.CustomLogoBlock.CopyFrom(ASourceStream, ASourceStream.Remaining());
+    AReply.CustomLogoBlock.SetPosition(0);
+}
+
+void WriteExamListReply(const TExamListReply& AReply, TStream& ADestStream)
+{
+    WriteInteger(int32_t(AReply.Exams.size()), ADestStream);
+    for (const auto& exam : AReply.Exams)
+        exam->SaveToStream(ADestStream);
+    AReply.Candidates.SaveToStream(ADestStream);
+    AReply.Groups.SaveToStream(ADestStream);
+    AReply.Relations.SaveToStream(ADestStream);
+    WriteInteger(AReply.ScoreMode, ADestStream);
+    WriteBoolean(AReply.AllowAddCandidatesWithoutPassword, ADestStream);
+    AReply.Teachers.SaveToStream(ADestStream);
+    ADestStream.WriteBuffer(AReply.CustomLogoBlock.Memory(), AReply.CustomLogoBlock.Size());
+}

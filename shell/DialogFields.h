@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QComboBox>
+#include <QString>
+#include <QVariant>
+
+class QLineEdit;
+class QWidget;
+
+// Small pieces the shell's dialogs share.
+
+// Grey is the palette's button colour, white its base colour.
+void SetFieldGrey(QWidget* AField, bool AGrey);
+bool FieldIsGrey(const QWidget* AField);
+
+// Case-insensitive, in the order of the user's language.
+int CompareComboTexts(const QString& AText1, const QString& AText2);
+// Adds an entry where the sorted order puts it, after entries that compare
+// equal; returns its index.
+int AddSorted(QComboBox* ACombo, const QString& AText, void* AObject);
+
+// The object an entry carries; nullptr outside the entries.
+template <typename T>
+T* ComboObject(const QComboBox* ACombo, int AIndex)
+{
+    if (AIndex < 0 || AIndex >= ACombo->count())
+        return nullptr;
+    return static_cast<T*>(ACombo->itemData(AIndex).value<void*>());
+}
+
+// Selects the text and focuses the edit when it can take the focus.
+void SelectAndFocus(QLineEdit* AEdit);
+// The same for a combo box: the text of an editable one is selected.
+void SelectAndFocus(QComboBox* ACombo);
