@@ -3,18 +3,15 @@
 
 #include "tests/support/ExamDataBuilder.h"
 #include "tests/support/RVFFixtures.h"
+#include "tests/support/SeedFiles.h"
 #include "tests/support/StyleBlockBuilder.h"
 
-#include <QDir>
-#include <QFile>
 
 #include <cstdio>
-#include <utility>
-#include <vector>
 
 namespace {
 
-std::vector<std::pair<QString, QByteArray>> Seeds()
+TSeeds Seeds()
 {
     const QByteArray gif = QByteArrayLiteral("GIF89a\x01\x00\x01\x00");
     const QByteArray text = TextRVF({ "-8 1 3", "0 1 0 0 0 0", "Text" });
@@ -82,13 +79,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
         return 2;
     }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    for (const auto& [name, bytes] : Seeds()) {
-        QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
-            return 1;
-        }
-    }
-    return 0;
+    return WriteSeedFiles(QString::fromLocal8Bit(argv[1]), Seeds()) ? 0 : 1;
 }

@@ -2,23 +2,15 @@
 // builders: qor_examdoc_fuzz_seeds QUESTION_DIR ENTRY_DIR
 
 #include "tests/support/ExamDataBuilder.h"
+#include "tests/support/SeedFiles.h"
 
-#include <QDir>
-#include <QFile>
 
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 namespace {
 
-bool WriteSeed(const QString& folder, const QString& name, const QByteArray& bytes)
-{
-    QFile file(QDir(folder).filePath(name));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-std::vector<std::pair<QString, QByteArray>> QuestionSeeds()
+TSeeds QuestionSeeds()
 {
     const QByteArray gif = QByteArrayLiteral("GIF89a\x01\x00\x01\x00");
     return {
@@ -60,7 +52,7 @@ std::vector<std::pair<QString, QByteArray>> QuestionSeeds()
     };
 }
 
-std::vector<std::pair<QString, QByteArray>> EntrySeeds()
+TSeeds EntrySeeds()
 {
     TGUID group;
     group.D1 = 0x11223344;
@@ -95,13 +87,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s QUESTION_DIR ENTRY_DIR\n", argv[0]);
         return 2;
     }
-    const QString folders[] = { QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]) };
-    const std::vector<std::pair<QString, QByteArray>> seeds[] = { QuestionSeeds(), EntrySeeds() };
-    for (int i = 0; i < 2; ++i)
-        for (const auto& [name, bytes] : seeds[i])
-            if (!WriteSeed(folders[i], name, bytes)) {
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
-                return 1;
-            }
-    return 0;
+    return WriteSeedFiles(QString::fromLocal8Bit(argv[1]), QuestionSeeds())
+            && WriteSeedFiles(QString::fromLocal8Bit(argv[2]), EntrySeeds())
+        ? 0
+        : 1;
 }

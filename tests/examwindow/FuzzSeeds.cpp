@@ -3,22 +3,13 @@
 // the record: 0 a template folder record, 1 a logo block.
 
 #include "tests/support/ReportTemplateBuilder.h"
+#include "tests/support/SeedFiles.h"
 
-#include <QDir>
-#include <QFile>
 #include <QStringList>
 
 #include <cstdio>
-#include <utility>
-#include <vector>
 
 namespace {
-
-bool WriteSeed(const QString& folder, const QString& name, const QByteArray& bytes)
-{
-    QFile file(QDir(folder).filePath(name));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 QByteArray TemplateSeed(const TFolderRecordBuilder& folder)
 {
@@ -30,7 +21,7 @@ QByteArray LogoSeed(const TLogoBlockBuilder& block)
     return QByteArray(1, '\1') + block.Record();
 }
 
-std::vector<std::pair<QString, QByteArray>> Seeds()
+TSeeds Seeds()
 {
     const QByteArray page = "<h1><%EXAM_NAME%></h1><%CUSTOM_LOGO%>\n"
                             "<%SECTIONS_START%><p><%SECTION_NAME%>: <%SECTION_ITEMS%> "
@@ -76,10 +67,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(folder);
-    for (const auto& [name, bytes] : Seeds())
-        if (!WriteSeed(folder, name, bytes))
-            return 1;
-    return 0;
+    return WriteSeedFiles(QString::fromLocal8Bit(argv[1]), Seeds()) ? 0 : 1;
 }

@@ -2,11 +2,11 @@
 // and the packet writer: qor_netclient_fuzz_seeds CORPUS_DIR (the folders
 // packet, exam_list_reply and refresh_reply below it).
 
+#include "tests/support/SeedFiles.h"
 #include "tools/testserver/TestServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 
 #include <cstdio>
 #include <tuple>
@@ -15,7 +15,6 @@
 
 namespace {
 
-using TSeeds = std::vector<std::pair<QString, QByteArray>>;
 
 TGUID Guid(uint32_t first)
 {
@@ -120,20 +119,6 @@ TSeeds ReplySeeds()
     };
 }
 
-bool WriteSeeds(const QDir& folder, const TSeeds& seeds)
-{
-    if (!folder.mkpath(QStringLiteral(".")))
-        return false;
-    for (const auto& [name, bytes] : seeds) {
-        QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -144,9 +129,9 @@ int main(int argc, char** argv)
     }
     QCoreApplication application(argc, argv);
     const QDir corpus(QString::fromLocal8Bit(argv[1]));
-    return WriteSeeds(corpus.filePath(QStringLiteral("packet")), PacketSeeds())
-            && WriteSeeds(corpus.filePath(QStringLiteral("exam_list_reply")), ReplySeeds())
-            && WriteSeeds(corpus.filePath(QStringLiteral("refresh_reply")), ReplySeeds())
+    return WriteSeedFiles(corpus.filePath(QStringLiteral("packet")), PacketSeeds())
+            && WriteSeedFiles(corpus.filePath(QStringLiteral("exam_list_reply")), ReplySeeds())
+            && WriteSeedFiles(corpus.filePath(QStringLiteral("refresh_reply")), ReplySeeds())
         ? 0
         : 1;
 }

@@ -7,6 +7,7 @@
 #include "platform/SingleInstanceChannel.h"
 #include "platform/TextLines.h"
 #include "tests/support/RVFFixtures.h"
+#include "tests/support/SeedFiles.h"
 #include "tests/support/StyleBlockBuilder.h"
 
 #include <QCoreApplication>
@@ -20,12 +21,9 @@
 #include <cstdio>
 #include <functional>
 #include <future>
-#include <utility>
-#include <vector>
 
 namespace {
 
-using TSeeds = std::vector<std::pair<QString, QByteArray>>;
 
 const QString kKey = QStringLiteral("Software\\Qor Testing System");
 
@@ -149,20 +147,6 @@ TSeeds RVFTextDocumentSeeds()
     };
 }
 
-bool WriteSeeds(const QDir& folder, const TSeeds& seeds)
-{
-    if (!folder.mkpath(QStringLiteral(".")))
-        return false;
-    for (const auto& [name, bytes] : seeds) {
-        QFile file(folder.filePath(name));
-        if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "cannot make or write %s\n", qPrintable(file.fileName()));
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -173,10 +157,10 @@ int main(int argc, char** argv)
     }
     QCoreApplication application(argc, argv);
     const QDir corpus(QString::fromLocal8Bit(argv[1]));
-    return WriteSeeds(corpus.filePath(QStringLiteral("registry")), RegistrySeeds())
-            && WriteSeeds(corpus.filePath(QStringLiteral("language_file")), LanguageFileSeeds())
-            && WriteSeeds(corpus.filePath(QStringLiteral("single_instance")), SingleInstanceSeeds())
-            && WriteSeeds(corpus.filePath(QStringLiteral("rvf_text_document")), RVFTextDocumentSeeds())
+    return WriteSeedFiles(corpus.filePath(QStringLiteral("registry")), RegistrySeeds())
+            && WriteSeedFiles(corpus.filePath(QStringLiteral("language_file")), LanguageFileSeeds())
+            && WriteSeedFiles(corpus.filePath(QStringLiteral("single_instance")), SingleInstanceSeeds())
+            && WriteSeedFiles(corpus.filePath(QStringLiteral("rvf_text_document")), RVFTextDocumentSeeds())
         ? 0
         : 1;
 }

@@ -5,15 +5,14 @@
 
 #include "examdoc/QorQuestion.h"
 #include "tests/support/RVFFixtures.h"
+#include "tests/support/SeedFiles.h"
 #include "views/ExhibitRecords.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QtEndian>
 
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -27,7 +26,7 @@ QByteArray ExhibitSeed(const std::vector<TExhibitRecord>& exhibits)
     return bytes + block.Bytes();
 }
 
-std::vector<std::pair<QString, QByteArray>> Seeds()
+TSeeds Seeds()
 {
     const QByteArray gif = PictureBytes(TPictureFormat::Gif, QSize(5, 4));
     const QByteArray jpeg = PictureBytes(TPictureFormat::Jpeg, QSize(12, 9));
@@ -52,15 +51,6 @@ int main(int argc, char** argv)
         return 2;
     }
     QCoreApplication application(argc, argv);
-    const QDir folder(QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("exhibit_records")));
-    if (!folder.mkpath(QStringLiteral(".")))
-        return 1;
-    for (const auto& [name, bytes] : Seeds()) {
-        QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
-            return 1;
-        }
-    }
-    return 0;
+    const QDir corpus(QString::fromLocal8Bit(argv[1]));
+    return WriteSeedFiles(corpus.filePath(QStringLiteral("exhibit_records")), Seeds()) ? 0 : 1;
 }

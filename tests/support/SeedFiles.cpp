@@ -1,0 +1,24 @@
+#include "SeedFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+bool WriteSeedFiles(const QString& folder, const TSeeds& seeds)
+{
+    const QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
+        return false;
+    }
+    for (const auto& [name, bytes] : seeds) {
+        QFile file(dir.filePath(name));
+        // An empty seed means its maker failed: the fuzzer tries no input anyway.
+        if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+            return false;
+        }
+    }
+    return true;
+}
