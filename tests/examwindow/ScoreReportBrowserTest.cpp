@@ -186,3 +186,49 @@ TEST_F(ScoreReportTemplate, StaysBlankWithoutAnIndexFile)
     EXPECT_EQ(PlainText(), QString());
     EXPECT_EQ(FFrame.ScoreReportRichView()->Document().ItemCount(), 0);
 }
+
+TEST_F(ScoreReportTemplate, Screenshot)
+{
+    if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
+    const QDir shots(qEnvironmentVariable("QOR_SCREENSHOT_DIR"));
+    QDir().mkpath(shots.path());
+    const QByteArray page = "<html><head><link rel=\"stylesheet\" href=\"css/style.css\"></head><body>\n"
+                            "<h1>Score report</h1><h2><%EXAM_NAME%> (<%EXAM_NUMBER%>)</h2>\n"
+                            "<table><tr><td>Candidate</td><td><%CANDIDATE_NAME%></td></tr>\n"
+                            "<tr><td>Date</td><td><%EXAM_DATE%> <%EXAM_TIME%></td></tr>\n"
+                            "<tr><td>Elapsed</td><td><%ELAPSED_TIME%></td></tr>\n"
+                            "<tr><td>Passing score</td><td><%PASSING_SCORE%></td></tr>\n"
+                            "<tr><td>Your score</td><td><%YOU_SCORE%></td></tr></table>\n"
+                            "<%IF_FAIL%><p class=\"fail\">Not passed</p><%END_IF_FAIL%>"
+                            "<%IF_PASS%><p class=\"pass\">Passed</p><%END_IF_PASS%>\n"
+                            "<ul><%SECTIONS_START%><li><%SECTION_NAME%>: <%SECTION_ITEMS%> items, "
+                            "<%SECTION_NAME_PERCENT_CORRECT%></li><%SECTIONS_END%></ul>\n"
+                            "<img src=\"pic.png\"><p id=\"script\"></p>\n"
+                            "<script>document.getElementById('script').textContent = 'Script ran.';</script>\n"
+                            "</body></html>\n";
+    LoadTemplate(TFolderRecordBuilder(QStringLiteral("rep"))
+                     .File(QStringLiteral("index.htm"), page)
+                     .File(QStringLiteral("pic.png"), PictureFile("png", 120, 40))
+                     .Folder(TFolderRecordBuilder(QStringLiteral("css"))
+                                 .File(QStringLiteral("style.css"),
+                                       "body { font-family: sans-serif; background: #f4f7fb; }\n"
+                                       "h1 { color: #1d4f91; } .fail { color: #c00; font-weight: bold; }\n"
+                                       "td { padding: 2px 12px; border-bottom: 1px solid #ccd; }\n")));
+    FFrame.setWindowTitle(QStringLiteral("Score report"));
+    FFrame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&FFrame));
+    ASSERT_TRUE(CreateAndLoad());
+    ASSERT_EQ(WaitFor(QStringLiteral("document.getElementById('script').textContent"), QStringLiteral("Script ran.")),
+              QStringLiteral("Script ran."));
+    // The page is drawn by the web engine's compositor after it loads.
+    QImage shot;
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+            shot = FFrame.grab().toImage();
+            return shot.pixel(5, 5) == qRgb(0xf4, 0xf7, 0xfb);
+        },
+        kLoadTimeoutMs);
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(shot.save(shots.filePath(QStringLiteral("score-report-template.png"))));
+}

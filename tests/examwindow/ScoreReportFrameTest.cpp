@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QPainter>
 #include <QTest>
 
 #include <functional>
@@ -365,4 +367,48 @@ TEST_F(ScoreReportFrameTest, ShowsTheBuiltInReportWhenTheTemplateCannotBeWritten
     EXPECT_TRUE(FFrame.ScoreReportRichView()->isVisibleTo(&FFrame));
     EXPECT_EQ(TableNames(Document()).size(), 5);
     EXPECT_GT(FFrame.ScoreReportRichView()->ContentHeight(), 0);
+}
+
+TEST(ScoreReportBuiltIn, Screenshot)
+{
+    if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
+    const QDir shots(qEnvironmentVariable("QOR_SCREENSHOT_DIR"));
+    QDir().mkpath(shots.path());
+    TClientStoreFixture store;
+    TQorHistoryItem record;
+    FillReportRecord(record);
+    TCustomLogo logo;
+    QImage picture(240, 120, QImage::Format_RGB32);
+    picture.fill(QColor(0x1d, 0x4f, 0x91));
+    QPainter(&picture).fillRect(20, 20, 200, 80, QColor(0xf2, 0xb1, 0x34));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "png");
+    TMemoryStream block(TLogoBlockBuilder().Picture(QStringLiteral("TPngImage"), png).Record());
+    logo.LoadFromStream(block);
+    struct Shot
+    {
+        TScoreReportMode mode;
+        int yours;
+        const char* group;
+        const char* fileName;
+    };
+    const Shot shotList[] = { { srmPercent, 625, "", "score-report-percent.png" },
+                              { srmScore, 815, "Evening class", "score-report-score.png" } };
+    for (const Shot& shot : shotList) {
+        record.SetCandidateScore(shot.yours);
+        TScoreReportFrame frame;
+        frame.setWindowTitle(QStringLiteral("Score report"));
+        frame.resize(820, 720);
+        frame.LoadScoreInfo(record);
+        frame.SetScoreMode(shot.mode);
+        frame.SetGroupName(QLatin1String(shot.group));
+        frame.SetCustomLogoLink(&logo);
+        frame.CreateScoreReport(false);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        EXPECT_TRUE(frame.grab().save(shots.filePath(QLatin1String(shot.fileName))));
+    }
 }
