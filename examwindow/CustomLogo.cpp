@@ -43,6 +43,13 @@ int DivideRoundingHalfToEven(int64_t numerator, int64_t denominator)
 
 } // namespace
 
+QSize LogoDisplaySize(const QSize& pictureSize)
+{
+    if (pictureSize.height() <= 100)
+        return pictureSize;
+    return { DivideRoundingHalfToEven(int64_t(pictureSize.width()) * 100, pictureSize.height()), 100 };
+}
+
 std::unique_ptr<TLogoGraphic> LoadLogoGraphic(const QString& className, const QByteArray& data)
 {
     const TLogoClass* logoClass = FindLogoClass(className);
@@ -99,15 +106,10 @@ QString TCustomLogo::GetGustomLogoForHtml(const QString& directory) const
     if (!FImageData)
         return {};
     const QString fileName = AddTrailingBackslash(directory) + QLatin1String(FindLogoClass(FImageData->ClassName)->FileName);
-    int width = FImageData->Image.width();
-    int height = FImageData->Image.height();
-    if (height > 100) {
-        width = DivideRoundingHalfToEven(int64_t(width) * 100, height);
-        height = 100;
-    }
+    const QSize size = LogoDisplaySize(FImageData->Image.size());
     TMemoryStream(FImageData->Data).SaveToFile(fileName);
     return QStringLiteral("<center><img width=\"%1\" height=\"%2\" src=\"%3\"></center>")
-        .arg(width)
-        .arg(height)
+        .arg(size.width())
+        .arg(size.height())
         .arg(HtmlEscaped(fileName));
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -27,6 +28,10 @@ std::unique_ptr<TLogoGraphic> LoadLogoGraphic(const QString& className, const QB
 // without a graphic, for another class name or when AGraphic's bytes are
 // not a picture of that class. The caller owns it.
 std::unique_ptr<TLogoGraphic> CopyLogoGraphic(const QString& AImageType, const TLogoGraphic* AGraphic);
+
+// The size a logo of pictureSize is shown in: its own, or 100 pixels high
+// with the width scaled to match (halves to even) when it is higher.
+QSize LogoDisplaySize(const QSize& pictureSize);
 
 // The optional title and picture that the server sends with the exam list.
 class TCustomLogo

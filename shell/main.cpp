@@ -12,6 +12,8 @@
 
 int main(int argc, char* argv[])
 {
+    // The score report's web view shares its contexts with the widgets'.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Qor Client"));
     QApplication::setApplicationVersion(QStringLiteral("3.2.1"));

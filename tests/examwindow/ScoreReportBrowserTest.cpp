@@ -1,0 +1,234 @@
+#include "examwindow/CustomScoreReport.h"
+#include "examwindow/QorHistoryItem.h"
+#include "examwindow/ScoreReportBrowser.h"
+#include "examwindow/ScoreReportFrameUnit.h"
+#include "platform/richtext/RichView.h"
+#include "tests/examwindow/ScoreReportFixtures.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/ReportTemplateBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWebEnginePage>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// Generous: the web engine's first start takes a few seconds.
+constexpr int kLoadTimeoutMs = 30000;
+
+TEST(IsUrlInsideFolder, AcceptsOnlyLocalFilesBelowTheFolder)
+{
+    struct Row
+    {
+        const char* name;
+        QUrl url;
+        const char* folder;
+        bool inside;
+    };
+    const Row rows[] = {
+        { "file in the folder", QUrl::fromLocalFile("/tmp/{A}/rep/index.htm"), "/tmp/{A}", true },
+        { "file in a subfolder", QUrl::fromLocalFile("/tmp/{A}/rep/css/a.css"), "/tmp/{A}/", true },
+        { "the folder itself", QUrl::fromLocalFile("/tmp/{A}"), "/tmp/{A}", false },
+        { "climbing out", QUrl::fromLocalFile("/tmp/{A}/rep/../../secret.txt"), "/tmp/{A}", false },
+        { "a sibling sharing the prefix", QUrl::fromLocalFile("/tmp/{A}2/index.htm"), "/tmp/{A}", false },
+        { "a remote address", QUrl(QStringLiteral("http://127.0.0.1/tmp/{A}/x.png")), "/tmp/{A}", false },
+        { "a file on another host", QUrl(QStringLiteral("file://server/tmp/{A}/x.png")), "/tmp/{A}", false },
+        { "a data address", QUrl(QStringLiteral("data:text/html,<p>x</p>")), "/tmp/{A}", false },
+        { "no folder", QUrl::fromLocalFile("/tmp/{A}/index.htm"), "", false },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(IsUrlInsideFolder(row.url, QLatin1String(row.folder)), row.inside) << row.name;
+}
+
+// A report frame with a template, its temporary folder inside a folder of
+// the test's own.
+class ScoreReportTemplate : public testing::Test
+{
+protected:
+    ScoreReportTemplate()
+    {
+        QDir(FRoot.path()).mkdir(QStringLiteral("temp"));
+        FEnvironment.Set("TMPDIR", FRoot.filePath(QStringLiteral("temp")));
+        FillReportRecord(FRecord);
+        FFrame.resize(800, 600);
+        FFrame.LoadScoreInfo(FRecord);
+        FFrame.SetCustomScoreReportLink(&FReport);
+    }
+
+    void LoadTemplate(const TFolderRecordBuilder& folder)
+    {
+        TMemoryStream stream(folder.Record());
+        FReport.LoadFromStream(stream);
+        FReport.SetEnabled(true);
+    }
+
+    // Builds the report and waits until its page has loaded.
+    bool CreateAndLoad()
+    {
+        FFrame.CreateScoreReport(false);
+        if (!FFrame.CurrentWebBrowser())
+            return false;
+        QSignalSpy loaded(FFrame.CurrentWebBrowser(), &QWebEngineView::loadFinished);
+        return loaded.wait(kLoadTimeoutMs) && loaded.first().first().toBool();
+    }
+
+    QWebEnginePage* Page() { return FFrame.CurrentWebBrowser()->page(); }
+
+    QString PlainText()
+    {
+        auto text = std::make_shared<std::optional<QString>>();
+        Page()->toPlainText([text](const QString& value) { *text = value; });
+        return QTest::qWaitFor([&] { return text->has_value(); }, kLoadTimeoutMs) ? **text
+                                                                                  : QStringLiteral("<no answer>");
+    }
+
+    QString Evaluate(const QString& script)
+    {
+        auto result = std::make_shared<std::optional<QString>>();
+        Page()->runJavaScript(script, [result](const QVariant& value) { *result = value.toString(); });
+        return QTest::qWaitFor([&] { return result->has_value(); }, kLoadTimeoutMs) ? **result
+                                                                                    : QStringLiteral("<no answer>");
+    }
+
+    // Waits until the script's value is expected; the value last seen.
+    QString WaitFor(const QString& script, const QString& expected)
+    {
+        QString value;
+        static_cast<void>(QTest::qWaitFor([&] { return (value = Evaluate(script)) == expected; }, kLoadTimeoutMs));
+        return value;
+    }
+
+    QTemporaryDir FRoot;
+    TEnvironmentScope FEnvironment;
+    TQorHistoryItem FRecord;
+    TCustomScoreReport FReport;
+    TScoreReportFrame FFrame;
+};
+
+const QByteArray kFilledPage = "<html><head><link rel=\"stylesheet\" href=\"css/style.css\"></head><body>\n"
+                               "<h1><%EXAM_NAME%></h1>\n"
+                               "<p><%CANDIDATE_NAME%> scored <%YOU_SCORE%> of <%PASSING_SCORE%></p>\n"
+                               "<img id=\"inside\" src=\"pic.png\" onload=\"this.alt='loaded'\" "
+                               "onerror=\"this.alt='failed'\">\n"
+                               "<script>document.title = 'script ran';</script>\n"
+                               "</body></html>\n";
+
+TFolderRecordBuilder FilledTemplate()
+{
+    return TFolderRecordBuilder(QStringLiteral("rep"))
+        .File(QStringLiteral("index.htm"), kFilledPage)
+        .File(QStringLiteral("pic.png"), PictureFile("png", 120, 40))
+        .Folder(TFolderRecordBuilder(QStringLiteral("css"))
+                    .File(QStringLiteral("style.css"), "p { color: rgb(1, 2, 3); }\n"));
+}
+
+} // namespace
+
+TEST_F(ScoreReportTemplate, ShowsTheFilledIndexWithItsStylesPicturesAndScript)
+{
+    LoadTemplate(FilledTemplate());
+    ASSERT_TRUE(CreateAndLoad());
+    EXPECT_FALSE(FFrame.ScoreReportRichView()->isVisibleTo(&FFrame));
+    EXPECT_EQ(FFrame.ScoreReportRichView()->Document().ItemCount(), 0);
+    EXPECT_EQ(FFrame.CurrentWebBrowser()->url(), QUrl::fromLocalFile(FReport.IndexFile()));
+    const QString text = PlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Networking 101"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Ann Lee scored 62.5% of 70%"))) << text.toStdString();
+    EXPECT_EQ(Evaluate(QStringLiteral("document.title")), QStringLiteral("script ran"));
+    EXPECT_EQ(Evaluate(QStringLiteral("getComputedStyle(document.querySelector('p')).color")),
+              QStringLiteral("rgb(1, 2, 3)"));
+    EXPECT_EQ(WaitFor(QStringLiteral("document.getElementById('inside').alt"), QStringLiteral("loaded")),
+              QStringLiteral("loaded"));
+}
+
+TEST_F(ScoreReportTemplate, GivesAPageNothingOutsideItsFolder)
+{
+    const QString outside = FRoot.filePath(QStringLiteral("outside.png"));
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PictureFile("png", 10, 10));
+    file.close();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QByteArray page = "<html><body>\n"
+                            "<img id=\"outside\" src=\""
+        + QUrl::fromLocalFile(outside).toEncoded()
+        + "\" onload=\"this.alt='loaded'\" onerror=\"this.alt='failed'\">\n"
+          "<img id=\"remote\" src=\"http://127.0.0.1:"
+        + QByteArray::number(server.serverPort())
+        + "/x.png\" onload=\"this.alt='loaded'\" onerror=\"this.alt='failed'\">\n"
+          "</body></html>\n";
+    LoadTemplate(TFolderRecordBuilder(QStringLiteral("rep")).File(QStringLiteral("index.htm"), page));
+    ASSERT_TRUE(CreateAndLoad());
+    EXPECT_EQ(WaitFor(QStringLiteral("document.getElementById('outside').alt"), QStringLiteral("failed")),
+              QStringLiteral("failed"));
+    EXPECT_EQ(WaitFor(QStringLiteral("document.getElementById('remote').alt"), QStringLiteral("failed")),
+              QStringLiteral("failed"));
+    EXPECT_FALSE(server.hasPendingConnections());
+}
+
+TEST_F(ScoreReportTemplate, StaysBlankWithoutAnIndexFile)
+{
+    LoadTemplate(TFolderRecordBuilder(QStringLiteral("rep")).File(QStringLiteral("other.htm"), "<p>x</p>"));
+    FFrame.CreateScoreReport(false);
+    ASSERT_NE(FFrame.CurrentWebBrowser(), nullptr);
+    EXPECT_TRUE(FFrame.CurrentWebBrowser()->url().isEmpty());
+    EXPECT_EQ(PlainText(), QString());
+    EXPECT_EQ(FFrame.ScoreReportRichView()->Document().ItemCount(), 0);
+}
+
+TEST_F(ScoreReportTemplate, Screenshot)
+{
+    if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
+    const QDir shots(qEnvironmentVariable("QOR_SCREENSHOT_DIR"));
+    QDir().mkpath(shots.path());
+    const QByteArray page = "<html><head><link rel=\"stylesheet\" href=\"css/style.css\"></head><body>\n"
+                            "<h1>Score report</h1><h2><%EXAM_NAME%> (<%EXAM_NUMBER%>)</h2>\n"
+                            "<table><tr><td>Candidate</td><td><%CANDIDATE_NAME%></td></tr>\n"
+                            "<tr><td>Date</td><td><%EXAM_DATE%> <%EXAM_TIME%></td></tr>\n"
+                            "<tr><td>Elapsed</td><td><%ELAPSED_TIME%></td></tr>\n"
+                            "<tr><td>Passing score</td><td><%PASSING_SCORE%></td></tr>\n"
+                            "<tr><td>Your score</td><td><%YOU_SCORE%></td></tr></table>\n"
+                            "<%IF_FAIL%><p class=\"fail\">Not passed</p><%END_IF_FAIL%>"
+                            "<%IF_PASS%><p class=\"pass\">Passed</p><%END_IF_PASS%>\n"
+                            "<ul><%SECTIONS_START%><li><%SECTION_NAME%>: <%SECTION_ITEMS%> items, "
+                            "<%SECTION_NAME_PERCENT_CORRECT%></li><%SECTIONS_END%></ul>\n"
+                            "<img src=\"pic.png\"><p id=\"script\"></p>\n"
+                            "<script>document.getElementById('script').textContent = 'Script ran.';</script>\n"
+                            "</body></html>\n";
+    LoadTemplate(TFolderRecordBuilder(QStringLiteral("rep"))
+                     .File(QStringLiteral("index.htm"), page)
+                     .File(QStringLiteral("pic.png"), PictureFile("png", 120, 40))
+                     .Folder(TFolderRecordBuilder(QStringLiteral("css"))
+                                 .File(QStringLiteral("style.css"),
+                                       "body { font-family: sans-serif; background: #f4f7fb; }\n"
+                                       "h1 { color: #1d4f91; } .fail { color: #c00; font-weight: bold; }\n"
+                                       "td { padding: 2px 12px; border-bottom: 1px solid #ccd; }\n")));
+    FFrame.setWindowTitle(QStringLiteral("Score report"));
+    FFrame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&FFrame));
+    ASSERT_TRUE(CreateAndLoad());
+    ASSERT_EQ(WaitFor(QStringLiteral("document.getElementById('script').textContent"), QStringLiteral("Script ran.")),
+              QStringLiteral("Script ran."));
+    // The page is drawn by the web engine's compositor after it loads.
+    QImage shot;
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+            shot = FFrame.grab().toImage();
+            return shot.pixel(5, 5) == qRgb(0xf4, 0xf7, 0xfb);
+        },
+        kLoadTimeoutMs);
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(shot.save(shots.filePath(QStringLiteral("score-report-template.png"))));
+}
