@@ -26,6 +26,17 @@ int32_t ReadCountOrNone(TStream& stream, int64_t minEntrySize)
     return count;
 }
 
+void ReadReplyData(const std::function<void()>& reader)
+{
+    try {
+        reader();
+    } catch (const EStreamError&) {
+        RaiseIncorrectFileFormat();
+    } catch (const ERangeError&) {
+        RaiseIncorrectFileFormat();
+    }
+}
+
 void SkipChecked(TStream& stream, int64_t count)
 {
     if (count > stream.Remaining())

@@ -5,6 +5,7 @@
 #include "platform/Stream.h"
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 // Checks shared by the readers of exam records. Exam data comes from the
@@ -21,6 +22,11 @@ int32_t ReadCount(TStream& stream, int64_t minEntrySize);
 // As ReadCount, for the records whose readers have always taken a negative
 // count as no entries.
 int32_t ReadCountOrNone(TStream& stream, int64_t minEntrySize);
+
+// Runs a reader of reply data. Replies come from the network, so a stream
+// that ends early or announces more than it holds raises
+// EQorIncorrectFileFormat instead of the stream's own errors.
+void ReadReplyData(const std::function<void()>& reader);
 
 // Passes over count bytes, or raises EReadError when fewer remain, so that a
 // skip ends exactly where a read would.

@@ -1,5 +1,6 @@
 #include "QorNetworkInteraction.h"
 
+#include "examdoc/RecordChecks.h"
 #include "foundation/LocalizationUtils.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorMessageDialog.h"

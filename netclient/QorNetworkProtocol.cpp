@@ -3,9 +3,9 @@
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorExceptions.h"
 #include "foundation/QorStream.h"
+#include "platform/ComputerName.h"
 #include "platform/Exceptions.h"
 
-#include <QSysInfo>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -13,12 +13,6 @@
 #include <cstring>
 
 namespace {
-
-std::function<QString()>& ComputerNameSource()
-{
-    static std::function<QString()> source;
-    return source;
-}
 
 void PutUInt16(uint8_t* bytes, uint16_t value)
 {
@@ -178,28 +172,6 @@ THeaderCheck ParsePacketHeader(const uint8_t* bytes, int64_t count, TPacketHeade
 bool IsReplyForRequest(TPacketType requestType, TPacketType replyType)
 {
     return requestType % 2 == 1 && replyType == requestType + 1;
-}
-
-QString ComputerName()
-{
-    const auto& source = ComputerNameSource();
-    return source ? source() : QSysInfo::machineHostName();
-}
-
-void SetComputerNameSource(std::function<QString()> source)
-{
-    ComputerNameSource() = std::move(source);
-}
-
-void ReadReplyData(const std::function<void()>& reader)
-{
-    try {
-        reader();
-    } catch (const EStreamError&) {
-        throw EQorIncorrectFileFormat(LocalizedString(QStringLiteral("INVALID_FILE_FORMAT")));
-    } catch (const ERangeError&) {
-        throw EQorIncorrectFileFormat(LocalizedString(QStringLiteral("INVALID_FILE_FORMAT")));
-    }
 }
 
 TPacketHeaderHolder::TPacketHeaderHolder(TPacketType APacketType)

@@ -93,16 +93,6 @@ THeaderCheck ParsePacketHeader(const uint8_t* bytes, int64_t count, TPacketHeade
 
 bool IsReplyForRequest(TPacketType requestType, TPacketType replyType);
 
-// The computer name that packets carry: the system's host name unless a test
-// has put its own source in place (nullptr restores the system's).
-QString ComputerName();
-void SetComputerNameSource(std::function<QString()> source);
-
-// Runs a reader of reply data. Replies come from the network, so a stream
-// that ends early or announces more than it holds raises
-// EQorIncorrectFileFormat instead of the stream's own errors.
-void ReadReplyData(const std::function<void()>& reader);
-
 // Builds the header of an outgoing packet.
 class TPacketHeaderHolder
 {

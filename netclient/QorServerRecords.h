@@ -1,6 +1,6 @@
 #pragma once
 
-#include "netclient/QorCandidateContainer.h"
+#include "examdoc/QorCandidateContainer.h"
 #include "foundation/QorType.h"
 #include "netclient/QorClientExamList.h"
 #include "platform/Guid.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorMessageDialog.h"
-#include "netclient/QorCandidateContainer.h"
+#include "examdoc/QorCandidateContainer.h"
 #include "shell/DialogFields.h"
 #include "shell/DialogHeader.h"
 

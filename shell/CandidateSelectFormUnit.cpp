@@ -3,7 +3,7 @@
 #include "examdoc/ExamListContainer.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorMessageDialog.h"
-#include "netclient/QorCandidateContainer.h"
+#include "examdoc/QorCandidateContainer.h"
 #include "netclient/QorNetworkInteraction.h"
 #include "netclient/QorServerRecords.h"
 #include "shell/ChangePasswordFormUnit.h"

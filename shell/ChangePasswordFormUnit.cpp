@@ -3,7 +3,7 @@
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorMessageDialog.h"
 #include "foundation/QorUIStateForm.h"
-#include "netclient/QorCandidateContainer.h"
+#include "examdoc/QorCandidateContainer.h"
 #include "shell/DialogFields.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "foundation/LocalizationUtils.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorMessageDialog.h"
-#include "netclient/QorCandidateContainer.h"
+#include "examdoc/QorCandidateContainer.h"
 #include "netclient/QorServerRecords.h"
 #include "shell/DialogFields.h"
 #include "shell/DialogHeader.h"

@@ -2,6 +2,7 @@
 // and the packet writer: qor_netclient_fuzz_seeds CORPUS_DIR (the folders
 // packet, exam_list_reply and refresh_reply below it).
 
+#include "platform/ComputerName.h"
 #include "tests/support/SeedFiles.h"
 #include "tools/testserver/TestServer.h"
 

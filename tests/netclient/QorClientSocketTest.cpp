@@ -1,6 +1,7 @@
 #include "foundation/QorStream.h"
-#include "netclient/QorCandidateContainer.h"
+#include "examdoc/QorCandidateContainer.h"
 #include "netclient/QorNetworkProtocol.h"
+#include "platform/ComputerName.h"
 #include "tools/testserver/TestServer.h"
 
 #include <QEventLoop>

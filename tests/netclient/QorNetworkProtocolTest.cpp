@@ -2,6 +2,7 @@
 #include "foundation/QorExceptions.h"
 #include "foundation/QorStream.h"
 #include "netclient/QorNetworkProtocol.h"
+#include "platform/ComputerName.h"
 #include "tests/support/Bytes.h"
 
 #include <gtest/gtest.h>

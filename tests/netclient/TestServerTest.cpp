@@ -3,7 +3,7 @@
 #include "examdoc/QorQuestion.h"
 #include "foundation/QorExceptions.h"
 #include "foundation/QorStream.h"
-#include "netclient/QorCandidateContainer.h"
+#include "examdoc/QorCandidateContainer.h"
 #include "netclient/QorClientExamList.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ExamDataBuilder.h"

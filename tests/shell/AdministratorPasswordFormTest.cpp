@@ -1,4 +1,4 @@
-#include "netclient/QorCandidateContainer.h"
+#include "examdoc/QorCandidateContainer.h"
 #include "shell/AdministratorPasswordFormUnit.h"
 #include "tests/shell/DialogTestSupport.h"
 #include "tests/support/ClientStoreFixture.h"

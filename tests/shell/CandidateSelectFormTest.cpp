@@ -1,6 +1,6 @@
 #include "examdoc/ExamListContainer.h"
 #include "foundation/QorStream.h"
-#include "netclient/QorCandidateContainer.h"
+#include "examdoc/QorCandidateContainer.h"
 #include "netclient/QorNetworkInteraction.h"
 #include "netclient/QorServerRecords.h"
 #include "shell/CandidateSelectFormUnit.h"

@@ -1,5 +1,5 @@
 #include "foundation/QorStream.h"
-#include "netclient/QorCandidateContainer.h"
+#include "examdoc/QorCandidateContainer.h"
 #include "shell/DialogFields.h"
 #include "shell/DialogHeader.h"
 #include "shell/NewCandidateFormUnit.h"

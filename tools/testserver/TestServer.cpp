@@ -3,6 +3,7 @@
 #include "examdoc/ExamListContainer.h"
 #include "examdoc/QorFileProperties.h"
 #include "examdoc/QorQuestion.h"
+#include "examdoc/RecordChecks.h"
 #include "examwindow/QorQuestionsList.h"
 #include "foundation/QorExceptions.h"
 #include "foundation/QorStream.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "netclient/QorCandidateContainer.h"
+#include "examdoc/QorCandidateContainer.h"
 #include "netclient/QorNetworkProtocol.h"
 
 #include <QObject>

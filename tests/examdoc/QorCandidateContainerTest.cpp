@@ -1,6 +1,6 @@
 #include "foundation/QorExceptions.h"
 #include "foundation/QorStream.h"
-#include "netclient/QorCandidateContainer.h"
+#include "examdoc/QorCandidateContainer.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Exceptions.h"
 #include "tests/support/Bytes.h"

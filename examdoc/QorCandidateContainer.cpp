@@ -3,7 +3,6 @@
 #include "examdoc/RecordChecks.h"
 #include "foundation/CRC32Fast.h"
 #include "foundation/QorStream.h"
-#include "netclient/QorNetworkProtocol.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Exceptions.h"
 
