@@ -4,10 +4,10 @@
 // with the format error and must leave what was there before; a part that
 // reads must write bytes that read back to the same bytes again.
 
+#include "examdoc/QorCandidateContainer.h"
 #include "examdoc/RecordChecks.h"
 #include "foundation/QorExceptions.h"
 #include "foundation/QorStream.h"
-#include "examdoc/QorCandidateContainer.h"
 #include "netclient/QorClientExamList.h"
 
 #include <QByteArray>
