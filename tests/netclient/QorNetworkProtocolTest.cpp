@@ -1,5 +1,3 @@
-#include "foundation/QorExceptions.h"
-#include "foundation/QorStream.h"
 #include "netclient/QorNetworkProtocol.h"
 #include "platform/ComputerName.h"
 #include "tests/support/Bytes.h"
