@@ -211,7 +211,7 @@ void TExamForm::CreateComponents()
     TopPanel->SetBevelWidth(2);
     MarkCheckBox = new QCheckBox(QStringLiteral("&M"), TopPanel);
     MarkCheckBox->setObjectName(QStringLiteral("MarkCheckBox"));
-    MarkCheckBox->move(6, 7);
+    MarkCheckBox->setGeometry(6, 7, 60, 17);
     CaseStudyItemNumberStaticText
         = CreateLabel(TopPanel, QStringLiteral("CaseStudyItemNumberStaticText"), {}, QRect(78, 5, 91, 17));
     CaseStudyItemNumberStaticText->hide();

@@ -13,6 +13,7 @@
 #include "views/FillInTheBlankViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -387,6 +388,80 @@ TEST_F(ExamFormTest, GermanFitsTheButtonsOnceEnglishKeepsThem)
     german->show();
     EXPECT_TRUE(german->ControlsResized());
     EXPECT_NE(german->EndButton->width(), 85);
+}
+
+TEST_F(ExamFormTest, AfterTheFinishACorrectItemReadsCorrectInGreen)
+{
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(Bit(11))).Question(Choice()).Bytes()));
+    TQuestionTableItem& item = Form->QuestionTable().QuestionTableItem(0);
+    item.SetUserScore(item.Complexity());
+    auto state = std::make_unique<TMemoryStream>();
+    Form->FrameCollection()->MultipleChoiceViewFrame()->SetChoiceChecked(1, true);
+    Form->FrameCollection()->MultipleChoiceViewFrame()->SaveState(state.get());
+    item.SetState(std::move(state));
+    Form->SetExamFinishedFlag(true);
+    Form->LoadQuestionToFrame(true);
+    EXPECT_EQ(Form->UserResponseStaticText->text(), QStringLiteral("Your Response: B (Correct)"));
+    EXPECT_EQ(Form->UserResponseStaticText->styleSheet(), QStringLiteral("color: green"));
+}
+
+TEST_F(ExamFormTest, FirstShowLoadsTheDescriptionAgainWithTheServerStyles)
+{
+    TRVDocument description;
+    description.AddNL(QStringLiteral("Read carefully"), 17, 0);
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(Bit(7))).Description(WriteRVF(description)).Question(Blank()).Bytes()));
+    ASSERT_FALSE(Form->RVDescription()->Document().Items.empty());
+    EXPECT_EQ(Form->RVDescription()->Document().Items[0].StyleNo, 0);
+
+    Form->StyleMain().TextStyles.push_back(Form->StyleMain().TextStyles[1]);
+    Form->show();
+    EXPECT_EQ(Form->RVDescription()->Document().Items[0].StyleNo, 17);
+}
+
+TEST_F(ExamFormTest, ShowModalRunsUntilTheWindowCloses)
+{
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(0)).Question(Blank()).Bytes()));
+    QTimer::singleShot(0, Form.get(), [this] { Form->close(); });
+    Form->ShowModal();
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Form->ViewState(), vsEmply);
+}
+
+TEST_F(ExamFormTest, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
+    const QDir folder(qEnvironmentVariable("QOR_SCREENSHOT_DIR"));
+    QDir().mkpath(folder.path());
+    const auto shoot = [&](TExamForm& form, const QString& name) {
+        QApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(folder.filePath(name)));
+    };
+
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(Bit(2) | Bit(3) | Bit(7) | Bit(9)))
+                         .Description(Doc(QStringLiteral("This exam has three items. Read each one carefully.")))
+                         .Question(Choice(), 0, 4)
+                         .Question(Blank(), 0, 9)
+                         .Question(Choice(QStringLiteral("AC")).LimitRightChoiceCount(), 1, 2)
+                         .Bytes()));
+    Form->show();
+    shoot(*Form, QStringLiteral("exam-description.png"));
+    Form->ShowFirstItem();
+    shoot(*Form, QStringLiteral("exam-question.png"));
+    Form->SaveCurrentItemState();
+    Form->SetViewState(vsReview);
+    shoot(*Form, QStringLiteral("exam-review.png"));
+
+    auto caseStudy = CreateQorForm<TExamForm>();
+    caseStudy->resize(1028, 643);
+    TMemoryStream data(TLaunchDataBuilder(CaseStudy(Bit(9)))
+                           .Testlet(Testlet(QStringLiteral("Pump station")), 20)
+                           .Question(Choice())
+                           .Question(Blank())
+                           .Bytes());
+    ASSERT_TRUE(caseStudy->LoadExamFromStream(data, false));
+    caseStudy->show();
+    shoot(*caseStudy, QStringLiteral("exam-testlet-overview.png"));
 }
 
 } // namespace
