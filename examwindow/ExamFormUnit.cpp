@@ -152,6 +152,15 @@ void TExamForm::FormCreate()
 
     FViewState = vsEmply;
     ApplyViewState();
+    SetLegendColours();
+}
+
+void TExamForm::SetLegendColours()
+{
+    MarkedLabel->setStyleSheet(QStringLiteral("background: yellow"));
+    IncompletePanel->setStyleSheet(QStringLiteral("background: red"));
+    if (logicalDpiX() == 120)
+        IncompletePanel->move(156, IncompletePanel->y());
 }
 
 QAction* TExamForm::CreateAction(const QString& name, const QString& caption)
@@ -671,7 +680,7 @@ QString TExamForm::QuestionComment(TQuestion& AQuestion) const
     }
 }
 
-QString TExamForm::ItemHeader(const TQuestionTableItem& /*AItem*/, TQuestion& AQuestion, bool AReload) const
+QString TExamForm::ItemHeader(TQuestion& AQuestion, bool AReload) const
 {
     if (IsTestletActive())
         return FCaseStudyFrame->CaseStudyTitle();
@@ -711,7 +720,7 @@ void TExamForm::LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload
     if (!IsTestletActive())
         CommentStaticText->setText(QuestionComment(*question));
     FFrameCollection->CloseCalculator();
-    const QString header = ItemHeader(item, *question, AReload);
+    const QString header = ItemHeader(*question, AReload);
     FCurrentQuestionType = question->QuestionType();
     TViewFrame* view = FFrameCollection->GetFrameObjectByQuestionType(FCurrentQuestionType);
     view->hide();
@@ -1031,10 +1040,7 @@ void TExamForm::FitButtonsToCaptions()
 void TExamForm::FormShow()
 {
     FReviewPopupButton->resize(FReviewPopupButton->width(), NextButton->height());
-    MarkedLabel->setStyleSheet(QStringLiteral("background: yellow"));
-    IncompletePanel->setStyleSheet(QStringLiteral("background: red"));
-    if (logicalDpiX() == 120)
-        IncompletePanel->move(156, IncompletePanel->y());
+    SetLegendColours();
     if (ClientLocalizationStore && ClientLocalizationStore->GetCurrentLanguageIndexWithOutAuto() > 0
         && !FControlsResized)
         FitButtonsToCaptions();

@@ -216,11 +216,12 @@ private:
     void FormClose();
     void FormActivate();
     void FitButtonsToCaptions();
+    void SetLegendColours();
     void PlaceRightButtons();
     void ApplyLayout(const TViewStateLayout& layout);
     void FitParentPanelChildren();
     QString QuestionComment(TQuestion& AQuestion) const;
-    QString ItemHeader(const TQuestionTableItem& AItem, TQuestion& AQuestion, bool AReload) const;
+    QString ItemHeader(TQuestion& AQuestion, bool AReload) const;
     void LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload);
     int FirstSetWithItems(int AFrom) const;
     int TextWidth(const QString& text) const;

@@ -366,13 +366,20 @@ TEST_F(ExamFormTest, TimeLimitInSecondsDoesNotOverflow)
 TEST_F(ExamFormTest, NestedRedrawLocksRepaintOnce)
 {
     Form->show();
+    QApplication::processEvents();
+    const int before = Form->ParentPanelRepaints();
     Form->BeginParentPanelUpdate();
     Form->BeginParentPanelUpdate();
-    EXPECT_FALSE(Form->ParentPanel->updatesEnabled());
+    Form->ParentPanel->update();
     Form->EndParentPanelUpdate();
+    QApplication::processEvents();
     EXPECT_FALSE(Form->ParentPanel->updatesEnabled());
+    EXPECT_EQ(Form->ParentPanelRepaints(), before);
+    Form->ParentPanel->update();
     Form->EndParentPanelUpdate();
+    QApplication::processEvents();
     EXPECT_TRUE(Form->ParentPanel->updatesEnabled());
+    EXPECT_EQ(Form->ParentPanelRepaints(), before + 1);
     EXPECT_EQ(Form->ParentPanelUpdateCounter(), 0);
 }
 
