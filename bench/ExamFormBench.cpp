@@ -26,7 +26,7 @@ QImage Picture(int item)
     return image;
 }
 
-QByteArray Body(int item)
+QByteArray Body(int item, bool withPicture = true)
 {
     TRVDocument document;
     for (int paragraph = 0; paragraph < 6; ++paragraph)
@@ -35,13 +35,14 @@ QByteArray Body(int item)
                            .arg(item)
                            .arg(paragraph),
             paragraph == 0 ? 1 : 0, 0);
-    if (item % kPictureEvery == 0)
+    if (withPicture && item % kPictureEvery == 0)
         document.AddPicture(QStringLiteral("Figure"), Picture(item), 0);
     return WriteRVF(document);
 }
 
 // A standard exam of multiple-choice and fill-in-the-blank items with
-// rich-text bodies, one in ten with a picture.
+// rich-text bodies, one question text in ten with a picture (the first
+// among them).
 QByteArray LaunchData()
 {
     TExamEntryBuilder entry;
@@ -51,12 +52,13 @@ QByteArray LaunchData()
         if (item % 2 == 0)
             data.Question(TQuestionBuilder(qtMultipleChoiceSingle)
                               .Text(Body(item))
-                              .Choices({ Body(item + 1), Body(item + 2), Body(item + 3), Body(item + 4) },
+                              .Choices({ Body(item + 1, false), Body(item + 2, false), Body(item + 3, false),
+                                           Body(item + 4, false) },
                                   QStringLiteral("C")),
                 0, item);
         else
-            data.Question(TQuestionBuilder(qtFillInTheBlank).Text(Body(item)).Answers({ QStringLiteral("answer") }), 0,
-                item);
+            data.Question(
+                TQuestionBuilder(qtFillInTheBlank).Text(Body(item)).Answers({ QStringLiteral("answer") }), 0, item);
     }
     return data.Bytes();
 }

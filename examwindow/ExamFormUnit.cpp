@@ -64,8 +64,7 @@ TFlatPanel* CreatePanel(QWidget* parent, const QString& name, int height, int to
 
 // Blocks the updates of a widget for the lifetime of the guard, for work
 // that moves many controls at once.
-class TUpdatesGuard
-{
+class TUpdatesGuard {
 public:
     explicit TUpdatesGuard(QWidget* widget)
         : FWidget(widget)
@@ -249,7 +248,8 @@ void TExamForm::CreateComponents()
     ScoreReportButton = CreateButton(BottomPanel, acScoreReport, QStringLiteral("ScoreReportButton"), 700, 126);
     PauseButton = CreateButton(BottomPanel, acPause, QStringLiteral("PauseButton"), 840, 85);
     EndButton = CreateButton(BottomPanel, acEnd, QStringLiteral("EndButton"), 935, 85);
-    InstructionsButton = CreateButton(CaseStudyButtonsPanel, acInstructions, QStringLiteral("InstructionsButton"), 5, 85);
+    InstructionsButton
+        = CreateButton(CaseStudyButtonsPanel, acInstructions, QStringLiteral("InstructionsButton"), 5, 85);
     CaseStudyButton = CreateButton(CaseStudyButtonsPanel, acCaseStudy, QStringLiteral("CaseStudyButton"), 96, 85);
     QuestionButton = CreateButton(CaseStudyButtonsPanel, acQuestion, QStringLiteral("QuestionButton"), 187, 85);
     ExhibitsButton = CreateButton(CaseStudyButtonsPanel, acExhibits, QStringLiteral("ExhibitsButton"), 278, 85);
@@ -257,12 +257,13 @@ void TExamForm::CreateComponents()
 
     UserResponseStaticText = CreateLabel(
         CommentPanel, QStringLiteral("UserResponseStaticText"), QStringLiteral("Your Response:"), QRect(5, 3, 600, 17));
-    CommentStaticText = CreateLabel(
-        CommentPanel, QStringLiteral("CommentStaticText"), QStringLiteral("Select all that apply."), QRect(5, 3, 410, 20));
+    CommentStaticText = CreateLabel(CommentPanel, QStringLiteral("CommentStaticText"),
+        QStringLiteral("Select all that apply."), QRect(5, 3, 410, 20));
     ReviewLegendPanel = new QWidget(CommentPanel);
     ReviewLegendPanel->setObjectName(QStringLiteral("ReviewLegendPanel"));
     ReviewLegendPanel->setGeometry(3, 2, 320, 19);
-    MarkedLabel = CreateLabel(ReviewLegendPanel, QStringLiteral("MarkedLabel"), QStringLiteral(" M "), QRect(2, 2, 16, 15));
+    MarkedLabel
+        = CreateLabel(ReviewLegendPanel, QStringLiteral("MarkedLabel"), QStringLiteral(" M "), QRect(2, 2, 16, 15));
     MarkedLabel->setAutoFillBackground(true);
     MarkedTextLabel = CreateLabel(
         ReviewLegendPanel, QStringLiteral("MarkedTextLabel"), QStringLiteral("= Marked Items"), QRect(22, 2, 120, 15));
@@ -270,18 +271,19 @@ void TExamForm::CreateComponents()
     IncompletePanel->setObjectName(QStringLiteral("IncompletePanel"));
     IncompletePanel->setGeometry(146, 2, 16, 15);
     IncompletePanel->setAutoFillBackground(true);
-    IncompleteLabel = CreateLabel(IncompletePanel, QStringLiteral("IncompleteLabel"), QStringLiteral("I"), QRect(0, 0, 16, 15));
+    IncompleteLabel
+        = CreateLabel(IncompletePanel, QStringLiteral("IncompleteLabel"), QStringLiteral("I"), QRect(0, 0, 16, 15));
     IncompleteLabel->setAlignment(Qt::AlignCenter);
-    IncompleteTextLabel = CreateLabel(
-        ReviewLegendPanel, QStringLiteral("IncompleteTextLabel"), QStringLiteral("= Incomplete Items"), QRect(166, 2, 130, 15));
+    IncompleteTextLabel = CreateLabel(ReviewLegendPanel, QStringLiteral("IncompleteTextLabel"),
+        QStringLiteral("= Incomplete Items"), QRect(166, 2, 130, 15));
     ReviewLegendPanel->hide();
     FontSizeTrackBar = new QSlider(Qt::Horizontal, CommentPanel);
     FontSizeTrackBar->setObjectName(QStringLiteral("FontSizeTrackBar"));
     FontSizeTrackBar->setRange(-5, 5);
     FontSizeTrackBar->setTickPosition(QSlider::NoTicks);
     FontSizeTrackBar->resize(150, 24);
-    ScalePercentStaticText
-        = CreateLabel(CommentPanel, QStringLiteral("ScalePercentStaticText"), QStringLiteral("100%"), QRect(0, 4, 40, 17));
+    ScalePercentStaticText = CreateLabel(
+        CommentPanel, QStringLiteral("ScalePercentStaticText"), QStringLiteral("100%"), QRect(0, 4, 40, 17));
 
     TimerLocal = new QTimer(this);
     TimerLocal->setObjectName(QStringLiteral("TimerLocal"));
@@ -686,8 +688,7 @@ QString TExamForm::ItemHeader(TQuestion& AQuestion, bool AReload) const
         return FCaseStudyFrame->CaseStudyTitle();
     QString header
         = Format(Text("ITEM_NUMBER_TEMPLATE"), { FCurrentQuestionIndex + 1, FCurrentQuestionCollection->Count() });
-    if (!SettingsBit(FExamListItem->ExamSettings(), esHideRealNumbers)
-        && FExamListItem->QorFileType() == qftStandard) {
+    if (!SettingsBit(FExamListItem->ExamSettings(), esHideRealNumbers) && FExamListItem->QorFileType() == qftStandard) {
         // The language tables keep no outer blanks; the English text begins
         // with two of its own.
         header += AReload ? QStringLiteral("  ") : QStringLiteral("    ");
@@ -724,8 +725,8 @@ void TExamForm::LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload
     FCurrentQuestionType = question->QuestionType();
     TViewFrame* view = FFrameCollection->GetFrameObjectByQuestionType(FCurrentQuestionType);
     view->hide();
-    view->LoadObject(question, header, GetSectionName(item.SectionID()), item.State(), AOverrideAnswerIsVisible,
-        FExamFinishedFlag);
+    view->LoadObject(
+        question, header, GetSectionName(item.SectionID()), item.State(), AOverrideAnswerIsVisible, FExamFinishedFlag);
     view->setGeometry(ParentPanel->rect());
     view->show();
     if (FExamFinishedFlag) {
@@ -887,8 +888,8 @@ void TExamForm::ApplyLayout(const TViewStateLayout& layout)
         break;
     }
     FReviewPopupButton->SetCaption(layout.ReviewButtonCaption);
-    FReviewPopupButton->setGeometry(
-        layout.ReviewButton.Left.value_or(FReviewPopupButton->x()), NextButton->y(), layout.ReviewButtonWidth, NextButton->height());
+    FReviewPopupButton->setGeometry(layout.ReviewButton.Left.value_or(FReviewPopupButton->x()), NextButton->y(),
+        layout.ReviewButtonWidth, NextButton->height());
     FReviewPopupButton->setVisible(layout.ReviewButton.Visible);
     place(PrintItemButton, layout.PrintItem);
     place(PrintReportButton, layout.PrintReport);
@@ -1033,7 +1034,8 @@ void TExamForm::FitButtonsToCaptions()
         PlaceRightButtons();
         IncompletePanel->move(MarkedTextLabel->x() + MarkedTextLabel->width() + 10, IncompletePanel->y());
         IncompleteTextLabel->move(IncompletePanel->x() + IncompletePanel->width() + 10, IncompleteTextLabel->y());
-        ReviewLegendPanel->resize(IncompleteTextLabel->x() + IncompleteTextLabel->width() + 5, ReviewLegendPanel->height());
+        ReviewLegendPanel->resize(
+            IncompleteTextLabel->x() + IncompleteTextLabel->width() + 5, ReviewLegendPanel->height());
     }
 }
 

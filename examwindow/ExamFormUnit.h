@@ -47,8 +47,7 @@ class TViewFrame;
 // The exam window: runs one attempt at one exam, as window and controller
 // at once. The launcher sets the links, loads the exam data, then shows it
 // modally until it closes.
-class TExamForm : public TQorUIStateMainForm
-{
+class TExamForm : public TQorUIStateMainForm {
     Q_OBJECT
 
 public:
@@ -250,9 +249,9 @@ private:
     TManagerFrameCollection* FFrameCollection = nullptr;
     TPopupButton* FReviewPopupButton = nullptr;
 
-    TGUID FCurrentExamGUID{};
+    TGUID FCurrentExamGUID {};
     TCandidate* FCandidate = nullptr;
-    TGUID FCandidateGUID{};
+    TGUID FCandidateGUID {};
     int FScoreMode = 0;
     TMemoryStream* FRequestStreamLink = nullptr;
     std::function<void(QObject*)> FOnEndExam;

@@ -48,13 +48,14 @@ TViewStateLayout ApplyViewState(const TViewStateInput& input)
     out.Mark.Enabled = !f && In(s, { vsQuestion, vsCaseStudyQuestion });
     out.ItemNumber = In(s, { vsCaseStudyOverview, vsCaseStudy, vsCaseStudyQuestion });
     out.Timer = !f && Bit(input.Settings, esTimer) && Between(s, vsQuestion, vsScoreReport);
-    out.Description = s == vsDescription || (s == vsCaseStudyQuestion && input.CaseStudyQuestionViewState == cvsInstruction);
+    out.Description
+        = s == vsDescription || (s == vsCaseStudyQuestion && input.CaseStudyQuestionViewState == cvsInstruction);
     out.Overview = s == vsCaseStudyOverview;
     if (s == vsCaseStudy) {
         out.CaseStudyFrame = true;
     } else if (s == vsCaseStudyQuestion) {
-        out.CaseStudyFrame = input.CaseStudyQuestionViewState == cvsCaseStudy
-            || input.CaseStudyQuestionViewState == cvsExhibit;
+        out.CaseStudyFrame
+            = input.CaseStudyQuestionViewState == cvsCaseStudy || input.CaseStudyQuestionViewState == cvsExhibit;
         out.CaseViewMode = input.CaseStudyQuestionViewState == cvsExhibit ? cvmExhibit : cvmCase;
     }
     out.ReviewGrid = In(s, { vsReview, vsCaseStudyReview });

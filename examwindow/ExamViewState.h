@@ -11,8 +11,7 @@
 
 // Everything the exam window's controls depend on when the view state
 // changes. Lefts and widths are those the controls have now.
-struct TViewStateInput
-{
+struct TViewStateInput {
     TViewState ViewState = vsNotDefined;
     bool Finished = false;
     int32_t Settings = 0;
@@ -35,8 +34,7 @@ struct TViewStateInput
 };
 
 // One control: shown, enabled and, where the pass moves it, its new left.
-struct TControlPlacement
-{
+struct TControlPlacement {
     bool Visible = false;
     bool Enabled = true;
     std::optional<int> Left;
@@ -46,8 +44,7 @@ struct TControlPlacement
 // visible one, or have none visible.
 enum class TQuestionViewsRule { Keep, ShowVisible, HideVisible, NoneVisible };
 
-struct TViewStateLayout
-{
+struct TViewStateLayout {
     bool FontSizeControls = false;
     TControlPlacement Previous;
     QString PreviousCaption;

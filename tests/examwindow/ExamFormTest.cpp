@@ -72,8 +72,7 @@ TTestletBuilder Testlet(const QString& title)
     return testlet;
 }
 
-class ExamFormTest : public ::testing::Test
-{
+class ExamFormTest : public ::testing::Test {
 public:
     ExamFormTest()
     {
@@ -96,17 +95,14 @@ public:
     std::unique_ptr<TExamForm> Form;
 };
 
-struct TLoadRow
-{
+struct TLoadRow {
     const char* Name;
     std::function<QByteArray()> Data;
     bool Loaded;
     std::function<void(ExamFormTest&, TExamForm&)> Check;
 };
 
-class ExamFormLoading : public ExamFormTest, public ::testing::WithParamInterface<TLoadRow>
-{
-};
+class ExamFormLoading : public ExamFormTest, public ::testing::WithParamInterface<TLoadRow> { };
 
 TEST_P(ExamFormLoading, OpensOnItsFirstPage)
 {
@@ -137,7 +133,11 @@ const TLoadRow kLoadRows[] = {
         } },
     { "FirstItemWithTimer",
         [] {
-            return TLaunchDataBuilder(Standard(Bit(9) | Bit(11))).Question(Blank()).Question(Choice()).Question(Blank()).Bytes();
+            return TLaunchDataBuilder(Standard(Bit(9) | Bit(11)))
+                .Question(Blank())
+                .Question(Choice())
+                .Question(Blank())
+                .Bytes();
         },
         true,
         [](ExamFormTest& test, TExamForm& form) {
@@ -150,9 +150,7 @@ const TLoadRow kLoadRows[] = {
             EXPECT_EQ(test.VisibleView()->ItemNumber(), QStringLiteral("Item 1 of 3"));
             EXPECT_EQ(form.ItemReview()->ItemCount(), 3);
         } },
-    { "FirstItemWithoutTimer",
-        [] { return TLaunchDataBuilder(Standard(Bit(11))).Question(Blank()).Bytes(); },
-        true,
+    { "FirstItemWithoutTimer", [] { return TLaunchDataBuilder(Standard(Bit(11))).Question(Blank()).Bytes(); }, true,
         [](ExamFormTest&, TExamForm& form) {
             EXPECT_EQ(form.ViewState(), vsQuestion);
             EXPECT_FALSE(form.TimerLocal->isActive());
@@ -197,7 +195,13 @@ const TLoadRow kLoadRows[] = {
             EXPECT_EQ(form.ViewState(), vsCaseStudyOverview);
         } },
     { "ShuffledFirstItemStartsWithoutAnswer",
-        [] { return TLaunchDataBuilder(Standard(Bit(0) | Bit(11))).Question(Blank()).Question(Blank()).Question(Blank()).Bytes(); },
+        [] {
+            return TLaunchDataBuilder(Standard(Bit(0) | Bit(11)))
+                .Question(Blank())
+                .Question(Blank())
+                .Question(Blank())
+                .Bytes();
+        },
         true,
         [](ExamFormTest&, TExamForm& form) {
             EXPECT_EQ(form.QuestionTable().QuestionOrder(), (TIntArray { 2, 1, 0 }));
@@ -206,9 +210,7 @@ const TLoadRow kLoadRows[] = {
             EXPECT_TRUE(first.Incomplete());
             EXPECT_EQ(form.FrameCollection()->FillInTheBlankViewFrame()->UserScore(), 0);
         } },
-    { "NoItem",
-        [] { return TLaunchDataBuilder(Standard(0)).List().Bytes(); },
-        false,
+    { "NoItem", [] { return TLaunchDataBuilder(Standard(0)).List().Bytes(); }, false,
         [](ExamFormTest& test, TExamForm& form) {
             ASSERT_EQ(test.Boxes.Requests.size(), 1u);
             EXPECT_EQ(test.Boxes.Requests[0].Text, QStringLiteral("No questions match the specified criteria."));
@@ -245,16 +247,13 @@ const TLoadRow kLoadRows[] = {
             form.SelectQuestionSet(1);
             EXPECT_EQ(form.QorTestlet()->Title(), QStringLiteral("South"));
         } },
-    { "EmptySetPassedOver",
-        [] { return TLaunchDataBuilder(CaseStudy(0)).List().List().Question(Blank()).Bytes(); },
+    { "EmptySetPassedOver", [] { return TLaunchDataBuilder(CaseStudy(0)).List().List().Question(Blank()).Bytes(); },
         true,
         [](ExamFormTest&, TExamForm& form) {
             EXPECT_EQ(form.QuestionsetIndex(), 1);
             EXPECT_EQ(form.ViewState(), vsQuestion);
         } },
-    { "CaseStudyWithOnlyEmptySets",
-        [] { return TLaunchDataBuilder(CaseStudy(0)).List().List().Bytes(); },
-        false,
+    { "CaseStudyWithOnlyEmptySets", [] { return TLaunchDataBuilder(CaseStudy(0)).List().List().Bytes(); }, false,
         [](ExamFormTest& test, TExamForm& form) {
             EXPECT_EQ(test.Boxes.Requests.size(), 1u);
             EXPECT_EQ(form.ViewState(), vsEmply);
@@ -275,7 +274,8 @@ TEST_F(ExamFormTest, UnknownQuestionTypeRaisesAndShowsNothing)
 
 TEST_F(ExamFormTest, HeaderCarriesRealNumbersWhenBitElevenIsClear)
 {
-    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(0)).Question(Blank(), 0, 16).Question(Blank()).Question(Blank()).Bytes()));
+    ASSERT_TRUE(
+        Load(TLaunchDataBuilder(Standard(0)).Question(Blank(), 0, 16).Question(Blank()).Question(Blank()).Bytes()));
     EXPECT_EQ(VisibleView()->ItemNumber(), QStringLiteral("Item 1 of 3    (Exam A, Q17)"));
     Form->ReloadQuestionToFrame(true);
     EXPECT_EQ(VisibleView()->ItemNumber(), QStringLiteral("Item 1 of 3  (Exam A, Q17)"));
@@ -283,8 +283,7 @@ TEST_F(ExamFormTest, HeaderCarriesRealNumbersWhenBitElevenIsClear)
 
 TEST_F(ExamFormTest, CommentFollowsTheQuestionType)
 {
-    struct TRow
-    {
+    struct TRow {
         const char* Name;
         TQuestionBuilder Question;
         QString Comment;
@@ -416,7 +415,8 @@ TEST_F(ExamFormTest, FirstShowLoadsTheDescriptionAgainWithTheServerStyles)
 {
     TRVDocument description;
     description.AddNL(QStringLiteral("Read carefully"), 17, 0);
-    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(Bit(7))).Description(WriteRVF(description)).Question(Blank()).Bytes()));
+    ASSERT_TRUE(
+        Load(TLaunchDataBuilder(Standard(Bit(7))).Description(WriteRVF(description)).Question(Blank()).Bytes()));
     ASSERT_FALSE(Form->RVDescription()->Document().Items.empty());
     EXPECT_EQ(Form->RVDescription()->Document().Items[0].StyleNo, 0);
 

@@ -67,8 +67,7 @@ QString Shown(const TViewStateLayout& layout)
     return names.join(u' ');
 }
 
-struct TRow
-{
+struct TRow {
     const char* Name;
     TViewState State;
     bool Finished;
@@ -88,29 +87,27 @@ struct TRow
 const QString kPrevious = QStringLiteral("&Previous");
 
 const TRow kRows[] = {
-    { "Description", vsDescription, false, Bit(3) | Bit(9),
-        "FontSize Previous@5 Description CommentPanel Comment",
-        QStringLiteral("&Begin"), QStringLiteral("&End Exam"), QStringLiteral("Click the Begin button to start the exam.") },
+    { "Description", vsDescription, false, Bit(3) | Bit(9), "FontSize Previous@5 Description CommentPanel Comment",
+        QStringLiteral("&Begin"), QStringLiteral("&End Exam"),
+        QStringLiteral("Click the Begin button to start the exam.") },
     { "QuestionWithPrevious", vsQuestion, false, Bit(2) | Bit(3) | Bit(9),
-        "FontSize Previous@5 Next@80 Mark Timer Review@170 End CommentPanel Comment",
+        "FontSize Previous@5 Next@80 Mark Timer Review@170 End CommentPanel Comment", kPrevious,
+        QStringLiteral("&End Exam"), {}, qtFillInTheBlank, false, cvsQuestion, false, TQuestionViewsRule::Keep },
+    { "QuestionWithoutPrevious", vsQuestion, false, Bit(3), "FontSize Next@5 Mark Review@95 End CommentPanel Comment",
         kPrevious, QStringLiteral("&End Exam"), {}, qtFillInTheBlank, false, cvsQuestion, false,
         TQuestionViewsRule::Keep },
-    { "QuestionWithoutPrevious", vsQuestion, false, Bit(3),
-        "FontSize Next@5 Mark Review@95 End CommentPanel Comment", kPrevious,
-        QStringLiteral("&End Exam"), {}, qtFillInTheBlank, false, cvsQuestion, false, TQuestionViewsRule::Keep },
     { "QuestionFinished", vsQuestion, true, Bit(3),
         "FontSize Previous@5 Next@80 Mark(off) Review@170 PrintItem@285 ScoreReportButton End CommentPanel "
         "UserResponse",
-        kPrevious, QStringLiteral("E&xit"), {}, qtFillInTheBlank, false, cvsQuestion, false,
-        TQuestionViewsRule::Keep },
+        kPrevious, QStringLiteral("E&xit"), {}, qtFillInTheBlank, false, cvsQuestion, false, TQuestionViewsRule::Keep },
     { "QuestionFinishedPrintingDisabled", vsQuestion, true, Bit(12),
         "FontSize Previous@5 Next@80 Mark(off) ScoreReportButton End CommentPanel UserResponse", kPrevious,
         QStringLiteral("E&xit"), {}, qtFillInTheBlank, false, cvsQuestion, false, TQuestionViewsRule::Keep },
     { "SpecialType", vsQuestion, false, 0, "FontSize Next@5 Mark End ButtonsPanel Instructions Reset@95", kPrevious,
         QStringLiteral("&End Exam"), {}, qtCreateTree, false, cvsQuestion, false, TQuestionViewsRule::Keep },
     { "SpecialTypeFinished", vsQuestion, true, 0,
-        "FontSize Previous@5 Next@80 Mark(off) PrintItem@285 ScoreReportButton End CommentPanel UserResponse", kPrevious,
-        QStringLiteral("E&xit"), {}, qtHotArea, false, cvsQuestion, false, TQuestionViewsRule::Keep },
+        "FontSize Previous@5 Next@80 Mark(off) PrintItem@285 ScoreReportButton End CommentPanel UserResponse",
+        kPrevious, QStringLiteral("E&xit"), {}, qtHotArea, false, cvsQuestion, false, TQuestionViewsRule::Keep },
     { "TestletOverview", vsCaseStudyOverview, false, 0,
         "FontSize Previous@5 Next@80 Mark(off) ItemNumber Overview End ButtonsPanel Instructions", kPrevious,
         QStringLiteral("&End"), {}, qtFillInTheBlank, true },
@@ -136,23 +133,19 @@ const TRow kRows[] = {
         "CommentPanel UserResponse ButtonsPanel Instructions CaseStudy@95 Question@185 Exhibits@275",
         kPrevious, QStringLiteral("E&xit"), {}, qtFillInTheBlank, true, cvsExhibit, true,
         TQuestionViewsRule::HideVisible },
-    { "Review", vsReview, false, Bit(3),
-        "ReviewGrid Review@5 End CommentPanel Legend", {},
-        QStringLiteral("&End Exam"), {}, qtFillInTheBlank, false, cvsQuestion, false, TQuestionViewsRule::NoneVisible,
+    { "Review", vsReview, false, Bit(3), "ReviewGrid Review@5 End CommentPanel Legend", {}, QStringLiteral("&End Exam"),
+        {}, qtFillInTheBlank, false, cvsQuestion, false, TQuestionViewsRule::NoneVisible, QStringLiteral("Re&view") },
+    { "CaseStudyReviewFinished", vsCaseStudyReview, true, 0, "ReviewGrid ScoreReportButton End CommentPanel Legend", {},
+        QStringLiteral("E&xit"), {}, qtFillInTheBlank, true, cvsQuestion, false, TQuestionViewsRule::NoneVisible,
         QStringLiteral("Re&view") },
-    { "CaseStudyReviewFinished", vsCaseStudyReview, true, 0,
-        "ReviewGrid ScoreReportButton End CommentPanel Legend", {}, QStringLiteral("E&xit"), {},
-        qtFillInTheBlank, true, cvsQuestion, false, TQuestionViewsRule::NoneVisible, QStringLiteral("Re&view") },
     { "ScoreReportAllBits", vsScoreReport, true, Bit(3) | Bit(6) | Bit(8),
-        "ScoreReport Review@5 PrintReport@120 End CommentPanel Comment", {},
-        QStringLiteral("E&xit"), QStringLiteral("To view the correct answers, click the View Answers button."),
-        qtFillInTheBlank, false, cvsQuestion, false, TQuestionViewsRule::NoneVisible, QStringLiteral("Re&view") },
-    { "ScoreReportNoBits", vsScoreReport, true, Bit(12), "End CommentPanel", {},
-        QStringLiteral("E&xit") },
+        "ScoreReport Review@5 PrintReport@120 End CommentPanel Comment", {}, QStringLiteral("E&xit"),
+        QStringLiteral("To view the correct answers, click the View Answers button."), qtFillInTheBlank, false,
+        cvsQuestion, false, TQuestionViewsRule::NoneVisible, QStringLiteral("Re&view") },
+    { "ScoreReportNoBits", vsScoreReport, true, Bit(12), "End CommentPanel", {}, QStringLiteral("E&xit") },
 };
 
-class ExamViewStateTable : public ::testing::TestWithParam<TRow>
-{
+class ExamViewStateTable : public ::testing::TestWithParam<TRow> {
 protected:
     TClientStoreFixture Store;
 };

@@ -43,7 +43,8 @@ TLaunchDataBuilder& TLaunchDataBuilder::Testlet(const TTestletBuilder& testlet, 
     return *this;
 }
 
-TLaunchDataBuilder& TLaunchDataBuilder::Question(const TQuestionBuilder& question, int32_t realExam, int32_t realQuestion)
+TLaunchDataBuilder& TLaunchDataBuilder::Question(
+    const TQuestionBuilder& question, int32_t realExam, int32_t realQuestion)
 {
     return RawQuestion(question.Record(), realExam, realQuestion);
 }

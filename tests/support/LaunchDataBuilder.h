@@ -18,8 +18,7 @@
 //
 // A case-study entry (TExamEntryBuilder::CaseStudy) makes a case-study exam:
 // List gives a plain set, Testlet a testlet set.
-class TLaunchDataBuilder
-{
+class TLaunchDataBuilder {
 public:
     explicit TLaunchDataBuilder(const TExamEntryBuilder& entry);
 
@@ -36,8 +35,7 @@ public:
     QByteArray Bytes() const;
 
 private:
-    struct TListSpec
-    {
+    struct TListSpec {
         int32_t TimeLimit = 0;
         bool Testlet = false;
         QByteArray SetRecord;
