@@ -91,14 +91,7 @@ TExamForm::TExamForm(QWidget* parent)
     FormCreate();
 }
 
-TExamForm::~TExamForm()
-{
-    if (TimerLocal)
-        TimerLocal->stop();
-    // The views refer to the questions: free them first.
-    delete FFrameCollection;
-    FFrameCollection = nullptr;
-}
+TExamForm::~TExamForm() = default;
 
 void TExamForm::FormCreate()
 {

@@ -272,6 +272,22 @@ TEST_F(ExamFormTest, UnknownQuestionTypeRaisesAndShowsNothing)
     EXPECT_TRUE(Boxes.Requests.empty());
 }
 
+TEST_F(ExamFormTest, CutDataRaisesAFormatError)
+{
+    const QByteArray data = TLaunchDataBuilder(CaseStudy(Bit(7)))
+                                .Description(Doc(QStringLiteral("Welcome")))
+                                .Testlet(Testlet(QStringLiteral("Pump station")))
+                                .Question(Choice())
+                                .List()
+                                .Question(Blank())
+                                .Bytes();
+    for (int cut = 0; cut < data.size(); cut += 13) {
+        SCOPED_TRACE(cut);
+        Form = CreateQorForm<TExamForm>();
+        EXPECT_ANY_THROW(Load(data.left(cut)));
+    }
+}
+
 TEST_F(ExamFormTest, HeaderCarriesRealNumbersWhenBitElevenIsClear)
 {
     ASSERT_TRUE(
