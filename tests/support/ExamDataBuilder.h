@@ -199,6 +199,7 @@ public:
     TExamEntryBuilder& FileFacts(uint32_t crc32, TDateTime created, const TMD5Digest& md5);
 
     TExamListItem& Entry() { return *FEntry; }
+    const TExamListItem& Entry() const { return *FEntry; }
     QByteArray Record() const;
 
 private:

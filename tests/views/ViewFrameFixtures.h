@@ -4,7 +4,7 @@
 #include "platform/richtext/RVFWriter.h"
 #include "platform/richtext/RichView.h"
 #include "tests/support/ClientStoreFixture.h"
-#include "tests/support/ExamStyleSheet.h"
+#include "views/ExamStyleSheet.h"
 #include "views/DesktopCalculator.h"
 #include "views/SplitterViewFrameUnit.h"
 #include "views/ViewFrameUnit.h"

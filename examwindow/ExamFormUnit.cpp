@@ -1,0 +1,1107 @@
+#include "ExamFormUnit.h"
+
+#include "examwindow/ItemReview.h"
+#include "examwindow/PopupButton.h"
+#include "examwindow/QorButton.h"
+#include "examwindow/ScoreReportFrameUnit.h"
+#include "foundation/LocalizationUtils.h"
+#include "foundation/QorClientLocalizationStore.h"
+#include "foundation/QorComponents.h"
+#include "foundation/QorGlobal.h"
+#include "foundation/QorMessageDialog.h"
+#include "foundation/QorStream.h"
+#include "foundation/RichViewRoutines.h"
+#include "platform/Exceptions.h"
+#include "platform/richtext/RichView.h"
+#include "views/CaseStudyViewFrameUnit.h"
+#include "views/ExamStyleSheet.h"
+#include "views/QorManagerFrameCollection.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+bool SettingsBit(int32_t settings, TExamSettingsBit bit)
+{
+    return (uint32_t(settings) >> bit) & 1u;
+}
+
+QString Text(const char* key)
+{
+    return LocalizedString(QString::fromLatin1(key));
+}
+
+QLabel* CreateLabel(QWidget* parent, const QString& name, const QString& caption, QRect geometry)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    return label;
+}
+
+TFlatPanel* CreatePanel(QWidget* parent, const QString& name, int height, int topBorder)
+{
+    auto* panel = new TFlatPanel(parent);
+    panel->setObjectName(name);
+    panel->SetTopBorder(topBorder);
+    if (height > 0)
+        panel->setFixedHeight(height);
+    return panel;
+}
+
+// Blocks the updates of a widget for the lifetime of the guard, for work
+// that moves many controls at once.
+class TUpdatesGuard {
+public:
+    explicit TUpdatesGuard(QWidget* widget)
+        : FWidget(widget)
+        , FWasEnabled(widget->updatesEnabled())
+    {
+        FWidget->setUpdatesEnabled(false);
+    }
+    ~TUpdatesGuard() { FWidget->setUpdatesEnabled(FWasEnabled); }
+    TUpdatesGuard(const TUpdatesGuard&) = delete;
+    TUpdatesGuard& operator=(const TUpdatesGuard&) = delete;
+
+private:
+    QWidget* FWidget;
+    bool FWasEnabled;
+};
+
+} // namespace
+
+TExamForm::TExamForm(QWidget* parent)
+    : TQorUIStateMainForm(parent)
+    , FStyleMain(ExamStyleSheet())
+    , FRandomDraw(RandomDraw)
+{
+    FormCreate();
+}
+
+TExamForm::~TExamForm() = default;
+
+void TExamForm::FormCreate()
+{
+    FExamQuestionLists = std::make_unique<TExamQuestionLists>();
+    FQorFileProperties = std::make_unique<TQorFileProperties>();
+    FExamListItem = std::make_unique<TExamListItem>();
+    FEmptyTestlet = std::make_unique<TQorTestlet>();
+    FQorTestLet = FEmptyTestlet.get();
+    FQuestionsSetTable.push_back(std::make_unique<std::vector<std::unique_ptr<TQuestion>>>());
+    FQuestions = FQuestionsSetTable.back().get();
+    FQuestionTable = std::make_unique<TQuestionTableItemCollection>();
+    FExamLaunchOptions = std::make_unique<TQorExamLaunchOptions>();
+    FClock = [] { return Now(); };
+
+    setWindowFlag(Qt::Window);
+    setMinimumSize(600, 500);
+    resize(1028, 643);
+    CreateComponents();
+    InitLayout();
+
+    FRVDescription = new TRichView(ParentPanel);
+    FRVDescription->setObjectName(QStringLiteral("RVDescription"));
+    FRVDescription->SetStyle(&FStyleMain);
+    FRVDescription->SetMargins(10, 15, 10, 5);
+    FRVDescription->SetConvertUnknownStylesToZero(true);
+    FRVCaseStudyOverview = new TRichView(ParentPanel);
+    FRVCaseStudyOverview->setObjectName(QStringLiteral("RVCaseStudyOverview"));
+    FRVCaseStudyOverview->SetStyle(&FStyleMain);
+    FRVCaseStudyOverview->SetMargins(10, 15, 10, 5);
+    FRVCaseStudyOverview->SetConvertUnknownStylesToZero(false);
+    FRVCaseStudyOverview->hide();
+    FItemReview = new TItemReview(ParentPanel);
+    FItemReview->setObjectName(QStringLiteral("ItemReview"));
+    FItemReview->SetBorderStyle(TFlatBorderStyle::Single);
+    FItemReview->SetCtl3D(false);
+    FItemReview->SetItemWidth(220);
+    FScoreReportFrame = new TScoreReportFrame(ParentPanel);
+    FScoreReportFrame->hide();
+    FCaseStudyFrame = new TCaseStudyViewFrame(ParentPanel);
+    FCaseStudyFrame->SetStyle(&FStyleMain);
+    FCaseStudyFrame->hide();
+    CreateFrameCollection();
+    ParentPanel->installEventFilter(this);
+
+    FReviewPopupButton = new TPopupButton(BottomPanel);
+    FReviewPopupButton->setObjectName(QStringLiteral("ReviewPopupButton"));
+    FReviewPopupButton->SetPopupMenu(ReviewPopupMenu);
+    FReviewPopupButton->setGeometry(200, 6, 85, 23);
+    FReviewPopupButton->SetCaption(acReviewAll->text());
+
+    FViewState = vsEmply;
+    ApplyViewState();
+    SetLegendColours();
+}
+
+void TExamForm::SetLegendColours()
+{
+    MarkedLabel->setStyleSheet(QStringLiteral("background: yellow"));
+    IncompletePanel->setStyleSheet(QStringLiteral("background: red"));
+    if (logicalDpiX() == 120)
+        IncompletePanel->move(156, IncompletePanel->y());
+}
+
+QAction* TExamForm::CreateAction(const QString& name, const QString& caption)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    addAction(action);
+    return action;
+}
+
+TButton* TExamForm::CreateButton(QWidget* parent, QAction* action, const QString& name, int left, int width)
+{
+    auto* button = new TButton(action->text(), parent);
+    button->setObjectName(name);
+    button->setGeometry(left, 6, width, 23);
+    button->setFocusPolicy(Qt::TabFocus);
+    connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    connect(action, &QAction::changed, button, [button, action] {
+        button->setText(action->text());
+        button->setEnabled(action->isEnabled());
+    });
+    return button;
+}
+
+void TExamForm::CreateComponents()
+{
+    acPreviousItem = CreateAction(QStringLiteral("acPreviousItem"), QStringLiteral("&Previous"));
+    acNextItem = CreateAction(QStringLiteral("acNextItem"), QStringLiteral("&Next"));
+    acReview = CreateAction(QStringLiteral("acReview"), QStringLiteral("Re&view"));
+    acPrintItem = CreateAction(QStringLiteral("acPrintItem"), QStringLiteral("P&rint Item"));
+    acReviewMarked = CreateAction(QStringLiteral("acReviewMarked"), QStringLiteral("Review &Marked"));
+    acReviewIncomplete = CreateAction(QStringLiteral("acReviewIncomplete"), QStringLiteral("Review &Incomplete"));
+    acReviewAll = CreateAction(QStringLiteral("acReviewAll"), QStringLiteral("Review &All"));
+    acPrintReport = CreateAction(QStringLiteral("acPrintReport"), QStringLiteral("&Print Report"));
+    acViewAnswers = CreateAction(QStringLiteral("acViewAnswers"), QStringLiteral("View &Answers"));
+    acScoreReport = CreateAction(QStringLiteral("acScoreReport"), QStringLiteral("&Score Report"));
+    acPause = CreateAction(QStringLiteral("acPause"), QStringLiteral("Pau&se"));
+    acEnd = CreateAction(QStringLiteral("acEnd"), QStringLiteral("&End"));
+    acInstructions = CreateAction(QStringLiteral("acInstructions"), QStringLiteral("&Instructions"));
+    acCaseStudy = CreateAction(QStringLiteral("acCaseStudy"), QStringLiteral("&Case Study"));
+    acQuestion = CreateAction(QStringLiteral("acQuestion"), QStringLiteral("&Question"));
+    acExhibits = CreateAction(QStringLiteral("acExhibits"), QStringLiteral("&Exhibits"));
+    acReset = CreateAction(QStringLiteral("acReset"), QStringLiteral("&Reset"));
+    acShowAnswer = CreateAction(QStringLiteral("acShowAnswer"), QStringLiteral("acShowAnswer"));
+    acShowAnswer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(central);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    TopPanel = CreatePanel(central, QStringLiteral("TopPanel"), 27, 1);
+    TopPanel->SetBottomBorder(2);
+    TopPanel->SetBevelOuter(TPanelBevel::Lowered);
+    TopPanel->SetBevelWidth(2);
+    MarkCheckBox = new QCheckBox(QStringLiteral("&M"), TopPanel);
+    MarkCheckBox->setObjectName(QStringLiteral("MarkCheckBox"));
+    MarkCheckBox->setGeometry(6, 7, 60, 17);
+    CaseStudyItemNumberStaticText
+        = CreateLabel(TopPanel, QStringLiteral("CaseStudyItemNumberStaticText"), {}, QRect(78, 5, 91, 17));
+    CaseStudyItemNumberStaticText->hide();
+    TimerStaticText = CreateLabel(TopPanel, QStringLiteral("TimerStaticText"), {}, QRect(600, 5, 200, 17));
+
+    ParentPanel = CreatePanel(central, QStringLiteral("ParentPanel"), 0, 0);
+    ParentPanel->SetEraseBkgnd(false);
+    ParentPanel->SetShowBottomWhiteLine(true);
+    ParentPanel->setFocusPolicy(Qt::StrongFocus);
+
+    CaseStudyButtonsPanel = CreatePanel(central, QStringLiteral("CaseStudyButtonsPanel"), 33, 2);
+    CaseStudyButtonsPanel->SetBevelOuter(TPanelBevel::Lowered);
+    CommentPanel = CreatePanel(central, QStringLiteral("CommentPanel"), 23, 2);
+    BottomPanel = CreatePanel(central, QStringLiteral("BottomPanel"), 33, 2);
+    BottomPanel->SetBevelOuter(TPanelBevel::Lowered);
+    column->addWidget(TopPanel);
+    column->addWidget(ParentPanel, 1);
+    column->addWidget(CaseStudyButtonsPanel);
+    column->addWidget(CommentPanel);
+    column->addWidget(BottomPanel);
+
+    PreviousButton = CreateButton(BottomPanel, acPreviousItem, QStringLiteral("PreviousButton"), 5, 85);
+    NextButton = CreateButton(BottomPanel, acNextItem, QStringLiteral("NextButton"), 96, 85);
+    PrintItemButton = CreateButton(BottomPanel, acPrintItem, QStringLiteral("PrintItemButton"), 290, 85);
+    PrintReportButton = CreateButton(BottomPanel, acPrintReport, QStringLiteral("PrintReportButton"), 380, 126);
+    ScoreReportButton = CreateButton(BottomPanel, acScoreReport, QStringLiteral("ScoreReportButton"), 700, 126);
+    PauseButton = CreateButton(BottomPanel, acPause, QStringLiteral("PauseButton"), 840, 85);
+    EndButton = CreateButton(BottomPanel, acEnd, QStringLiteral("EndButton"), 935, 85);
+    InstructionsButton
+        = CreateButton(CaseStudyButtonsPanel, acInstructions, QStringLiteral("InstructionsButton"), 5, 85);
+    CaseStudyButton = CreateButton(CaseStudyButtonsPanel, acCaseStudy, QStringLiteral("CaseStudyButton"), 96, 85);
+    QuestionButton = CreateButton(CaseStudyButtonsPanel, acQuestion, QStringLiteral("QuestionButton"), 187, 85);
+    ExhibitsButton = CreateButton(CaseStudyButtonsPanel, acExhibits, QStringLiteral("ExhibitsButton"), 278, 85);
+    ResetButton = CreateButton(CaseStudyButtonsPanel, acReset, QStringLiteral("ResetButton"), 935, 85);
+
+    UserResponseStaticText = CreateLabel(
+        CommentPanel, QStringLiteral("UserResponseStaticText"), QStringLiteral("Your Response:"), QRect(5, 3, 600, 17));
+    CommentStaticText = CreateLabel(CommentPanel, QStringLiteral("CommentStaticText"),
+        QStringLiteral("Select all that apply."), QRect(5, 3, 410, 20));
+    ReviewLegendPanel = new QWidget(CommentPanel);
+    ReviewLegendPanel->setObjectName(QStringLiteral("ReviewLegendPanel"));
+    ReviewLegendPanel->setGeometry(3, 2, 320, 19);
+    MarkedLabel
+        = CreateLabel(ReviewLegendPanel, QStringLiteral("MarkedLabel"), QStringLiteral(" M "), QRect(2, 2, 16, 15));
+    MarkedLabel->setAutoFillBackground(true);
+    MarkedTextLabel = CreateLabel(
+        ReviewLegendPanel, QStringLiteral("MarkedTextLabel"), QStringLiteral("= Marked Items"), QRect(22, 2, 120, 15));
+    IncompletePanel = new QWidget(ReviewLegendPanel);
+    IncompletePanel->setObjectName(QStringLiteral("IncompletePanel"));
+    IncompletePanel->setGeometry(146, 2, 16, 15);
+    IncompletePanel->setAutoFillBackground(true);
+    IncompleteLabel
+        = CreateLabel(IncompletePanel, QStringLiteral("IncompleteLabel"), QStringLiteral("I"), QRect(0, 0, 16, 15));
+    IncompleteLabel->setAlignment(Qt::AlignCenter);
+    IncompleteTextLabel = CreateLabel(ReviewLegendPanel, QStringLiteral("IncompleteTextLabel"),
+        QStringLiteral("= Incomplete Items"), QRect(166, 2, 130, 15));
+    ReviewLegendPanel->hide();
+    FontSizeTrackBar = new QSlider(Qt::Horizontal, CommentPanel);
+    FontSizeTrackBar->setObjectName(QStringLiteral("FontSizeTrackBar"));
+    FontSizeTrackBar->setRange(-5, 5);
+    FontSizeTrackBar->setTickPosition(QSlider::NoTicks);
+    FontSizeTrackBar->resize(150, 24);
+    ScalePercentStaticText = CreateLabel(
+        CommentPanel, QStringLiteral("ScalePercentStaticText"), QStringLiteral("100%"), QRect(0, 4, 40, 17));
+
+    TimerLocal = new QTimer(this);
+    TimerLocal->setObjectName(QStringLiteral("TimerLocal"));
+    TimerLocal->setInterval(1000);
+
+    ReviewPopupMenu = new QMenu(this);
+    ReviewPopupMenu->setObjectName(QStringLiteral("ReviewPopupMenu"));
+    ReviewPopupMenu->addAction(acReview);
+    ReviewPopupMenu->addAction(acReviewMarked);
+    ReviewPopupMenu->addAction(acReviewIncomplete);
+    ReviewPopupMenu->addAction(acReviewAll);
+}
+
+void TExamForm::InitLayout()
+{
+    setFont(QFont(QStringLiteral("Liberation Sans"), 10));
+    IncompleteLabel->setStyleSheet(QStringLiteral("color: white"));
+    UserResponseStaticText->move(5, UserResponseStaticText->y());
+    ReviewLegendPanel->move(3, ReviewLegendPanel->y());
+    PlaceRightButtons();
+    FCaseStudyButtonOriginalLeftPos = CaseStudyButton->x();
+    FExhibitButtonOriginalLeftPos = ExhibitsButton->x();
+    FNextButtonOriginalLeftPos = NextButton->x();
+}
+
+void TExamForm::PlaceRightButtons()
+{
+    const int bottomWidth = BottomPanel->width() > 0 ? BottomPanel->width() : width();
+    EndButton->move(bottomWidth - EndButton->width() - 5, EndButton->y());
+    PauseButton->move(EndButton->x() - PauseButton->width() - 6, PauseButton->y());
+    ScoreReportButton->move(EndButton->x() - ScoreReportButton->width() - 6, ScoreReportButton->y());
+}
+
+void TExamForm::CreateFrameCollection()
+{
+    FFrameCollection = new TManagerFrameCollection(ParentPanel);
+    FFrameCollection->SetStyle(&FStyleMain);
+    FFrameCollection->InitializeFrames();
+}
+
+void TExamForm::AfterLocalize()
+{
+    if (FReviewPopupButton)
+        FReviewPopupButton->SetCaption(acReviewAll->text());
+    ApplyViewState();
+}
+
+void TExamForm::SetCustomLogoLink(const TCustomLogo* value)
+{
+    FScoreReportFrame->SetCustomLogoLink(value);
+}
+
+bool TExamForm::EnableCalculator() const
+{
+    return SettingsBit(FExamListItem->ExamSettings(), esCalculatorButton);
+}
+
+bool TExamForm::EnableShowAnswer() const
+{
+    return SettingsBit(FExamListItem->ExamSettings(), esShowAnswerButton);
+}
+
+bool TExamForm::EnableViewAnswers() const
+{
+    return SettingsBit(FExamListItem->ExamSettings(), esViewAnswersAfterExam);
+}
+
+const std::vector<std::unique_ptr<TQuestion>>& TExamForm::Questions() const
+{
+    return *FQuestions;
+}
+
+TQuestionTableItemCollection& TExamForm::GetQuestionTableItemCollection(int AIndex) const
+{
+    if (AIndex < 0 || AIndex >= int(FCaseStudyQuestionTable.size()))
+        throw ERangeError();
+    return *FCaseStudyQuestionTable[size_t(AIndex)];
+}
+
+int TExamForm::MinutesToSeconds(int64_t minutes) const
+{
+    return int(std::clamp<int64_t>(minutes * 60, INT_MIN, INT_MAX));
+}
+
+int TExamForm::TextWidth(const QString& text) const
+{
+    return GetTextWidthInWindow(text, this);
+}
+
+void TExamForm::ReadQuestionFromStream(TStream& AStream)
+{
+    uint8_t type = 0;
+    AStream.ReadBuffer(&type, 1);
+    std::unique_ptr<TQuestion> question = TQuestion::GetQuestionClass(type)->Create();
+    question->SetQuestionType(type);
+    question->ReadFromStream(AStream);
+    FQuestions->push_back(std::move(question));
+}
+
+int TExamForm::FirstSetWithItems(int AFrom) const
+{
+    for (int set = std::max(AFrom, 0); set < int(FCaseStudyQuestionTable.size()); ++set)
+        if (FCaseStudyQuestionTable[size_t(set)]->Count() > 0)
+            return set;
+    return -1;
+}
+
+bool TExamForm::LoadExamFromStream(TStream& AExamDataStream, bool /*AViewResult*/)
+{
+    FReviewPopupButton->SetCaption(acReviewAll->text());
+    FScoreReportFrame->SetCustomScoreReportLink(FCustomScoreReportLink);
+    FExamStartTime = FClock();
+
+    FExamListItem->LoadFromStream(AExamDataStream);
+    UpdateFrameButtons();
+    const int32_t settings = FExamListItem->ExamSettings();
+    FFrameCollection->MultipleChoiceViewFrame()->SetMakeChoiceReorder(
+        SettingsBit(settings, esReorderAnswerChoices) && !FExamFinishedFlag);
+    FQorFileProperties->ReadFromStream(AExamDataStream, 11);
+    if (FExamListItem->QorFileType() == qftStandard)
+        FTimeLimitSec = MinutesToSeconds(FExamListItem->TimeLimit());
+    setWindowTitle(FExamListItem->Title() + QStringLiteral(" - ") + QStringLiteral("Qor Client"));
+    FQorFileType = FExamListItem->QorFileType();
+    FExamQuestionLists->SetQorFileType(FQorFileType);
+
+    if (SettingsBit(settings, esDescriptionPage)) {
+        TMemoryStream description;
+        ReadStreamEncoded(AExamDataStream, description);
+        FDescriptionData = description.Bytes();
+        FRVDescription->LoadRVF(FDescriptionData);
+        FRVDescription->Format();
+    }
+
+    FExamQuestionLists->Clear();
+    FExamQuestionLists->ReadFromStream(AExamDataStream);
+
+    FQuestionsSetTable.clear();
+    FSetTestlets.clear();
+    FQorTestLet = FEmptyTestlet.get();
+    bool hasItems = false;
+    if (FQorFileType == qftStandard) {
+        FQuestionsSetTable.push_back(std::make_unique<std::vector<std::unique_ptr<TQuestion>>>());
+        FQuestions = FQuestionsSetTable.back().get();
+        FQuestionTable->Clear();
+        for (int list = 0; list < FExamQuestionLists->Count(); ++list) {
+            const TQuestionsList& questions = FExamQuestionLists->QuestionLists(list);
+            for (int entry = 0; entry < questions.Count(); ++entry) {
+                ReadQuestionFromStream(AExamDataStream);
+                TQuestion& question = *FQuestions->back();
+                TQuestionTableItem& item = FQuestionTable->NewQuestionTableItem();
+                item.SetExamIndex(FExamLaunchOptions->ExamIndex());
+                item.SetQuestionIndex(entry);
+                item.SetSectionID(question.SectionID());
+                item.SetQuestionType(question.QuestionType());
+                item.SetComplexity(question.ComplexityLevel());
+                item.SetViewState(vsQuestion);
+                question.SetRealExamNumber(questions.Questions(entry).RealExamNumber());
+                question.SetRealQuestionNumber(questions.Questions(entry).RealQuestionNumber());
+            }
+        }
+        hasItems = FQuestionTable->Count() > 0;
+    } else {
+        FCaseStudyQuestionTable.clear();
+        for (int set = 0; set < FExamQuestionLists->Count(); ++set) {
+            const TQuestionsList& questions = FExamQuestionLists->QuestionLists(set);
+            FQuestionsSetTable.push_back(std::make_unique<std::vector<std::unique_ptr<TQuestion>>>());
+            FQuestions = FQuestionsSetTable.back().get();
+            auto table = std::make_unique<TQuestionTableItemCollection>();
+            table->SetTestlet(questions.QuestionSetType() == qstTestlet);
+            bool testletRecord = false;
+            std::unique_ptr<TQorTestlet> testlet;
+            if (questions.QuestionSetType() == qstTestlet) {
+                uint8_t setType = 0;
+                AExamDataStream.ReadBuffer(&setType, 1);
+                testletRecord = setType == 1;
+                testlet = std::make_unique<TQorTestlet>();
+                testlet->ReadFromStream(AExamDataStream);
+                for (int page = 0; page < 2; ++page) {
+                    TQuestionTableItem& item = table->NewQuestionTableItem();
+                    item.SetViewState(page == 0 ? vsCaseStudyOverview : vsCaseStudy);
+                    item.SetQuestionIndex(page);
+                    item.SetIncomplete(true);
+                    item.SetMarked(false);
+                    item.SetComplexity(0);
+                }
+            }
+            table->SetTimeLimit(questions.TimeLimitMin());
+            for (int entry = 0; entry < questions.Count(); ++entry) {
+                ReadQuestionFromStream(AExamDataStream);
+                TQuestion& question = *FQuestions->back();
+                TQuestionTableItem& item = table->NewQuestionTableItem();
+                item.SetExamIndex(FExamQuestionLists->ExamIndex());
+                item.SetBlockIndex(set);
+                item.SetQuestionIndex(entry);
+                item.SetSectionID(question.SectionID());
+                item.SetQuestionType(question.QuestionType());
+                item.SetComplexity(question.ComplexityLevel());
+                item.SetViewState(testletRecord ? vsCaseStudyQuestion : vsQuestion);
+            }
+            FSetTestlets.push_back(std::move(testlet));
+            FCaseStudyQuestionTable.push_back(std::move(table));
+        }
+        const int firstSet = FirstSetWithItems(0);
+        hasItems = firstSet >= 0;
+        if (hasItems) {
+            FCaseStudyTotalElapsedTimeSec = 0;
+            SelectQuestionSet(firstSet);
+            ShowFirstItem();
+        }
+    }
+
+    if (!hasItems) {
+        FQuestions = FQuestionsSetTable.empty() ? nullptr : FQuestionsSetTable.front().get();
+        if (!FQuestions) {
+            FQuestionsSetTable.push_back(std::make_unique<std::vector<std::unique_ptr<TQuestion>>>());
+            FQuestions = FQuestionsSetTable.back().get();
+        }
+        ShowErrorWnd(QApplication::activeWindow(), Text("SELECTED_PARAM_NOT_INCLUDE_QUESTIONS"));
+        return false;
+    }
+
+    if (FQorFileType == qftStandard) {
+        FCurrentQuestionCollection = FQuestionTable.get();
+        FItemReview->SetItemCount(FCurrentQuestionCollection->Count());
+        if (SettingsBit(settings, esTimer))
+            FTimeLimitSec = MinutesToSeconds(FExamListItem->TimeLimit());
+    } else {
+        FItemReview->SetItemCount(FCurrentQuestionCollection->Count());
+        if (FCurrentQuestionCollection->Testlet())
+            FillTestletReviewItems();
+    }
+    if (SettingsBit(settings, esRandomizeItemOrder) && !FExamFinishedFlag)
+        FCurrentQuestionCollection->RandomizeOrder(FRandomDraw);
+    if (SettingsBit(settings, esDescriptionPage)) {
+        SetViewState(vsDescription);
+    } else {
+        if (SettingsBit(settings, esTimer))
+            StartTimer();
+        ShowQuestionItem(0, false);
+        FRVDescription->Clear();
+    }
+    return true;
+}
+
+void TExamForm::SelectQuestionSet(int AIndex)
+{
+    FQuestionsetIndex = AIndex;
+    FQuestions = FQuestionsSetTable.at(size_t(AIndex)).get();
+    TQuestionTableItemCollection& table = GetQuestionTableItemCollection(AIndex);
+    FQuestionsetType = table.Testlet() ? qstTestlet : qstQuestionSet;
+    FQorTestLet = FSetTestlets.at(size_t(AIndex)) ? FSetTestlets[size_t(AIndex)].get() : FEmptyTestlet.get();
+
+    FItemReview->Clear();
+    FItemReview->SetItemCount(table.Count());
+    if (table.Testlet()) {
+        LoadTestletOverview();
+        FillTestletReviewItems();
+    }
+    FCurrentQuestionCollection = &table;
+    if (FExamFinishedFlag) {
+        for (int position = table.Testlet() ? 2 : 0; position < table.Count(); ++position)
+            FillReviewItem(position);
+    } else {
+        FTimeLimitSec = MinutesToSeconds(table.TimeLimit());
+        StopTimer();
+        StartTimer();
+    }
+}
+
+void TExamForm::LoadTestletOverview()
+{
+    TMemoryStream& overview = FQorTestLet->OverviewTextStream();
+    if (overview.Size() > 0)
+        FRVCaseStudyOverview->LoadRVF(overview.Bytes());
+    else
+        FRVCaseStudyOverview->Clear();
+    FRVCaseStudyOverview->Format();
+    FCaseStudyFrame->LoadObject(*FQorTestLet);
+}
+
+void TExamForm::FillTestletReviewItems()
+{
+    const QString texts[] = { Text("REVIEW_OVERVIEW_ITEM"), Text("REVIEW_CASE_STUDY_ITEM") };
+    for (int cell = 0; cell < 2; ++cell) {
+        if (TReviewItem* review = FItemReview->GetReviewItem(cell)) {
+            review->ReviewString = texts[cell];
+            review->Incomplete = false;
+            review->IsCorrect = true;
+        }
+    }
+}
+
+void TExamForm::StartTimer()
+{
+    if (FExamFinishedFlag)
+        return;
+    ShowTimeRemaining(FTimeLimitSec);
+    FElapsedTimeSec = 0;
+    TimerLocal->start();
+    TimerStaticText->adjustSize();
+    TimerStaticText->move(centralWidget()->width() - TimerStaticText->width() - 15, TimerStaticText->y());
+}
+
+void TExamForm::StopTimer()
+{
+    TimerLocal->stop();
+    TimerStaticText->setStyleSheet({});
+}
+
+void TExamForm::ShowTimeRemaining(int ASeconds)
+{
+    TimerStaticText->setText(Text("TIME_REMAINING_CAPTION") + u' ' + FormatDuration(ASeconds, true));
+    TimerStaticText->setStyleSheet(ASeconds <= 180 ? QStringLiteral("color: red") : QString());
+}
+
+bool TExamForm::IsTestletActive() const
+{
+    return FQorFileType == qftCaseStudy && FQuestionsetType == qstTestlet;
+}
+
+TQuestion* TExamForm::QuestionOfItem(int AIndex) const
+{
+    if (!FCurrentQuestionCollection || !FQuestions || AIndex < 0 || AIndex >= FCurrentQuestionCollection->Count())
+        return nullptr;
+    const TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(AIndex);
+    if (item.ViewState() != vsQuestion && item.ViewState() != vsCaseStudyQuestion)
+        return nullptr;
+    // A standard exam numbers its items within each list but holds all
+    // questions in one list, in load order.
+    const int position = FQorFileType == qftStandard ? FCurrentQuestionCollection->QuestionOrder()[size_t(AIndex)]
+                                                     : item.QuestionIndex();
+    if (position < 0 || position >= int(FQuestions->size()))
+        return nullptr;
+    return (*FQuestions)[size_t(position)].get();
+}
+
+void TExamForm::ShowQuestionItem(int AIndex, bool ASave)
+{
+    if (ASave && (FViewState == vsQuestion || FViewState == vsCaseStudyQuestion) && !FExamFinishedFlag)
+        SaveCurrentItemState();
+    if (FSnapshotReviewFlag) {
+        FSnapshotItemIndex = AIndex;
+        FCurrentQuestionIndex = FSnapshotItems.at(size_t(AIndex));
+    } else {
+        FCurrentQuestionIndex = AIndex;
+    }
+    if (IsTestletActive())
+        CaseStudyItemNumberStaticText->setText(
+            Format(Text("ITEM_NUMBER_TEMPLATE"), { FCurrentQuestionIndex + 1, FCurrentQuestionCollection->Count() }));
+    const TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(FCurrentQuestionIndex);
+    switch (item.ViewState()) {
+    case vsQuestion:
+        LoadQuestionToFrame(true);
+        MarkCheckBox->setChecked(item.Marked());
+        break;
+    case vsCaseStudyOverview:
+        FCaseStudyQuestionViewState = cvsQuestion;
+        break;
+    case vsCaseStudyQuestion:
+        FCaseStudyFrame->hide();
+        FCaseStudyQuestionViewState = cvsQuestion;
+        LoadQuestionToFrame(true);
+        MarkCheckBox->setChecked(item.Marked());
+        break;
+    default:
+        break;
+    }
+    BeginParentPanelUpdate();
+    try {
+        SetViewState(item.ViewState());
+    } catch (...) {
+        EndParentPanelUpdate();
+        throw;
+    }
+    EndParentPanelUpdate();
+}
+
+QString TExamForm::QuestionComment(TQuestion& AQuestion) const
+{
+    if (auto* choice = dynamic_cast<TMultipleChoiceQuestion*>(&AQuestion)) {
+        if (AQuestion.QuestionType() == qtMultipleChoiceSingle)
+            return Text("SINGLE_SELECT_COMMENT");
+        if (choice->LimitRightChoiceCount())
+            return Format(Text("COUNT_SELECT_COMMENT"), { int64_t(choice->CorrectAnswerString().size()) });
+        return Text("MULTIPLE_SELECT_COMMENT");
+    }
+    switch (AQuestion.QuestionType()) {
+    case qtSelectAndPlace:
+        return Text("SELECT_AND_PLACE_COMMENT");
+    case qtPointAndShoot:
+        return Text("POINT_AND_SHOT_COMMENT");
+    case qtFillInTheBlank:
+        return Text("FILL_IN_THE_BLANK_COMMENT");
+    default:
+        return {};
+    }
+}
+
+QString TExamForm::ItemHeader(TQuestion& AQuestion, bool AReload) const
+{
+    if (IsTestletActive())
+        return FCaseStudyFrame->CaseStudyTitle();
+    QString header
+        = Format(Text("ITEM_NUMBER_TEMPLATE"), { FCurrentQuestionIndex + 1, FCurrentQuestionCollection->Count() });
+    if (!SettingsBit(FExamListItem->ExamSettings(), esHideRealNumbers) && FExamListItem->QorFileType() == qftStandard) {
+        // The language tables keep no outer blanks; the English text begins
+        // with two of its own.
+        header += AReload ? QStringLiteral("  ") : QStringLiteral("    ");
+        header += Format(Text("REAL_EQ_NUMBER"),
+            { QString(QChar(u'A' + AQuestion.RealExamNumber())), int64_t(AQuestion.RealQuestionNumber()) + 1 });
+    }
+    return header;
+}
+
+void TExamForm::LoadQuestionToFrame(bool AOverrideAnswerIsVisible)
+{
+    LoadQuestionIntoView(AOverrideAnswerIsVisible, false);
+}
+
+void TExamForm::ReloadQuestionToFrame(bool AOverrideAnswerIsVisible)
+{
+    if (FViewState == vsQuestion || FViewState == vsCaseStudyQuestion)
+        SaveCurrentItemState();
+    LoadQuestionIntoView(AOverrideAnswerIsVisible, true);
+}
+
+void TExamForm::LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload)
+{
+    if (FCurrentQuestionIndex < 0)
+        return;
+    TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(FCurrentQuestionIndex);
+    TQuestion* question = QuestionOfItem(FCurrentQuestionIndex);
+    if (!question)
+        throw ERangeError();
+    if (!IsTestletActive())
+        CommentStaticText->setText(QuestionComment(*question));
+    FFrameCollection->CloseCalculator();
+    const QString header = ItemHeader(*question, AReload);
+    FCurrentQuestionType = question->QuestionType();
+    TViewFrame* view = FFrameCollection->GetFrameObjectByQuestionType(FCurrentQuestionType);
+    view->hide();
+    view->LoadObject(
+        question, header, GetSectionName(item.SectionID()), item.State(), AOverrideAnswerIsVisible, FExamFinishedFlag);
+    view->setGeometry(ParentPanel->rect());
+    view->show();
+    if (FExamFinishedFlag) {
+        QString response = Text("YOUR_RESPONSE_BEGIN") + u' ' + view->UserResponseForReview();
+        const bool correct = item.UserScore() == item.Complexity();
+        response += QStringLiteral(" (") + Text(correct ? "CORRECT_MARK" : "INCORRECT_MARK") + u')';
+        UserResponseStaticText->setText(response);
+        UserResponseStaticText->setStyleSheet(correct ? QStringLiteral("color: green") : QStringLiteral("color: red"));
+    }
+    view->setGeometry(ParentPanel->rect());
+    FFrameCollection->SetVisibleFrame(view);
+}
+
+void TExamForm::SaveCurrentItemState()
+{
+    if (!FCurrentQuestionCollection || FCurrentQuestionIndex < 0
+        || FCurrentQuestionIndex >= FCurrentQuestionCollection->Count())
+        return;
+    TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(FCurrentQuestionIndex);
+    if (item.ViewState() != vsQuestion && item.ViewState() != vsCaseStudyQuestion)
+        return;
+    TViewFrame* view = FFrameCollection->GetFrameObjectByQuestionType(item.QuestionType());
+    item.SetReviewString(view->ReviewString());
+    item.SetUserScore(view->UserScore());
+    item.SetIncomplete(item.ReviewString().isEmpty() && item.UserScore() == 0);
+    item.SetMarked(MarkCheckBox->isChecked());
+    if (!item.State())
+        item.SetState(std::make_unique<TMemoryStream>());
+    view->SaveState(item.State());
+    FillReviewItem(FCurrentQuestionIndex);
+}
+
+void TExamForm::FillReviewItem(int AIndex)
+{
+    TReviewItem* review = FItemReview->GetReviewItem(AIndex);
+    if (!review || !FCurrentQuestionCollection || AIndex < 0 || AIndex >= FCurrentQuestionCollection->Count())
+        return;
+    const TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(AIndex);
+    if (item.ViewState() == vsQuestion || item.ViewState() == vsCaseStudyQuestion) {
+        review->Marked = item.Marked();
+        review->ReviewString = item.ReviewString();
+        review->Incomplete = item.Incomplete();
+        review->IsCorrect = item.IsCorrect();
+        review->StaticItem = false;
+    } else {
+        review->Marked = false;
+        review->StaticItem = true;
+        review->Incomplete = false;
+    }
+    FItemReview->viewport()->update();
+}
+
+QString TExamForm::GetSectionName(int ASectionID) const
+{
+    if (ASectionID == -1)
+        return Text("WITHOUT_SECTION");
+    for (int section = 0; section < FExamListItem->SectionsCount(); ++section)
+        if (FExamListItem->GetExamSection(section).SectionID() == ASectionID)
+            return FExamListItem->GetExamSection(section).SectionName();
+    return {};
+}
+
+void TExamForm::UpdateFrameButtons()
+{
+    if (!FExamFinishedFlag) {
+        FFrameCollection->SetShowAnswerButtonIsVisible(EnableShowAnswer());
+        FFrameCollection->SetCalcButtonIsVisible(EnableCalculator());
+    } else {
+        FFrameCollection->SetShowAnswerButtonIsVisible(EnableViewAnswers());
+        FFrameCollection->SetCalcButtonIsVisible(EnableViewAnswers());
+    }
+}
+
+void TExamForm::SetCaseStudyQuestionViewState(TCaseStudyQuestionViewState AValue)
+{
+    FCaseStudyQuestionViewState = AValue;
+    ApplyViewState();
+}
+
+void TExamForm::SetViewState(TViewState AValue)
+{
+    FViewState = AValue;
+    ApplyViewState();
+    if (FExamFinishedFlag)
+        EndButton->setText(Text("EXIT_BUTTON_CAPTION"));
+}
+
+TViewStateInput TExamForm::ViewStateInput() const
+{
+    TViewStateInput input;
+    input.ViewState = FViewState;
+    input.Finished = FExamFinishedFlag;
+    input.Settings = FExamListItem->ExamSettings();
+    input.CurrentQuestionType = FCurrentQuestionType;
+    input.CaseStudyExam = FQorFileType == qftCaseStudy;
+    input.LastSetCurrent = FQuestionsetIndex + 1 >= int(FCaseStudyQuestionTable.size());
+    input.CaseStudyQuestionViewState = FCaseStudyQuestionViewState;
+    input.CaseStudyFrameHasExhibits = FCaseStudyFrame && FCaseStudyFrame->ExhibitCount() > 0;
+    input.ReviewButtonCaption = FReviewPopupButton ? FReviewPopupButton->Caption() : QString();
+    input.PreviousLeft = PreviousButton->x();
+    input.PreviousWidth = PreviousButton->width();
+    input.NextWidth = NextButton->width();
+    input.InstructionsLeft = InstructionsButton->x();
+    input.InstructionsWidth = InstructionsButton->width();
+    input.CaseStudyWidth = CaseStudyButton->width();
+    input.QuestionWidth = QuestionButton->width();
+    input.ExhibitsWidth = ExhibitsButton->width();
+    input.TextWidth = [this](const QString& text) { return TextWidth(text); };
+    return input;
+}
+
+void TExamForm::ApplyViewState()
+{
+    if (!FReviewPopupButton)
+        return;
+    ApplyLayout(::ApplyViewState(ViewStateInput()));
+}
+
+void TExamForm::ApplyLayout(const TViewStateLayout& layout)
+{
+    TUpdatesGuard guard(this);
+    const auto place = [](QWidget* widget, const TControlPlacement& placement) {
+        widget->setVisible(placement.Visible);
+        widget->setEnabled(placement.Enabled);
+        if (placement.Left)
+            widget->move(*placement.Left, widget->y());
+    };
+    FontSizeTrackBar->setVisible(layout.FontSizeControls);
+    ScalePercentStaticText->setVisible(layout.FontSizeControls);
+    if (!layout.PreviousCaption.isEmpty()) {
+        acPreviousItem->setText(layout.PreviousCaption);
+        PreviousButton->resize(TextWidth(layout.PreviousCaption) + 10, PreviousButton->height());
+    }
+    place(PreviousButton, layout.Previous);
+    place(NextButton, layout.Next);
+    MarkCheckBox->setVisible(layout.Mark.Visible);
+    MarkCheckBox->setEnabled(layout.Mark.Enabled);
+    CaseStudyItemNumberStaticText->setVisible(layout.ItemNumber);
+    TimerStaticText->setVisible(layout.Timer);
+    FRVDescription->setVisible(layout.Description);
+    FRVCaseStudyOverview->setVisible(layout.Overview);
+    FCaseStudyFrame->setVisible(layout.CaseStudyFrame);
+    if (layout.CaseStudyFrame)
+        FCaseStudyFrame->SetCaseViewMode(layout.CaseViewMode);
+    FItemReview->setVisible(layout.ReviewGrid);
+    if (layout.ReviewGrid)
+        FItemReview->SetShowAnswer(FExamFinishedFlag);
+    FScoreReportFrame->setVisible(layout.ScoreReport);
+    switch (layout.QuestionViews) {
+    case TQuestionViewsRule::Keep:
+        break;
+    case TQuestionViewsRule::ShowVisible:
+    case TQuestionViewsRule::HideVisible:
+        if (TViewFrame* visible = FFrameCollection->VisibleFrame())
+            visible->setVisible(layout.QuestionViews == TQuestionViewsRule::ShowVisible);
+        break;
+    case TQuestionViewsRule::NoneVisible:
+        FFrameCollection->SetVisibleFrame(nullptr);
+        break;
+    }
+    FReviewPopupButton->SetCaption(layout.ReviewButtonCaption);
+    FReviewPopupButton->setGeometry(layout.ReviewButton.Left.value_or(FReviewPopupButton->x()), NextButton->y(),
+        layout.ReviewButtonWidth, NextButton->height());
+    FReviewPopupButton->setVisible(layout.ReviewButton.Visible);
+    place(PrintItemButton, layout.PrintItem);
+    place(PrintReportButton, layout.PrintReport);
+    place(ScoreReportButton, layout.ScoreReportButton);
+    place(PauseButton, layout.Pause);
+    place(EndButton, layout.End);
+    acEnd->setText(layout.EndCaption);
+    CommentPanel->setVisible(layout.CommentPanel);
+    UserResponseStaticText->setVisible(layout.UserResponse);
+    CommentStaticText->setVisible(layout.Comment);
+    if (layout.CommentText)
+        CommentStaticText->setText(*layout.CommentText);
+    ReviewLegendPanel->setVisible(layout.ReviewLegend);
+    CaseStudyButtonsPanel->setVisible(layout.CaseStudyButtonsPanel);
+    place(InstructionsButton, layout.Instructions);
+    place(CaseStudyButton, layout.CaseStudy);
+    place(QuestionButton, layout.Question);
+    place(ExhibitsButton, layout.Exhibits);
+    place(ResetButton, layout.Reset);
+    ResetButton->move(ResetButton->x(), layout.ResetTop);
+    FitParentPanelChildren();
+    PlaceFontSizeControls();
+}
+
+void TExamForm::PlaceFontSizeControls()
+{
+    QWidget* panel = nullptr;
+    int trackTop = 0;
+    int textTop = 0;
+    if (CommentPanel->isVisibleTo(this)) {
+        panel = CommentPanel;
+        trackTop = 1;
+        textTop = 4;
+    } else if (CaseStudyButtonsPanel->isVisibleTo(this)) {
+        panel = CaseStudyButtonsPanel;
+        trackTop = 6;
+        textTop = 9;
+    }
+    ScalePercentStaticText->setText(QString::number(100 + 10 * FontSizeTrackBar->value()) + u'%');
+    if (!panel)
+        return;
+    const bool trackVisible = !FontSizeTrackBar->isHidden();
+    const bool textVisible = !ScalePercentStaticText->isHidden();
+    if (FontSizeTrackBar->parentWidget() != panel) {
+        FontSizeTrackBar->setParent(panel);
+        ScalePercentStaticText->setParent(panel);
+    }
+    const int panelWidth = panel->width() > 0 ? panel->width() : centralWidget()->width();
+    ScalePercentStaticText->adjustSize();
+    FontSizeTrackBar->move(panelWidth - FontSizeTrackBar->width(), trackTop);
+    ScalePercentStaticText->move(FontSizeTrackBar->x() - ScalePercentStaticText->width(), textTop);
+    FontSizeTrackBar->setVisible(trackVisible);
+    ScalePercentStaticText->setVisible(textVisible);
+}
+
+void TExamForm::FitParentPanelChildren()
+{
+    const QRect client = ParentPanel->rect();
+    for (QWidget* child : { static_cast<QWidget*>(FRVDescription), static_cast<QWidget*>(FRVCaseStudyOverview),
+             static_cast<QWidget*>(FItemReview), static_cast<QWidget*>(FScoreReportFrame),
+             static_cast<QWidget*>(FCaseStudyFrame) })
+        if (child)
+            child->setGeometry(client);
+}
+
+bool TExamForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ParentPanel) {
+        if (event->type() == QEvent::Resize)
+            FitParentPanelChildren();
+        else if (event->type() == QEvent::Paint)
+            ++FParentPanelRepaints;
+    }
+    return TQorUIStateMainForm::eventFilter(watched, event);
+}
+
+void TExamForm::BeginParentPanelUpdate()
+{
+    if (FParentPanelUpdateCounter == 0 && ParentPanel->isVisible())
+        ParentPanel->setUpdatesEnabled(false);
+    ++FParentPanelUpdateCounter;
+}
+
+void TExamForm::EndParentPanelUpdate()
+{
+    if (FParentPanelUpdateCounter <= 0)
+        return;
+    --FParentPanelUpdateCounter;
+    if (FParentPanelUpdateCounter == 0 && !ParentPanel->updatesEnabled()) {
+        ParentPanel->setUpdatesEnabled(true);
+    }
+}
+
+void TExamForm::ClearState()
+{
+    StopTimer();
+    FViewState = vsEmply;
+    FExamFinishedFlag = false;
+    FNotFinish = false;
+    FSnapshotReviewFlag = false;
+    FTimeLimitSec = 0;
+    FElapsedTimeSec = 0;
+    FCaseStudyTotalElapsedTimeSec = 0;
+    FRVCaseStudyOverview->Clear();
+    FRVDescription->Clear();
+    FDescriptionData.clear();
+    FFrameCollection->Clear();
+    FCaseStudyFrame->Clear();
+    FScoreReportFrame->Clear();
+    FItemReview->Clear();
+    FExamLaunchOptions->Clear();
+    TrimRVStyles(FStyleMain);
+    FSnapshotItems.clear();
+    FQuestionTable->Clear();
+    FCaseStudyQuestionTable.clear();
+    FCurrentQuestionCollection = nullptr;
+    FCurrentQuestionIndex = -1;
+    FSnapshotItemIndex = -1;
+    ApplyViewState();
+}
+
+int TExamForm::ShowModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    FModalLoop = &loop;
+    showMaximized();
+    loop.exec();
+    FModalLoop = nullptr;
+    return 0;
+}
+
+void TExamForm::FitButtonsToCaptions()
+{
+    for (TButton* button : findChildren<TButton*>())
+        button->resize(TextWidth(button->text()) + 10, button->height());
+    FControlsResized = true;
+    ApplyViewState();
+    {
+        TUpdatesGuard guard(this);
+        ResetButton->move(CaseStudyButtonsPanel->width() - ResetButton->width() - 7, ResetButton->y());
+        PlaceRightButtons();
+        IncompletePanel->move(MarkedTextLabel->x() + MarkedTextLabel->width() + 10, IncompletePanel->y());
+        IncompleteTextLabel->move(IncompletePanel->x() + IncompletePanel->width() + 10, IncompleteTextLabel->y());
+        ReviewLegendPanel->resize(
+            IncompleteTextLabel->x() + IncompleteTextLabel->width() + 5, ReviewLegendPanel->height());
+    }
+}
+
+void TExamForm::FormShow()
+{
+    FReviewPopupButton->resize(FReviewPopupButton->width(), NextButton->height());
+    SetLegendColours();
+    if (ClientLocalizationStore && ClientLocalizationStore->GetCurrentLanguageIndexWithOutAuto() > 0
+        && !FControlsResized)
+        FitButtonsToCaptions();
+    MarkCheckBox->setText(Text("MARK_CAPTION"));
+    MarkCheckBox->resize(TextWidth(MarkCheckBox->text()) + 35, MarkCheckBox->height());
+    CaseStudyItemNumberStaticText->move(MarkCheckBox->width() + 50, CaseStudyItemNumberStaticText->y());
+    if (!FShownOnce) {
+        FShownOnce = true;
+        // Styles the launcher appended after loading apply from here on:
+        // the first page is loaded again with them.
+        if (FViewState == vsDescription && !FDescriptionData.isEmpty()) {
+            FRVDescription->LoadRVF(FDescriptionData);
+            FRVDescription->Format();
+        }
+        if (IsTestletActive())
+            LoadTestletOverview();
+        if (FViewState == vsQuestion || FViewState == vsCaseStudyQuestion)
+            LoadQuestionToFrame(true);
+    }
+    FormResize();
+}
+
+void TExamForm::FormResize()
+{
+    PlaceRightButtons();
+    PlaceFontSizeControls();
+    TimerStaticText->adjustSize();
+    TimerStaticText->move(centralWidget()->width() - TimerStaticText->width() - 15, TimerStaticText->y());
+}
+
+void TExamForm::FormActivate()
+{
+    if (ParentPanel->isVisible() && ParentPanel->isEnabled())
+        ParentPanel->setFocus();
+}
+
+void TExamForm::FormClose()
+{
+    ClearState();
+}
+
+void TExamForm::showEvent(QShowEvent* event)
+{
+    TQorUIStateMainForm::showEvent(event);
+    CatchAndShowError(this, [this] { FormShow(); });
+}
+
+void TExamForm::resizeEvent(QResizeEvent* event)
+{
+    TQorUIStateMainForm::resizeEvent(event);
+    CatchAndShowError(this, [this] { FormResize(); });
+}
+
+void TExamForm::closeEvent(QCloseEvent* event)
+{
+    TQorUIStateMainForm::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    CatchAndShowError(this, [this] { FormClose(); });
+    if (FModalLoop)
+        FModalLoop->quit();
+}
+
+void TExamForm::changeEvent(QEvent* event)
+{
+    TQorUIStateMainForm::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}

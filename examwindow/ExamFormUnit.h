@@ -1,0 +1,293 @@
+#pragma once
+
+#include "examdoc/ExamListContainer.h"
+#include "examdoc/QorCandidateContainer.h"
+#include "examdoc/QorFileProperties.h"
+#include "examdoc/QorQuestion.h"
+#include "examdoc/QorTestlet.h"
+#include "examwindow/ExamViewState.h"
+#include "examwindow/QorExamLaunchOptions.h"
+#include "examwindow/QorQuestionsList.h"
+#include "examwindow/QuestionTableItem.h"
+#include "foundation/QorRoutine.h"
+#include "foundation/QorType.h"
+#include "foundation/QorUIStateForm.h"
+#include "platform/DateTime.h"
+#include "platform/Guid.h"
+#include "platform/Stream.h"
+#include "platform/richtext/RVStyle.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QEventLoop;
+class QLabel;
+class QMenu;
+class QSlider;
+class QTimer;
+class TButton;
+class TCaseStudyViewFrame;
+class TCustomLogo;
+class TCustomScoreReport;
+class TFlatPanel;
+class TItemReview;
+class TManagerFrameCollection;
+class TPopupButton;
+class TRichView;
+class TScoreReportFrame;
+class TViewFrame;
+
+// The exam window: runs one attempt at one exam, as window and controller
+// at once. The launcher sets the links, loads the exam data, then shows it
+// modally until it closes.
+class TExamForm : public TQorUIStateMainForm {
+    Q_OBJECT
+
+public:
+    explicit TExamForm(QWidget* parent = nullptr);
+    ~TExamForm() override;
+
+    // Reads the exam data from the stream's position and shows the first
+    // page; False, after an error box, when the data holds no item.
+    bool LoadExamFromStream(TStream& AExamDataStream, bool AViewResult);
+    void ReadQuestionFromStream(TStream& AStream);
+
+    TViewState ViewState() const { return FViewState; }
+    void SetViewState(TViewState AValue);
+    void ApplyViewState();
+    TViewStateInput ViewStateInput() const;
+
+    void ShowQuestionItem(int AIndex, bool ASave);
+    void ShowFirstItem() { ShowQuestionItem(0, true); }
+    void LoadQuestionToFrame(bool AOverrideAnswerIsVisible);
+    void ReloadQuestionToFrame(bool AOverrideAnswerIsVisible);
+    void SaveCurrentItemState();
+    void FillReviewItem(int AIndex);
+    QString GetSectionName(int ASectionID) const;
+    bool IsTestletActive() const;
+    void UpdateFrameButtons();
+    void ClearState();
+    void CreateFrameCollection();
+    void SelectQuestionSet(int AIndex);
+    void LoadTestletOverview();
+    void FillTestletReviewItems();
+    void StartTimer();
+    void StopTimer();
+    void ShowTimeRemaining(int ASeconds);
+    void PlaceFontSizeControls();
+    void BeginParentPanelUpdate();
+    void EndParentPanelUpdate();
+    // Runs the window modally until it closes.
+    int ShowModal();
+
+    // The question of the item at a display position of the current table;
+    // null for the leading pages of a testlet or an index beyond the list.
+    TQuestion* QuestionOfItem(int AIndex) const;
+
+    // Links, never owned.
+    void SetCurrentExamGUID(const TGUID& value) { FCurrentExamGUID = value; }
+    void SetCandidate(TCandidate* value) { FCandidate = value; }
+    void SetCandidateGUID(const TGUID& value) { FCandidateGUID = value; }
+    void SetScoreMode(int value) { FScoreMode = value; }
+    void SetRequestStreamLink(TMemoryStream* value) { FRequestStreamLink = value; }
+    void SetOnEndExam(std::function<void(QObject*)> value) { FOnEndExam = std::move(value); }
+    void SetCustomLogoLink(const TCustomLogo* value);
+    void SetCustomScoreReportLink(TCustomScoreReport* value) { FCustomScoreReportLink = value; }
+    void SetGroupsContainerLink(TGroupContainer* value) { FGroupsContainerLink = value; }
+    void SetCandidateContainer(TCandidateContainer* value) { FCandidateContainer = value; }
+    void SetCGRelationsContainerLink(TCGRelationsContainer* value) { FCGRelationsContainerLink = value; }
+    bool EnableCalculator() const;
+    bool EnableShowAnswer() const;
+    bool EnableViewAnswers() const;
+
+    // Test seams: the clock of the start time and the draw of the shuffle.
+    void SetClock(std::function<TDateTime()> clock) { FClock = std::move(clock); }
+    void SetRandomDraw(TRandomDraw draw) { FRandomDraw = std::move(draw); }
+
+    TRVStyle& StyleMain() { return FStyleMain; }
+    TExamListItem& ExamListItem() { return *FExamListItem; }
+    TQorFileProperties& QorFileProperties() { return *FQorFileProperties; }
+    TExamQuestionLists& ExamQuestionLists() { return *FExamQuestionLists; }
+    TQuestionTableItemCollection* CurrentQuestionCollection() const { return FCurrentQuestionCollection; }
+    TQuestionTableItemCollection& QuestionTable() { return *FQuestionTable; }
+    int CaseStudyQuestionTableCount() const { return int(FCaseStudyQuestionTable.size()); }
+    TQuestionTableItemCollection& GetQuestionTableItemCollection(int AIndex) const;
+    const std::vector<std::unique_ptr<TQuestion>>& Questions() const;
+    TQorTestlet* QorTestlet() const { return FQorTestLet; }
+    int CurrentQuestionIndex() const { return FCurrentQuestionIndex; }
+    int QuestionsetIndex() const { return FQuestionsetIndex; }
+    TQorFileType QorFileType() const { return FQorFileType; }
+    TCaseStudyQuestionViewState CaseStudyQuestionViewState() const { return FCaseStudyQuestionViewState; }
+    void SetCaseStudyQuestionViewState(TCaseStudyQuestionViewState AValue);
+    TQuestionType CurrentQuestionType() const { return FCurrentQuestionType; }
+    bool ExamFinishedFlag() const { return FExamFinishedFlag; }
+    void SetExamFinishedFlag(bool value) { FExamFinishedFlag = value; }
+    int TimeLimitSec() const { return FTimeLimitSec; }
+    int ElapsedTimeSec() const { return FElapsedTimeSec; }
+    TDateTime ExamStartTime() const { return FExamStartTime; }
+    int ParentPanelUpdateCounter() const { return FParentPanelUpdateCounter; }
+    bool ControlsResized() const { return FControlsResized; }
+    TManagerFrameCollection* FrameCollection() const { return FFrameCollection; }
+    TItemReview* ItemReview() const { return FItemReview; }
+    TRichView* RVDescription() const { return FRVDescription; }
+    TRichView* RVCaseStudyOverview() const { return FRVCaseStudyOverview; }
+    TScoreReportFrame* ScoreReportFrame() const { return FScoreReportFrame; }
+    TCaseStudyViewFrame* CaseStudyFrame() const { return FCaseStudyFrame; }
+    TPopupButton* ReviewPopupButton() const { return FReviewPopupButton; }
+    // Repaints of the item area that the redraw lock let through.
+    int ParentPanelRepaints() const { return FParentPanelRepaints; }
+
+    TFlatPanel* TopPanel = nullptr;
+    QCheckBox* MarkCheckBox = nullptr;
+    QLabel* CaseStudyItemNumberStaticText = nullptr;
+    QLabel* TimerStaticText = nullptr;
+    TFlatPanel* ParentPanel = nullptr;
+    TFlatPanel* CaseStudyButtonsPanel = nullptr;
+    TFlatPanel* CommentPanel = nullptr;
+    TFlatPanel* BottomPanel = nullptr;
+    TButton* PreviousButton = nullptr;
+    TButton* NextButton = nullptr;
+    TButton* PrintItemButton = nullptr;
+    TButton* PrintReportButton = nullptr;
+    TButton* ScoreReportButton = nullptr;
+    TButton* PauseButton = nullptr;
+    TButton* EndButton = nullptr;
+    TButton* InstructionsButton = nullptr;
+    TButton* CaseStudyButton = nullptr;
+    TButton* QuestionButton = nullptr;
+    TButton* ExhibitsButton = nullptr;
+    TButton* ResetButton = nullptr;
+    QLabel* UserResponseStaticText = nullptr;
+    QLabel* CommentStaticText = nullptr;
+    QWidget* ReviewLegendPanel = nullptr;
+    QLabel* MarkedLabel = nullptr;
+    QLabel* MarkedTextLabel = nullptr;
+    QWidget* IncompletePanel = nullptr;
+    QLabel* IncompleteLabel = nullptr;
+    QLabel* IncompleteTextLabel = nullptr;
+    QSlider* FontSizeTrackBar = nullptr;
+    QLabel* ScalePercentStaticText = nullptr;
+    QTimer* TimerLocal = nullptr;
+    QMenu* ReviewPopupMenu = nullptr;
+
+    QAction* acPreviousItem = nullptr;
+    QAction* acNextItem = nullptr;
+    QAction* acReview = nullptr;
+    QAction* acPrintItem = nullptr;
+    QAction* acReviewMarked = nullptr;
+    QAction* acReviewIncomplete = nullptr;
+    QAction* acReviewAll = nullptr;
+    QAction* acPrintReport = nullptr;
+    QAction* acViewAnswers = nullptr;
+    QAction* acScoreReport = nullptr;
+    QAction* acPause = nullptr;
+    QAction* acEnd = nullptr;
+    QAction* acInstructions = nullptr;
+    QAction* acCaseStudy = nullptr;
+    QAction* acQuestion = nullptr;
+    QAction* acExhibits = nullptr;
+    QAction* acReset = nullptr;
+    QAction* acShowAnswer = nullptr;
+
+protected:
+    void AfterLocalize() override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void InitLayout();
+    void CreateComponents();
+    TButton* CreateButton(QWidget* parent, QAction* action, const QString& name, int left, int width);
+    QAction* CreateAction(const QString& name, const QString& caption);
+    void FormShow();
+    void FormResize();
+    void FormClose();
+    void FormActivate();
+    void FitButtonsToCaptions();
+    void SetLegendColours();
+    void PlaceRightButtons();
+    void ApplyLayout(const TViewStateLayout& layout);
+    void FitParentPanelChildren();
+    QString QuestionComment(TQuestion& AQuestion) const;
+    QString ItemHeader(TQuestion& AQuestion, bool AReload) const;
+    void LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload);
+    int FirstSetWithItems(int AFrom) const;
+    int TextWidth(const QString& text) const;
+    int MinutesToSeconds(int64_t minutes) const;
+
+    TRVStyle FStyleMain;
+    std::unique_ptr<TExamQuestionLists> FExamQuestionLists;
+    std::vector<std::unique_ptr<std::vector<std::unique_ptr<TQuestion>>>> FQuestionsSetTable;
+    std::vector<std::unique_ptr<TQuestion>>* FQuestions = nullptr;
+    std::unique_ptr<TQorFileProperties> FQorFileProperties;
+    std::unique_ptr<TExamListItem> FExamListItem;
+    std::unique_ptr<TQuestionTableItemCollection> FQuestionTable;
+    std::vector<std::unique_ptr<TQuestionTableItemCollection>> FCaseStudyQuestionTable;
+    std::unique_ptr<TQorExamLaunchOptions> FExamLaunchOptions;
+    // One testlet per set (none for a plain set); FQorTestLet is the current one.
+    std::vector<std::unique_ptr<TQorTestlet>> FSetTestlets;
+    std::unique_ptr<TQorTestlet> FEmptyTestlet;
+    TQorTestlet* FQorTestLet = nullptr;
+    QByteArray FDescriptionData;
+
+    TRichView* FRVDescription = nullptr;
+    TRichView* FRVCaseStudyOverview = nullptr;
+    TItemReview* FItemReview = nullptr;
+    TScoreReportFrame* FScoreReportFrame = nullptr;
+    TCaseStudyViewFrame* FCaseStudyFrame = nullptr;
+    TManagerFrameCollection* FFrameCollection = nullptr;
+    TPopupButton* FReviewPopupButton = nullptr;
+
+    TGUID FCurrentExamGUID {};
+    TCandidate* FCandidate = nullptr;
+    TGUID FCandidateGUID {};
+    int FScoreMode = 0;
+    TMemoryStream* FRequestStreamLink = nullptr;
+    std::function<void(QObject*)> FOnEndExam;
+    TCustomScoreReport* FCustomScoreReportLink = nullptr;
+    TGroupContainer* FGroupsContainerLink = nullptr;
+    TCandidateContainer* FCandidateContainer = nullptr;
+    TCGRelationsContainer* FCGRelationsContainerLink = nullptr;
+
+    TQorFileType FQorFileType = qftStandard;
+    TQuestionTableItemCollection* FCurrentQuestionCollection = nullptr;
+    int FCurrentQuestionIndex = -1;
+    int FQuestionsetIndex = 0;
+    TQuestionSetType FQuestionsetType = qstQuestionSet;
+    TIntArray FSnapshotItems;
+    int FSnapshotItemIndex = -1;
+    bool FSnapshotReviewFlag = false;
+    TViewState FViewState = vsNotDefined;
+    TCaseStudyQuestionViewState FCaseStudyQuestionViewState = cvsQuestion;
+    TQuestionType FCurrentQuestionType = 0;
+    bool FExamFinishedFlag = false;
+    bool FNotFinish = false;
+    int FTimeLimitSec = 0;
+    int FElapsedTimeSec = 0;
+    int FCaseStudyTotalElapsedTimeSec = 0;
+    TDateTime FExamStartTime = 0;
+    TDateTime FExamEndTime = 0;
+    int FParentPanelUpdateCounter = 0;
+    int FParentPanelRepaints = 0;
+    bool FControlsResized = false;
+    bool FShownOnce = false;
+    int FLastFontSizePosition = 0;
+    int FCaseStudyButtonOriginalLeftPos = 96;
+    int FExhibitButtonOriginalLeftPos = 278;
+    int FNextButtonOriginalLeftPos = 96;
+
+    QEventLoop* FModalLoop = nullptr;
+    std::function<TDateTime()> FClock;
+    TRandomDraw FRandomDraw;
+};

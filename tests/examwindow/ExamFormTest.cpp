@@ -1,0 +1,490 @@
+#include "examwindow/ExamFormUnit.h"
+
+#include "examwindow/ItemReview.h"
+#include "examwindow/PopupButton.h"
+#include "examwindow/QorButton.h"
+#include "foundation/QorExceptions.h"
+#include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVFWriter.h"
+#include "platform/richtext/RichView.h"
+#include "tests/support/ClientStoreFixture.h"
+#include "tests/support/LaunchDataBuilder.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "views/FillInTheBlankViewFrameUnit.h"
+#include "views/QorManagerFrameCollection.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int32_t Bit(int n)
+{
+    return int32_t(1) << n;
+}
+
+QByteArray Doc(const QString& text)
+{
+    TRVDocument document;
+    document.AddNL(text, 0, 0);
+    return WriteRVF(document);
+}
+
+TQuestionBuilder Blank(const QString& text = QStringLiteral("Capital of France?"))
+{
+    return TQuestionBuilder(qtFillInTheBlank).Text(Doc(text)).Answers({ QStringLiteral("Paris") });
+}
+
+TQuestionBuilder Choice(const QString& correct = QStringLiteral("B"))
+{
+    return TQuestionBuilder(correct.size() > 1 ? qtMultipleChoiceMultiple : qtMultipleChoiceSingle)
+        .Text(Doc(QStringLiteral("Pick")))
+        .Choices({ Doc(QStringLiteral("one")), Doc(QStringLiteral("two")), Doc(QStringLiteral("three")) }, correct);
+}
+
+TExamEntryBuilder Standard(int32_t settings)
+{
+    TExamEntryBuilder entry;
+    entry.Title(QStringLiteral("Geography")).Settings(settings).TimeLimit(30).Section(1, QStringLiteral("Capitals"), 3);
+    return entry;
+}
+
+TExamEntryBuilder CaseStudy(int32_t settings)
+{
+    TExamEntryBuilder entry;
+    entry.CaseStudy().Title(QStringLiteral("Plant")).Settings(settings);
+    return entry;
+}
+
+TTestletBuilder Testlet(const QString& title)
+{
+    TTestletBuilder testlet;
+    testlet.Title(title).Overview(Doc(title + QStringLiteral(" overview")));
+    return testlet;
+}
+
+class ExamFormTest : public ::testing::Test {
+public:
+    ExamFormTest()
+    {
+        Form = CreateQorForm<TExamForm>();
+        Form->SetClock([] { return TDateTime(45000.5); });
+        Form->SetRandomDraw([](int bound) { return bound - 1; });
+        Form->resize(1028, 643);
+    }
+
+    bool Load(const QByteArray& data)
+    {
+        TMemoryStream stream(data);
+        return Form->LoadExamFromStream(stream, false);
+    }
+
+    TViewFrame* VisibleView() const { return Form->FrameCollection()->VisibleFrame(); }
+
+    TClientStoreFixture Store;
+    TMessageBoxRecorder Boxes;
+    std::unique_ptr<TExamForm> Form;
+};
+
+struct TLoadRow {
+    const char* Name;
+    std::function<QByteArray()> Data;
+    bool Loaded;
+    std::function<void(ExamFormTest&, TExamForm&)> Check;
+};
+
+class ExamFormLoading : public ExamFormTest, public ::testing::WithParamInterface<TLoadRow> { };
+
+TEST_P(ExamFormLoading, OpensOnItsFirstPage)
+{
+    const TLoadRow& row = GetParam();
+    EXPECT_EQ(Load(row.Data()), row.Loaded);
+    row.Check(*this, *Form);
+}
+
+const TLoadRow kLoadRows[] = {
+    { "DescriptionFirst",
+        [] {
+            return TLaunchDataBuilder(Standard(Bit(7) | Bit(9) | Bit(3)))
+                .Description(Doc(QStringLiteral("Welcome")))
+                .Question(Blank())
+                .Question(Blank())
+                .Bytes();
+        },
+        true,
+        [](ExamFormTest& test, TExamForm& form) {
+            EXPECT_EQ(form.ViewState(), vsDescription);
+            EXPECT_EQ(form.acPreviousItem->text(), QStringLiteral("&Begin"));
+            EXPECT_EQ(form.CommentStaticText->text(), QStringLiteral("Click the Begin button to start the exam."));
+            EXPECT_FALSE(form.TimerLocal->isActive());
+            EXPECT_EQ(test.VisibleView(), nullptr);
+            EXPECT_FALSE(form.FrameCollection()->FillInTheBlankViewFrame()->QuestionIsLoaded());
+            EXPECT_EQ(form.windowTitle(), QStringLiteral("Geography - Qor Client"));
+            EXPECT_EQ(form.ExamStartTime(), TDateTime(45000.5));
+        } },
+    { "FirstItemWithTimer",
+        [] {
+            return TLaunchDataBuilder(Standard(Bit(9) | Bit(11)))
+                .Question(Blank())
+                .Question(Choice())
+                .Question(Blank())
+                .Bytes();
+        },
+        true,
+        [](ExamFormTest& test, TExamForm& form) {
+            EXPECT_EQ(form.ViewState(), vsQuestion);
+            EXPECT_EQ(form.CurrentQuestionIndex(), 0);
+            EXPECT_TRUE(form.TimerLocal->isActive());
+            EXPECT_EQ(form.TimeLimitSec(), 30 * 60);
+            EXPECT_EQ(form.TimerStaticText->text(), QStringLiteral("Time Remaining:  0:30:00"));
+            ASSERT_NE(test.VisibleView(), nullptr);
+            EXPECT_EQ(test.VisibleView()->ItemNumber(), QStringLiteral("Item 1 of 3"));
+            EXPECT_EQ(form.ItemReview()->ItemCount(), 3);
+        } },
+    { "FirstItemWithoutTimer", [] { return TLaunchDataBuilder(Standard(Bit(11))).Question(Blank()).Bytes(); }, true,
+        [](ExamFormTest&, TExamForm& form) {
+            EXPECT_EQ(form.ViewState(), vsQuestion);
+            EXPECT_FALSE(form.TimerLocal->isActive());
+        } },
+    { "TestletFirst",
+        [] {
+            return TLaunchDataBuilder(CaseStudy(Bit(9)))
+                .Testlet(Testlet(QStringLiteral("Pump station")), 20)
+                .Question(Choice())
+                .Question(Blank())
+                .Question(Choice())
+                .Bytes();
+        },
+        true,
+        [](ExamFormTest&, TExamForm& form) {
+            EXPECT_EQ(form.ViewState(), vsCaseStudyOverview);
+            EXPECT_EQ(form.CaseStudyItemNumberStaticText->text(), QStringLiteral("Item 1 of 5"));
+            EXPECT_TRUE(form.IsTestletActive());
+            EXPECT_EQ(form.TimeLimitSec(), 20 * 60);
+            EXPECT_TRUE(form.TimerLocal->isActive());
+            EXPECT_EQ(form.ItemReview()->GetReviewItem(0)->ReviewString, QStringLiteral("Testlet Overview"));
+            EXPECT_EQ(form.ItemReview()->GetReviewItem(1)->ReviewString, QStringLiteral("Case Study"));
+            EXPECT_EQ(form.CurrentQuestionCollection()->QuestionTableItem(2).ViewState(), vsCaseStudyQuestion);
+        } },
+    { "ShuffleKeepsTestletPagesAndOnlySetZero",
+        [] {
+            return TLaunchDataBuilder(CaseStudy(Bit(0)))
+                .Testlet(Testlet(QStringLiteral("First")))
+                .Question(Choice())
+                .Question(Blank())
+                .Question(Choice())
+                .List()
+                .Question(Blank())
+                .Question(Blank())
+                .Question(Blank())
+                .Bytes();
+        },
+        true,
+        [](ExamFormTest&, TExamForm& form) {
+            EXPECT_EQ(form.GetQuestionTableItemCollection(0).QuestionOrder(), (TIntArray { 0, 1, 4, 3, 2 }));
+            EXPECT_EQ(form.GetQuestionTableItemCollection(1).QuestionOrder(), (TIntArray { 0, 1, 2 }));
+            EXPECT_EQ(form.ViewState(), vsCaseStudyOverview);
+        } },
+    { "ShuffledFirstItemStartsWithoutAnswer",
+        [] {
+            return TLaunchDataBuilder(Standard(Bit(0) | Bit(11)))
+                .Question(Blank())
+                .Question(Blank())
+                .Question(Blank())
+                .Bytes();
+        },
+        true,
+        [](ExamFormTest&, TExamForm& form) {
+            EXPECT_EQ(form.QuestionTable().QuestionOrder(), (TIntArray { 2, 1, 0 }));
+            const TQuestionTableItem& first = form.QuestionTable().QuestionTableItem(0);
+            EXPECT_EQ(first.State(), nullptr);
+            EXPECT_TRUE(first.Incomplete());
+            EXPECT_EQ(form.FrameCollection()->FillInTheBlankViewFrame()->UserScore(), 0);
+        } },
+    { "NoItem", [] { return TLaunchDataBuilder(Standard(0)).List().Bytes(); }, false,
+        [](ExamFormTest& test, TExamForm& form) {
+            ASSERT_EQ(test.Boxes.Requests.size(), 1u);
+            EXPECT_EQ(test.Boxes.Requests[0].Text, QStringLiteral("No questions match the specified criteria."));
+            EXPECT_EQ(form.ViewState(), vsEmply);
+        } },
+    { "TwoListsEachItemItsOwnQuestion",
+        [] {
+            return TLaunchDataBuilder(Standard(0))
+                .Question(Blank(QStringLiteral("first")), 0, 4)
+                .List()
+                .Question(Choice(), 1, 7)
+                .Bytes();
+        },
+        true,
+        [](ExamFormTest&, TExamForm& form) {
+            EXPECT_EQ(form.QuestionTable().QuestionTableItem(1).QuestionIndex(), 0);
+            ASSERT_NE(form.QuestionOfItem(1), nullptr);
+            EXPECT_EQ(form.QuestionOfItem(1)->QuestionType(), qtMultipleChoiceSingle);
+            EXPECT_EQ(form.QuestionOfItem(1)->RealExamNumber(), 1);
+            EXPECT_EQ(form.QuestionOfItem(0)->QuestionType(), qtFillInTheBlank);
+        } },
+    { "TwoTestletsEachShowsItsOwn",
+        [] {
+            return TLaunchDataBuilder(CaseStudy(0))
+                .Testlet(Testlet(QStringLiteral("North")))
+                .Question(Blank())
+                .Testlet(Testlet(QStringLiteral("South")))
+                .Question(Blank())
+                .Bytes();
+        },
+        true,
+        [](ExamFormTest&, TExamForm& form) {
+            EXPECT_EQ(form.QorTestlet()->Title(), QStringLiteral("North"));
+            form.SelectQuestionSet(1);
+            EXPECT_EQ(form.QorTestlet()->Title(), QStringLiteral("South"));
+        } },
+    { "EmptySetPassedOver", [] { return TLaunchDataBuilder(CaseStudy(0)).List().List().Question(Blank()).Bytes(); },
+        true,
+        [](ExamFormTest&, TExamForm& form) {
+            EXPECT_EQ(form.QuestionsetIndex(), 1);
+            EXPECT_EQ(form.ViewState(), vsQuestion);
+        } },
+    { "CaseStudyWithOnlyEmptySets", [] { return TLaunchDataBuilder(CaseStudy(0)).List().List().Bytes(); }, false,
+        [](ExamFormTest& test, TExamForm& form) {
+            EXPECT_EQ(test.Boxes.Requests.size(), 1u);
+            EXPECT_EQ(form.ViewState(), vsEmply);
+        } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ExamFormLoading, ::testing::ValuesIn(kLoadRows),
+    [](const ::testing::TestParamInfo<TLoadRow>& info) { return std::string(info.param.Name); });
+
+TEST_F(ExamFormTest, UnknownQuestionTypeRaisesAndShowsNothing)
+{
+    const QByteArray data = TLaunchDataBuilder(Standard(0)).RawQuestion(QByteArray(1, char(6))).Bytes();
+    EXPECT_THROW(Load(data), EQorUnknownQuestionType);
+    EXPECT_EQ(Form->ViewState(), vsEmply);
+    EXPECT_EQ(VisibleView(), nullptr);
+    EXPECT_TRUE(Boxes.Requests.empty());
+}
+
+TEST_F(ExamFormTest, CutDataRaisesAFormatError)
+{
+    const QByteArray data = TLaunchDataBuilder(CaseStudy(Bit(7)))
+                                .Description(Doc(QStringLiteral("Welcome")))
+                                .Testlet(Testlet(QStringLiteral("Pump station")))
+                                .Question(Choice())
+                                .List()
+                                .Question(Blank())
+                                .Bytes();
+    for (int cut = 0; cut < data.size(); cut += 13) {
+        SCOPED_TRACE(cut);
+        Form = CreateQorForm<TExamForm>();
+        EXPECT_ANY_THROW(Load(data.left(cut)));
+    }
+}
+
+TEST_F(ExamFormTest, HeaderCarriesRealNumbersWhenBitElevenIsClear)
+{
+    ASSERT_TRUE(
+        Load(TLaunchDataBuilder(Standard(0)).Question(Blank(), 0, 16).Question(Blank()).Question(Blank()).Bytes()));
+    EXPECT_EQ(VisibleView()->ItemNumber(), QStringLiteral("Item 1 of 3    (Exam A, Q17)"));
+    Form->ReloadQuestionToFrame(true);
+    EXPECT_EQ(VisibleView()->ItemNumber(), QStringLiteral("Item 1 of 3  (Exam A, Q17)"));
+}
+
+TEST_F(ExamFormTest, CommentFollowsTheQuestionType)
+{
+    struct TRow {
+        const char* Name;
+        TQuestionBuilder Question;
+        QString Comment;
+    };
+    const TRow rows[] = {
+        { "Single", Choice(QStringLiteral("B")), QStringLiteral("Select the best choice.") },
+        { "Several", Choice(QStringLiteral("AC")), QStringLiteral("Select all that apply.") },
+        { "SeveralLimited", Choice(QStringLiteral("AC")).LimitRightChoiceCount(), QStringLiteral("Select 2 choices.") },
+        { "FillInTheBlank", Blank(), QStringLiteral("Type your answer in the box.") },
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Form = CreateQorForm<TExamForm>();
+        ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(0)).Question(row.Question).Bytes()));
+        EXPECT_EQ(Form->CommentStaticText->text(), row.Comment);
+    }
+}
+
+TEST_F(ExamFormTest, SaveCurrentItemStateStoresTheAnswerAndFillsTheCell)
+{
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(Bit(11))).Question(Blank()).Question(Blank()).Bytes()));
+    TFillInTheBlankViewFrame* view = Form->FrameCollection()->FillInTheBlankViewFrame();
+    view->UserResponseEdit()->setText(QStringLiteral("Paris"));
+    Form->MarkCheckBox->setChecked(true);
+    Form->SaveCurrentItemState();
+
+    const TQuestionTableItem& item = Form->QuestionTable().QuestionTableItem(0);
+    const QString review = view->ReviewString();
+    EXPECT_FALSE(review.isEmpty());
+    EXPECT_EQ(item.ReviewString(), review);
+    EXPECT_EQ(item.UserScore(), item.Complexity());
+    EXPECT_FALSE(item.Incomplete());
+    EXPECT_TRUE(item.Marked());
+    ASSERT_NE(item.State(), nullptr);
+    EXPECT_GT(item.State()->Size(), 0);
+    const TReviewItem* cell = Form->ItemReview()->GetReviewItem(0);
+    EXPECT_EQ(cell->ReviewString, review);
+    EXPECT_TRUE(cell->Marked);
+    EXPECT_FALSE(cell->Incomplete);
+    EXPECT_TRUE(cell->IsCorrect);
+    EXPECT_FALSE(cell->StaticItem);
+
+    Form->ShowQuestionItem(1, true);
+    EXPECT_FALSE(Form->MarkCheckBox->isChecked());
+    Form->ShowQuestionItem(0, true);
+    EXPECT_TRUE(Form->MarkCheckBox->isChecked());
+    EXPECT_EQ(view->UserResponseEdit()->text(), QStringLiteral("Paris"));
+}
+
+TEST_F(ExamFormTest, SectionNames)
+{
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(0)).Question(Blank()).Bytes()));
+    EXPECT_EQ(Form->GetSectionName(-1), QStringLiteral("(without section)"));
+    EXPECT_EQ(Form->GetSectionName(1), QStringLiteral("Capitals"));
+    EXPECT_EQ(Form->GetSectionName(9), QString());
+}
+
+TEST_F(ExamFormTest, ClearStateTrimsAppendedStyles)
+{
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(0)).Question(Blank()).Bytes()));
+    Form->StyleMain().TextStyles.push_back(Form->StyleMain().TextStyles[0]);
+    Form->StyleMain().ParaStyles.push_back(Form->StyleMain().ParaStyles[0]);
+    Form->ClearState();
+    EXPECT_EQ(Form->StyleMain().TextStyles.size(), 17u);
+    EXPECT_EQ(Form->StyleMain().ParaStyles.size(), 17u);
+    EXPECT_EQ(Form->StyleMain().ListStyles.size(), 5u);
+    EXPECT_EQ(Form->ViewState(), vsEmply);
+    EXPECT_EQ(Form->CurrentQuestionIndex(), -1);
+}
+
+TEST_F(ExamFormTest, TimeLimitInSecondsDoesNotOverflow)
+{
+    TExamEntryBuilder entry = Standard(Bit(9));
+    entry.TimeLimit(INT32_MAX);
+    ASSERT_TRUE(Load(TLaunchDataBuilder(entry).Question(Blank()).Bytes()));
+    EXPECT_EQ(Form->TimeLimitSec(), INT32_MAX);
+}
+
+TEST_F(ExamFormTest, NestedRedrawLocksRepaintOnce)
+{
+    Form->show();
+    QApplication::processEvents();
+    const int before = Form->ParentPanelRepaints();
+    Form->BeginParentPanelUpdate();
+    Form->BeginParentPanelUpdate();
+    Form->ParentPanel->update();
+    Form->EndParentPanelUpdate();
+    QApplication::processEvents();
+    EXPECT_FALSE(Form->ParentPanel->updatesEnabled());
+    EXPECT_EQ(Form->ParentPanelRepaints(), before);
+    Form->ParentPanel->update();
+    Form->EndParentPanelUpdate();
+    QApplication::processEvents();
+    EXPECT_TRUE(Form->ParentPanel->updatesEnabled());
+    EXPECT_EQ(Form->ParentPanelRepaints(), before + 1);
+    EXPECT_EQ(Form->ParentPanelUpdateCounter(), 0);
+}
+
+TEST_F(ExamFormTest, GermanFitsTheButtonsOnceEnglishKeepsThem)
+{
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(0)).Question(Blank()).Bytes()));
+    Form->show();
+    EXPECT_FALSE(Form->ControlsResized());
+    EXPECT_EQ(Form->EndButton->width(), 85);
+
+    Store.Store().SetCurrentLanguage(QStringLiteral("Deutsch"));
+    auto german = CreateQorForm<TExamForm>();
+    german->show();
+    EXPECT_TRUE(german->ControlsResized());
+    EXPECT_NE(german->EndButton->width(), 85);
+}
+
+TEST_F(ExamFormTest, AfterTheFinishACorrectItemReadsCorrectInGreen)
+{
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(Bit(11))).Question(Choice()).Bytes()));
+    TQuestionTableItem& item = Form->QuestionTable().QuestionTableItem(0);
+    item.SetUserScore(item.Complexity());
+    auto state = std::make_unique<TMemoryStream>();
+    Form->FrameCollection()->MultipleChoiceViewFrame()->SetChoiceChecked(1, true);
+    Form->FrameCollection()->MultipleChoiceViewFrame()->SaveState(state.get());
+    item.SetState(std::move(state));
+    Form->SetExamFinishedFlag(true);
+    Form->LoadQuestionToFrame(true);
+    EXPECT_EQ(Form->UserResponseStaticText->text(), QStringLiteral("Your Response: B (Correct)"));
+    EXPECT_EQ(Form->UserResponseStaticText->styleSheet(), QStringLiteral("color: green"));
+}
+
+TEST_F(ExamFormTest, FirstShowLoadsTheDescriptionAgainWithTheServerStyles)
+{
+    TRVDocument description;
+    description.AddNL(QStringLiteral("Read carefully"), 17, 0);
+    ASSERT_TRUE(
+        Load(TLaunchDataBuilder(Standard(Bit(7))).Description(WriteRVF(description)).Question(Blank()).Bytes()));
+    ASSERT_FALSE(Form->RVDescription()->Document().Items.empty());
+    EXPECT_EQ(Form->RVDescription()->Document().Items[0].StyleNo, 0);
+
+    Form->StyleMain().TextStyles.push_back(Form->StyleMain().TextStyles[1]);
+    Form->show();
+    EXPECT_EQ(Form->RVDescription()->Document().Items[0].StyleNo, 17);
+}
+
+TEST_F(ExamFormTest, ShowModalRunsUntilTheWindowCloses)
+{
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(0)).Question(Blank()).Bytes()));
+    QTimer::singleShot(0, Form.get(), [this] { Form->close(); });
+    Form->ShowModal();
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Form->ViewState(), vsEmply);
+}
+
+TEST_F(ExamFormTest, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
+    const QDir folder(qEnvironmentVariable("QOR_SCREENSHOT_DIR"));
+    QDir().mkpath(folder.path());
+    const auto shoot = [&](TExamForm& form, const QString& name) {
+        QApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(folder.filePath(name)));
+    };
+
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(Bit(2) | Bit(3) | Bit(7) | Bit(9)))
+                         .Description(Doc(QStringLiteral("This exam has three items. Read each one carefully.")))
+                         .Question(Choice(), 0, 4)
+                         .Question(Blank(), 0, 9)
+                         .Question(Choice(QStringLiteral("AC")).LimitRightChoiceCount(), 1, 2)
+                         .Bytes()));
+    Form->show();
+    shoot(*Form, QStringLiteral("exam-description.png"));
+    Form->ShowFirstItem();
+    shoot(*Form, QStringLiteral("exam-question.png"));
+    Form->SaveCurrentItemState();
+    Form->SetViewState(vsReview);
+    shoot(*Form, QStringLiteral("exam-review.png"));
+
+    auto caseStudy = CreateQorForm<TExamForm>();
+    caseStudy->resize(1028, 643);
+    TMemoryStream data(TLaunchDataBuilder(CaseStudy(Bit(9)))
+                           .Testlet(Testlet(QStringLiteral("Pump station")), 20)
+                           .Question(Choice())
+                           .Question(Blank())
+                           .Bytes());
+    ASSERT_TRUE(caseStudy->LoadExamFromStream(data, false));
+    caseStudy->show();
+    shoot(*caseStudy, QStringLiteral("exam-testlet-overview.png"));
+}
+
+} // namespace
