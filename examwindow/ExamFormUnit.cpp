@@ -12,6 +12,7 @@
 #include "foundation/QorStream.h"
 #include "foundation/RichViewRoutines.h"
 #include "platform/Exceptions.h"
+#include "platform/MessageBoxSink.h"
 #include "platform/richtext/RichView.h"
 #include "views/CaseStudyViewFrameUnit.h"
 #include "views/ExamStyleSheet.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -145,6 +147,7 @@ void TExamForm::FormCreate()
     FViewState = vsEmply;
     ApplyViewState();
     SetLegendColours();
+    ConnectNavigationActions();
 }
 
 void TExamForm::SetLegendColours()
@@ -523,6 +526,8 @@ bool TExamForm::LoadExamFromStream(TStream& AExamDataStream, bool /*AViewResult*
 
 void TExamForm::SelectQuestionSet(int AIndex)
 {
+    BumpItemGeneration();
+    FSnapshotReviewFlag = false;
     FQuestionsetIndex = AIndex;
     FQuestions = FQuestionsSetTable.at(size_t(AIndex)).get();
     TQuestionTableItemCollection& table = GetQuestionTableItemCollection(AIndex);
@@ -617,6 +622,7 @@ void TExamForm::ShowQuestionItem(int AIndex, bool ASave)
 {
     if (ASave && (FViewState == vsQuestion || FViewState == vsCaseStudyQuestion) && !FExamFinishedFlag)
         SaveCurrentItemState();
+    BumpItemGeneration();
     if (FSnapshotReviewFlag) {
         FSnapshotItemIndex = AIndex;
         FCurrentQuestionIndex = FSnapshotItems.at(size_t(AIndex));
@@ -836,6 +842,7 @@ void TExamForm::ApplyViewState()
     if (!FReviewPopupButton)
         return;
     ApplyLayout(::ApplyViewState(ViewStateInput()));
+    UpdateNavigationActions();
 }
 
 void TExamForm::ApplyLayout(const TViewStateLayout& layout)
@@ -1104,4 +1111,304 @@ void TExamForm::changeEvent(QEvent* event)
     TQorUIStateMainForm::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
+}
+
+void TExamForm::ConnectNavigationActions()
+{
+    const auto bind = [this](QAction* action, void (TExamForm::*handler)()) {
+        connect(action, &QAction::triggered, this,
+            [this, handler] { CatchAndShowError(this, [this, handler] { (this->*handler)(); }); });
+    };
+    bind(acPreviousItem, &TExamForm::acPreviousItemExecute);
+    bind(acNextItem, &TExamForm::acNextItemExecute);
+    bind(acReview, &TExamForm::acReviewExecute);
+    bind(acReviewAll, &TExamForm::acReviewAllExecute);
+    bind(acReviewIncomplete, &TExamForm::acReviewIncompleteExecute);
+    bind(acReviewMarked, &TExamForm::acReviewMarkedExecute);
+    bind(acCaseStudy, &TExamForm::acCaseStudyExecute);
+    bind(acQuestion, &TExamForm::acQuestionExecute);
+    bind(acExhibits, &TExamForm::acExhibitsExecute);
+    bind(acReset, &TExamForm::acResetExecute);
+    bind(acShowAnswer, &TExamForm::acShowAnswerExecute);
+    bind(acScoreReport, &TExamForm::acScoreReportExecute);
+    bind(acViewAnswers, &TExamForm::acViewAnswersExecute);
+    connect(ReviewPopupMenu, &QMenu::aboutToShow, this,
+        [this] { CatchAndShowError(this, [this] { ReviewPopupMenuPopup(); }); });
+    FItemReview->SetOnItemReviewSelect([this](QObject* sender, int index) {
+        CatchAndShowError(this, [this, sender, index] { ItemReviewSelect(sender, index); });
+    });
+}
+
+TNavigationInput TExamForm::NavigationInput() const
+{
+    TNavigationInput input;
+    input.CaseStudyExam = FQorFileType == qftCaseStudy;
+    input.Finished = FExamFinishedFlag;
+    input.ViewState = FViewState;
+    input.SnapshotReview = FSnapshotReviewFlag;
+    input.SnapshotIndex = FSnapshotItemIndex;
+    input.SnapshotCount = int(FSnapshotItems.size());
+    input.CurrentIndex = FCurrentQuestionIndex;
+    input.TableCount = FCurrentQuestionCollection ? FCurrentQuestionCollection->Count() : 0;
+    input.SetIndex = FQuestionsetIndex;
+    input.SetCount = input.CaseStudyExam ? int(FCaseStudyQuestionTable.size()) : 1;
+    input.CurrentQuestionType = FCurrentQuestionType;
+    input.QuestionPart = FCaseStudyQuestionViewState;
+    input.CaseViewMode = FCaseStudyFrame->CaseViewMode();
+    input.SomeCellIncomplete = FItemReview->IncompleteExist();
+    input.SomeCellMarked = FItemReview->MarkedExist();
+    return input;
+}
+
+void TExamForm::UpdateNavigationActions()
+{
+    const TNavigationEnabling rules = NavigationEnabling(NavigationInput());
+    acPreviousItem->setEnabled(rules.Previous);
+    acNextItem->setEnabled(rules.Next);
+    acPrintItem->setEnabled(rules.PrintItem);
+    acReviewMarked->setEnabled(rules.ReviewMarked);
+    acReviewIncomplete->setEnabled(rules.ReviewIncomplete);
+    acInstructions->setEnabled(rules.Instructions);
+    acCaseStudy->setEnabled(rules.CaseStudy);
+    acQuestion->setEnabled(rules.Question);
+    acExhibits->setEnabled(rules.Exhibits);
+    acReset->setEnabled(rules.Reset);
+    // The layout pass enables every button it places; the actions decide.
+    const std::pair<TButton*, QAction*> carried[] = { { PreviousButton, acPreviousItem }, { NextButton, acNextItem },
+        { PrintItemButton, acPrintItem }, { InstructionsButton, acInstructions }, { CaseStudyButton, acCaseStudy },
+        { QuestionButton, acQuestion }, { ExhibitsButton, acExhibits }, { ResetButton, acReset } };
+    for (const auto& [button, action] : carried)
+        button->setEnabled(action->isEnabled());
+}
+
+void TExamForm::StoreShownAnswerBeforeTheFinish()
+{
+    if (ItemShown() && !FExamFinishedFlag)
+        SaveCurrentItemState();
+}
+
+void TExamForm::RunRedrawLocked(const std::function<void()>& AWork)
+{
+    BeginParentPanelUpdate();
+    try {
+        AWork();
+    } catch (...) {
+        EndParentPanelUpdate();
+        throw;
+    }
+    EndParentPanelUpdate();
+}
+
+void TExamForm::FocusShownView()
+{
+    if (!ItemShown())
+        return;
+    TViewFrame* view = FFrameCollection->VisibleFrame();
+    if (view && view->isVisible() && view->isEnabled())
+        view->setFocus();
+}
+
+void TExamForm::CrossToSet(int ASet, bool ALastItem)
+{
+    // The answer belongs to the table that is about to be replaced.
+    StoreShownAnswerBeforeTheFinish();
+    SelectQuestionSet(ASet);
+    ShowQuestionItem(ALastItem ? FCurrentQuestionCollection->Count() - 1 : 0, false);
+}
+
+void TExamForm::PreviousItem()
+{
+    if (FSnapshotReviewFlag) {
+        ShowQuestionItem(FSnapshotItemIndex - 1, true);
+        return;
+    }
+    if (FQorFileType == qftCaseStudy && FCurrentQuestionIndex == 0) {
+        for (int set = FQuestionsetIndex - 1; set >= 0; --set)
+            if (FCaseStudyQuestionTable[size_t(set)]->Count() > 0) {
+                CrossToSet(set, true);
+                return;
+            }
+        return;
+    }
+    ShowQuestionItem(FCurrentQuestionIndex - 1, true);
+}
+
+void TExamForm::NextItem()
+{
+    if (FSnapshotReviewFlag) {
+        ShowQuestionItem(FSnapshotItemIndex + 1, true);
+        return;
+    }
+    if (FQorFileType == qftCaseStudy && FCurrentQuestionIndex == FCurrentQuestionCollection->Count() - 1) {
+        const int set = FirstSetWithItems(FQuestionsetIndex + 1);
+        if (set >= 0)
+            CrossToSet(set, false);
+        return;
+    }
+    ShowQuestionItem(FCurrentQuestionIndex + 1, true);
+}
+
+void TExamForm::acPreviousItemExecute()
+{
+    if (!NavigationEnabling(NavigationInput()).Previous)
+        return;
+    if (FViewState != vsDescription) {
+        PreviousItem();
+        return;
+    }
+    if (SettingsBit(FExamListItem->ExamSettings(), esTimer))
+        StartTimer();
+    ShowFirstItem();
+    FRVDescription->Clear();
+}
+
+void TExamForm::acNextItemExecute()
+{
+    if (NavigationEnabling(NavigationInput()).Next)
+        NextItem();
+}
+
+void TExamForm::ItemReviewSelect(QObject* /*Sender*/, int AIndex)
+{
+    if (!FCurrentQuestionCollection || AIndex < 0 || AIndex >= FCurrentQuestionCollection->Count())
+        return;
+    FSnapshotReviewFlag = false;
+    ShowQuestionItem(AIndex, true);
+    FocusShownView();
+}
+
+void TExamForm::ReviewPopupMenuPopup()
+{
+    if (ItemShown())
+        SaveCurrentItemState();
+    UpdateNavigationActions();
+}
+
+void TExamForm::acReviewExecute()
+{
+    FReviewPopupButton->SetCaption(acReview->text());
+    StoreShownAnswerBeforeTheFinish();
+    const bool listed = FSnapshotReviewFlag && FSnapshotItemIndex >= 0 && FSnapshotItemIndex < int(FSnapshotItems.size());
+    FItemReview->SetSelectedIndex(listed ? FSnapshotItems[size_t(FSnapshotItemIndex)] : FCurrentQuestionIndex);
+    RunRedrawLocked([this] { SetViewState(FQorFileType == qftCaseStudy ? vsCaseStudyReview : vsReview); });
+    if (FItemReview->isVisible() && FItemReview->isEnabled())
+        FItemReview->setFocus();
+    SetLegendColours();
+}
+
+void TExamForm::acReviewAllExecute()
+{
+    FReviewPopupButton->SetCaption(acReviewAll->text());
+    FSnapshotReviewFlag = false;
+    ShowQuestionItem(0, true);
+    FocusShownView();
+}
+
+void TExamForm::StartSnapshotReview(QAction* AAction, bool AMarked)
+{
+    StoreShownAnswerBeforeTheFinish();
+    TIntArray listed;
+    for (int position = 0; position < FCurrentQuestionCollection->Count(); ++position) {
+        const TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(position);
+        const bool question = item.ViewState() == vsQuestion || item.ViewState() == vsCaseStudyQuestion;
+        if (question && (AMarked ? item.Marked() : item.Incomplete()))
+            listed.push_back(position);
+    }
+    // The grid and the items can disagree; an empty list has nothing to show.
+    if (listed.empty()) {
+        FSnapshotReviewFlag = false;
+        return;
+    }
+    FReviewPopupButton->SetCaption(AAction->text());
+    FSnapshotItems = std::move(listed);
+    FSnapshotReviewFlag = true;
+    ShowQuestionItem(0, false);
+    FocusShownView();
+}
+
+void TExamForm::acReviewIncompleteExecute()
+{
+    if (FCurrentQuestionCollection && NavigationEnabling(NavigationInput()).ReviewIncomplete)
+        StartSnapshotReview(acReviewIncomplete, false);
+}
+
+void TExamForm::acReviewMarkedExecute()
+{
+    if (FCurrentQuestionCollection && NavigationEnabling(NavigationInput()).ReviewMarked)
+        StartSnapshotReview(acReviewMarked, true);
+}
+
+void TExamForm::acCaseStudyExecute()
+{
+    if (!NavigationEnabling(NavigationInput()).CaseStudy)
+        return;
+    if (FViewState == vsCaseStudy) {
+        RunRedrawLocked([this] { FCaseStudyFrame->SetCaseViewMode(cvmCase); });
+        UpdateNavigationActions();
+    } else {
+        RunRedrawLocked([this] { SetCaseStudyQuestionViewState(cvsCaseStudy); });
+    }
+}
+
+void TExamForm::acQuestionExecute()
+{
+    if (NavigationEnabling(NavigationInput()).Question)
+        RunRedrawLocked([this] { SetCaseStudyQuestionViewState(cvsQuestion); });
+}
+
+void TExamForm::acExhibitsExecute()
+{
+    if (!NavigationEnabling(NavigationInput()).Exhibits)
+        return;
+    if (FViewState == vsCaseStudy) {
+        RunRedrawLocked([this] { FCaseStudyFrame->SetCaseViewMode(cvmExhibit); });
+        UpdateNavigationActions();
+    } else {
+        RunRedrawLocked([this] { SetCaseStudyQuestionViewState(cvsExhibit); });
+    }
+}
+
+void TExamForm::acResetExecute()
+{
+    const TNavigationEnabling rules = NavigationEnabling(NavigationInput());
+    if (!rules.Reset)
+        return;
+    if (FViewState == vsCaseStudyQuestion && FCaseStudyQuestionViewState != cvsQuestion && rules.Exhibits)
+        acQuestionExecute();
+    // The timer keeps running inside the box: the answer may meet another
+    // item, another page or the end.
+    const int generation = FItemGeneration;
+    const TViewState state = FViewState;
+    const bool finished = FExamFinishedFlag;
+    const TQuestionType type = FCurrentQuestionType;
+    const int answer = ShowQuestionCaption(this, QuestionTypeTitle(type), Text("RESET_QUESTION_PROMPT"));
+    if (answer != IDYES || generation != FItemGeneration || state != FViewState || finished != FExamFinishedFlag)
+        return;
+    FFrameCollection->GetFrameObjectByQuestionType(type)->Reset();
+}
+
+void TExamForm::acShowAnswerExecute()
+{
+    if (!ItemShown() || (FViewState == vsCaseStudyQuestion && FCaseStudyQuestionViewState != cvsQuestion))
+        return;
+    if (!FExamFinishedFlag && !EnableShowAnswer())
+        return;
+    if (TViewFrame* view = FFrameCollection->VisibleFrame())
+        view->SetAnswerIsVisible(!view->AnswerIsVisible());
+}
+
+void TExamForm::acScoreReportExecute()
+{
+    SetViewState(vsScoreReport);
+}
+
+void TExamForm::acViewAnswersExecute()
+{
+    if (FQorFileType != qftCaseStudy) {
+        ShowFirstItem();
+        return;
+    }
+    const int set = FirstSetWithItems(0);
+    if (set >= 0)
+        CrossToSet(set, false);
 }

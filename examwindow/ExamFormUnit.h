@@ -5,6 +5,7 @@
 #include "examdoc/QorFileProperties.h"
 #include "examdoc/QorQuestion.h"
 #include "examdoc/QorTestlet.h"
+#include "examwindow/ExamNavigation.h"
 #include "examwindow/ExamViewState.h"
 #include "examwindow/QorExamLaunchOptions.h"
 #include "examwindow/QorQuestionsList.h"
@@ -144,6 +145,35 @@ public:
     // Repaints of the item area that the redraw lock let through.
     int ParentPanelRepaints() const { return FParentPanelRepaints; }
 
+    // Navigation and review. Every handler checks its action's rule again,
+    // so a disabled action reached by a shortcut or a call does nothing.
+    // Bumped by every item change, set change and the end: an answer given
+    // in a modal box acts only when it is unchanged since the box opened.
+    int ItemGeneration() const { return FItemGeneration; }
+    void BumpItemGeneration() { ++FItemGeneration; }
+    bool SnapshotReviewFlag() const { return FSnapshotReviewFlag; }
+    const TIntArray& SnapshotItems() const { return FSnapshotItems; }
+    int SnapshotItemIndex() const { return FSnapshotItemIndex; }
+    TNavigationInput NavigationInput() const;
+    void UpdateNavigationActions();
+    void PreviousItem();
+    void NextItem();
+    void ItemReviewSelect(QObject* Sender, int AIndex);
+    void ReviewPopupMenuPopup();
+    void acPreviousItemExecute();
+    void acNextItemExecute();
+    void acReviewExecute();
+    void acReviewAllExecute();
+    void acReviewIncompleteExecute();
+    void acReviewMarkedExecute();
+    void acCaseStudyExecute();
+    void acQuestionExecute();
+    void acExhibitsExecute();
+    void acResetExecute();
+    void acShowAnswerExecute();
+    void acScoreReportExecute();
+    void acViewAnswersExecute();
+
     TFlatPanel* TopPanel = nullptr;
     QCheckBox* MarkCheckBox = nullptr;
     QLabel* CaseStudyItemNumberStaticText = nullptr;
@@ -225,6 +255,13 @@ private:
     int FirstSetWithItems(int AFrom) const;
     int TextWidth(const QString& text) const;
     int MinutesToSeconds(int64_t minutes) const;
+    void ConnectNavigationActions();
+    bool ItemShown() const { return FViewState == vsQuestion || FViewState == vsCaseStudyQuestion; }
+    void StoreShownAnswerBeforeTheFinish();
+    void CrossToSet(int ASet, bool ALastItem);
+    void StartSnapshotReview(QAction* AAction, bool AMarked);
+    void RunRedrawLocked(const std::function<void()>& AWork);
+    void FocusShownView();
 
     TRVStyle FStyleMain;
     std::unique_ptr<TExamQuestionLists> FExamQuestionLists;
@@ -268,6 +305,7 @@ private:
     TIntArray FSnapshotItems;
     int FSnapshotItemIndex = -1;
     bool FSnapshotReviewFlag = false;
+    int FItemGeneration = 0;
     TViewState FViewState = vsNotDefined;
     TCaseStudyQuestionViewState FCaseStudyQuestionViewState = cvsQuestion;
     TQuestionType FCurrentQuestionType = 0;
