@@ -1288,7 +1288,8 @@ void TExamForm::acReviewExecute()
 {
     FReviewPopupButton->SetCaption(acReview->text());
     StoreShownAnswerBeforeTheFinish();
-    const bool listed = FSnapshotReviewFlag && FSnapshotItemIndex >= 0 && FSnapshotItemIndex < int(FSnapshotItems.size());
+    const bool listed
+        = FSnapshotReviewFlag && FSnapshotItemIndex >= 0 && FSnapshotItemIndex < int(FSnapshotItems.size());
     FItemReview->SetSelectedIndex(listed ? FSnapshotItems[size_t(FSnapshotItemIndex)] : FCurrentQuestionIndex);
     RunRedrawLocked([this] { SetViewState(FQorFileType == qftCaseStudy ? vsCaseStudyReview : vsReview); });
     if (FItemReview->isVisible() && FItemReview->isEnabled())

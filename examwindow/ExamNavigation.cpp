@@ -41,11 +41,11 @@ TNavigationEnabling NavigationEnabling(const TNavigationInput& in)
     out.ReviewMarked = in.SomeCellMarked;
     out.ReviewIncomplete = in.SomeCellIncomplete;
     out.Instructions = (question && special) || (testletQuestion && in.QuestionPart != cvsInstruction);
-    out.CaseStudy = (s == vsCaseStudy && in.CaseViewMode != cvmCase)
-        || (testletQuestion && in.QuestionPart != cvsCaseStudy);
+    out.CaseStudy
+        = (s == vsCaseStudy && in.CaseViewMode != cvmCase) || (testletQuestion && in.QuestionPart != cvsCaseStudy);
     out.Question = testletQuestion && in.QuestionPart != cvsQuestion;
-    out.Exhibits = (s == vsCaseStudy && in.CaseViewMode != cvmExhibit)
-        || (testletQuestion && in.QuestionPart != cvsExhibit);
+    out.Exhibits
+        = (s == vsCaseStudy && in.CaseViewMode != cvmExhibit) || (testletQuestion && in.QuestionPart != cvsExhibit);
     out.Reset = (question && special) || testletQuestion;
     return out;
 }
