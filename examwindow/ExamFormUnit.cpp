@@ -315,7 +315,7 @@ void TExamForm::PlaceRightButtons()
 
 void TExamForm::CreateFrameCollection()
 {
-    FFrameCollection = new TManagerFrameCollection(ParentPanel);
+    FFrameCollection = std::make_unique<TManagerFrameCollection>(ParentPanel);
     FFrameCollection->SetStyle(&FStyleMain);
     FFrameCollection->InitializeFrames();
 }

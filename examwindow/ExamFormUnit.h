@@ -135,7 +135,7 @@ public:
     TDateTime ExamStartTime() const { return FExamStartTime; }
     int ParentPanelUpdateCounter() const { return FParentPanelUpdateCounter; }
     bool ControlsResized() const { return FControlsResized; }
-    TManagerFrameCollection* FrameCollection() const { return FFrameCollection; }
+    TManagerFrameCollection* FrameCollection() const { return FFrameCollection.get(); }
     TItemReview* ItemReview() const { return FItemReview; }
     TRichView* RVDescription() const { return FRVDescription; }
     TRichView* RVCaseStudyOverview() const { return FRVCaseStudyOverview; }
@@ -283,7 +283,7 @@ private:
     TItemReview* FItemReview = nullptr;
     TScoreReportFrame* FScoreReportFrame = nullptr;
     TCaseStudyViewFrame* FCaseStudyFrame = nullptr;
-    TManagerFrameCollection* FFrameCollection = nullptr;
+    std::unique_ptr<TManagerFrameCollection> FFrameCollection;
     TPopupButton* FReviewPopupButton = nullptr;
 
     TGUID FCurrentExamGUID {};
