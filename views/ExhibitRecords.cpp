@@ -142,18 +142,21 @@ QImage DecodeExhibitPicture(const TExhibitRecord& record)
     QSize size = reader.size();
     // The GIF decoder paints every frame on a canvas of the logical screen
     // size, which its size query does not report: judge the larger of the two.
-    if (record.PictureKind == kExhibitGif && size.isValid() && bytes.size() >= 10 && bytes.startsWith("GIF")) {
+    // The decoder does not insist on the signature, so neither does this.
+    if (record.PictureKind == kExhibitGif && size.isValid() && bytes.size() >= 10) {
         const auto byteAt = [&bytes](int i) { return int(uint8_t(bytes[i])); };
         size = size.expandedTo(QSize(byteAt(6) | byteAt(7) << 8, byteAt(8) | byteAt(9) << 8));
     }
+    const auto tooLarge = [&](const QSize& pictureSize) {
+        return EInvalidGraphic(QStringLiteral("The %1 picture of exhibit \"%2\" is too large to show (%3 x %4 pixels).")
+                                   .arg(kind, record.Title)
+                                   .arg(pictureSize.width())
+                                   .arg(pictureSize.height()));
+    };
     if (size.isValid()) {
         const std::optional<QSize> decodeSize = ExhibitDecodeSize(size, record.PictureKind, bytes.size());
         if (!decodeSize)
-            throw EInvalidGraphic(
-                QStringLiteral("The %1 picture of exhibit \"%2\" is too large to show (%3 x %4 pixels).")
-                    .arg(kind, record.Title)
-                    .arg(size.width())
-                    .arg(size.height()));
+            throw tooLarge(size);
         if (*decodeSize != size)
             reader.setScaledSize(*decodeSize);
     }
@@ -161,6 +164,11 @@ QImage DecodeExhibitPicture(const TExhibitRecord& record)
     if (image.isNull())
         throw EInvalidGraphic(QStringLiteral("The %1 picture of exhibit \"%2\" cannot be read: %3.")
                                   .arg(kind, record.Title, reader.errorString()));
+    // Whatever a decoder made of a header it misread, no picture beyond the
+    // limits reaches the windows.
+    if (std::max(image.width(), image.height()) > kMaxExhibitPictureSide
+        || qint64(image.width()) * image.height() * 4 > kExhibitDecodeBudget)
+        throw tooLarge(image.size());
     return image;
 }
 

@@ -268,16 +268,23 @@ TEST(ExhibitSizing, TabbedWindowTakesTheLargestSidesWithinScreenAndWorkArea)
 TEST(ExhibitRecords, GifCanvasLargerThanItsFrameIsJudgedByTheCanvas)
 {
     // Found by fuzzing: a 5 x 4 frame on a 1280 x 24832 canvas, which the
-    // decoder would allocate whole although the size query names the frame.
-    QFile sample(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../data/fuzz/exhibit-gif-frame-beyond-screen")));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    TMemoryStream stream(sample.readAll());
-    const std::vector<TExhibitRecord> records = ReadExhibitRecords(stream, ReadInteger(stream));
-    ASSERT_EQ(records.size(), 1u);
-    try {
-        DecodeExhibitPicture(records[0]);
-        ADD_FAILURE() << "no error";
-    } catch (const EInvalidGraphic& error) {
-        EXPECT_TRUE(error.Message().contains(QLatin1String("is too large to show (1280 x 24832 pixels)"))) << error.what();
+    // decoder would allocate whole although the size query names the frame;
+    // the decoder takes it even with its signature damaged.
+    const struct {
+        const char* sample;
+    } rows[] = { { "exhibit-gif-frame-beyond-screen" }, { "exhibit-gif-canvas-without-signature" } };
+    for (const auto& row : rows) {
+        QFile sample(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../data/fuzz/") + QLatin1String(row.sample)));
+        ASSERT_TRUE(sample.open(QIODevice::ReadOnly)) << row.sample;
+        TMemoryStream stream(sample.readAll());
+        const std::vector<TExhibitRecord> records = ReadExhibitRecords(stream, ReadInteger(stream));
+        ASSERT_EQ(records.size(), 1u) << row.sample;
+        try {
+            DecodeExhibitPicture(records[0]);
+            ADD_FAILURE() << row.sample << ": no error";
+        } catch (const EInvalidGraphic& error) {
+            EXPECT_TRUE(error.Message().contains(QLatin1String("is too large to show (1280 x 24832 pixels)")))
+                << row.sample << ": " << error.what();
+        }
     }
 }
