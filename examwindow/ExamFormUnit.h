@@ -6,6 +6,7 @@
 #include "examdoc/QorQuestion.h"
 #include "examdoc/QorTestlet.h"
 #include "examwindow/ExamViewState.h"
+#include "examwindow/QorHistoryItem.h"
 #include "examwindow/QorExamLaunchOptions.h"
 #include "examwindow/QorQuestionsList.h"
 #include "examwindow/QuestionTableItem.h"
@@ -144,6 +145,26 @@ public:
     // Repaints of the item area that the redraw lock let through.
     int ParentPanelRepaints() const { return FParentPanelRepaints; }
 
+    // Counts every change of item, of set and the end of the attempt, so that
+    // a box that was open meanwhile can tell that its question is stale.
+    int ItemGeneration() const { return FItemGeneration; }
+    void BumpItemGeneration() { ++FItemGeneration; }
+
+    // The end of a set and of the attempt.
+    void EndExam();
+    void FinishExam();
+    void FinishQuestionSet();
+    int CalculateCandidateScore() const;
+    // Section rows included; the caller sets NotFinish and ElapsedSec.
+    std::unique_ptr<TQorHistoryItem> CreateHistoryItem() const;
+    void ShowResultsSentPage();
+    bool NotFinish() const { return FNotFinish; }
+    // Set by the end event's handler: whether the testing server took the result.
+    void SetResultsSent(bool value) { FResultsSent = value; }
+    TRichView* ResultsSentPage() const { return FResultsSentPage; }
+    // Test seam: milliseconds of a clock that never goes back.
+    void SetMonotonicClock(std::function<int64_t()> clock) { FMonotonicClock = std::move(clock); }
+
     TFlatPanel* TopPanel = nullptr;
     QCheckBox* MarkCheckBox = nullptr;
     QLabel* CaseStudyItemNumberStaticText = nullptr;
@@ -225,6 +246,12 @@ private:
     int FirstSetWithItems(int AFrom) const;
     int TextWidth(const QString& text) const;
     int MinutesToSeconds(int64_t minutes) const;
+    void ConnectFinishActions();
+    void acEndExecute();
+    bool FormCloseQuery();
+    void TimerLocalTimer();
+    std::vector<const TQuestionTableItemCollection*> ScoredTables() const;
+    QString CandidateGroupName() const;
 
     TRVStyle FStyleMain;
     std::unique_ptr<TExamQuestionLists> FExamQuestionLists;
@@ -288,6 +315,11 @@ private:
     int FNextButtonOriginalLeftPos = 96;
 
     QEventLoop* FModalLoop = nullptr;
+    int FItemGeneration = 0;
+    bool FResultsSent = true;
+    int64_t FExamStartTick = 0;
+    std::function<int64_t()> FMonotonicClock;
+    TRichView* FResultsSentPage = nullptr;
     std::function<TDateTime()> FClock;
     TRandomDraw FRandomDraw;
 };
