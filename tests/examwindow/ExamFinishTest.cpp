@@ -1,3 +1,4 @@
+#include "examwindow/CustomScoreReport.h"
 #include "examwindow/ExamFormUnit.h"
 
 #include "foundation/QorStream.h"
@@ -7,6 +8,7 @@
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/LaunchDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ReportTemplateBuilder.h"
 #include "tests/support/ResultMessageDecoder.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
@@ -264,6 +266,90 @@ TEST_F(ExamFinishTest, WithoutTheTimerTheElapsedTimeComesFromTheMonotonicClock)
     Form->acEnd->trigger();
     EXPECT_EQ(Decoded().History.ElapsedSec, 3600);
     EXPECT_EQ(Decoded().History.ExamDate, kEndMoment);
+}
+
+} // namespace
+
+namespace {
+
+class ExamFinishCaseStudyTest : public ExamFinishTest {
+public:
+    void LoadSets(int sets, int32_t timeLimit)
+    {
+        EntryBuilder = TExamEntryBuilder();
+        EntryBuilder.CaseStudy().Title(QStringLiteral("Plant")).Settings(Bit(9));
+        TLaunchDataBuilder data(EntryBuilder);
+        data.Properties(TFilePropertiesBuilder().CaseStudy().Exam(QStringLiteral("70-2"), QStringLiteral("Plant")));
+        for (int set = 0; set < sets; ++set)
+            data.List(timeLimit).Question(Choice(5), 0, set);
+        TMemoryStream stream(data.Bytes());
+        ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+    }
+};
+
+TEST_F(ExamFinishCaseStudyTest, ThreeSetsSendACountBeforeTheirTablesAndNoSections)
+{
+    LoadSets(3, 10);
+    Boxes.Answers = { IDYES, IDYES, IDYES };
+    for (int set = 0; set < 3; ++set) {
+        EXPECT_EQ(Form->QuestionsetIndex(), set);
+        AnswerShownChoice();
+        Form->acEnd->trigger();
+    }
+    ASSERT_EQ(Events, 1);
+    EXPECT_EQ(Boxes.Requests[0].Text, QStringLiteral("Are you sure you want to end the question set?"));
+    EXPECT_EQ(Boxes.Requests[2].Text, QStringLiteral("Are you sure you want to end the exam?"));
+    const TDecodedResult result = DecodeResultMessage(Sent, EntryBuilder.Record(), true);
+    EXPECT_EQ(result.TableCount, 3);
+    ASSERT_EQ(result.Tables.size(), 3u);
+    for (const TDecodedTable& table : result.Tables)
+        EXPECT_EQ(table.Items.at(0).UserScore, 5);
+    EXPECT_TRUE(result.History.Sections.empty());
+    EXPECT_EQ(result.History.CandidateScore, 1000);
+    EXPECT_FALSE(result.History.NotFinish);
+}
+
+TEST_F(ExamFinishCaseStudyTest, TimeOutOfAnEarlierSetWhileEndAsksMovesOnAndIgnoresYes)
+{
+    LoadSets(2, 1);
+    AnswerShownChoice();
+    Boxes.Answers = { IDOK, IDYES };
+    Boxes.Actions = { [this] { Tick(*this, 61); } };
+    Form->acEnd->trigger();
+    ASSERT_EQ(Boxes.Requests.size(), 2u);
+    EXPECT_EQ(Boxes.Requests[1].Text, QStringLiteral("Your time has expired. Press OK to end the question set."));
+    EXPECT_EQ(Form->QuestionsetIndex(), 1);
+    EXPECT_FALSE(Form->ExamFinishedFlag());
+    EXPECT_TRUE(Form->TimerLocal->isActive());
+    EXPECT_EQ(Form->ElapsedTimeSec(), 0);
+    EXPECT_EQ(Form->GetQuestionTableItemCollection(0).QuestionTableItem(0).UserScore(), 5);
+    EXPECT_EQ(Events, 0);
+    EXPECT_FALSE(Form->NotFinish());
+}
+
+TEST_F(ExamFinishTest, AFailingTemplateStillSendsAndShowsItsErrorAfterwards)
+{
+    TCustomScoreReport report;
+    TMemoryStream folder(TFolderRecordBuilder(QStringLiteral("rep"))
+                             .File(QStringLiteral("index.htm"), "<%EXAM_NAME%>")
+                             .File(QStringLiteral("../escape.htm"), "x")
+                             .Record());
+    report.LoadFromStream(folder);
+    report.SetEnabled(true);
+    Form->SetCustomScoreReportLink(&report);
+    Load(Bit(8));
+    Boxes.Answers = { IDYES };
+    int eventsWhenErrorShown = -1;
+    Boxes.WhileOpen = [&](const TMessageBoxRequest& request) {
+        if ((request.Flags & MB_ICONERROR) == MB_ICONERROR)
+            eventsWhenErrorShown = Events;
+    };
+    Form->acEnd->trigger();
+    EXPECT_EQ(Events, 1);
+    EXPECT_EQ(eventsWhenErrorShown, 1);
+    EXPECT_EQ(Boxes.Requests.size(), 2u);
+    EXPECT_EQ(Form->ViewState(), vsScoreReport);
+    EXPECT_EQ(Decoded().History.CandidateScore, 0);
 }
 
 } // namespace
