@@ -13,7 +13,9 @@
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QTimer>
 
@@ -350,6 +352,41 @@ TEST_F(ExamFinishTest, AFailingTemplateStillSendsAndShowsItsErrorAfterwards)
     EXPECT_EQ(Boxes.Requests.size(), 2u);
     EXPECT_EQ(Form->ViewState(), vsScoreReport);
     EXPECT_EQ(Decoded().History.CandidateScore, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExamFinishTest, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
+    const QDir folder(qEnvironmentVariable("QOR_SCREENSHOT_DIR"));
+    QDir().mkpath(folder.path());
+    const auto finish = [this](TExamForm& form) {
+        form.show();
+        form.FrameCollection()->MultipleChoiceViewFrame()->SetChoiceChecked(1, true);
+        Boxes.Answers = { IDYES };
+        form.acEnd->trigger();
+        QApplication::processEvents();
+    };
+
+    Load(Bit(9));
+    finish(*Form);
+    EXPECT_TRUE(Form->grab().save(folder.filePath(QStringLiteral("exam-results-sent.png"))));
+
+    Form = CreateQorForm<TExamForm>();
+    Form->SetClock([] { return kEndMoment; });
+    Form->SetMonotonicClock([this] { return Milliseconds; });
+    Form->SetCandidate(&Candidate);
+    Form->SetRequestStreamLink(&Request);
+    Form->resize(1028, 643);
+    Load(Bit(8) | Bit(9));
+    Milliseconds = 754'000;
+    finish(*Form);
+    EXPECT_EQ(Form->ViewState(), vsScoreReport);
+    EXPECT_TRUE(Form->grab().save(folder.filePath(QStringLiteral("exam-score-report.png"))));
 }
 
 } // namespace
