@@ -390,3 +390,31 @@ TEST_F(ExamFinishTest, Screenshots)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExamFinishTest, WorthlessItemsPassAZeroPassingScoreWithoutLinkedPeople)
+{
+    Form->SetCandidate(nullptr);
+    EntryBuilder = Entry(Bit(8));
+    const QByteArray data = TLaunchDataBuilder(EntryBuilder)
+                                .Properties(TFilePropertiesBuilder().Exam(QStringLiteral("70-3"), QStringLiteral("Ex")))
+                                .List()
+                                .Question(Choice(0))
+                                .Question(Blank(0))
+                                .Bytes();
+    TMemoryStream stream(data);
+    ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+    Boxes.Answers = { IDYES };
+    Form->acEnd->trigger();
+    ASSERT_EQ(Events, 1);
+    const TDecodedResult result = Decoded();
+    EXPECT_EQ(result.History.CandidateScore, 0);
+    EXPECT_TRUE(result.History.Grade);
+    EXPECT_TRUE(result.History.CandidateName.isEmpty());
+    ASSERT_EQ(result.History.Sections.size(), 1u);
+    EXPECT_EQ(result.History.Sections[0].PercentCorrect, 100);
+    EXPECT_EQ(Boxes.Requests.size(), 1u);
+}
+
+} // namespace
