@@ -1,5 +1,6 @@
 #include "ExamFormUnit.h"
 
+#include "examwindow/ExamScoring.h"
 #include "examwindow/ItemReview.h"
 #include "examwindow/PopupButton.h"
 #include "examwindow/QorButton.h"
@@ -11,6 +12,7 @@
 #include "foundation/QorMessageDialog.h"
 #include "foundation/QorStream.h"
 #include "foundation/RichViewRoutines.h"
+#include "platform/ComputerName.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxSink.h"
 #include "platform/richtext/RichView.h"
@@ -31,7 +33,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -148,6 +152,7 @@ void TExamForm::FormCreate()
     ApplyViewState();
     SetLegendColours();
     ConnectNavigationActions();
+    ConnectFinishActions();
 }
 
 void TExamForm::SetLegendColours()
@@ -392,6 +397,7 @@ bool TExamForm::LoadExamFromStream(TStream& AExamDataStream, bool /*AViewResult*
     FReviewPopupButton->SetCaption(acReviewAll->text());
     FScoreReportFrame->SetCustomScoreReportLink(FCustomScoreReportLink);
     FExamStartTime = FClock();
+    FExamStartTick = FMonotonicClock();
 
     FExamListItem->LoadFromStream(AExamDataStream);
     UpdateFrameButtons();
@@ -950,7 +956,7 @@ void TExamForm::FitParentPanelChildren()
     const QRect client = ParentPanel->rect();
     for (QWidget* child : { static_cast<QWidget*>(FRVDescription), static_cast<QWidget*>(FRVCaseStudyOverview),
              static_cast<QWidget*>(FItemReview), static_cast<QWidget*>(FScoreReportFrame),
-             static_cast<QWidget*>(FCaseStudyFrame) })
+             static_cast<QWidget*>(FCaseStudyFrame), static_cast<QWidget*>(FResultsSentPage) })
         if (child)
             child->setGeometry(client);
 }
@@ -1099,6 +1105,8 @@ void TExamForm::resizeEvent(QResizeEvent* event)
 void TExamForm::closeEvent(QCloseEvent* event)
 {
     TQorUIStateMainForm::closeEvent(event);
+    if (event->isAccepted() && !FormCloseQuery())
+        event->ignore();
     if (!event->isAccepted())
         return;
     CatchAndShowError(this, [this] { FormClose(); });
@@ -1412,4 +1420,278 @@ void TExamForm::acViewAnswersExecute()
     const int set = FirstSetWithItems(0);
     if (set >= 0)
         CrossToSet(set, false);
+}
+
+void TExamForm::ConnectFinishActions()
+{
+    FMonotonicClock = [] {
+        return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    };
+    PauseButton->hide();
+    acPause->setShortcut({});
+    connect(acEnd, &QAction::triggered, this, [this] { CatchAndShowError(this, [this] { acEndExecute(); }); });
+    connect(TimerLocal, &QTimer::timeout, this, [this] { CatchAndShowError(this, [this] { TimerLocalTimer(); }); });
+}
+
+void TExamForm::acEndExecute()
+{
+    if (FExamFinishedFlag) {
+        close();
+        return;
+    }
+    if (FViewState == vsQuestion || FViewState == vsCaseStudyQuestion)
+        SaveCurrentItemState();
+    bool incomplete = false;
+    for (int cell = 0; cell < FItemReview->ItemCount(); ++cell)
+        if (const TReviewItem* review = FItemReview->GetReviewItem(cell); review && review->Incomplete)
+            incomplete = true;
+    const bool caseStudy = FQorFileType == qftCaseStudy;
+    const bool lastSet = FQuestionsetIndex + 1 >= int(FCaseStudyQuestionTable.size());
+    const char* key = incomplete ? "END_EXAM_INCOMPLETE_MESSAGE" : "END_EXAM_MESSAGE";
+    if (caseStudy && !lastSet) {
+        if (IsTestletActive())
+            key = incomplete ? "END_TESTLET_INCOMPLETE_MESSAGE" : "END_TESTLET_MESSAGE";
+        else
+            key = incomplete ? "END_SET_INCOMPLETE_MESSAGE" : "END_SET_MESSAGE";
+    }
+    const int generation = FItemGeneration;
+    // The timer keeps ticking while the box is open: a time-out meanwhile
+    // has already ended what the box asks about.
+    const bool confirmed = ShowQuestion(this, Text(key)) == IDYES;
+    if (confirmed && generation == FItemGeneration && !FExamFinishedFlag) {
+        if (caseStudy)
+            FinishQuestionSet();
+        else
+            EndExam();
+    }
+    FNotFinish = false;
+}
+
+bool TExamForm::FormCloseQuery()
+{
+    if (FExamFinishedFlag)
+        return true;
+    FNotFinish = true;
+    acEnd->trigger();
+    return false;
+}
+
+void TExamForm::TimerLocalTimer()
+{
+    const TTimerTick tick = NextTimerTick(FElapsedTimeSec, FTimeLimitSec);
+    if (!tick.Expired) {
+        FElapsedTimeSec = tick.ElapsedSec;
+        ShowTimeRemaining(tick.RemainingSec);
+        return;
+    }
+    StopTimer();
+    if (FQorFileType == qftStandard) {
+        ShowInformation(this, Text("EXAM_TIME_EXPIRED_MESSAGE"));
+        FNotFinish = true;
+        EndExam();
+    } else {
+        ShowInformation(
+            this, Text(IsTestletActive() ? "TESTLET_TIME_EXPIRED_MESSAGE" : "QUESTION_SET_TIME_EXPIRED_MESSAGE"));
+        FNotFinish = true;
+        FinishQuestionSet();
+    }
+}
+
+void TExamForm::EndExam()
+{
+    StopTimer();
+    FFrameCollection->CloseModalWindows();
+    FSnapshotReviewFlag = false;
+    FinishExam();
+}
+
+void TExamForm::FinishQuestionSet()
+{
+    if (FExamFinishedFlag)
+        return;
+    StopTimer();
+    FFrameCollection->CloseModalWindows();
+    FSnapshotReviewFlag = false;
+    FCaseStudyTotalElapsedTimeSec += FElapsedTimeSec;
+    if (FQuestionsetIndex + 1 >= int(FCaseStudyQuestionTable.size())) {
+        FinishExam();
+        return;
+    }
+    if (FViewState == vsQuestion || FViewState == vsCaseStudyQuestion)
+        SaveCurrentItemState();
+    FNotFinish = false;
+    BumpItemGeneration();
+    SetViewState(vsEmply);
+    SelectQuestionSet(FQuestionsetIndex + 1);
+    ShowFirstItem();
+}
+
+std::vector<const TQuestionTableItemCollection*> TExamForm::ScoredTables() const
+{
+    if (FQorFileType == qftStandard)
+        return { FQuestionTable.get() };
+    std::vector<const TQuestionTableItemCollection*> tables;
+    for (const auto& table : FCaseStudyQuestionTable)
+        tables.push_back(table.get());
+    return tables;
+}
+
+int TExamForm::CalculateCandidateScore() const
+{
+    return CandidateScore(ScoredTables());
+}
+
+std::unique_ptr<TQorHistoryItem> TExamForm::CreateHistoryItem() const
+{
+    auto record = std::make_unique<TQorHistoryItem>();
+    record->SetExamName(FQorFileProperties->ExamTitle());
+    record->SetExamNumber(FQorFileProperties->ExamNumber());
+    record->SetPassingScore(FQorFileProperties->PassingScore());
+    record->SetExamDate(FExamEndTime);
+    record->SetExamTime(FExamEndTime);
+    record->SetCandidateName(FCandidate ? FCandidate->Name() : QString());
+    record->SetCandidateScore(CalculateCandidateScore());
+    record->SetElapsedSec(FElapsedTimeSec);
+    record->SetGrade(record->CandidateScore() >= record->PassingScore());
+    record->SetComputerName(ComputerName());
+    if (FQorFileType == qftStandard)
+        AddSectionRows(*record, *FExamListItem, *FQuestionTable);
+    return record;
+}
+
+QString TExamForm::CandidateGroupName() const
+{
+    if (!FCandidateContainer)
+        return {};
+    const TCandidate* candidate = FCandidateContainer->GetCandidate(FCandidateGUID);
+    if (!candidate || !FCGRelationsContainerLink)
+        return {};
+    const TGUID group = FCGRelationsContainerLink->GetGroupGUIDByCandidateGUID(candidate->GUID());
+    if (!FGroupsContainerLink)
+        return {};
+    const TGroup* found = FGroupsContainerLink->GetGroup(group);
+    return found ? found->Name() : QString();
+}
+
+void TExamForm::FinishExam()
+{
+    if (FExamFinishedFlag)
+        return;
+    // Whatever goes wrong below, the results still go out; the first
+    // failure is shown once the event has fired.
+    std::exception_ptr failure;
+    const auto attempt = [&failure](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    if (FViewState != vsDescription)
+        attempt([this] { SaveCurrentItemState(); });
+    FExamEndTime = FClock();
+    FExamFinishedFlag = true;
+    BumpItemGeneration();
+    StopTimer();
+    const int64_t elapsedMs = std::max<int64_t>(FMonotonicClock() - FExamStartTick, 0);
+    const int32_t settings = FExamListItem->ExamSettings();
+    const bool scoreReport = SettingsBit(settings, esScoreReport);
+
+    BeginParentPanelUpdate();
+    if (SettingsBit(settings, esTimer)) {
+        TimerStaticText->setText(Text("ELAPSED_TIME_CAPTION") + u' ' + FormatDuration(FElapsedTimeSec, true));
+        TimerStaticText->adjustSize();
+        TimerStaticText->move(centralWidget()->width() - TimerStaticText->width() - 15, TimerStaticText->y());
+        TimerStaticText->show();
+    } else {
+        TimerStaticText->hide();
+    }
+    std::unique_ptr<TQorHistoryItem> record;
+    attempt([this, &record] { record = CreateHistoryItem(); });
+    if (!record) {
+        record = std::make_unique<TQorHistoryItem>();
+        record->SetExamName(FQorFileProperties->ExamTitle());
+        record->SetExamNumber(FQorFileProperties->ExamNumber());
+        record->SetPassingScore(FQorFileProperties->PassingScore());
+        record->SetExamDate(FExamEndTime);
+        record->SetExamTime(FExamEndTime);
+    }
+    record->SetNotFinish(FNotFinish);
+    record->SetElapsedSec(int32_t(std::min<int64_t>(elapsedMs / 1000, INT32_MAX)));
+    if (FRequestStreamLink) {
+        FRequestStreamLink->Clear();
+        TResultMessage message;
+        message.ExamGUID = FCurrentExamGUID;
+        message.HistoryItem = record.get();
+        message.Entry = FExamListItem.get();
+        message.QuestionLists = FExamQuestionLists.get();
+        message.CaseStudy = FQorFileType == qftCaseStudy;
+        message.Tables = ScoredTables();
+        message.CandidateGUID = FCandidateGUID;
+        attempt([this, &message] { WriteResultMessage(message, *FRequestStreamLink); });
+    }
+    if (FScoreMode == 0)
+        FScoreReportFrame->SetScoreMode(srmPercent);
+    else if (FScoreMode == 1)
+        FScoreReportFrame->SetScoreMode(srmScore);
+    if (scoreReport) {
+        attempt([this, &record] {
+            FScoreReportFrame->SetCustomScoreReportLink(FCustomScoreReportLink);
+            FScoreReportFrame->LoadScoreInfo(*record);
+            const QString group = CandidateGroupName();
+            if (!group.isEmpty())
+                FScoreReportFrame->SetGroupName(group);
+            FScoreReportFrame->CreateScoreReport(false);
+        });
+    }
+    FResultsSent = true;
+    if (FOnEndExam)
+        attempt([this] { FOnEndExam(this); });
+    record.reset();
+    if (scoreReport)
+        SetViewState(vsScoreReport);
+    EndParentPanelUpdate();
+
+    if (IsTestletActive())
+        FCaseStudyFrame->Clear();
+    FFrameCollection->CloseCalculator();
+    FFrameCollection->Clear();
+    UpdateFrameButtons();
+    if (!scoreReport)
+        ShowResultsSentPage();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TExamForm::ShowResultsSentPage()
+{
+    if (!FResultsSentPage) {
+        FResultsSentPage = new TRichView(ParentPanel);
+        FResultsSentPage->setObjectName(QStringLiteral("ResultsSentPage"));
+        FResultsSentPage->setFocusPolicy(Qt::NoFocus);
+        FResultsSentPage->SetStyle(&FScoreReportFrame->ScoreReportStyle());
+    }
+    TRVDocument& document = FResultsSentPage->Document();
+    FResultsSentPage->Clear();
+    constexpr int kHeader = 1;
+    constexpr int kExamName = 2;
+    constexpr int kCentered = 1;
+    for (int line = 0; line < 3; ++line)
+        document.AddNL({}, kHeader, kCentered);
+    document.AddNL(Text(FResultsSent ? "RESULTS_SAVED_ON_SERVER" : "CLIENT_SAVED_EXAM_ERROR"), kExamName, kCentered);
+    document.AddNL({}, kHeader, kCentered);
+    document.AddNL(Text("RESULTS_SAVED_LINE2"), kExamName, kCentered);
+    FResultsSentPage->Format();
+    EndButton->setText(Text("EXIT_BUTTON_CAPTION"));
+    SetViewState(vsScoreReport);
+    FFrameCollection->SetAnswerIsVisible(true);
+    FFrameCollection->SetShowAnswerButtonIsVisible(true);
+    PrintReportButton->hide();
+    CommentStaticText->hide();
+    FResultsSentPage->setGeometry(ParentPanel->rect());
+    FResultsSentPage->show();
+    FResultsSentPage->raise();
 }

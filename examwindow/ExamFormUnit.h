@@ -8,6 +8,7 @@
 #include "examwindow/ExamNavigation.h"
 #include "examwindow/ExamViewState.h"
 #include "examwindow/QorExamLaunchOptions.h"
+#include "examwindow/QorHistoryItem.h"
 #include "examwindow/QorQuestionsList.h"
 #include "examwindow/QuestionTableItem.h"
 #include "foundation/QorRoutine.h"
@@ -174,6 +175,21 @@ public:
     void acScoreReportExecute();
     void acViewAnswersExecute();
 
+    // The end of a set and of the attempt.
+    void EndExam();
+    void FinishExam();
+    void FinishQuestionSet();
+    int CalculateCandidateScore() const;
+    // Section rows included; the caller sets NotFinish and ElapsedSec.
+    std::unique_ptr<TQorHistoryItem> CreateHistoryItem() const;
+    void ShowResultsSentPage();
+    bool NotFinish() const { return FNotFinish; }
+    // Set by the end event's handler: whether the testing server took the result.
+    void SetResultsSent(bool value) { FResultsSent = value; }
+    TRichView* ResultsSentPage() const { return FResultsSentPage; }
+    // Test seam: milliseconds of a clock that never goes back.
+    void SetMonotonicClock(std::function<int64_t()> clock) { FMonotonicClock = std::move(clock); }
+
     TFlatPanel* TopPanel = nullptr;
     QCheckBox* MarkCheckBox = nullptr;
     QLabel* CaseStudyItemNumberStaticText = nullptr;
@@ -262,6 +278,12 @@ private:
     void StartSnapshotReview(QAction* AAction, bool AMarked);
     void RunRedrawLocked(const std::function<void()>& AWork);
     void FocusShownView();
+    void ConnectFinishActions();
+    void acEndExecute();
+    bool FormCloseQuery();
+    void TimerLocalTimer();
+    std::vector<const TQuestionTableItemCollection*> ScoredTables() const;
+    QString CandidateGroupName() const;
 
     TRVStyle FStyleMain;
     std::unique_ptr<TExamQuestionLists> FExamQuestionLists;
@@ -326,6 +348,10 @@ private:
     int FNextButtonOriginalLeftPos = 96;
 
     QEventLoop* FModalLoop = nullptr;
+    bool FResultsSent = true;
+    int64_t FExamStartTick = 0;
+    std::function<int64_t()> FMonotonicClock;
+    TRichView* FResultsSentPage = nullptr;
     std::function<TDateTime()> FClock;
     TRandomDraw FRandomDraw;
 };

@@ -444,8 +444,16 @@ TEST_F(ExamFormTest, FirstShowLoadsTheDescriptionAgainWithTheServerStyles)
 TEST_F(ExamFormTest, ShowModalRunsUntilTheWindowCloses)
 {
     ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(0)).Question(Blank()).Bytes()));
-    QTimer::singleShot(0, Form.get(), [this] { Form->close(); });
+    // Before the finish the close box asks End's question and stays open.
+    Boxes.Answers = { IDYES };
+    QTimer::singleShot(0, Form.get(), [this] {
+        Form->close();
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_TRUE(Form->ExamFinishedFlag());
+        Form->close();
+    });
     Form->ShowModal();
+    EXPECT_EQ(Boxes.Requests.size(), 1u);
     EXPECT_FALSE(Form->isVisible());
     EXPECT_EQ(Form->ViewState(), vsEmply);
 }

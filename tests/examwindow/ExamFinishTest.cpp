@@ -1,0 +1,420 @@
+#include "examwindow/CustomScoreReport.h"
+#include "examwindow/ExamFormUnit.h"
+
+#include "foundation/QorStream.h"
+#include "platform/ComputerName.h"
+#include "platform/richtext/RichView.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ClientStoreFixture.h"
+#include "tests/support/LaunchDataBuilder.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ReportTemplateBuilder.h"
+#include "tests/support/ResultMessageDecoder.h"
+#include "views/MultipleChoiceViewFrameUnit.h"
+#include "views/QorManagerFrameCollection.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int32_t Bit(int n)
+{
+    return int32_t(1) << n;
+}
+
+// 2026-12-12 10:00.
+constexpr TDateTime kEndMoment = 46368.0 + 10.0 / 24.0;
+
+TQuestionBuilder Choice(int32_t points)
+{
+    return TQuestionBuilder(qtMultipleChoiceSingle).Section(1).Complexity(points).Choices({ {}, {}, {} }, QStringLiteral("B"));
+}
+
+TQuestionBuilder Blank(int32_t points)
+{
+    return TQuestionBuilder(qtFillInTheBlank).Section(1).Complexity(points).Answers({ QStringLiteral("x") });
+}
+
+TExamEntryBuilder Entry(int32_t settings)
+{
+    TExamEntryBuilder entry;
+    entry.Title(QStringLiteral("Ex")).Settings(settings).TimeLimit(1).Section(1, QStringLiteral("Net"), 2);
+    return entry;
+}
+
+TGUID Guid(uint8_t fill)
+{
+    TGUID guid;
+    guid.D1 = fill * 0x01010101u;
+    guid.D2 = uint16_t(fill * 0x0101u);
+    guid.D3 = guid.D2;
+    guid.D4.fill(fill);
+    return guid;
+}
+
+class ExamFinishTest : public ::testing::Test {
+public:
+    ExamFinishTest()
+    {
+        SetComputerNameSource([] { return QStringLiteral("PC1"); });
+        Candidate.SetName(QStringLiteral("Ann"));
+        Form = CreateQorForm<TExamForm>();
+        Form->SetClock([] { return kEndMoment; });
+        Form->SetMonotonicClock([this] { return Milliseconds; });
+        Form->SetRandomDraw([](int bound) { return bound - 1; });
+        Form->SetCurrentExamGUID(Guid(0x11));
+        Form->SetCandidateGUID(Guid(0x22));
+        Form->SetCandidate(&Candidate);
+        Form->SetRequestStreamLink(&Request);
+        Form->SetOnEndExam([this](QObject*) {
+            ++Events;
+            Sent = Request.Bytes();
+            Form->SetResultsSent(ServerTakes);
+        });
+        Form->resize(1028, 643);
+    }
+    ~ExamFinishTest() override { SetComputerNameSource(nullptr); }
+
+    void Load(int32_t settings)
+    {
+        EntryBuilder = Entry(settings);
+        const QByteArray data = TLaunchDataBuilder(EntryBuilder)
+                                    .Properties(TFilePropertiesBuilder().Exam(QStringLiteral("70-1"), QStringLiteral("Ex")).PassingScore(700))
+                                    .List()
+                                    .Question(Choice(5), 0, 0)
+                                    .Question(Blank(3), 0, 1)
+                                    .Bytes();
+        TMemoryStream stream(data);
+        ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+    }
+
+    void AnswerShownChoice() { Form->FrameCollection()->MultipleChoiceViewFrame()->SetChoiceChecked(1, true); }
+
+    TDecodedResult Decoded() const { return DecodeResultMessage(Sent, EntryBuilder.Record(), false); }
+
+    TClientStoreFixture Store;
+    TMessageBoxRecorder Boxes;
+    TCandidate Candidate;
+    TMemoryStream Request;
+    int64_t Milliseconds = 0;
+    int Events = 0;
+    bool ServerTakes = true;
+    QByteArray Sent;
+    TExamEntryBuilder EntryBuilder;
+    std::unique_ptr<TExamForm> Form;
+};
+
+QByteArray Scrambled(const QByteArray& text)
+{
+    QByteArray scrambled = text;
+    for (qsizetype index = 0; index < scrambled.size(); ++index)
+        scrambled[index] = char(scrambled[index] ^ char(index & 0xFF));
+    return scrambled;
+}
+
+QByteArray Int32(int32_t value)
+{
+    TMemoryStream stream;
+    WriteInteger(value, stream);
+    return stream.Bytes();
+}
+
+TEST_F(ExamFinishTest, WritesTheWorkedResultMessageByteForByte)
+{
+    Load(0);
+    AnswerShownChoice();
+    Milliseconds = 75'400;
+    Boxes.Answers = { IDYES };
+    Form->acEnd->trigger();
+
+    ASSERT_EQ(Events, 1);
+    const TQuestionTableItem& shown = Form->QuestionTable().QuestionTableItem(0);
+    QByteArray expected;
+    expected += QByteArray(16, '\x11');
+    expected += HexBytes("04000000 FFFF 4579 06000000 FFFF 37312F32 05000000 FFFF 416F6C");
+    expected += HexBytes("555555550DA4E640 555555550DA4E640 4B000000 BC020000 71020000 05000000 FFFF 504233");
+    expected += HexBytes("22000000 FFFF") + Scrambled(QByteArray(32, '0'));
+    expected += HexBytes("00 00 01000000 05000000 FFFF 4E6476 02000000 32000000 00");
+    expected += EntryBuilder.Record();
+    expected += HexBytes("00000000 00000000 00000000 01000000");
+    expected += HexBytes("00000000 00000000 02000000 00000000 0000000000000000 0000000000000000");
+    expected += HexBytes("14000000 00000000 00000000 00000000 01000000 00000000 00000000");
+    expected += HexBytes("00 02000000 00000000 01000000");
+    TMemoryStream review;
+    WriteString(shown.ReviewString(), review);
+    expected += HexBytes("05000000 00000000") + review.Bytes() + HexBytes("00 00 05000000 01");
+    ASSERT_NE(shown.State(), nullptr);
+    expected += Int32(int32_t(shown.State()->Size())) + shown.State()->Bytes();
+    expected += HexBytes("00000000 01000000 00000000 01 00 03000000 00");
+    expected += QByteArray(16, '\x22');
+    EXPECT_EQ(ToHex(Sent), ToHex(expected));
+
+    const TDecodedResult result = Decoded();
+    EXPECT_EQ(result.History.CandidateScore, 625);
+    EXPECT_FALSE(result.History.Grade);
+    EXPECT_FALSE(result.History.NotFinish);
+    EXPECT_EQ(result.History.ElapsedSec, 75);
+    EXPECT_EQ(result.History.CandidateName, QStringLiteral("Ann"));
+    ASSERT_EQ(result.History.Sections.size(), 1u);
+    EXPECT_EQ(result.History.Sections[0].QuestionCount, 2);
+    EXPECT_EQ(result.History.Sections[0].PercentCorrect, 50);
+    EXPECT_FALSE(result.TableCount.has_value());
+    EXPECT_EQ(Form->acEnd->text(), QStringLiteral("E&xit"));
+    ASSERT_NE(Form->ResultsSentPage(), nullptr);
+    EXPECT_TRUE(Form->ResultsSentPage()->isVisibleTo(Form.get()));
+}
+
+struct TEndRow {
+    const char* Name;
+    std::function<void(ExamFinishTest&)> Act;
+    int Events;
+    bool NotFinish;
+    int Boxes;
+};
+
+class ExamFinishEnding : public ExamFinishTest, public ::testing::WithParamInterface<TEndRow> { };
+
+TEST_P(ExamFinishEnding, SendsOneMessageWithItsFlag)
+{
+    const TEndRow& row = GetParam();
+    Load(Bit(9));
+    row.Act(*this);
+    EXPECT_EQ(Events, row.Events);
+    EXPECT_EQ(int(Boxes.Requests.size()), row.Boxes);
+    if (row.Events == 0) {
+        EXPECT_FALSE(Form->ExamFinishedFlag());
+        return;
+    }
+    EXPECT_EQ(Decoded().History.NotFinish, row.NotFinish);
+    EXPECT_FALSE(Form->TimerLocal->isActive());
+}
+
+void Tick(ExamFinishTest& test, int count)
+{
+    for (int tick = 0; tick < count; ++tick)
+        QMetaObject::invokeMethod(test.Form->TimerLocal, "timeout", Qt::DirectConnection);
+}
+
+const TEndRow kEndRows[] = {
+    { "EndConfirmed", [](ExamFinishTest& test) { test.Boxes.Answers = { IDYES }; test.Form->acEnd->trigger(); }, 1,
+        false, 1 },
+    { "EndDeclined", [](ExamFinishTest& test) { test.Form->acEnd->trigger(); }, 0, false, 1 },
+    { "TimeOut", [](ExamFinishTest& test) { Tick(test, 61); }, 1, true, 1 },
+    { "TimeOutWhileEndAsks",
+        [](ExamFinishTest& test) {
+            test.Boxes.Answers = { IDOK, IDYES };
+            test.Boxes.Actions = { [&test] { Tick(test, 61); } };
+            test.Form->acEnd->trigger();
+        },
+        1, true, 2 },
+    { "CloseBoxConfirmed",
+        [](ExamFinishTest& test) {
+            test.Boxes.Answers = { IDYES };
+            test.Form->close();
+            EXPECT_TRUE(test.Form->ExamFinishedFlag());
+        },
+        1, true, 1 },
+    { "CloseBoxDeclined", [](ExamFinishTest& test) { test.Form->close(); }, 0, false, 1 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExamFinishEnding, ::testing::ValuesIn(kEndRows),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ExamFinishTest, TimerLabelCountsDownAndTurnsRed)
+{
+    Load(Bit(9));
+    EXPECT_TRUE(Form->TimerLocal->isActive());
+    Tick(*this, 1);
+    EXPECT_EQ(Form->TimerStaticText->text(), QStringLiteral("Time Remaining:  0:00:59"));
+    EXPECT_EQ(Form->TimerStaticText->styleSheet(), QStringLiteral("color: red"));
+    Tick(*this, 59);
+    EXPECT_TRUE(Boxes.Requests.empty());
+    Tick(*this, 1);
+    ASSERT_EQ(Boxes.Requests.size(), 1u);
+    EXPECT_EQ(Boxes.Requests[0].Text, QStringLiteral("Your time has expired. Press OK to end the exam."));
+}
+
+TEST_F(ExamFinishTest, ResultsPageSaysSoWhenTheServerDidNotTakeThem)
+{
+    Load(0);
+    ServerTakes = false;
+    Boxes.Answers = { IDYES };
+    Form->acEnd->trigger();
+    ASSERT_NE(Form->ResultsSentPage(), nullptr);
+    EXPECT_FALSE(Form->TimerLocal->isActive());
+    const TRVDocument& page = Form->ResultsSentPage()->Document();
+    bool saysNotSaved = false;
+    for (int item = 0; item < page.ItemCount(); ++item)
+        saysNotSaved = saysNotSaved || page.Items[size_t(item)].Text.startsWith(QStringLiteral("Can not save"));
+    EXPECT_TRUE(saysNotSaved);
+}
+
+TEST_F(ExamFinishTest, WithoutTheTimerTheElapsedTimeComesFromTheMonotonicClock)
+{
+    Milliseconds = 5'000;
+    Load(0);
+    EXPECT_FALSE(Form->TimerLocal->isActive());
+    Milliseconds = 3'605'000;
+    Boxes.Answers = { IDYES };
+    Form->acEnd->trigger();
+    EXPECT_EQ(Decoded().History.ElapsedSec, 3600);
+    EXPECT_EQ(Decoded().History.ExamDate, kEndMoment);
+}
+
+} // namespace
+
+namespace {
+
+class ExamFinishCaseStudyTest : public ExamFinishTest {
+public:
+    void LoadSets(int sets, int32_t timeLimit)
+    {
+        EntryBuilder = TExamEntryBuilder();
+        EntryBuilder.CaseStudy().Title(QStringLiteral("Plant")).Settings(Bit(9));
+        TLaunchDataBuilder data(EntryBuilder);
+        data.Properties(TFilePropertiesBuilder().CaseStudy().Exam(QStringLiteral("70-2"), QStringLiteral("Plant")));
+        for (int set = 0; set < sets; ++set)
+            data.List(timeLimit).Question(Choice(5), 0, set);
+        TMemoryStream stream(data.Bytes());
+        ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+    }
+};
+
+TEST_F(ExamFinishCaseStudyTest, ThreeSetsSendACountBeforeTheirTablesAndNoSections)
+{
+    LoadSets(3, 10);
+    Boxes.Answers = { IDYES, IDYES, IDYES };
+    for (int set = 0; set < 3; ++set) {
+        EXPECT_EQ(Form->QuestionsetIndex(), set);
+        AnswerShownChoice();
+        Form->acEnd->trigger();
+    }
+    ASSERT_EQ(Events, 1);
+    EXPECT_EQ(Boxes.Requests[0].Text, QStringLiteral("Are you sure you want to end the question set?"));
+    EXPECT_EQ(Boxes.Requests[2].Text, QStringLiteral("Are you sure you want to end the exam?"));
+    const TDecodedResult result = DecodeResultMessage(Sent, EntryBuilder.Record(), true);
+    EXPECT_EQ(result.TableCount, 3);
+    ASSERT_EQ(result.Tables.size(), 3u);
+    for (const TDecodedTable& table : result.Tables)
+        EXPECT_EQ(table.Items.at(0).UserScore, 5);
+    EXPECT_TRUE(result.History.Sections.empty());
+    EXPECT_EQ(result.History.CandidateScore, 1000);
+    EXPECT_FALSE(result.History.NotFinish);
+}
+
+TEST_F(ExamFinishCaseStudyTest, TimeOutOfAnEarlierSetWhileEndAsksMovesOnAndIgnoresYes)
+{
+    LoadSets(2, 1);
+    AnswerShownChoice();
+    Boxes.Answers = { IDOK, IDYES };
+    Boxes.Actions = { [this] { Tick(*this, 61); } };
+    Form->acEnd->trigger();
+    ASSERT_EQ(Boxes.Requests.size(), 2u);
+    EXPECT_EQ(Boxes.Requests[1].Text, QStringLiteral("Your time has expired. Press OK to end the question set."));
+    EXPECT_EQ(Form->QuestionsetIndex(), 1);
+    EXPECT_FALSE(Form->ExamFinishedFlag());
+    EXPECT_TRUE(Form->TimerLocal->isActive());
+    EXPECT_EQ(Form->ElapsedTimeSec(), 0);
+    EXPECT_EQ(Form->GetQuestionTableItemCollection(0).QuestionTableItem(0).UserScore(), 5);
+    EXPECT_EQ(Events, 0);
+    EXPECT_FALSE(Form->NotFinish());
+}
+
+TEST_F(ExamFinishTest, AFailingTemplateStillSendsAndShowsItsErrorAfterwards)
+{
+    TCustomScoreReport report;
+    TMemoryStream folder(TFolderRecordBuilder(QStringLiteral("rep"))
+                             .File(QStringLiteral("index.htm"), "<%EXAM_NAME%>")
+                             .File(QStringLiteral("../escape.htm"), "x")
+                             .Record());
+    report.LoadFromStream(folder);
+    report.SetEnabled(true);
+    Form->SetCustomScoreReportLink(&report);
+    Load(Bit(8));
+    Boxes.Answers = { IDYES };
+    int eventsWhenErrorShown = -1;
+    Boxes.WhileOpen = [&](const TMessageBoxRequest& request) {
+        if ((request.Flags & MB_ICONERROR) == MB_ICONERROR)
+            eventsWhenErrorShown = Events;
+    };
+    Form->acEnd->trigger();
+    EXPECT_EQ(Events, 1);
+    EXPECT_EQ(eventsWhenErrorShown, 1);
+    EXPECT_EQ(Boxes.Requests.size(), 2u);
+    EXPECT_EQ(Form->ViewState(), vsScoreReport);
+    EXPECT_EQ(Decoded().History.CandidateScore, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExamFinishTest, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
+    const QDir folder(qEnvironmentVariable("QOR_SCREENSHOT_DIR"));
+    QDir().mkpath(folder.path());
+    const auto finish = [this](TExamForm& form) {
+        form.show();
+        form.FrameCollection()->MultipleChoiceViewFrame()->SetChoiceChecked(1, true);
+        Boxes.Answers = { IDYES };
+        form.acEnd->trigger();
+        QApplication::processEvents();
+    };
+
+    Load(Bit(9));
+    finish(*Form);
+    EXPECT_TRUE(Form->grab().save(folder.filePath(QStringLiteral("exam-results-sent.png"))));
+
+    Form = CreateQorForm<TExamForm>();
+    Form->SetClock([] { return kEndMoment; });
+    Form->SetMonotonicClock([this] { return Milliseconds; });
+    Form->SetCandidate(&Candidate);
+    Form->SetRequestStreamLink(&Request);
+    Form->resize(1028, 643);
+    Load(Bit(8) | Bit(9));
+    Milliseconds = 754'000;
+    finish(*Form);
+    EXPECT_EQ(Form->ViewState(), vsScoreReport);
+    EXPECT_TRUE(Form->grab().save(folder.filePath(QStringLiteral("exam-score-report.png"))));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExamFinishTest, WorthlessItemsPassAZeroPassingScoreWithoutLinkedPeople)
+{
+    Form->SetCandidate(nullptr);
+    EntryBuilder = Entry(Bit(8));
+    const QByteArray data = TLaunchDataBuilder(EntryBuilder)
+                                .Properties(TFilePropertiesBuilder().Exam(QStringLiteral("70-3"), QStringLiteral("Ex")))
+                                .List()
+                                .Question(Choice(0))
+                                .Question(Blank(0))
+                                .Bytes();
+    TMemoryStream stream(data);
+    ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+    Boxes.Answers = { IDYES };
+    Form->acEnd->trigger();
+    ASSERT_EQ(Events, 1);
+    const TDecodedResult result = Decoded();
+    EXPECT_EQ(result.History.CandidateScore, 0);
+    EXPECT_TRUE(result.History.Grade);
+    EXPECT_TRUE(result.History.CandidateName.isEmpty());
+    ASSERT_EQ(result.History.Sections.size(), 1u);
+    EXPECT_EQ(result.History.Sections[0].PercentCorrect, 100);
+    EXPECT_EQ(Boxes.Requests.size(), 1u);
+}
+
+} // namespace
