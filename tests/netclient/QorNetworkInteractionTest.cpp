@@ -3,9 +3,7 @@
 #include "foundation/UIStateForm.h"
 #include "netclient/ConnectionStatusFormUnit.h"
 #include "netclient/QorNetworkInteraction.h"
-#include "tests/support/ClientStoreFixture.h"
-#include "tests/support/MessageBoxRecorder.h"
-#include "tools/testserver/TestServer.h"
+#include "tests/netclient/InteractionFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,7 +23,6 @@
 
 namespace {
 
-constexpr int kWaitLimit = 5000;
 const QString kUnreachableWarning = QStringLiteral(
     "Unable to connect to 127.0.0.1. Make sure that Qor Server is launched on the specified computer.");
 
@@ -68,47 +65,18 @@ bool StatusWindowOnScreen()
     return false;
 }
 
-int ClosedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-class NetworkInteraction : public testing::Test
+class NetworkInteraction : public TInteractionTest
 {
 protected:
-    void SetUp() override
-    {
-        FillDemoData(server);
-        ASSERT_TRUE(server.Listen(0));
-        interaction.SetPort(server.Port());
-    }
-
     // One exchange; should it hang, a watchdog presses Esc and the test fails.
     bool Exchange(TPacketType type)
     {
-        bool hung = false;
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [&] {
-            hung = true;
-            if (TConnectionStatusForm* form = interaction.ConnectionStatusForm())
-                QTest::keyClick(form, Qt::Key_Escape);
-        });
-        watchdog.start(kWaitLimit);
-        const bool result = interaction.PerformExchange(type);
-        EXPECT_FALSE(hung) << "the exchange waited for Esc";
+        const bool result = RunWatched([&] { return interaction.PerformExchange(type); });
         EXPECT_EQ(interaction.ConnectionStatusForm(), nullptr);
         EXPECT_FALSE(StatusWindowOnScreen());
         EXPECT_EQ(interaction.LastConnectionWasSuccessfull(), result);
         return result;
     }
-
-    TClientStoreFixture store;
-    TMessageBoxRecorder boxes;
-    TTestServer server;
-    TQorNetworkInteraction interaction { QStringLiteral("127.0.0.1"), 0 };
 };
 
 enum class TPortKind : uint8_t { Server, Closed, AboveTheRange };

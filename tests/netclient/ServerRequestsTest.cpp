@@ -4,9 +4,7 @@
 #include "netclient/QorNetworkInteraction.h"
 #include "netclient/QorServerRecords.h"
 #include "tests/support/Bytes.h"
-#include "tests/support/ClientStoreFixture.h"
-#include "tests/support/MessageBoxRecorder.h"
-#include "tools/testserver/TestServer.h"
+#include "tests/netclient/InteractionFixture.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -18,53 +16,24 @@
 
 namespace {
 
-constexpr int kWaitLimit = 5000;
 const QString kInvalidFormat = QStringLiteral("Invalid file format or corrupted file.");
 
-int ClosedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-class ServerRequests : public testing::Test
+class ServerRequests : public TInteractionTest
 {
 protected:
     void SetUp() override
     {
-        FillDemoData(server);
-        ASSERT_TRUE(server.Listen(0));
-        interaction.SetPort(server.Port());
+        TInteractionTest::SetUp();
         QObject::connect(&server, &TTestServer::Log, &server, [this](const QString& line) { serverLog << line; });
     }
 
-    // Runs a request; should its exchange hang, a watchdog presses Esc and the test fails.
-    bool Run(const std::function<bool()>& request)
-    {
-        bool hung = false;
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [&] {
-            hung = true;
-            if (TConnectionStatusForm* form = interaction.ConnectionStatusForm())
-                QTest::keyClick(form, Qt::Key_Escape);
-        });
-        watchdog.start(kWaitLimit);
-        const bool result = request();
-        EXPECT_FALSE(hung) << "the exchange waited for Esc";
-        return result;
-    }
+    bool Run(const std::function<bool()>& request) { return RunWatched(request); }
 
     bool Refresh(bool checking)
     {
         return Run([&] { return interaction.RefreshExamList(checking); });
     }
 
-    TClientStoreFixture store;
-    TMessageBoxRecorder boxes;
-    TTestServer server;
-    TQorNetworkInteraction interaction { QStringLiteral("127.0.0.1"), 0 };
     QStringList serverLog;
 };
 
