@@ -1,6 +1,7 @@
 #include "CustomLogo.h"
 
 #include "examwindow/HypertextPreprocessor.h"
+#include "foundation/QorRoutine.h"
 #include "foundation/QorStream.h"
 #include "foundation/Routines.h"
 
@@ -31,23 +32,13 @@ const TLogoClass* FindLogoClass(const QString& className)
     return nullptr;
 }
 
-// numerator / denominator for a positive denominator, halves to even.
-int DivideRoundingHalfToEven(int64_t numerator, int64_t denominator)
-{
-    int64_t quotient = numerator / denominator;
-    const int64_t twiceRemainder = 2 * (numerator % denominator);
-    if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 != 0))
-        ++quotient;
-    return int(quotient);
-}
-
 } // namespace
 
 QSize LogoDisplaySize(const QSize& pictureSize)
 {
     if (pictureSize.height() <= 100)
         return pictureSize;
-    return { DivideRoundingHalfToEven(int64_t(pictureSize.width()) * 100, pictureSize.height()), 100 };
+    return { RoundRatioHalfEven(pictureSize.width(), pictureSize.height(), 100), 100 };
 }
 
 std::unique_ptr<TLogoGraphic> LoadLogoGraphic(const QString& className, const QByteArray& data)

@@ -1,37 +1,7 @@
 #include "ExamScoring.h"
 
+#include "foundation/QorRoutine.h"
 #include "foundation/QorStream.h"
-#include "platform/Exceptions.h"
-
-#include <climits>
-
-namespace {
-
-// Wide enough for a sum of 32-bit scores times the scale.
-__extension__ typedef __int128 TWide;
-
-} // namespace
-
-int32_t RoundRatioHalfEven(int64_t ANumerator, int64_t ADenominator, int64_t AScale)
-{
-    if (ADenominator <= 0)
-        throw ERangeError();
-    const TWide numerator = TWide(ANumerator) * AScale;
-    TWide quotient = numerator / ADenominator;
-    TWide remainder = numerator % ADenominator;
-    if (remainder < 0) {
-        remainder += ADenominator;
-        --quotient;
-    }
-    const TWide twice = remainder * 2;
-    if (twice > ADenominator || (twice == ADenominator && (quotient & 1) != 0))
-        ++quotient;
-    if (quotient > INT32_MAX)
-        return INT32_MAX;
-    if (quotient < INT32_MIN)
-        return INT32_MIN;
-    return int32_t(quotient);
-}
 
 int32_t CandidateScore(const std::vector<const TQuestionTableItemCollection*>& ATables)
 {

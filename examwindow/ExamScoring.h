@@ -10,12 +10,6 @@
 #include <cstdint>
 #include <vector>
 
-// ANumerator / ADenominator rounded to the nearest whole number, exact
-// halves to the even one, in integers so that no binary fraction tips a
-// half either way. ADenominator must be positive; the result saturates
-// to the int32 range.
-int32_t RoundRatioHalfEven(int64_t ANumerator, int64_t ADenominator, int64_t AScale);
-
 // The attempt's score on the scale 0 to 1000: the user scores of the items
 // that are not incomplete against the complexities of all items; 0 without
 // any complexity.

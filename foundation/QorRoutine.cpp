@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -79,6 +80,29 @@ int RoundHalfUp(double value)
 {
     const double whole = std::trunc(value);
     return int(value - whole >= 0.5 ? whole + 1 : whole);
+}
+
+int32_t RoundRatioHalfEven(int64_t ANumerator, int64_t ADenominator, int64_t AScale)
+{
+    // Wide enough for any 64-bit numerator times the scale.
+    __extension__ typedef __int128 TWide;
+    if (ADenominator <= 0)
+        throw ERangeError();
+    const TWide numerator = TWide(ANumerator) * AScale;
+    TWide quotient = numerator / ADenominator;
+    TWide remainder = numerator % ADenominator;
+    if (remainder < 0) {
+        remainder += ADenominator;
+        --quotient;
+    }
+    const TWide twice = remainder * 2;
+    if (twice > ADenominator || (twice == ADenominator && (quotient & 1) != 0))
+        ++quotient;
+    if (quotient > INT32_MAX)
+        return INT32_MAX;
+    if (quotient < INT32_MIN)
+        return INT32_MIN;
+    return int32_t(quotient);
 }
 
 QString FormatScore(int score, int mode)

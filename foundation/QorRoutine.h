@@ -20,6 +20,11 @@ QString FormatTenthsPercent(int tenths);
 QString QuestionTypeTitle(int questionType);
 // Halves go up: 2.5 gives 3.
 int RoundHalfUp(double value);
+// ANumerator × AScale / ADenominator rounded to the nearest whole number,
+// exact halves to the even one, in integers so that no binary fraction tips
+// a half either way. ADenominator must be positive (ERangeError otherwise);
+// the result saturates to the int32 range.
+int32_t RoundRatioHalfEven(int64_t ANumerator, int64_t ADenominator, int64_t AScale);
 // Mode 0 a percent of the 0..1000 score, mode 1 "score/1000", else empty.
 QString FormatScore(int score, int mode);
 

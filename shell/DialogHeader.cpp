@@ -1,10 +1,11 @@
 #include "DialogHeader.h"
 
+#include "foundation/QorRoutine.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cmath>
 
 namespace {
 
@@ -29,7 +30,7 @@ TLogoHeaderLayout CustomLogoHeaderLayout(QSize APictureSize, int AClientWidth)
     layout.Stretched = height > kLogoHeaderHeight || width > kLogoHeaderMaxUnscaledWidth;
     if (layout.Stretched) {
         imageHeight = kLogoHeaderHeight;
-        imageWidth = height > 0 ? int(std::nearbyint(double(width) * kLogoHeaderHeight / height)) : 0;
+        imageWidth = height > 0 ? RoundRatioHalfEven(width, height, kLogoHeaderHeight) : 0;
     }
     const int left = CentredLeft(AClientWidth, imageWidth);
     if (left == 0 && AClientWidth - imageWidth < 1)

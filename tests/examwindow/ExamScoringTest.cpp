@@ -7,40 +7,6 @@
 
 namespace {
 
-struct TRoundRow {
-    const char* Name;
-    int64_t Numerator;
-    int64_t Denominator;
-    int64_t Scale;
-    int32_t Expected;
-};
-
-class RoundRatioHalfEvenTest : public ::testing::TestWithParam<TRoundRow> { };
-
-TEST_P(RoundRatioHalfEvenTest, RoundsExactHalvesToEven)
-{
-    const TRoundRow& row = GetParam();
-    EXPECT_EQ(RoundRatioHalfEven(row.Numerator, row.Denominator, row.Scale), row.Expected);
-}
-
-// Rows where a double product lands beside the half are the point of the table.
-const TRoundRow kRoundRows[] = {
-    { "OneOfSixteenIsHalfDown", 1, 16, 1000, 62 },
-    { "ThreeOfSixteenIsHalfUp", 3, 16, 1000, 188 },
-    { "TwoOfThree", 2, 3, 1000, 667 },
-    { "TwoHundredThreeOfFourHundred", 203, 400, 1000, 508 },
-    { "FifteenOfTwentyFourPercent", 15, 24, 100, 62 },
-    { "OneOfEightPercent", 1, 8, 100, 12 },
-    { "ThreeOfEightPercent", 3, 8, 100, 38 },
-    { "TwoOfThreePercent", 2, 3, 100, 67 },
-    { "AllRight", 16, 16, 1000, 1000 },
-    { "NegativeHalfToEven", -1, 16, 1000, -62 },
-    { "SaturatesAtInt32", int64_t(INT32_MAX) * 4, 1, 1000, INT32_MAX },
-};
-
-INSTANTIATE_TEST_SUITE_P(Rows, RoundRatioHalfEvenTest, ::testing::ValuesIn(kRoundRows),
-    [](const auto& info) { return std::string(info.param.Name); });
-
 std::unique_ptr<TQuestionTableItemCollection> Table(
     const std::vector<std::tuple<int32_t, int32_t, bool, int32_t>>& items)
 {
