@@ -2,6 +2,7 @@
 
 #include "examdoc/RecordChecks.h"
 #include "foundation/QorStream.h"
+#include "platform/PictureSize.h"
 #include "platform/WindowPlacement.h"
 
 #include <QBuffer>
@@ -139,14 +140,7 @@ QImage DecodeExhibitPicture(const TExhibitRecord& record)
     // as undecodable as any other stranger.
     reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(int(kExhibitDecodeBudget >> 20));
-    QSize size = reader.size();
-    // The GIF decoder paints every frame on a canvas of the logical screen
-    // size, which its size query does not report: judge the larger of the two.
-    // The decoder does not insist on the signature, so neither does this.
-    if (record.PictureKind == kExhibitGif && size.isValid() && bytes.size() >= 10) {
-        const auto byteAt = [&bytes](int i) { return int(uint8_t(bytes[i])); };
-        size = size.expandedTo(QSize(byteAt(6) | byteAt(7) << 8, byteAt(8) | byteAt(9) << 8));
-    }
+    const QSize size = DecodedPictureSize(reader, bytes);
     const auto tooLarge = [&](const QSize& pictureSize) {
         return EInvalidGraphic(QStringLiteral("The %1 picture of exhibit \"%2\" is too large to show (%3 x %4 pixels).")
                                    .arg(kind, record.Title)

@@ -2,6 +2,7 @@
 
 #include "platform/AnsiCodePage.h"
 #include "platform/Exceptions.h"
+#include "platform/PictureSize.h"
 #include "platform/richtext/ComponentStream.h"
 
 #include <QBuffer>
@@ -577,7 +578,7 @@ void TRVFParser::SetPicture(TRVItem& item, const QByteArray& data, bool hasBody,
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, decoder);
         reader.setDecideFormatFromContent(false);
-        const QSize size = reader.size();
+        const QSize size = DecodedPictureSize(reader, picture.Data);
         ownSize = ClampedSize(size.width(), size.height());
         const qint64 pixels = qint64(size.width()) * size.height();
         if (size.isValid() && size.width() > 0 && size.height() > 0 && pixels <= kMaxPicturePixels

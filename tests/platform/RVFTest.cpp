@@ -298,6 +298,9 @@ TEST_F(RVF, RecognisesPicturesByTheirFirstBytes)
         { "unknown bytes", QByteArray("not a picture"), {}, false, QSize(32, 32) },
         { "PNG cut in its header", PictureBytes(TPictureFormat::Png, size).left(40), {}, false, QSize(32, 32) },
         { "PNG cut in its pixels", PictureBytes(TPictureFormat::Png, size).chopped(20), {}, false, size },
+        // The decoder would paint the frame on the whole 5000 x 6000 canvas.
+        { "GIF on a canvas beyond the picture limit",
+          PictureBytes(TPictureFormat::Gif, size).replace(6, 4, HexBytes("88 13 70 17")), {}, false, QSize(5000, 6000) },
         { "BMP announcing more pixels than its bytes could hold",
           PictureBytes(TPictureFormat::Bmp, size).left(54).replace(18, 8, HexBytes("A0 0F 00 00 A0 0F 00 00")), {},
           false, QSize(4000, 4000) },
