@@ -4,7 +4,6 @@
 #include "platform/richtext/RVFWriter.h"
 #include "tests/support/LaunchDataBuilder.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -116,16 +115,3 @@ BENCHMARK(BM_LoadExamToFirstItem)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextItem)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

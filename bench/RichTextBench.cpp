@@ -3,7 +3,6 @@
 #include "platform/richtext/RVTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTextCursor>
@@ -210,17 +209,3 @@ BENCHMARK(BM_BuildAndLayOut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QTextCursorAndLayOut)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // Text layout needs the application object; no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
