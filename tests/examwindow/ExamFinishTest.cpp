@@ -3,20 +3,25 @@
 
 #include "foundation/QorStream.h"
 #include "platform/ComputerName.h"
+#include "platform/richtext/RVFWriter.h"
 #include "platform/richtext/RichView.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/LaunchDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/RVFFixtures.h"
 #include "tests/support/ReportTemplateBuilder.h"
 #include "tests/support/ResultMessageDecoder.h"
+#include "views/ExhibitRecords.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -415,6 +420,137 @@ TEST_F(ExamFinishTest, WorthlessItemsPassAZeroPassingScoreWithoutLinkedPeople)
     ASSERT_EQ(result.History.Sections.size(), 1u);
     EXPECT_EQ(result.History.Sections[0].PercentCorrect, 100);
     EXPECT_EQ(Boxes.Requests.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The views open their windows once the click has been handled; this runs
+// that queued opening, and with it the window's own loop.
+void RunQueuedCalls()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QByteArray Doc(const QString& text)
+{
+    TRVDocument document;
+    document.AddNL(text, 0, 0);
+    return WriteRVF(document);
+}
+
+class ExamFinishViewWindowTest : public ExamFinishTest {
+public:
+    void LoadQuestions(TExamEntryBuilder entry, const std::vector<TQuestionBuilder>& sets)
+    {
+        EntryBuilder = std::move(entry);
+        TLaunchDataBuilder data(EntryBuilder);
+        data.Properties(TFilePropertiesBuilder().Exam(QStringLiteral("70-4"), QStringLiteral("Ex")));
+        if (sets.size() == 1)
+            data.List();
+        for (const TQuestionBuilder& question : sets) {
+            if (sets.size() > 1)
+                data.List(1);
+            data.Question(question);
+        }
+        TMemoryStream stream(data.Bytes());
+        ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+    }
+
+    TMultipleChoiceViewFrame& View() const { return *Form->FrameCollection()->MultipleChoiceViewFrame(); }
+
+    // Clicks a header button of the shown view; the time runs out inside
+    // the window it opens.
+    void TimeOutInsideWindowOf(const QString& button)
+    {
+        auto* click = View().findChild<QPushButton*>(button);
+        ASSERT_NE(click, nullptr);
+        click->click();
+        QTimer::singleShot(0, Form.get(), [this] {
+            OpenWindow = QApplication::activeModalWidget();
+            if (OpenWindow)
+                OpenClass = QString::fromLatin1(OpenWindow->metaObject()->className());
+            Tick(*this, 61);
+        });
+        RunQueuedCalls();
+    }
+
+    QPointer<QWidget> OpenWindow;
+    QString OpenClass;
+};
+
+TEST_F(ExamFinishViewWindowTest, TimeOutInsideAnExhibitWindowEndsTheAttemptAndLeavesTheClearedView)
+{
+    LoadQuestions(Entry(Bit(9)),
+        { Choice(5).Exhibit(QStringLiteral("Plan"), kExhibitGif, PictureBytes(TPictureFormat::Gif)) });
+    AnswerShownChoice();
+    TimeOutInsideWindowOf(QStringLiteral("ExhibitButton"));
+
+    EXPECT_EQ(OpenClass, QStringLiteral("TExhibitForm"));
+    EXPECT_TRUE(OpenWindow.isNull());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(Events, 1);
+    EXPECT_EQ(Boxes.Requests.size(), 1u);
+    const TDecodedResult result = Decoded();
+    EXPECT_TRUE(result.History.NotFinish);
+    EXPECT_EQ(result.Tables.at(0).Items.at(0).UserScore, 5);
+    EXPECT_FALSE(View().QuestionIsLoaded());
+    EXPECT_TRUE(Form->ResultsSentPage()->isVisibleTo(Form.get()));
+}
+
+TEST_F(ExamFinishViewWindowTest, SetTimeOutInsideACaseStudyWindowShowsTheNextSetUntouched)
+{
+    TExamEntryBuilder entry;
+    entry.CaseStudy().Title(QStringLiteral("Plant")).Settings(Bit(9));
+    const auto question = [](const QString& text) {
+        return Choice(5)
+            .Text(Doc(text), Doc(QStringLiteral("Because.")))
+            .CaseStudy(QStringLiteral("Plant"), Doc(QStringLiteral("Two pumps.")));
+    };
+    LoadQuestions(std::move(entry), { question(QStringLiteral("First")), question(QStringLiteral("Second")) });
+    AnswerShownChoice();
+    TimeOutInsideWindowOf(QStringLiteral("CaseStudyButton"));
+
+    EXPECT_EQ(OpenClass, QStringLiteral("TCaseStudyForm"));
+    EXPECT_TRUE(OpenWindow.isNull());
+    EXPECT_EQ(Events, 0);
+    EXPECT_EQ(Form->QuestionsetIndex(), 1);
+    EXPECT_EQ(Form->GetQuestionTableItemCollection(0).QuestionTableItem(0).UserScore(), 5);
+    EXPECT_TRUE(View().QuestionIsLoaded());
+    EXPECT_TRUE(View().GetRichView()->SearchText(QStringLiteral("Second"), true, false));
+    EXPECT_EQ(View().UserScore(), 0);
+    EXPECT_TRUE(Form->TimerLocal->isActive());
+}
+
+TEST_F(ExamFinishViewWindowTest, TimeOutInsideAViewsWarningBoxEndsTheAttemptOnce)
+{
+    LoadQuestions(Entry(Bit(9)),
+        { TQuestionBuilder(qtMultipleChoiceMultiple)
+                .Section(1)
+                .Complexity(5)
+                .Choices({ {}, {}, {} }, QStringLiteral("B"))
+                .LimitRightChoiceCount() });
+    AnswerShownChoice();
+    Boxes.WhileOpen = [this](const TMessageBoxRequest& request) {
+        if (request.Flags == MB_ICONWARNING)
+            Tick(*this, 61);
+    };
+    QAbstractButton* another = nullptr;
+    for (QCheckBox* box : View().findChildren<QCheckBox*>())
+        if (!box->isChecked())
+            another = box;
+    ASSERT_NE(another, nullptr);
+    another->click();
+    RunQueuedCalls();
+
+    ASSERT_EQ(Boxes.Requests.size(), 2u);
+    EXPECT_EQ(Boxes.Requests[0].Flags, MB_ICONWARNING);
+    EXPECT_EQ(Events, 1);
+    EXPECT_TRUE(Decoded().History.NotFinish);
+    EXPECT_EQ(Decoded().Tables.at(0).Items.at(0).UserScore, 5);
+    EXPECT_FALSE(View().QuestionIsLoaded());
 }
 
 } // namespace
