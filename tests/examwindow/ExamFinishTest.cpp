@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -398,27 +399,15 @@ TEST_F(ExamFinishTest, Screenshots)
 
 namespace {
 
-TEST_F(ExamFinishTest, WorthlessItemsPassAZeroPassingScoreWithoutLinkedPeople)
+TEST_F(ExamFinishTest, UnlinkedPeopleGiveAnEmptyNameAndNoGroup)
 {
     Form->SetCandidate(nullptr);
-    EntryBuilder = Entry(Bit(8));
-    const QByteArray data = TLaunchDataBuilder(EntryBuilder)
-                                .Properties(TFilePropertiesBuilder().Exam(QStringLiteral("70-3"), QStringLiteral("Ex")))
-                                .List()
-                                .Question(Choice(0))
-                                .Question(Blank(0))
-                                .Bytes();
-    TMemoryStream stream(data);
-    ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+    Load(Bit(8));
     Boxes.Answers = { IDYES };
     Form->acEnd->trigger();
     ASSERT_EQ(Events, 1);
-    const TDecodedResult result = Decoded();
-    EXPECT_EQ(result.History.CandidateScore, 0);
-    EXPECT_TRUE(result.History.Grade);
-    EXPECT_TRUE(result.History.CandidateName.isEmpty());
-    ASSERT_EQ(result.History.Sections.size(), 1u);
-    EXPECT_EQ(result.History.Sections[0].PercentCorrect, 100);
+    EXPECT_TRUE(Decoded().History.CandidateName.isEmpty());
+    EXPECT_EQ(Form->ViewState(), vsScoreReport);
     EXPECT_EQ(Boxes.Requests.size(), 1u);
 }
 
@@ -552,5 +541,104 @@ TEST_F(ExamFinishViewWindowTest, TimeOutInsideAViewsWarningBoxEndsTheAttemptOnce
     EXPECT_EQ(Decoded().Tables.at(0).Items.at(0).UserScore, 5);
     EXPECT_FALSE(View().QuestionIsLoaded());
 }
+
+} // namespace
+
+namespace {
+
+enum class TAnswer { None, Right, Wrong };
+
+struct TScoredItem {
+    int32_t Points;
+    TAnswer Answer;
+    int32_t Section = 1;
+};
+
+std::vector<TScoredItem> Repeated(int count, const TScoredItem& item)
+{
+    return std::vector<TScoredItem>(size_t(count), item);
+}
+
+std::vector<TScoredItem> Joined(std::vector<TScoredItem> first, const std::vector<TScoredItem>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+struct TScenarioRow {
+    const char* Name;
+    std::vector<TScoredItem> Items;
+    std::vector<int32_t> EntrySections;
+    int32_t PassingScore;
+    int32_t Score;
+    bool Passed;
+    // Count and percent of each entry section, in the entry's order.
+    std::vector<std::pair<int32_t, int32_t>> SectionRows;
+};
+
+class ExamFinishScenario : public ExamFinishTest, public ::testing::WithParamInterface<TScenarioRow> { };
+
+TEST_P(ExamFinishScenario, ScoresGradesAndSectionsInTheSentResult)
+{
+    const TScenarioRow& row = GetParam();
+    EntryBuilder = TExamEntryBuilder();
+    EntryBuilder.Title(QStringLiteral("Ex")).Settings(0);
+    for (const int32_t section : row.EntrySections) {
+        const auto inSection = std::count_if(
+            row.Items.begin(), row.Items.end(), [section](const TScoredItem& item) { return item.Section == section; });
+        EntryBuilder.Section(section, QStringLiteral("S%1").arg(section), int32_t(inSection));
+    }
+    TLaunchDataBuilder data(EntryBuilder);
+    data.Properties(
+            TFilePropertiesBuilder().Exam(QStringLiteral("70-5"), QStringLiteral("Ex")).PassingScore(row.PassingScore))
+        .List();
+    for (const TScoredItem& item : row.Items)
+        data.Question(Choice(item.Points).Section(item.Section));
+    TMemoryStream stream(data.Bytes());
+    ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+
+    for (size_t position = 0; position < row.Items.size(); ++position) {
+        ASSERT_EQ(Form->CurrentQuestionIndex(), int(position));
+        if (row.Items[position].Answer != TAnswer::None)
+            Form->FrameCollection()->MultipleChoiceViewFrame()->SetChoiceChecked(
+                row.Items[position].Answer == TAnswer::Right ? 1 : 0, true);
+        Form->acNextItem->trigger();
+    }
+    Boxes.Answers = { IDYES };
+    Form->acEnd->trigger();
+
+    ASSERT_EQ(Events, 1);
+    const TDecodedResult result = Decoded();
+    EXPECT_EQ(result.History.CandidateScore, row.Score);
+    EXPECT_EQ(result.History.Grade, row.Passed);
+    EXPECT_EQ(result.History.PassingScore, row.PassingScore);
+    EXPECT_FALSE(result.History.NotFinish);
+    std::vector<std::pair<int32_t, int32_t>> sections;
+    for (const TDecodedSection& section : result.History.Sections)
+        sections.emplace_back(section.QuestionCount, section.PercentCorrect);
+    EXPECT_EQ(sections, row.SectionRows);
+    ASSERT_EQ(result.Tables.size(), 1u);
+    ASSERT_EQ(result.Tables[0].Items.size(), row.Items.size());
+    for (size_t position = 0; position < row.Items.size(); ++position)
+        EXPECT_EQ(result.Tables[0].Items[position].Incomplete, row.Items[position].Answer == TAnswer::None)
+            << position;
+    EXPECT_EQ(Form->ViewState(), vsScoreReport);
+    EXPECT_TRUE(Form->ResultsSentPage()->isVisibleTo(Form.get()));
+}
+
+const TScenarioRow kScenarioRows[] = {
+    { "AllRight", Repeated(2, { 5, TAnswer::Right }), { 1 }, 700, 1000, true, { { 2, 100 } } },
+    { "OneOfSixteen", { { 1, TAnswer::Right }, { 15, TAnswer::Wrong } }, { 1 }, 700, 62, false, { { 2, 50 } } },
+    { "TwoHundredThreeOfFourHundred", { { 203, TAnswer::Right }, { 197, TAnswer::Wrong } }, { 1 }, 500, 508, true,
+        { { 2, 50 } } },
+    { "IncompleteAndASectionWithoutItems", { { 5, TAnswer::None }, { 3, TAnswer::Right } }, { 1, 2 }, 700, 375,
+        false, { { 2, 50 }, { 0, 0 } } },
+    { "FifteenOfTwentyFour", Joined(Repeated(15, { 1, TAnswer::Right }), Repeated(9, { 1, TAnswer::Wrong })), { 1 },
+        700, 625, false, { { 24, 62 } } },
+    { "WorthlessItemsPassAtZero", Repeated(2, { 0, TAnswer::None }), { 1 }, 0, 0, true, { { 2, 100 } } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExamFinishScenario, ::testing::ValuesIn(kScenarioRows),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
