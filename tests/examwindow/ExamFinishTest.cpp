@@ -1,5 +1,6 @@
 #include "examwindow/CustomScoreReport.h"
 #include "examwindow/ExamFormUnit.h"
+#include "examwindow/ItemReview.h"
 
 #include "foundation/QorStream.h"
 #include "platform/ComputerName.h"
@@ -640,5 +641,78 @@ const TScenarioRow kScenarioRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ExamFinishScenario, ::testing::ValuesIn(kScenarioRows),
     [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+
+namespace {
+
+class ExamFinishAfterTest : public ExamFinishTest, public ::testing::WithParamInterface<bool> {
+public:
+    // A case-study exam of two sets of two items, ended set by set with
+    // the first item of each answered right and the second of the first
+    // answered wrong.
+    void FinishTwoSets(int32_t settings)
+    {
+        EntryBuilder = TExamEntryBuilder();
+        EntryBuilder.CaseStudy().Title(QStringLiteral("Plant")).Settings(settings);
+        TLaunchDataBuilder data(EntryBuilder);
+        data.Properties(TFilePropertiesBuilder().CaseStudy().Exam(QStringLiteral("70-6"), QStringLiteral("Plant")));
+        for (int set = 0; set < 2; ++set)
+            data.List().Question(Choice(5), 0, 2 * set).Question(Choice(5), 0, 2 * set + 1);
+        TMemoryStream stream(data.Bytes());
+        ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+        Form->show();
+        Boxes.Answers = { IDYES, IDYES };
+        AnswerShownChoice();
+        Form->acNextItem->trigger();
+        View().SetChoiceChecked(0, true);
+        Form->acEnd->trigger();
+        AnswerShownChoice();
+        Form->acEnd->trigger();
+        ASSERT_EQ(Events, 1);
+        ASSERT_EQ(Boxes.Requests.size(), 2u);
+    }
+
+    TMultipleChoiceViewFrame& View() const { return *Form->FrameCollection()->MultipleChoiceViewFrame(); }
+
+    void ExpectShownItem(int set, int position, bool correct) const
+    {
+        SCOPED_TRACE(testing::Message() << "set " << set << ", item " << position);
+        EXPECT_EQ(Form->QuestionsetIndex(), set);
+        EXPECT_EQ(Form->CurrentQuestionIndex(), position);
+        EXPECT_TRUE(View().QuestionIsLoaded());
+        EXPECT_TRUE(View().AnswerIsVisible());
+        EXPECT_EQ(View().ShowAnswerButton() != nullptr, GetParam());
+        EXPECT_TRUE(Form->UserResponseStaticText->text().endsWith(correct ? u"(Correct)" : u"(Incorrect)"));
+        for (int cell = 0; cell < 2; ++cell)
+            EXPECT_EQ(Form->ItemReview()->GetReviewItem(cell)->IsCorrect, cell == 0) << cell;
+    }
+};
+
+TEST_P(ExamFinishAfterTest, ReviewCrossesTheSetsWithAnswersShownAndExitCloses)
+{
+    FinishTwoSets(Bit(3) | Bit(8) | (GetParam() ? Bit(6) : 0));
+    EXPECT_EQ(Form->ViewState(), vsScoreReport);
+    EXPECT_EQ(Form->acEnd->text(), QStringLiteral("E&xit"));
+
+    Form->acReview->trigger();
+    EXPECT_EQ(Form->ViewState(), vsCaseStudyReview);
+    Form->ItemReview()->OnItemReviewSelect()(Form->ItemReview(), 0);
+    ExpectShownItem(1, 0, true);
+    ASSERT_TRUE(Form->acPreviousItem->isEnabled());
+    Form->acPreviousItem->trigger();
+    ExpectShownItem(0, 1, false);
+    ASSERT_TRUE(Form->acNextItem->isEnabled());
+    Form->acNextItem->trigger();
+    ExpectShownItem(1, 0, true);
+
+    Form->acEnd->trigger();
+    EXPECT_EQ(Boxes.Requests.size(), 2u);
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Events, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewAnswers, ExamFinishAfterTest, ::testing::Bool(),
+    [](const auto& info) { return std::string(info.param ? "WithBitSix" : "WithoutBitSix"); });
 
 } // namespace
