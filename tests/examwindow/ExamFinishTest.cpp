@@ -51,10 +51,10 @@ TQuestionBuilder Blank(int32_t points)
     return TQuestionBuilder(qtFillInTheBlank).Section(1).Complexity(points).Answers({ QStringLiteral("x") });
 }
 
-TExamEntryBuilder Entry(int32_t settings)
+TExamEntryBuilder Entry(int32_t settings, int32_t minutes = 1)
 {
     TExamEntryBuilder entry;
-    entry.Title(QStringLiteral("Ex")).Settings(settings).TimeLimit(1).Section(1, QStringLiteral("Net"), 2);
+    entry.Title(QStringLiteral("Ex")).Settings(settings).TimeLimit(minutes).Section(1, QStringLiteral("Net"), 2);
     return entry;
 }
 
@@ -74,6 +74,12 @@ public:
     {
         SetComputerNameSource([] { return QStringLiteral("PC1"); });
         Candidate.SetName(QStringLiteral("Ann"));
+        NewForm();
+    }
+    ~ExamFinishTest() override { SetComputerNameSource(nullptr); }
+
+    void NewForm()
+    {
         Form = CreateQorForm<TExamForm>();
         Form->SetClock([] { return kEndMoment; });
         Form->SetMonotonicClock([this] { return Milliseconds; });
@@ -89,11 +95,10 @@ public:
         });
         Form->resize(1028, 643);
     }
-    ~ExamFinishTest() override { SetComputerNameSource(nullptr); }
 
-    void Load(int32_t settings)
+    void Load(int32_t settings, int32_t minutes = 1)
     {
-        EntryBuilder = Entry(settings);
+        EntryBuilder = Entry(settings, minutes);
         const QByteArray data = TLaunchDataBuilder(EntryBuilder)
                                     .Properties(TFilePropertiesBuilder().Exam(QStringLiteral("70-1"), QStringLiteral("Ex")).PassingScore(700))
                                     .List()
@@ -238,16 +243,39 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExamFinishEnding, ::testing::ValuesIn(kEndRows),
 
 TEST_F(ExamFinishTest, TimerLabelCountsDownAndTurnsRed)
 {
-    Load(Bit(9));
-    EXPECT_TRUE(Form->TimerLocal->isActive());
-    Tick(*this, 1);
-    EXPECT_EQ(Form->TimerStaticText->text(), QStringLiteral("Time Remaining:  0:00:59"));
-    EXPECT_EQ(Form->TimerStaticText->styleSheet(), QStringLiteral("color: red"));
-    Tick(*this, 59);
-    EXPECT_TRUE(Boxes.Requests.empty());
-    Tick(*this, 1);
-    ASSERT_EQ(Boxes.Requests.size(), 1u);
-    EXPECT_EQ(Boxes.Requests[0].Text, QStringLiteral("Your time has expired. Press OK to end the exam."));
+    struct TRow {
+        const char* Name;
+        int32_t Minutes;
+        int Ticks;
+        // Null once the time is out: the box has come up instead.
+        const char* Remaining;
+        bool Red;
+    };
+    const TRow rows[] = {
+        { "OneMinuteLoaded", 1, 0, " 0:01:00", true },
+        { "OneMinuteFirstTick", 1, 1, " 0:00:59", true },
+        { "OneMinuteLastSecond", 1, 60, " 0:00:00", true },
+        { "OneMinuteTimeOut", 1, 61, nullptr, false },
+        { "FourMinutesAboveThreeLeft", 4, 59, " 0:03:01", false },
+        { "FourMinutesThreeLeft", 4, 60, " 0:03:00", true },
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        NewForm();
+        Boxes.Requests.clear();
+        Load(Bit(9), row.Minutes);
+        Tick(*this, row.Ticks);
+        if (!row.Remaining) {
+            ASSERT_EQ(Boxes.Requests.size(), 1u);
+            EXPECT_EQ(Boxes.Requests[0].Text, QStringLiteral("Your time has expired. Press OK to end the exam."));
+            EXPECT_FALSE(Form->TimerLocal->isActive());
+            continue;
+        }
+        EXPECT_TRUE(Boxes.Requests.empty());
+        EXPECT_TRUE(Form->TimerLocal->isActive());
+        EXPECT_EQ(Form->TimerStaticText->text(), QStringLiteral("Time Remaining: ") + QLatin1String(row.Remaining));
+        EXPECT_EQ(Form->TimerStaticText->styleSheet(), row.Red ? QStringLiteral("color: red") : QString());
+    }
 }
 
 TEST_F(ExamFinishTest, ResultsPageSaysSoWhenTheServerDidNotTakeThem)
@@ -383,12 +411,7 @@ TEST_F(ExamFinishTest, Screenshots)
     finish(*Form);
     EXPECT_TRUE(Form->grab().save(folder.filePath(QStringLiteral("exam-results-sent.png"))));
 
-    Form = CreateQorForm<TExamForm>();
-    Form->SetClock([] { return kEndMoment; });
-    Form->SetMonotonicClock([this] { return Milliseconds; });
-    Form->SetCandidate(&Candidate);
-    Form->SetRequestStreamLink(&Request);
-    Form->resize(1028, 643);
+    NewForm();
     Load(Bit(8) | Bit(9));
     Milliseconds = 754'000;
     finish(*Form);
