@@ -456,15 +456,17 @@ QByteArray Doc(const QString& text)
 
 class ExamFinishViewWindowTest : public ExamFinishTest {
 public:
-    void LoadQuestions(TExamEntryBuilder entry, const std::vector<TQuestionBuilder>& sets)
+    // One question in one list, or each question in a list of its own
+    // with a limit of one minute (a case-study entry).
+    void LoadQuestions(TExamEntryBuilder entry, const std::vector<TQuestionBuilder>& questions)
     {
         EntryBuilder = std::move(entry);
         TLaunchDataBuilder data(EntryBuilder);
         data.Properties(TFilePropertiesBuilder().Exam(QStringLiteral("70-4"), QStringLiteral("Ex")));
-        if (sets.size() == 1)
+        if (questions.size() == 1)
             data.List();
-        for (const TQuestionBuilder& question : sets) {
-            if (sets.size() > 1)
+        for (const TQuestionBuilder& question : questions) {
+            if (questions.size() > 1)
                 data.List(1);
             data.Question(question);
         }
