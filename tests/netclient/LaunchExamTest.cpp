@@ -68,13 +68,6 @@ QByteArray PlainExamData()
         .Bytes();
 }
 
-QByteArray ExamDataWithoutItems()
-{
-    TExamEntryBuilder entry;
-    entry.Title(QStringLiteral("Ex")).Settings(0);
-    return TLaunchDataBuilder(entry).List().Bytes();
-}
-
 TFontInfo Font(const char* name)
 {
     TFontInfo font;
@@ -320,7 +313,7 @@ TEST_F(LaunchExamTest, AReplyThatCannotBeShownIsWithdrawn)
         QByteArray blocks;
         QString box;
     } rows[] = {
-        { "ExamWithoutItems", ExamDataWithoutItems(), {}, kNoQuestions },
+        { "ExamWithoutItems", ExamDataWithoutItems(QStringLiteral("Ex"), SampleGuid()), {}, kNoQuestions },
         { "ExamDataCut", exam.left(exam.size() / 2), {}, kInvalidFormat },
         { "StylesBlockBroken", exam, TaggedSizedBlock(QStringLiteral("STYLES"), HexBytes("01 00 00 00")),
             kInvalidFormat },
