@@ -268,3 +268,8 @@ bool TQorNetworkInteraction::SetCandidateNewPassword(const TCandidate& ACandidat
     ShowWarning(nullptr, message);
     return true;
 }
+
+bool TQorNetworkInteraction::LaunchExam(TStream*)
+{
+    return false;
+}

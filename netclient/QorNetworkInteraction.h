@@ -79,6 +79,9 @@ public:
     // change, else as an error; true only when it took it.
     bool SetCandidateNewPassword(const TCandidate& ACandidate, const QString& APassword);
 
+    // Runs the exam the selection record names; false when it did not run.
+    bool LaunchExam(TStream* ASelectCandidate);
+
     TExchangeEnd LastExchangeEnd() const { return FExchangeEnd; }
     bool LastConnectionWasSuccessfull() const { return FLastConnectionWasSuccessfull; }
     // Present only while an exchange runs.
