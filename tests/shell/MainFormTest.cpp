@@ -1,3 +1,4 @@
+#include "examwindow/ExamFormUnit.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorGlobal.h"
 #include "foundation/QorListView.h"
@@ -480,6 +481,34 @@ TEST_F(MainForm, NewStudentAskesTheTeacherFirstWhenTheServerSaysSo)
     }
 }
 
+TEST_F(MainForm, CloseDuringAnExamGoesToTheExamWindow)
+{
+    const std::unique_ptr<TQorClientMainForm> form = Connected();
+    bool closed = false;
+    QObject::connect(form.get(), &TQorClientMainForm::Closed, [&] { closed = true; });
+    form->hide();
+    TExamForm examWindow;
+    examWindow.show();
+    // A box in front of the exam window must not take the close instead.
+    QDialog box(&examWindow);
+    box.show();
+
+    boxes.Requests.clear();
+    EXPECT_FALSE(form->close());
+    QCoreApplication::processEvents();
+    // End's confirmation, answered No: the exam goes on.
+    ASSERT_EQ(boxes.Requests.size(), 1u);
+    EXPECT_EQ(boxes.Requests[0].Flags & 0x0F, MB_YESNO);
+    EXPECT_EQ(boxes.Requests[0].Owner, &examWindow);
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_TRUE(examWindow.isVisible());
+    EXPECT_FALSE(closed);
+
+    form->show();
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(closed);
+}
+
 // The store's languages with a custom one whose title holds "&", which is
 // the last of the list and the one the registry chose.
 class LanguageMenu : public MainForm
@@ -575,6 +604,27 @@ TEST_F(LanguageMenu, ChoosingALanguage)
                                                      : QStringLiteral("The new student was added successfully."))
             << row.name;
     }
+}
+
+TEST_F(LanguageMenu, ShutDownWritesTheSettingsAndThenTheLanguageChoice)
+{
+    {
+        const std::unique_ptr<TQorClientMainForm> form = Create({ QStringLiteral("examhost:2500") });
+        form->show();
+        form->resize(700, 350);
+        QCoreApplication::processEvents();
+        RadioItems(*form).at(1)->trigger();
+        EXPECT_TRUE(form->isVisible());
+    }
+    TClientSettings written;
+    written.LoadFromFile(SettingsFile());
+    EXPECT_EQ(written.ServerHostName(), QStringLiteral("examhost"));
+    EXPECT_EQ(written.ServerPort(), 2500);
+    EXPECT_EQ(written.MainFormPlacement().Width, 700);
+    const std::unique_ptr<TQorClientLocalizationStore> store
+        = TLocalizationStore::Create<TQorClientLocalizationStore>(&FDatabase, Registry());
+    EXPECT_EQ(store->GetCurrentLanguageTitle(), QStringLiteral("English"));
+    EXPECT_EQ(ClientLocalizationStore, nullptr);
 }
 
 } // namespace
