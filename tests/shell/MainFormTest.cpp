@@ -11,6 +11,7 @@
 #include "shell/MainFormUnit.h"
 #include "shell/NewCandidateFormUnit.h"
 #include "shell/QorClientSettings.h"
+#include "tests/shell/DialogTestSupport.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tools/testserver/TestServer.h"
 
@@ -507,6 +508,17 @@ TEST_F(MainForm, CloseDuringAnExamGoesToTheExamWindow)
     form->show();
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(closed);
+}
+
+TEST_F(MainForm, Screenshot)
+{
+    const QString folder = ScreenshotFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
+    const std::unique_ptr<TQorClientMainForm> form = Connected();
+    form->resize(740, 372);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(QDir(folder).filePath(QStringLiteral("main-window.png"))));
 }
 
 // The store's languages with a custom one whose title holds "&", which is
