@@ -15,6 +15,7 @@
 #include "platform/MessageBoxSink.h"
 #include "shell/AdministratorPasswordFormUnit.h"
 #include "shell/CandidateSelectFormUnit.h"
+#include "shell/ConnectionFormUnit.h"
 #include "shell/NewCandidateFormUnit.h"
 #include "shell/QorClientSettings.h"
 
@@ -92,7 +93,38 @@ QWidget* RunningExamWindow(const QWidget* mainForm)
     return nullptr;
 }
 
+class TConnectionFormDialog : public TConnectionDialog
+{
+public:
+    explicit TConnectionFormDialog(const TConnectionDialogSetup& setup)
+        : FRecentServers(setup.RecentServers)
+        , FForm(CreateQorForm<TConnectionForm>(setup.Owner))
+    {
+        FForm->SetServerName(setup.ServerName);
+        FForm->SetRecentServers(&FRecentServers);
+        FForm->SetPort(setup.Port);
+        FForm->SetConnectionTimeLimit(setup.ConnectionTimeLimit);
+    }
+
+    std::optional<TConnectionChoice> Execute() override
+    {
+        if (FForm->exec() != QDialog::Accepted)
+            return std::nullopt;
+        const int32_t port = FForm->Port();
+        return TConnectionChoice { FForm->ServerName(), port, FForm->ConnectionTimeLimit() };
+    }
+
+private:
+    QStringList FRecentServers;
+    std::unique_ptr<TConnectionForm> FForm;
+};
+
 } // namespace
+
+std::unique_ptr<TConnectionDialog> CreateConnectionFormDialog(const TConnectionDialogSetup& setup)
+{
+    return std::make_unique<TConnectionFormDialog>(setup);
+}
 
 TMainFormLayout LayOutMainForm(int clientWidth, int widestCaption, const QPoint& listPos, int examsPanelHeight)
 {
@@ -546,8 +578,6 @@ void TQorClientMainForm::RefreshOrConnect()
 
 bool TQorClientMainForm::ShowConnectionDialog()
 {
-    if (!FSetup.ConnectionDialog)
-        return false;
     const std::unique_ptr<TConnectionDialog> dialog = FSetup.ConnectionDialog({ this, FClientSettings->ServerHostName(),
         FClientSettings->RecentServers(), FClientSettings->ServerPort(), FClientSettings->ConnectingTimeLimit() });
     for (;;) {

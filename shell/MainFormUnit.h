@@ -87,6 +87,9 @@ public:
 };
 using TConnectionDialogFactory = std::function<std::unique_ptr<TConnectionDialog>(const TConnectionDialogSetup&)>;
 
+// The program's connection dialog, owned by the setup's owner.
+std::unique_ptr<TConnectionDialog> CreateConnectionFormDialog(const TConnectionDialogSetup& setup);
+
 // What the main window takes from the process; tests give their own.
 struct TClientMainFormSetup
 {
@@ -101,8 +104,7 @@ struct TClientMainFormSetup
     QString ProgramFolder;
     // Starts the program again once this process has ended; raises when it cannot.
     std::function<void()> RestartProgram;
-    // Unset: no dialog, as if the user cancelled.
-    TConnectionDialogFactory ConnectionDialog;
+    TConnectionDialogFactory ConnectionDialog = CreateConnectionFormDialog;
 };
 
 // The process's own: its arguments, client.ini, registry, shared database,

@@ -8,6 +8,7 @@
 #include "platform/SQLiteDatabase.h"
 #include "shell/AdministratorPasswordFormUnit.h"
 #include "shell/CandidateSelectFormUnit.h"
+#include "shell/ConnectionFormUnit.h"
 #include "shell/MainFormUnit.h"
 #include "shell/NewCandidateFormUnit.h"
 #include "shell/QorClientSettings.h"
@@ -22,7 +23,6 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,48 +35,45 @@
 
 namespace {
 
-// Answers the modal dialogs that open while it lives, the exchange's status
-// window aside: each new one gets the next step, or is cancelled once the
-// steps have run out. Records each dialog's class.
-class TDialogScript
+// Answers the dialogs shown while it lives, the exchange's status window
+// aside: each showing gets the next step once its loop runs, or Cancel once
+// the steps have run out. Records each showing's class. A step that leaves
+// its dialog open has it cancelled a while later, so no test waits forever.
+class TDialogScript : public QObject
 {
 public:
-    TDialogScript()
-    {
-        QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] { Poll(); });
-        FTimer.start(10);
-    }
+    TDialogScript() { qApp->installEventFilter(this); }
+    ~TDialogScript() override { qApp->removeEventFilter(this); }
 
     std::deque<std::function<void(QDialog&)>> Steps;
     QStringList Seen;
 
-private:
-    void Poll()
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || qobject_cast<TConnectionStatusForm*>(dialog))
-            return;
-        if (dialog == FLast) {
-            // A step that left its dialog open would hold the test forever.
-            if (++FPollsOnLast > 200)
-                dialog->reject();
-            return;
-        }
-        FLast = dialog;
-        FPollsOnLast = 0;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() != QEvent::Show || !dialog || !dialog->isWindow()
+            || qobject_cast<TConnectionStatusForm*>(dialog))
+            return false;
         Seen.append(QString::fromLatin1(dialog->metaObject()->className()));
-        if (Steps.empty()) {
-            dialog->reject();
-            return;
+        std::function<void(QDialog&)> step = [](QDialog& shown) { shown.reject(); };
+        if (!Steps.empty()) {
+            step = std::move(Steps.front());
+            Steps.pop_front();
         }
-        const std::function<void(QDialog&)> step = std::move(Steps.front());
-        Steps.pop_front();
-        step(*dialog);
+        const int showing = ++FShowings;
+        QTimer::singleShot(0, dialog, [this, dialog, step, showing] {
+            step(*dialog);
+            QTimer::singleShot(3000, dialog, [this, dialog, showing] {
+                if (dialog->isVisible() && FShowings == showing)
+                    dialog->reject();
+            });
+        });
+        return false;
     }
 
-    QTimer FTimer;
-    QPointer<QDialog> FLast;
-    int FPollsOnLast = 0;
+private:
+    int FShowings = 0;
 };
 
 // A connection dialog that answers from a script: each showing takes the
@@ -104,6 +101,14 @@ private:
     std::deque<std::optional<TConnectionChoice>>& FChoices;
     int& FShowings;
 };
+
+// A loopback port that nothing listens on.
+int ClosedPortOfThisHost()
+{
+    TTestServer probe;
+    probe.Listen(0);
+    return int(probe.Port());
+}
 
 void TeacherSignsIn(QDialog& dialog)
 {
@@ -303,11 +308,7 @@ TEST_F(MainForm, UpdateMessageShowsOnceBeforeTheConnection)
 
 TEST_F(MainForm, ConnectLoop)
 {
-    const int closedPort = [] {
-        TTestServer probe;
-        probe.Listen(0);
-        return int(probe.Port());
-    }();
+    const int closedPort = ClosedPortOfThisHost();
     struct Row
     {
         const char* name;
@@ -370,24 +371,100 @@ TEST_F(MainForm, ConnectLoop)
     }
 }
 
-TEST_F(MainForm, ServerAlreadyAmongTheRecentOnesInAnotherCaseIsNotAddedAgain)
+TEST_F(MainForm, ConnectLoopThroughTheConnectionDialog)
 {
-    TClientSettings settings;
-    settings.RecentServers() = { QStringLiteral("LOCALHOST"), QStringLiteral("alpha") };
-    settings.SaveToFile(SettingsFile());
-    choices = { TConnectionChoice { QStringLiteral("localhost"), int32_t(server.Port()), 25 } };
-    const std::unique_ptr<TQorClientMainForm> form = Create();
-    ShowAndActivate(*form);
+    const QString port = QString::number(server.Port());
+    const QString unreachable = QStringLiteral("Unable to connect to 127.0.0.1. Make sure that Qor Server is launched "
+                                               "on the specified computer.");
+    struct Typing
+    {
+        QString server;
+        QString port;
+    };
+    struct Row
+    {
+        const char* name;
+        bool storedUnreachable;
+        std::vector<Typing> typings; // each then OK; Cancel once they have run out
+        QStringList boxes;
+        int showings;
+        int exams;
+        QString storedServer;
+        QString title;
+    };
+    const QString connected = QStringLiteral("Qor Client");
+    const QString notConnected = QStringLiteral("Qor Client - not connected");
+    const std::vector<Row> rows = {
+        { "no stored server: the dialog at once; Cancel changes nothing", false, {}, {}, 1, 0, QString(), connected },
+        { "stored but unreachable: the warning, then the dialog", true, {}, { unreachable }, 1, 0,
+            QStringLiteral("127.0.0.1"), notConnected },
+        { "empty name: its warning, and the dialog stays", false, { { QString(), port } },
+            { QStringLiteral("You must enter a server name.") }, 1, 0, QString(), connected },
+        { "empty port: its warning, and no request", false, { { QStringLiteral("127.0.0.1"), QString() } },
+            { QStringLiteral("You must enter a port number.") }, 1, 0, QString(), connected },
+        { "port 99999: the connection warning, then the dialog again", false,
+            { { QStringLiteral("127.0.0.1"), QStringLiteral("99999") } }, { unreachable }, 2, 0, QString(),
+            notConnected },
+        { "success: stored lower-cased, not added again to the recent servers", false,
+            { { QStringLiteral("  LocalHost "), port } }, {}, 1, 2, QStringLiteral("localhost"), connected },
+    };
+    for (const Row& row : rows) {
+        TClientSettings stored;
+        if (row.storedUnreachable) {
+            stored.SetServerHostName(QStringLiteral("127.0.0.1"));
+            stored.SetServerPort(ClosedPortOfThisHost());
+        }
+        stored.RecentServers() = { QStringLiteral("LOCALHOST"), QStringLiteral("beta"), QStringLiteral("alpha") };
+        stored.SaveToFile(SettingsFile());
+        const TMainFormPlacement placement = stored.MainFormPlacement();
+        server.ClearRequests();
+        boxes.Requests.clear();
+        TDialogScript dialogs;
+        QStringList offered;
+        for (const Typing& typing : row.typings)
+            dialogs.Steps.push_back([&offered, typing](QDialog& dialog) {
+                auto& form = static_cast<TConnectionForm&>(dialog);
+                for (int i = 0; i < form.ServerComboBox->count(); ++i)
+                    offered.append(form.ServerComboBox->itemText(i));
+                form.ServerComboBox->setEditText(typing.server);
+                form.PortEdit->setText(typing.port);
+                form.OKButton->click();
+                if (form.isVisible())
+                    form.reject();
+            });
+        std::vector<int> showingsAtBox;
+        boxes.WhileOpen = [&](const TMessageBoxRequest&) { showingsAtBox.push_back(int(dialogs.Seen.size())); };
+        TClientMainFormSetup setup = Setup();
+        setup.ConnectionDialog = CreateConnectionFormDialog;
+        const std::unique_ptr<TQorClientMainForm> form = CreateQorForm<TQorClientMainForm>(std::move(setup));
+        form->show();
+        form->resize(placement.Width - 100, placement.Height - 50);
+        QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
+        boxes.WhileOpen = nullptr;
 
-    ASSERT_EQ(dialogSetups.size(), 1u);
-    EXPECT_EQ(dialogSetups[0].RecentServers, (QStringList { QStringLiteral("LOCALHOST"), QStringLiteral("alpha") }));
-    EXPECT_EQ(dialogSetups[0].Port, 2424);
-    EXPECT_EQ(dialogSetups[0].ConnectionTimeLimit, 25);
-    if (form->ExamListView->topLevelItemCount() == 0)
-        GTEST_SKIP() << "localhost does not reach the loopback server here";
-    EXPECT_EQ(form->ClientSettings().ServerHostName(), QStringLiteral("localhost"));
-    EXPECT_EQ(form->ClientSettings().RecentServers(),
-        (QStringList { QStringLiteral("LOCALHOST"), QStringLiteral("alpha") }));
+        EXPECT_EQ(dialogs.Seen, QStringList(row.showings, QStringLiteral("TConnectionForm"))) << row.name;
+        QStringList texts;
+        for (const TMessageBoxRequest& box : boxes.Requests)
+            texts.append(box.Text);
+        EXPECT_EQ(texts, row.boxes) << row.name;
+        if (row.storedUnreachable) {
+            EXPECT_EQ(showingsAtBox, std::vector<int> { 0 }) << row.name;
+        }
+        EXPECT_EQ(int(server.Requests().size()), row.exams > 0 ? 1 : 0) << row.name;
+        EXPECT_EQ(form->ExamListView->topLevelItemCount(), row.exams) << row.name;
+        EXPECT_EQ(form->windowTitle(), row.title) << row.name;
+        EXPECT_EQ(form->ClientSettings().ServerHostName(), row.storedServer) << row.name;
+        const QStringList recent { QStringLiteral("LOCALHOST"), QStringLiteral("beta"), QStringLiteral("alpha") };
+        EXPECT_EQ(form->ClientSettings().RecentServers(), recent) << row.name;
+        TClientSettings written;
+        written.LoadFromFile(SettingsFile());
+        EXPECT_EQ(written.ServerHostName(), row.exams > 0 ? row.storedServer : stored.ServerHostName()) << row.name;
+        EXPECT_EQ(written.MainFormPlacement(), placement) << row.name;
+        if (!row.typings.empty()) {
+            EXPECT_EQ(offered, (QStringList { QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("LOCALHOST") }))
+                << row.name;
+        }
+    }
 }
 
 TEST_F(MainForm, DoubleClickStartsBeginExamOnlyOnARow)
