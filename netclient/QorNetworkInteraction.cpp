@@ -1,6 +1,8 @@
 #include "QorNetworkInteraction.h"
 
 #include "examdoc/RecordChecks.h"
+#include "examwindow/CustomScoreReport.h"
+#include "examwindow/ExamFormUnit.h"
 #include "foundation/LocalizationUtils.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorMessageDialog.h"
@@ -8,22 +10,57 @@
 #include "foundation/QorStream.h"
 #include "netclient/ConnectionStatusFormUnit.h"
 #include "netclient/QorServerRecords.h"
+#include "platform/ComputerName.h"
 #include "platform/Exceptions.h"
+#include "platform/MessageBoxSink.h"
 
+#include <QDir>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScopeGuard>
+#include <QStandardPaths>
 
 #include <exception>
 
 namespace {
 
 constexpr TPacketType kRefreshExamListRequest = 1;
+constexpr TPacketType kLaunchExamRequest = 3;
 // The results request asks its own question when it cannot reach the server.
 constexpr TPacketType kSendExamResultsRequest = 9;
 constexpr TPacketType kAddCandidateRequest = 13;
 constexpr TPacketType kRejectExamRequest = 17;
 constexpr TPacketType kSetCandidateNewPasswordRequest = 19;
+
+// The server's results codes for a result it did not take.
+constexpr uint32_t kAttemptRejected = 128;
+constexpr uint32_t kResultNotSaved = 130;
+
+// The box of a launch code other than 0.
+struct TLaunchRefusal
+{
+    const char* Key;
+    bool Error;
+};
+
+TLaunchRefusal LaunchRefusal(uint32_t ACode)
+{
+    switch (ACode) {
+    case 1: return { "CLIENT_ER_EXAM_NOT_FOUND", true };
+    case 2: return { "CLIENT_ER_EXAM_IS_NOT_ACTIVE", true };
+    case 3: return { "CLIENT_ER_EXAM_FILE_NOT_FOUND", true };
+    case 4: return { "CLIENT_ER_EXAM_FILE_IS_CORRUPT", true };
+    case 5: return { "CLIENT_ER_EXAM_FILE_IS_EMPTY", true };
+    case 6: return { "CLIENT_ER_STUDENT_NOT_FOUND", true };
+    case 10: return { "CLIENT_ER_NEEDED_MEMBERSHIP", true };
+    case 11: return { "CLIENT_ER_NO_GROUP_OR_STUDENT_NOT_IN_GROUP", true };
+    case 12: return { "CLIENT_GROUP_CANNOT_TAKE_PART_IN_EXAM", true };
+    case 131: return { "SRC_EXAM_ATTEMPT_LIMIT_MESSAGE", false };
+    default: return { "CLIENT_ER_EXAM_CANNOT_START", false };
+    }
+}
 
 } // namespace
 
@@ -269,7 +306,182 @@ bool TQorNetworkInteraction::SetCandidateNewPassword(const TCandidate& ACandidat
     return true;
 }
 
-bool TQorNetworkInteraction::LaunchExam(TStream*)
+bool TQorNetworkInteraction::LaunchExam(TStream* ASelectCandidate)
 {
+    TGUID candidateGUID {};
+    if (ASelectCandidate) {
+        // The password the record may carry is the dialog's affair: it is
+        // neither read nor kept.
+        const auto emptySelection = qScopeGuard([ASelectCandidate] {
+            ASelectCandidate->SetSize(0);
+            ASelectCandidate->SetPosition(0);
+        });
+        try {
+            ASelectCandidate->SetPosition(0);
+            ReadReplyData([&] {
+                if (ReadBoolean(*ASelectCandidate))
+                    SkipChecked(*ASelectCandidate, sizeof(TGUID));
+                ReadGUID(*ASelectCandidate, candidateGUID);
+            });
+        } catch (const EQorIncorrectFileFormat& error) {
+            ShowError(nullptr, error.Message());
+            return false;
+        }
+    }
+
+    FRequestStream->Clear();
+    WriteGUID(FClientExamList->GetCurrentExamGUID(), *FRequestStream);
+    WriteGUID(FSelectedCandidate ? FSelectedCandidate->GUID() : TGUID {}, *FRequestStream);
+    WriteString(ComputerName(), *FRequestStream);
+    WriteZeroInteger(*FRequestStream);
+    const bool result = PerformExchange(kLaunchExamRequest);
+    const auto emptyReply = qScopeGuard([this] { FResultStream->Clear(); });
+    if (!result)
+        return false;
+
+    uint32_t code = 0;
+    if (!ReadReply([&] {
+            ReadReplyData([&] {
+                code = ReadCardinal(*FResultStream);
+                if (code == 0)
+                    ReadGUID(*FResultStream, FAttemptGUID);
+            });
+        }))
+        return false;
+    if (code != 0) {
+        const TLaunchRefusal refusal = LaunchRefusal(code);
+        const QString text = LocalizedString(QString::fromLatin1(refusal.Key));
+        if (refusal.Error)
+            ShowError(nullptr, text);
+        else
+            ShowWarning(nullptr, text);
+        return true;
+    }
+    RunLaunchedExam(candidateGUID);
+    return true;
+}
+
+void TQorNetworkInteraction::RunLaunchedExam(const TGUID& ACandidateGUID)
+{
+    std::unique_ptr<TExamForm> examForm = CreateQorForm<TExamForm>(FClientForm);
+    examForm->SetCurrentExamGUID(FAttemptGUID);
+    examForm->SetCandidate(FSelectedCandidate);
+    examForm->SetOnEndExam([this](QObject* ASender) { SendExamResults(ASender); });
+    examForm->SetRequestStreamLink(FRequestStream.get());
+    examForm->SetCandidateGUID(ACandidateGUID);
+    examForm->SetScoreMode(FScoreMode);
+    examForm->SetCustomLogoLink(FCustomLogoLink);
+    examForm->SetGroupsContainerLink(FGroupsContainer.get());
+    examForm->SetCandidateContainer(FCandidatesContainer.get());
+    examForm->SetCustomScoreReportLink(FCustomScoreReportLink);
+    examForm->SetCGRelationsContainerLink(FCGRelationsContainer.get());
+
+    bool loaded = false;
+    try {
+        loaded = LoadLaunchedExam(*examForm);
+    } catch (...) {
+        // An attempt the student never saw must not stay open on the server.
+        RejectExam(FAttemptGUID);
+        throw;
+    }
+    if (!loaded) {
+        RejectExam(FAttemptGUID);
+        return;
+    }
+
+    examForm->setWindowState(examForm->windowState() | Qt::WindowMaximized);
+    // The exam window is the program's one window while it runs, and its
+    // caption the one the desktop shows for the program.
+    const QPointer<QWidget> clientForm = FClientForm;
+    const auto restoreClientForm = qScopeGuard([clientForm] {
+        if (clientForm)
+            clientForm->show();
+    });
+    if (clientForm)
+        clientForm->hide();
+    if (FExamWindowRunner)
+        FExamWindowRunner(*examForm);
+    else
+        examForm->ShowModal();
+}
+
+bool TQorNetworkInteraction::LoadLaunchedExam(TExamForm& AExamForm)
+{
+    try {
+        if (AExamForm.LoadExamFromStream(*FResultStream, false)) {
+            TCustomScoreReport spareReport;
+            TCustomScoreReport& report = FCustomScoreReportLink ? *FCustomScoreReportLink : spareReport;
+            report.SetEnabled(false);
+            ReadLaunchTaggedBlocks(*FResultStream, AExamForm.StyleMain(), report);
+            return true;
+        }
+    } catch (const EStreamError&) {
+        ShowError(nullptr, LocalizedString(QStringLiteral("INVALID_FILE_FORMAT")));
+    } catch (const ERangeError&) {
+        ShowError(nullptr, LocalizedString(QStringLiteral("INVALID_FILE_FORMAT")));
+    } catch (const Exception& error) {
+        ShowError(nullptr, error.Message());
+    }
+    if (FCustomScoreReportLink)
+        FCustomScoreReportLink->SetEnabled(false);
     return false;
+}
+
+void TQorNetworkInteraction::SendExamResults(QObject* ASender)
+{
+    // Every attempt, and the copy kept, carry the message as the window wrote it.
+    const QByteArray message = FRequestStream->Bytes();
+    bool taken = false;
+    bool keepCopy = false;
+    for (;;) {
+        FRequestStream->Clear();
+        FRequestStream->WriteBuffer(message.constData(), message.size());
+        if (PerformExchange(kSendExamResultsRequest)) {
+            uint32_t code = 0;
+            if (ReadReply([&] { ReadReplyData([&] { code = ReadCardinal(*FResultStream); }); })) {
+                if (code == kAttemptRejected)
+                    ShowWarning(nullptr, LocalizedString(QStringLiteral("CLIENT_ER_EXAM_FACT_WAS_NOT_FINED")));
+                else if (code == kResultNotSaved)
+                    ShowWarning(nullptr, LocalizedString(QStringLiteral("CLIENT_SAVED_EXAM_ERROR")));
+                taken = code != kAttemptRejected && code != kResultNotSaved;
+            }
+            keepCopy = !taken;
+            break;
+        }
+        // Only a server out of reach is worth another try; after Esc or an
+        // answer of another kind the student has nothing to wait for.
+        keepCopy = true;
+        if (FExchangeEnd != TExchangeEnd::eeConnectionFailed
+            || ShowQuestion(nullptr,
+                   Format(LocalizedString(QStringLiteral("UNABLE_TO_RECEIVE_RESULTS_FROM_SERVER")), { ServerName() }))
+                != IDYES)
+            break;
+    }
+    FResultStream->Clear();
+    if (auto* examForm = qobject_cast<TExamForm*>(ASender))
+        examForm->SetResultsSent(taken);
+    if (keepCopy)
+        SaveUnsentResults(message);
+}
+
+QString TQorNetworkInteraction::UnsentResultsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/unsent results/");
+}
+
+void TQorNetworkInteraction::SaveUnsentResults(const QByteArray& AMessage)
+{
+    const QString folder = UnsentResultsFolder();
+    const QString fileName = folder + FAttemptGUID.ToString() + QStringLiteral(".bin");
+    constexpr QFileDevice::Permissions kUserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QSaveFile file(fileName);
+    const bool saved = QDir().mkpath(folder)
+        && QFile::setPermissions(folder, kUserOnly | QFileDevice::ExeOwner)
+        && file.open(QIODevice::WriteOnly)
+        && file.setPermissions(kUserOnly)
+        && file.write(AMessage) == AMessage.size()
+        && file.commit();
+    if (!saved)
+        ShowError(nullptr,
+            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
 }

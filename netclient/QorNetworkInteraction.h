@@ -3,6 +3,7 @@
 #include "examdoc/QorCandidateContainer.h"
 #include "netclient/QorClientExamList.h"
 #include "netclient/QorNetworkProtocol.h"
+#include "platform/Guid.h"
 #include "platform/Stream.h"
 
 #include <QString>
@@ -14,7 +15,9 @@ class QWidget;
 class TConnectionStatusForm;
 class TCustomLogo;
 class TCustomScoreReport;
+class TExamForm;
 class TQorListView;
+class QObject;
 
 // How the last exchange ended.
 enum class TExchangeEnd : uint8_t {
@@ -30,6 +33,9 @@ enum class TExchangeEnd : uint8_t {
 // logo. For a block it cannot read it raises (EQorIncorrectFileFormat or a
 // stream error) and leaves the logo as it was.
 using TCustomLogoReader = std::function<void(TStream& ALogoBlock)>;
+
+// Runs a launched exam's window until it closes; by default its ShowModal.
+using TExamWindowRunner = std::function<void(TExamForm& AExamForm)>;
 
 // The client's one object for talking with the testing server.
 //
@@ -70,6 +76,17 @@ public:
     // add-students flag, the teachers and the logo, taken over only when the
     // whole reply has been read. With ACheckingExamList an empty list is told.
     bool RefreshExamList(bool ACheckingExamList);
+    // Request 3 for the exam selected in the exam list and SelectedCandidate,
+    // the student's GUID for the exam window taken from the selection record
+    // in ASelectCandidate (emptied once read). With code 0 the exam window
+    // runs modally, ClientForm hidden meanwhile; a reply it cannot show is
+    // withdrawn with request 17. Any other code shows its box.
+    bool LaunchExam(TStream* ASelectCandidate);
+    // The exam window's end event: request 9 with the result message that
+    // RequestStream() holds, asking whether to try again while the server
+    // cannot be reached. The window hears whether the server took the result;
+    // a result it did not take is kept in UnsentResultsFolder().
+    void SendExamResults(QObject* ASender);
     // Request 13 with the new-student record in ADataStream, which is
     // emptied whatever happens.
     bool AddCandidate(TMemoryStream& ADataStream);
@@ -79,8 +96,8 @@ public:
     // change, else as an error; true only when it took it.
     bool SetCandidateNewPassword(const TCandidate& ACandidate, const QString& APassword);
 
-    // Runs the exam the selection record names; false when it did not run.
-    bool LaunchExam(TStream* ASelectCandidate);
+    // "unsent results" in the per-user data folder, with a trailing slash.
+    static QString UnsentResultsFolder();
 
     TExchangeEnd LastExchangeEnd() const { return FExchangeEnd; }
     bool LastConnectionWasSuccessfull() const { return FLastConnectionWasSuccessfull; }
@@ -119,6 +136,7 @@ public:
     void SetServerName(const QString& value) { FQorSocketClient->SetServerName(value); }
     int Port() const { return FQorSocketClient->Port(); }
     void SetPort(int value) { FQorSocketClient->SetPort(value); }
+    void SetExamWindowRunner(TExamWindowRunner value) { FExamWindowRunner = std::move(value); }
 
 private:
     // Shows the status window until the exchange has ended, then frees it.
@@ -134,6 +152,13 @@ private:
     // Runs AReader over the reply body; a body it cannot read is emptied and
     // its format error shown. False then.
     bool ReadReply(const std::function<void()>& AReader);
+    // Shows the exam of a code-0 launch reply read up to its exam data.
+    void RunLaunchedExam(const TGUID& ACandidateGUID);
+    // Everything of a code-0 reply after the attempt GUID; false, its error
+    // shown, when the exam cannot be shown.
+    bool LoadLaunchedExam(TExamForm& AExamForm);
+    // Keeps a result message the server did not take; a failure is shown.
+    void SaveUnsentResults(const QByteArray& AMessage);
     // Ends the running exchange for that reason; nothing once it has ended.
     void EndExchange(TExchangeEnd AEnd);
     // Runs a socket event's work: an error it raises ends the exchange, to
@@ -159,6 +184,9 @@ private:
     TCustomLogo* FCustomLogoLink = nullptr;
     TCustomLogoReader FCustomLogoReader;
     TCustomScoreReport* FCustomScoreReportLink = nullptr;
+    TExamWindowRunner FExamWindowRunner;
+    // The attempt of the exam window that runs.
+    TGUID FAttemptGUID {};
     // Between the start of an exchange and its end; every event outside is ignored.
     bool FExchangeRunning = false;
     TExchangeEnd FExchangeEnd = TExchangeEnd::eeNone;

@@ -1,6 +1,8 @@
 #include "QorServerRecords.h"
 
 #include "examdoc/RecordChecks.h"
+#include "examwindow/CustomScoreReport.h"
+#include "foundation/RichViewRoutines.h"
 #include "foundation/QorStream.h"
 #include "netclient/QorNetworkProtocol.h"
 
@@ -85,4 +87,24 @@ void WriteExamListReply(const TExamListReply& AReply, TStream& ADestStream)
     WriteBoolean(AReply.AllowAddCandidatesWithoutPassword, ADestStream);
     AReply.Teachers.SaveToStream(ADestStream);
     ADestStream.WriteBuffer(AReply.CustomLogoBlock.Memory(), AReply.CustomLogoBlock.Size());
+}
+
+void ReadLaunchTaggedBlocks(TStream& ASourceStream, TRVStyle& AStyles, TCustomScoreReport& AReport)
+{
+    ReadReplyData([&] {
+        while (ASourceStream.Position() < ASourceStream.Size()) {
+            QString tag;
+            ReadString(ASourceStream, tag);
+            if (tag == QLatin1String("STYLES")) {
+                TMemoryStream block;
+                ReadStream(ASourceStream, block);
+                LoadRVStyles(AStyles, block);
+            } else if (tag == QLatin1String("CUSTOM_REPORT")) {
+                AReport.LoadFromStream(ASourceStream);
+                AReport.SetEnabled(true);
+            } else {
+                SkipBlockChecked(ASourceStream);
+            }
+        }
+    });
 }

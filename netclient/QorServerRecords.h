@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+class TCustomScoreReport;
+class TRVStyle;
+
 // Records that travel to and from the testing server besides the packets
 // themselves. Readers raise EQorIncorrectFileFormat for what they cannot read.
 
@@ -73,3 +76,10 @@ struct TExamListReply
 void ReadExamListReply(TStream& ASourceStream, TExamListReply& AReply);
 // The bytes ReadExamListReply reads back to the same reply.
 void WriteExamListReply(const TExamListReply& AReply, TStream& ADestStream);
+
+// The tagged blocks that end a launch reply, from the position to the end of
+// the stream: a "STYLES" block is appended to AStyles, a "CUSTOM_REPORT"
+// folder record fills AReport and enables it, and the sized block of any
+// other tag is passed over. A block that cannot be read raises the format
+// error, after which AStyles and AReport may hold part of what was read.
+void ReadLaunchTaggedBlocks(TStream& ASourceStream, TRVStyle& AStyles, TCustomScoreReport& AReport);

@@ -1,26 +1,33 @@
 #include "examwindow/CustomScoreReport.h"
 #include "examwindow/ExamFormUnit.h"
+#include "examwindow/ItemReview.h"
 
 #include "foundation/QorStream.h"
 #include "platform/ComputerName.h"
+#include "platform/richtext/RVFWriter.h"
 #include "platform/richtext/RichView.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/LaunchDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/RVFFixtures.h"
 #include "tests/support/ReportTemplateBuilder.h"
 #include "tests/support/ResultMessageDecoder.h"
+#include "views/ExhibitRecords.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -44,10 +51,10 @@ TQuestionBuilder Blank(int32_t points)
     return TQuestionBuilder(qtFillInTheBlank).Section(1).Complexity(points).Answers({ QStringLiteral("x") });
 }
 
-TExamEntryBuilder Entry(int32_t settings)
+TExamEntryBuilder Entry(int32_t settings, int32_t minutes = 1)
 {
     TExamEntryBuilder entry;
-    entry.Title(QStringLiteral("Ex")).Settings(settings).TimeLimit(1).Section(1, QStringLiteral("Net"), 2);
+    entry.Title(QStringLiteral("Ex")).Settings(settings).TimeLimit(minutes).Section(1, QStringLiteral("Net"), 2);
     return entry;
 }
 
@@ -67,6 +74,12 @@ public:
     {
         SetComputerNameSource([] { return QStringLiteral("PC1"); });
         Candidate.SetName(QStringLiteral("Ann"));
+        NewForm();
+    }
+    ~ExamFinishTest() override { SetComputerNameSource(nullptr); }
+
+    void NewForm()
+    {
         Form = CreateQorForm<TExamForm>();
         Form->SetClock([] { return kEndMoment; });
         Form->SetMonotonicClock([this] { return Milliseconds; });
@@ -82,11 +95,10 @@ public:
         });
         Form->resize(1028, 643);
     }
-    ~ExamFinishTest() override { SetComputerNameSource(nullptr); }
 
-    void Load(int32_t settings)
+    void Load(int32_t settings, int32_t minutes = 1)
     {
-        EntryBuilder = Entry(settings);
+        EntryBuilder = Entry(settings, minutes);
         const QByteArray data = TLaunchDataBuilder(EntryBuilder)
                                     .Properties(TFilePropertiesBuilder().Exam(QStringLiteral("70-1"), QStringLiteral("Ex")).PassingScore(700))
                                     .List()
@@ -231,16 +243,39 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExamFinishEnding, ::testing::ValuesIn(kEndRows),
 
 TEST_F(ExamFinishTest, TimerLabelCountsDownAndTurnsRed)
 {
-    Load(Bit(9));
-    EXPECT_TRUE(Form->TimerLocal->isActive());
-    Tick(*this, 1);
-    EXPECT_EQ(Form->TimerStaticText->text(), QStringLiteral("Time Remaining:  0:00:59"));
-    EXPECT_EQ(Form->TimerStaticText->styleSheet(), QStringLiteral("color: red"));
-    Tick(*this, 59);
-    EXPECT_TRUE(Boxes.Requests.empty());
-    Tick(*this, 1);
-    ASSERT_EQ(Boxes.Requests.size(), 1u);
-    EXPECT_EQ(Boxes.Requests[0].Text, QStringLiteral("Your time has expired. Press OK to end the exam."));
+    struct TRow {
+        const char* Name;
+        int32_t Minutes;
+        int Ticks;
+        // Null once the time is out: the box has come up instead.
+        const char* Remaining;
+        bool Red;
+    };
+    const TRow rows[] = {
+        { "OneMinuteLoaded", 1, 0, " 0:01:00", true },
+        { "OneMinuteFirstTick", 1, 1, " 0:00:59", true },
+        { "OneMinuteLastSecond", 1, 60, " 0:00:00", true },
+        { "OneMinuteTimeOut", 1, 61, nullptr, false },
+        { "FourMinutesAboveThreeLeft", 4, 59, " 0:03:01", false },
+        { "FourMinutesThreeLeft", 4, 60, " 0:03:00", true },
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        NewForm();
+        Boxes.Requests.clear();
+        Load(Bit(9), row.Minutes);
+        Tick(*this, row.Ticks);
+        if (!row.Remaining) {
+            ASSERT_EQ(Boxes.Requests.size(), 1u);
+            EXPECT_EQ(Boxes.Requests[0].Text, QStringLiteral("Your time has expired. Press OK to end the exam."));
+            EXPECT_FALSE(Form->TimerLocal->isActive());
+            continue;
+        }
+        EXPECT_TRUE(Boxes.Requests.empty());
+        EXPECT_TRUE(Form->TimerLocal->isActive());
+        EXPECT_EQ(Form->TimerStaticText->text(), QStringLiteral("Time Remaining: ") + QLatin1String(row.Remaining));
+        EXPECT_EQ(Form->TimerStaticText->styleSheet(), row.Red ? QStringLiteral("color: red") : QString());
+    }
 }
 
 TEST_F(ExamFinishTest, ResultsPageSaysSoWhenTheServerDidNotTakeThem)
@@ -376,12 +411,7 @@ TEST_F(ExamFinishTest, Screenshots)
     finish(*Form);
     EXPECT_TRUE(Form->grab().save(folder.filePath(QStringLiteral("exam-results-sent.png"))));
 
-    Form = CreateQorForm<TExamForm>();
-    Form->SetClock([] { return kEndMoment; });
-    Form->SetMonotonicClock([this] { return Milliseconds; });
-    Form->SetCandidate(&Candidate);
-    Form->SetRequestStreamLink(&Request);
-    Form->resize(1028, 643);
+    NewForm();
     Load(Bit(8) | Bit(9));
     Milliseconds = 754'000;
     finish(*Form);
@@ -393,28 +423,321 @@ TEST_F(ExamFinishTest, Screenshots)
 
 namespace {
 
-TEST_F(ExamFinishTest, WorthlessItemsPassAZeroPassingScoreWithoutLinkedPeople)
+TEST_F(ExamFinishTest, UnlinkedPeopleGiveAnEmptyNameAndNoGroup)
 {
     Form->SetCandidate(nullptr);
-    EntryBuilder = Entry(Bit(8));
-    const QByteArray data = TLaunchDataBuilder(EntryBuilder)
-                                .Properties(TFilePropertiesBuilder().Exam(QStringLiteral("70-3"), QStringLiteral("Ex")))
-                                .List()
-                                .Question(Choice(0))
-                                .Question(Blank(0))
-                                .Bytes();
-    TMemoryStream stream(data);
-    ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+    Load(Bit(8));
     Boxes.Answers = { IDYES };
     Form->acEnd->trigger();
     ASSERT_EQ(Events, 1);
-    const TDecodedResult result = Decoded();
-    EXPECT_EQ(result.History.CandidateScore, 0);
-    EXPECT_TRUE(result.History.Grade);
-    EXPECT_TRUE(result.History.CandidateName.isEmpty());
-    ASSERT_EQ(result.History.Sections.size(), 1u);
-    EXPECT_EQ(result.History.Sections[0].PercentCorrect, 100);
+    EXPECT_TRUE(Decoded().History.CandidateName.isEmpty());
+    EXPECT_EQ(Form->ViewState(), vsScoreReport);
     EXPECT_EQ(Boxes.Requests.size(), 1u);
 }
+
+} // namespace
+
+namespace {
+
+// The views open their windows once the click has been handled; this runs
+// that queued opening, and with it the window's own loop.
+void RunQueuedCalls()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QByteArray Doc(const QString& text)
+{
+    TRVDocument document;
+    document.AddNL(text, 0, 0);
+    return WriteRVF(document);
+}
+
+class ExamFinishViewWindowTest : public ExamFinishTest {
+public:
+    // One question in one list, or each question in a list of its own
+    // with a limit of one minute (a case-study entry).
+    void LoadQuestions(TExamEntryBuilder entry, const std::vector<TQuestionBuilder>& questions)
+    {
+        EntryBuilder = std::move(entry);
+        TLaunchDataBuilder data(EntryBuilder);
+        data.Properties(TFilePropertiesBuilder().Exam(QStringLiteral("70-4"), QStringLiteral("Ex")));
+        if (questions.size() == 1)
+            data.List();
+        for (const TQuestionBuilder& question : questions) {
+            if (questions.size() > 1)
+                data.List(1);
+            data.Question(question);
+        }
+        TMemoryStream stream(data.Bytes());
+        ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+    }
+
+    TMultipleChoiceViewFrame& View() const { return *Form->FrameCollection()->MultipleChoiceViewFrame(); }
+
+    // Clicks a header button of the shown view; the time runs out inside
+    // the window it opens.
+    void TimeOutInsideWindowOf(const QString& button)
+    {
+        auto* click = View().findChild<QPushButton*>(button);
+        ASSERT_NE(click, nullptr);
+        click->click();
+        QTimer::singleShot(0, Form.get(), [this] {
+            OpenWindow = QApplication::activeModalWidget();
+            if (OpenWindow)
+                OpenClass = QString::fromLatin1(OpenWindow->metaObject()->className());
+            Tick(*this, 61);
+        });
+        RunQueuedCalls();
+    }
+
+    QPointer<QWidget> OpenWindow;
+    QString OpenClass;
+};
+
+TEST_F(ExamFinishViewWindowTest, TimeOutInsideAnExhibitWindowEndsTheAttemptAndLeavesTheClearedView)
+{
+    LoadQuestions(Entry(Bit(9)),
+        { Choice(5).Exhibit(QStringLiteral("Plan"), kExhibitGif, PictureBytes(TPictureFormat::Gif)) });
+    AnswerShownChoice();
+    TimeOutInsideWindowOf(QStringLiteral("ExhibitButton"));
+
+    EXPECT_EQ(OpenClass, QStringLiteral("TExhibitForm"));
+    EXPECT_TRUE(OpenWindow.isNull());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(Events, 1);
+    EXPECT_EQ(Boxes.Requests.size(), 1u);
+    const TDecodedResult result = Decoded();
+    EXPECT_TRUE(result.History.NotFinish);
+    EXPECT_EQ(result.Tables.at(0).Items.at(0).UserScore, 5);
+    EXPECT_FALSE(View().QuestionIsLoaded());
+    EXPECT_TRUE(Form->ResultsSentPage()->isVisibleTo(Form.get()));
+}
+
+TEST_F(ExamFinishViewWindowTest, SetTimeOutInsideACaseStudyWindowShowsTheNextSetUntouched)
+{
+    TExamEntryBuilder entry;
+    entry.CaseStudy().Title(QStringLiteral("Plant")).Settings(Bit(9));
+    const auto question = [](const QString& text) {
+        return Choice(5)
+            .Text(Doc(text), Doc(QStringLiteral("Because.")))
+            .CaseStudy(QStringLiteral("Plant"), Doc(QStringLiteral("Two pumps.")));
+    };
+    LoadQuestions(std::move(entry), { question(QStringLiteral("First")), question(QStringLiteral("Second")) });
+    AnswerShownChoice();
+    TimeOutInsideWindowOf(QStringLiteral("CaseStudyButton"));
+
+    EXPECT_EQ(OpenClass, QStringLiteral("TCaseStudyForm"));
+    EXPECT_TRUE(OpenWindow.isNull());
+    EXPECT_EQ(Events, 0);
+    EXPECT_EQ(Form->QuestionsetIndex(), 1);
+    EXPECT_EQ(Form->GetQuestionTableItemCollection(0).QuestionTableItem(0).UserScore(), 5);
+    EXPECT_TRUE(View().QuestionIsLoaded());
+    EXPECT_TRUE(View().GetRichView()->SearchText(QStringLiteral("Second"), true, false));
+    EXPECT_EQ(View().UserScore(), 0);
+    EXPECT_TRUE(Form->TimerLocal->isActive());
+}
+
+TEST_F(ExamFinishViewWindowTest, TimeOutInsideAViewsWarningBoxEndsTheAttemptOnce)
+{
+    LoadQuestions(Entry(Bit(9)),
+        { TQuestionBuilder(qtMultipleChoiceMultiple)
+                .Section(1)
+                .Complexity(5)
+                .Choices({ {}, {}, {} }, QStringLiteral("B"))
+                .LimitRightChoiceCount() });
+    AnswerShownChoice();
+    Boxes.WhileOpen = [this](const TMessageBoxRequest& request) {
+        if (request.Flags == MB_ICONWARNING)
+            Tick(*this, 61);
+    };
+    QAbstractButton* another = nullptr;
+    for (QCheckBox* box : View().findChildren<QCheckBox*>())
+        if (!box->isChecked())
+            another = box;
+    ASSERT_NE(another, nullptr);
+    another->click();
+    RunQueuedCalls();
+
+    ASSERT_EQ(Boxes.Requests.size(), 2u);
+    EXPECT_EQ(Boxes.Requests[0].Flags, MB_ICONWARNING);
+    EXPECT_EQ(Events, 1);
+    EXPECT_TRUE(Decoded().History.NotFinish);
+    EXPECT_EQ(Decoded().Tables.at(0).Items.at(0).UserScore, 5);
+    EXPECT_FALSE(View().QuestionIsLoaded());
+}
+
+} // namespace
+
+namespace {
+
+enum class TAnswer { None, Right, Wrong };
+
+struct TScoredItem {
+    int32_t Points;
+    TAnswer Answer;
+    int32_t Section = 1;
+};
+
+std::vector<TScoredItem> Repeated(int count, const TScoredItem& item)
+{
+    return std::vector<TScoredItem>(size_t(count), item);
+}
+
+std::vector<TScoredItem> Joined(std::vector<TScoredItem> first, const std::vector<TScoredItem>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+struct TScenarioRow {
+    const char* Name;
+    std::vector<TScoredItem> Items;
+    std::vector<int32_t> EntrySections;
+    int32_t PassingScore;
+    int32_t Score;
+    bool Passed;
+    // Count and percent of each entry section, in the entry's order.
+    std::vector<std::pair<int32_t, int32_t>> SectionRows;
+};
+
+class ExamFinishScenario : public ExamFinishTest, public ::testing::WithParamInterface<TScenarioRow> { };
+
+TEST_P(ExamFinishScenario, ScoresGradesAndSectionsInTheSentResult)
+{
+    const TScenarioRow& row = GetParam();
+    EntryBuilder = TExamEntryBuilder();
+    EntryBuilder.Title(QStringLiteral("Ex")).Settings(0);
+    for (const int32_t section : row.EntrySections) {
+        const auto inSection = std::count_if(
+            row.Items.begin(), row.Items.end(), [section](const TScoredItem& item) { return item.Section == section; });
+        EntryBuilder.Section(section, QStringLiteral("S%1").arg(section), int32_t(inSection));
+    }
+    TLaunchDataBuilder data(EntryBuilder);
+    data.Properties(
+            TFilePropertiesBuilder().Exam(QStringLiteral("70-5"), QStringLiteral("Ex")).PassingScore(row.PassingScore))
+        .List();
+    for (const TScoredItem& item : row.Items)
+        data.Question(Choice(item.Points).Section(item.Section));
+    TMemoryStream stream(data.Bytes());
+    ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+
+    for (size_t position = 0; position < row.Items.size(); ++position) {
+        ASSERT_EQ(Form->CurrentQuestionIndex(), int(position));
+        if (row.Items[position].Answer != TAnswer::None)
+            Form->FrameCollection()->MultipleChoiceViewFrame()->SetChoiceChecked(
+                row.Items[position].Answer == TAnswer::Right ? 1 : 0, true);
+        Form->acNextItem->trigger();
+    }
+    Boxes.Answers = { IDYES };
+    Form->acEnd->trigger();
+
+    ASSERT_EQ(Events, 1);
+    const TDecodedResult result = Decoded();
+    EXPECT_EQ(result.History.CandidateScore, row.Score);
+    EXPECT_EQ(result.History.Grade, row.Passed);
+    EXPECT_EQ(result.History.PassingScore, row.PassingScore);
+    EXPECT_FALSE(result.History.NotFinish);
+    std::vector<std::pair<int32_t, int32_t>> sections;
+    for (const TDecodedSection& section : result.History.Sections)
+        sections.emplace_back(section.QuestionCount, section.PercentCorrect);
+    EXPECT_EQ(sections, row.SectionRows);
+    ASSERT_EQ(result.Tables.size(), 1u);
+    ASSERT_EQ(result.Tables[0].Items.size(), row.Items.size());
+    for (size_t position = 0; position < row.Items.size(); ++position)
+        EXPECT_EQ(result.Tables[0].Items[position].Incomplete, row.Items[position].Answer == TAnswer::None)
+            << position;
+    EXPECT_EQ(Form->ViewState(), vsScoreReport);
+    EXPECT_TRUE(Form->ResultsSentPage()->isVisibleTo(Form.get()));
+}
+
+const TScenarioRow kScenarioRows[] = {
+    { "AllRight", Repeated(2, { 5, TAnswer::Right }), { 1 }, 700, 1000, true, { { 2, 100 } } },
+    { "OneOfSixteen", { { 1, TAnswer::Right }, { 15, TAnswer::Wrong } }, { 1 }, 700, 62, false, { { 2, 50 } } },
+    { "TwoHundredThreeOfFourHundred", { { 203, TAnswer::Right }, { 197, TAnswer::Wrong } }, { 1 }, 500, 508, true,
+        { { 2, 50 } } },
+    { "IncompleteAndASectionWithoutItems", { { 5, TAnswer::None }, { 3, TAnswer::Right } }, { 1, 2 }, 700, 375,
+        false, { { 2, 50 }, { 0, 0 } } },
+    { "FifteenOfTwentyFour", Joined(Repeated(15, { 1, TAnswer::Right }), Repeated(9, { 1, TAnswer::Wrong })), { 1 },
+        700, 625, false, { { 24, 62 } } },
+    { "WorthlessItemsPassAtZero", Repeated(2, { 0, TAnswer::None }), { 1 }, 0, 0, true, { { 2, 100 } } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExamFinishScenario, ::testing::ValuesIn(kScenarioRows),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+
+namespace {
+
+class ExamFinishAfterTest : public ExamFinishTest, public ::testing::WithParamInterface<bool> {
+public:
+    // A case-study exam of two sets of two items, ended set by set with
+    // the first item of each answered right and the second of the first
+    // answered wrong.
+    void FinishTwoSets(int32_t settings)
+    {
+        EntryBuilder = TExamEntryBuilder();
+        EntryBuilder.CaseStudy().Title(QStringLiteral("Plant")).Settings(settings);
+        TLaunchDataBuilder data(EntryBuilder);
+        data.Properties(TFilePropertiesBuilder().CaseStudy().Exam(QStringLiteral("70-6"), QStringLiteral("Plant")));
+        for (int set = 0; set < 2; ++set)
+            data.List().Question(Choice(5), 0, 2 * set).Question(Choice(5), 0, 2 * set + 1);
+        TMemoryStream stream(data.Bytes());
+        ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+        Form->show();
+        Boxes.Answers = { IDYES, IDYES };
+        AnswerShownChoice();
+        Form->acNextItem->trigger();
+        View().SetChoiceChecked(0, true);
+        Form->acEnd->trigger();
+        AnswerShownChoice();
+        Form->acEnd->trigger();
+        ASSERT_EQ(Events, 1);
+        ASSERT_EQ(Boxes.Requests.size(), 2u);
+    }
+
+    TMultipleChoiceViewFrame& View() const { return *Form->FrameCollection()->MultipleChoiceViewFrame(); }
+
+    void ExpectShownItem(int set, int position, bool correct) const
+    {
+        SCOPED_TRACE(testing::Message() << "set " << set << ", item " << position);
+        EXPECT_EQ(Form->QuestionsetIndex(), set);
+        EXPECT_EQ(Form->CurrentQuestionIndex(), position);
+        EXPECT_TRUE(View().QuestionIsLoaded());
+        EXPECT_TRUE(View().AnswerIsVisible());
+        EXPECT_EQ(View().ShowAnswerButton() != nullptr, GetParam());
+        EXPECT_TRUE(Form->UserResponseStaticText->text().endsWith(correct ? u"(Correct)" : u"(Incorrect)"));
+        for (int cell = 0; cell < 2; ++cell)
+            EXPECT_EQ(Form->ItemReview()->GetReviewItem(cell)->IsCorrect, cell == 0) << cell;
+    }
+};
+
+TEST_P(ExamFinishAfterTest, ReviewCrossesTheSetsWithAnswersShownAndExitCloses)
+{
+    FinishTwoSets(Bit(3) | Bit(8) | (GetParam() ? Bit(6) : 0));
+    EXPECT_EQ(Form->ViewState(), vsScoreReport);
+    EXPECT_EQ(Form->acEnd->text(), QStringLiteral("E&xit"));
+
+    Form->acReview->trigger();
+    EXPECT_EQ(Form->ViewState(), vsCaseStudyReview);
+    Form->ItemReview()->OnItemReviewSelect()(Form->ItemReview(), 0);
+    ExpectShownItem(1, 0, true);
+    ASSERT_TRUE(Form->acPreviousItem->isEnabled());
+    Form->acPreviousItem->trigger();
+    ExpectShownItem(0, 1, false);
+    ASSERT_TRUE(Form->acNextItem->isEnabled());
+    Form->acNextItem->trigger();
+    ExpectShownItem(1, 0, true);
+
+    Form->acEnd->trigger();
+    EXPECT_EQ(Boxes.Requests.size(), 2u);
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Events, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewAnswers, ExamFinishAfterTest, ::testing::Bool(),
+    [](const auto& info) { return std::string(info.param ? "WithBitSix" : "WithoutBitSix"); });
 
 } // namespace

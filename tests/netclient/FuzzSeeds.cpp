@@ -1,9 +1,11 @@
 // Writes the seed corpora of the network fuzz targets from the test server
 // and the packet writer: qor_netclient_fuzz_seeds CORPUS_DIR (the folders
-// packet, exam_list_reply and refresh_reply below it).
+// packet, exam_list_reply, refresh_reply and launch_tagged_blocks below it).
 
 #include "platform/ComputerName.h"
+#include "tests/support/ReportTemplateBuilder.h"
 #include "tests/support/SeedFiles.h"
+#include "tests/support/StyleBlockBuilder.h"
 #include "tools/testserver/TestServer.h"
 
 #include <QCoreApplication>
@@ -120,6 +122,28 @@ TSeeds ReplySeeds()
     };
 }
 
+// The blocks a launch reply may end with, as the test server sends them.
+TSeeds TaggedBlockSeeds()
+{
+    TFontInfo font;
+    font.FontName = QStringLiteral("Courier New");
+    font.Bold = true;
+    TParaInfo paragraph;
+    const QByteArray styles = TaggedSizedBlock(QStringLiteral("STYLES"), StyleBlock({ font }, { paragraph }));
+    const QByteArray report = TaggedRecord(QStringLiteral("CUSTOM_REPORT"),
+        TFolderRecordBuilder(QStringLiteral("report"))
+            .File(QStringLiteral("index.htm"), "<h1><%EXAM_NAME%></h1>")
+            .Folder(TFolderRecordBuilder(QStringLiteral("css")).File(QStringLiteral("a.css"), "p { }"))
+            .Record());
+    const QByteArray unknown = TaggedSizedBlock(QStringLiteral("LOGO"), QByteArray("\x01\x02\x03", 3));
+    return {
+        { "styles", styles },
+        { "custom_report", report },
+        { "unknown_then_styles", unknown + styles },
+        { "all", styles + report + unknown + styles },
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -133,6 +157,7 @@ int main(int argc, char** argv)
     return WriteSeedFiles(corpus.filePath(QStringLiteral("packet")), PacketSeeds())
             && WriteSeedFiles(corpus.filePath(QStringLiteral("exam_list_reply")), ReplySeeds())
             && WriteSeedFiles(corpus.filePath(QStringLiteral("refresh_reply")), ReplySeeds())
+            && WriteSeedFiles(corpus.filePath(QStringLiteral("launch_tagged_blocks")), TaggedBlockSeeds())
         ? 0
         : 1;
 }

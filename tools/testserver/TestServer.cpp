@@ -424,6 +424,14 @@ QByteArray TaggedSizedBlock(const QString& tag, const QByteArray& payload)
     return stream.Bytes();
 }
 
+QByteArray TaggedRecord(const QString& tag, const QByteArray& record)
+{
+    TMemoryStream stream;
+    WriteString(tag, stream);
+    stream.WriteBuffer(record.constData(), record.size());
+    return stream.Bytes();
+}
+
 QByteArray StandardQuestionListsRecord(int questionCount)
 {
     TExamQuestionLists lists;
@@ -461,11 +469,9 @@ void WriteChoiceQuestion(TMemoryStream& stream, TQuestionType type, const QStrin
     question->WriteToStream(stream);
 }
 
-} // namespace
-
-QByteArray DemoExamData(const QString& title, const TGUID& examGUID)
+// The exam entry and the file properties of a demo exam.
+void WriteDemoExamHead(TMemoryStream& stream, const QString& title, const TGUID& examGUID)
 {
-    TMemoryStream stream;
     TExamListItem entry;
     entry.SetTitle(title);
     entry.GUIDManager().Add(examGUID);
@@ -480,7 +486,14 @@ QByteArray DemoExamData(const QString& title, const TGUID& examGUID)
     properties.SetPassingScore(700);
     properties.SetTimeLimit(10);
     properties.WriteToStream(stream, 11);
+}
 
+} // namespace
+
+QByteArray DemoExamData(const QString& title, const TGUID& examGUID)
+{
+    TMemoryStream stream;
+    WriteDemoExamHead(stream, title, examGUID);
     constexpr int kQuestionCount = 3;
     const QByteArray lists = StandardQuestionListsRecord(kQuestionCount);
     stream.WriteBuffer(lists.constData(), lists.size());
@@ -498,6 +511,15 @@ QByteArray DemoExamData(const QString& title, const TGUID& examGUID)
     blank.SetCorrectAnswers({ QStringLiteral("4"), QStringLiteral("four") });
     blank.SetDontWriteQuestionSize(true);
     blank.WriteToStream(stream);
+    return stream.Bytes();
+}
+
+QByteArray ExamDataWithoutItems(const QString& title, const TGUID& examGUID)
+{
+    TMemoryStream stream;
+    WriteDemoExamHead(stream, title, examGUID);
+    const QByteArray lists = StandardQuestionListsRecord(0);
+    stream.WriteBuffer(lists.constData(), lists.size());
     return stream.Bytes();
 }
 

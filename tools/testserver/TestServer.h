@@ -201,6 +201,9 @@ private:
 // A tagged block of the launch reply whose payload is one sized block
 // ("STYLES", or a tag the client does not know).
 QByteArray TaggedSizedBlock(const QString& tag, const QByteArray& payload);
+// A tagged block whose record follows the tag unsized ("CUSTOM_REPORT" and
+// its folder record).
+QByteArray TaggedRecord(const QString& tag, const QByteArray& record);
 // The question lists record of a standard exam: one list of that many
 // questions, numbered from 0 in exam 0.
 QByteArray StandardQuestionListsRecord(int questionCount);
@@ -208,6 +211,8 @@ QByteArray StandardQuestionListsRecord(int questionCount);
 // question lists and three questions (two multiple choice, one fill in the
 // blank), written with the program's own writers.
 QByteArray DemoExamData(const QString& title, const TGUID& examGUID);
+// As DemoExamData, with a question list that holds no question.
+QByteArray ExamDataWithoutItems(const QString& title, const TGUID& examGUID);
 
 // Two groups, a few students (one with a password), one teacher and two
 // exams that can be launched, for trying the client by hand.
