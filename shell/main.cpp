@@ -19,6 +19,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral("3.2.1"));
     QApplication::setOrganizationName(QStringLiteral("Qor Testing System"));
     QApplication::setStyle(new TKeyboardCueStyle);
+    // While an exam runs the main window is hidden and the exchange's status
+    // window may be the only one shown; the run ends with the main window.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     const auto fail = [](const Exception& error) {
         ShowErrorWnd(nullptr, error.Message());
@@ -41,6 +44,8 @@ int main(int argc, char* argv[])
     } catch (const Exception& error) {
         return fail(error);
     }
+    QObject::connect(mainForm.get(), &TQorClientMainForm::Closed, &application, &QCoreApplication::quit,
+        Qt::QueuedConnection);
     mainForm->show();
     return QApplication::exec();
 }
