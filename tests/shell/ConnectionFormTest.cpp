@@ -257,3 +257,19 @@ TEST(ConnectionDialog, RunsModallyAgainAfterAnAttemptAsTheUserLeftIt)
     EXPECT_EQ(form->exec(), QDialog::Rejected);
     EXPECT_EQ(shownAgain, QStringLiteral("New.Host:2500"));
 }
+
+TEST(ConnectionDialog, Screenshot)
+{
+    const QString folder = ScreenshotFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
+    TClientStoreFixture store;
+    const QStringList recent { QStringLiteral("testing-room-2"), QStringLiteral("exams.school.example") };
+    const auto form = CreateQorForm<TConnectionForm>();
+    form->SetRecentServers(&recent);
+    form->SetServerName(QStringLiteral("exams.school.example"));
+    form->SetPort(2424);
+    form->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(QDir(folder).filePath(QStringLiteral("connection-dialog.png"))));
+}
