@@ -35,47 +35,6 @@
 
 namespace {
 
-// Answers the dialogs shown while it lives, the exchange's status window
-// aside: each showing gets the next step once its loop runs, or Cancel once
-// the steps have run out. Records each showing's class. A step that leaves
-// its dialog open has it cancelled a while later, so no test waits forever.
-class TDialogScript : public QObject
-{
-public:
-    TDialogScript() { qApp->installEventFilter(this); }
-    ~TDialogScript() override { qApp->removeEventFilter(this); }
-
-    std::deque<std::function<void(QDialog&)>> Steps;
-    QStringList Seen;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* dialog = qobject_cast<QDialog*>(watched);
-        if (event->type() != QEvent::Show || !dialog || !dialog->isWindow()
-            || qobject_cast<TConnectionStatusForm*>(dialog))
-            return false;
-        Seen.append(QString::fromLatin1(dialog->metaObject()->className()));
-        std::function<void(QDialog&)> step = [](QDialog& shown) { shown.reject(); };
-        if (!Steps.empty()) {
-            step = std::move(Steps.front());
-            Steps.pop_front();
-        }
-        const int showing = ++FShowings;
-        QTimer::singleShot(0, dialog, [this, dialog, step, showing] {
-            step(*dialog);
-            QTimer::singleShot(3000, dialog, [this, dialog, showing] {
-                if (dialog->isVisible() && FShowings == showing)
-                    dialog->reject();
-            });
-        });
-        return false;
-    }
-
-private:
-    int FShowings = 0;
-};
-
 // A connection dialog that answers from a script: each showing takes the
 // next choice, and Cancel once they have run out.
 class TScriptedConnectionDialog : public TConnectionDialog
@@ -108,14 +67,6 @@ int ClosedPortOfThisHost()
     TTestServer probe;
     probe.Listen(0);
     return int(probe.Port());
-}
-
-void TeacherSignsIn(QDialog& dialog)
-{
-    auto& form = static_cast<TAdministratorPasswordForm&>(dialog);
-    form.AdminComboBox->setCurrentIndex(form.AdminComboBox->findText(QStringLiteral("Mr Teacher")));
-    form.PasswordEdit->setText(QStringLiteral("teacher"));
-    form.OKButton->click();
 }
 
 std::function<void(QDialog&)> StudentAddsHimself(const QString& name)
