@@ -1,3 +1,4 @@
+#include "examdoc/QorCandidateContainer.h"
 #include "examwindow/ExamFormUnit.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorGlobal.h"
@@ -487,10 +488,14 @@ TEST_F(MainForm, NewStudentAskesTheTeacherFirstWhenTheServerSaysSo)
         TDialogScript dialogs;
         if (teacherFirst)
             dialogs.Steps.push_back(TeacherSignsIn);
-        dialogs.Steps.push_back(StudentAddsHimself(teacherFirst ? QStringLiteral("Eve Green") : QStringLiteral("Fay Gold")));
+        const QString newStudent = teacherFirst ? QStringLiteral("Eve Green") : QStringLiteral("Fay Gold");
+        dialogs.Steps.push_back(StudentAddsHimself(newStudent));
         std::vector<int> studentsWhenTold;
+        bool newStudentListedWhenTold = false;
         boxes.WhileOpen = [&](const TMessageBoxRequest&) {
-            studentsWhenTold.push_back(form->NetworkInteraction().CandidatesContainer().Count());
+            const TCandidateContainer& students = form->NetworkInteraction().CandidatesContainer();
+            studentsWhenTold.push_back(students.Count());
+            newStudentListedWhenTold = students.CandidateNameExists(newStudent);
         };
         boxes.Requests.clear();
         form->acNewStudent->trigger();
@@ -507,6 +512,7 @@ TEST_F(MainForm, NewStudentAskesTheTeacherFirstWhenTheServerSaysSo)
         EXPECT_EQ(boxes.Requests[0].Text, QStringLiteral("The new student was added successfully.")) << teacherFirst;
         EXPECT_EQ(boxes.Requests[0].Flags & 0xF0, MB_ICONWARNING) << teacherFirst;
         EXPECT_EQ(studentsWhenTold, std::vector<int> { studentsBefore + 1 }) << teacherFirst;
+        EXPECT_TRUE(newStudentListedWhenTold) << teacherFirst;
     }
 }
 

@@ -101,6 +101,8 @@ struct TExamRun
 {
     bool Ran = false;
     bool MainWindowHidden = false;
+    bool MainWindowClosed = true;
+    bool ExamWindowStayed = false;
     QString ExitCaption;
     bool ScoreReportShown = false;
 };
@@ -161,13 +163,19 @@ protected:
         EXPECT_FALSE(hung) << "the walk was unwound by the watchdog";
     }
 
-    // Answers the exam window once its modal run has begun, ends it with
-    // Yes to End's question, notes what follows and leaves through Exit.
+    // Once the exam window's modal run has begun, tries to close the main
+    // window, answers the exam, ends it with Yes to End's question, notes
+    // what follows and leaves through Exit.
     void TakeTheExamWhenItRuns(TQorClientMainForm& form)
     {
         WhenModal<TExamForm>([this, &form](TExamForm& exam) {
             examRun.Ran = true;
             examRun.MainWindowHidden = !form.isVisible();
+            // Closing the program meanwhile is the exam window's affair: its
+            // question, answered No, and the exam goes on.
+            examRun.MainWindowClosed = form.close();
+            QCoreApplication::processEvents();
+            examRun.ExamWindowStayed = exam.isVisible() && !exam.ExamFinishedFlag();
             AnswerEveryItem(exam);
             boxes.Answers.push_back(IDYES);
             exam.acEnd->trigger();
@@ -244,6 +252,12 @@ TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
             { StudentBegins(QStringLiteral("Group A"), QStringLiteral("Alice Smith"), QStringLiteral("alice")) },
             { QStringLiteral("TCandidateSelectForm") }, QStringLiteral("Alice Smith") },
     };
+    // One workstation, one candidate after the other.
+    TDialogScript dialogs;
+    const std::unique_ptr<TQorClientMainForm> form = Start();
+    ASSERT_EQ(form->ExamListView->topLevelItemCount(), 2);
+    EXPECT_EQ(RequestTypes(), std::vector<TPacketType> { TestServerRequest::RefreshExamList });
+    EXPECT_TRUE(dialogs.Seen.isEmpty());
     for (const Row& row : rows) {
         const TTestServerExam& exam = server.Exams()[size_t(row.exam)];
         const TDemoLaunch launch = DemoLaunch(exam);
@@ -252,15 +266,9 @@ TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
         boxes.Requests.clear();
         examRun = {};
 
-        TDialogScript dialogs;
-        const std::unique_ptr<TQorClientMainForm> form = Start();
-        ASSERT_EQ(form->ExamListView->topLevelItemCount(), 2) << row.name;
-        EXPECT_EQ(RequestTypes(), std::vector<TPacketType> { TestServerRequest::RefreshExamList }) << row.name;
-        EXPECT_TRUE(dialogs.Seen.isEmpty()) << row.name;
-        server.ClearRequests();
-
         TQorNetworkInteraction& network = form->NetworkInteraction();
         network.ClientExamList().SelectListItemByGUID(exam.GUID);
+        dialogs.Seen.clear();
         dialogs.Steps.assign(row.dialogSteps.begin(), row.dialogSteps.end());
         TRequestBodies bodies(network);
         TakeTheExamWhenItRuns(*form);
@@ -269,7 +277,9 @@ TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
         EXPECT_EQ(dialogs.Seen, row.dialogs) << row.name;
         EXPECT_TRUE(examRun.Ran) << row.name;
         EXPECT_TRUE(examRun.MainWindowHidden) << row.name;
-        EXPECT_EQ(RequestTypes(),
+        EXPECT_FALSE(examRun.MainWindowClosed) << row.name;
+        EXPECT_TRUE(examRun.ExamWindowStayed) << row.name;
+        ASSERT_EQ(RequestTypes(),
             (std::vector<TPacketType> { TestServerRequest::RefreshExamList, TestServerRequest::LaunchExam,
                 TestServerRequest::SendExamResults }))
             << row.name;
@@ -285,6 +295,7 @@ TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
         ReadGUID(launchRequest, launchedFor);
         EXPECT_EQ(launched, exam.GUID) << row.name;
         EXPECT_EQ(launchedFor, student->GUID()) << row.name;
+        EXPECT_EQ(form->ResultStream().Size(), 0) << row.name;
 
         const QByteArray sent = BodyOf(TestServerRequest::SendExamResults);
         ASSERT_EQ(bodies.Bodies.size(), 3u) << row.name;
@@ -298,8 +309,9 @@ TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
 
         EXPECT_EQ(examRun.ExitCaption, QStringLiteral("E&xit")) << row.name;
         EXPECT_TRUE(examRun.ScoreReportShown) << row.name;
-        ASSERT_EQ(boxes.Requests.size(), 1u) << row.name;
-        EXPECT_EQ(boxes.Requests[0].Flags & 0x0F, MB_YESNO) << row.name;
+        ASSERT_EQ(boxes.Requests.size(), 2u) << row.name;
+        for (const TMessageBoxRequest& question : boxes.Requests)
+            EXPECT_EQ(question.Flags & 0x0F, MB_YESNO) << row.name;
         EXPECT_TRUE(form->isVisible()) << row.name;
         EXPECT_EQ(network.ClientExamList().GetCurrentExamGUID(), exam.GUID) << row.name;
     }
