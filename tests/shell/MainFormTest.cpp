@@ -1,3 +1,4 @@
+#include "examdoc/QorCandidateContainer.h"
 #include "examwindow/ExamFormUnit.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorGlobal.h"
@@ -35,47 +36,6 @@
 
 namespace {
 
-// Answers the dialogs shown while it lives, the exchange's status window
-// aside: each showing gets the next step once its loop runs, or Cancel once
-// the steps have run out. Records each showing's class. A step that leaves
-// its dialog open has it cancelled a while later, so no test waits forever.
-class TDialogScript : public QObject
-{
-public:
-    TDialogScript() { qApp->installEventFilter(this); }
-    ~TDialogScript() override { qApp->removeEventFilter(this); }
-
-    std::deque<std::function<void(QDialog&)>> Steps;
-    QStringList Seen;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* dialog = qobject_cast<QDialog*>(watched);
-        if (event->type() != QEvent::Show || !dialog || !dialog->isWindow()
-            || qobject_cast<TConnectionStatusForm*>(dialog))
-            return false;
-        Seen.append(QString::fromLatin1(dialog->metaObject()->className()));
-        std::function<void(QDialog&)> step = [](QDialog& shown) { shown.reject(); };
-        if (!Steps.empty()) {
-            step = std::move(Steps.front());
-            Steps.pop_front();
-        }
-        const int showing = ++FShowings;
-        QTimer::singleShot(0, dialog, [this, dialog, step, showing] {
-            step(*dialog);
-            QTimer::singleShot(3000, dialog, [this, dialog, showing] {
-                if (dialog->isVisible() && FShowings == showing)
-                    dialog->reject();
-            });
-        });
-        return false;
-    }
-
-private:
-    int FShowings = 0;
-};
-
 // A connection dialog that answers from a script: each showing takes the
 // next choice, and Cancel once they have run out.
 class TScriptedConnectionDialog : public TConnectionDialog
@@ -108,14 +68,6 @@ int ClosedPortOfThisHost()
     TTestServer probe;
     probe.Listen(0);
     return int(probe.Port());
-}
-
-void TeacherSignsIn(QDialog& dialog)
-{
-    auto& form = static_cast<TAdministratorPasswordForm&>(dialog);
-    form.AdminComboBox->setCurrentIndex(form.AdminComboBox->findText(QStringLiteral("Mr Teacher")));
-    form.PasswordEdit->setText(QStringLiteral("teacher"));
-    form.OKButton->click();
 }
 
 std::function<void(QDialog&)> StudentAddsHimself(const QString& name)
@@ -536,10 +488,14 @@ TEST_F(MainForm, NewStudentAskesTheTeacherFirstWhenTheServerSaysSo)
         TDialogScript dialogs;
         if (teacherFirst)
             dialogs.Steps.push_back(TeacherSignsIn);
-        dialogs.Steps.push_back(StudentAddsHimself(teacherFirst ? QStringLiteral("Eve Green") : QStringLiteral("Fay Gold")));
+        const QString newStudent = teacherFirst ? QStringLiteral("Eve Green") : QStringLiteral("Fay Gold");
+        dialogs.Steps.push_back(StudentAddsHimself(newStudent));
         std::vector<int> studentsWhenTold;
+        bool newStudentListedWhenTold = false;
         boxes.WhileOpen = [&](const TMessageBoxRequest&) {
-            studentsWhenTold.push_back(form->NetworkInteraction().CandidatesContainer().Count());
+            const TCandidateContainer& students = form->NetworkInteraction().CandidatesContainer();
+            studentsWhenTold.push_back(students.Count());
+            newStudentListedWhenTold = students.CandidateNameExists(newStudent);
         };
         boxes.Requests.clear();
         form->acNewStudent->trigger();
@@ -556,6 +512,7 @@ TEST_F(MainForm, NewStudentAskesTheTeacherFirstWhenTheServerSaysSo)
         EXPECT_EQ(boxes.Requests[0].Text, QStringLiteral("The new student was added successfully.")) << teacherFirst;
         EXPECT_EQ(boxes.Requests[0].Flags & 0xF0, MB_ICONWARNING) << teacherFirst;
         EXPECT_EQ(studentsWhenTold, std::vector<int> { studentsBefore + 1 }) << teacherFirst;
+        EXPECT_TRUE(newStudentListedWhenTold) << teacherFirst;
     }
 }
 

@@ -1,0 +1,320 @@
+#include "examdoc/ExamListContainer.h"
+#include "examdoc/QorCandidateContainer.h"
+#include "examdoc/QorQuestion.h"
+#include "examwindow/ExamFormUnit.h"
+#include "examwindow/ScoreReportFrameUnit.h"
+#include "foundation/QorListView.h"
+#include "foundation/QorStream.h"
+#include "netclient/ConnectionStatusFormUnit.h"
+#include "netclient/QorNetworkInteraction.h"
+#include "netclient/QorServerRecords.h"
+#include "platform/SQLiteDatabase.h"
+#include "shell/CandidateSelectFormUnit.h"
+#include "shell/MainFormUnit.h"
+#include "tests/shell/DialogTestSupport.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ResultMessageDecoder.h"
+#include "tools/testserver/TestServer.h"
+#include "views/FillInTheBlankViewFrameUnit.h"
+#include "views/MultipleChoiceViewFrameUnit.h"
+#include "views/QorManagerFrameCollection.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// How long a whole walk may take before the test counts it as hung.
+constexpr int kWalkLimit = 20000;
+
+std::function<void(QDialog&)> StudentBegins(const QString& group, const QString& student, const QString& password)
+{
+    return [=](QDialog& dialog) {
+        auto& form = static_cast<TCandidateSelectForm&>(dialog);
+        const int groupIndex = form.GroupComboBox->findText(group);
+        form.GroupComboBox->setCurrentIndex(groupIndex);
+        Q_EMIT form.GroupComboBox->activated(groupIndex);
+        const int studentIndex = form.CandidateNameComboBox->findText(student);
+        form.CandidateNameComboBox->setCurrentIndex(studentIndex);
+        Q_EMIT form.CandidateNameComboBox->activated(studentIndex);
+        form.PasswordEdit->setText(password);
+        form.cmdBegin->click();
+    };
+}
+
+// Gives every item of the exam its correct answer, in the order shown.
+void AnswerEveryItem(TExamForm& exam)
+{
+    const int items = exam.CurrentQuestionCollection()->Count();
+    for (int item = 0; item < items; ++item) {
+        ASSERT_EQ(exam.CurrentQuestionIndex(), item);
+        TManagerFrameCollection& frames = *exam.FrameCollection();
+        switch (exam.CurrentQuestionType()) {
+        case qtMultipleChoiceSingle:
+        case qtMultipleChoiceMultiple:
+            for (const QChar letter : frames.MultipleChoiceViewFrame()->CorrectAnswer())
+                frames.MultipleChoiceViewFrame()->SetChoiceChecked(letter.unicode() - u'A', true);
+            break;
+        case qtFillInTheBlank:
+            frames.FillInTheBlankViewFrame()->UserResponseEdit()->setText(QStringLiteral("4"));
+            break;
+        default:
+            FAIL() << "the demo exam holds no item of type " << int(exam.CurrentQuestionType());
+        }
+        if (item + 1 < items)
+            exam.acNextItem->trigger();
+    }
+}
+
+// The exam data of a demo exam and its entry, which the result message repeats.
+struct TDemoLaunch
+{
+    TGUID Attempt = TGUID::NewGuid();
+    QByteArray ExamData;
+    QByteArray Entry;
+};
+
+TDemoLaunch DemoLaunch(const TTestServerExam& exam)
+{
+    TDemoLaunch launch;
+    launch.ExamData = DemoExamData(exam.Title, exam.GUID);
+    TMemoryStream data(launch.ExamData);
+    TExamListItem entry;
+    entry.LoadFromStream(data);
+    launch.Entry = launch.ExamData.left(qsizetype(data.Position()));
+    return launch;
+}
+
+// What the walk saw inside the exam window's own modal run.
+struct TExamRun
+{
+    bool Ran = false;
+    bool MainWindowHidden = false;
+    bool MainWindowClosed = true;
+    bool ExamWindowStayed = false;
+    QString ExitCaption;
+    bool ScoreReportShown = false;
+};
+
+// The candidate's road through the program: a main window started with the
+// test server's address on its command line, talking with the server's demo
+// data, in a temporary folder; boxes go to the recorder and dialogs are
+// answered through their widgets.
+class ProgramRoad : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FillDemoData(server);
+        ASSERT_TRUE(server.Listen(0));
+    }
+
+    std::unique_ptr<TQorClientMainForm> Start()
+    {
+        TClientMainFormSetup setup;
+        setup.Arguments = { QStringLiteral("127.0.0.1:%1").arg(server.Port()) };
+        setup.SettingsFileName = FDir.filePath(QStringLiteral("client.ini"));
+        setup.Registry = TRegistryStore(FDir.filePath(QStringLiteral("registry.ini")));
+        setup.Database = &FDatabase;
+        setup.SystemLanguage = [] { return QLocale::English; };
+        setup.ProgramFolder = FDir.path();
+        setup.RestartProgram = [] {};
+        std::unique_ptr<TQorClientMainForm> form = CreateQorForm<TQorClientMainForm>(std::move(setup));
+        form->show();
+        QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
+        return form;
+    }
+
+    // Runs a step of the walk; should it hang, a watchdog unwinds whatever
+    // runs modally, an unfinished exam ended with Yes, and the test fails.
+    void RunWatched(TQorClientMainForm& form, const std::function<void()>& step)
+    {
+        bool hung = false;
+        QTimer watchdog;
+        QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [&] {
+            hung = true;
+            watchdog.setInterval(200);
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* status = qobject_cast<TConnectionStatusForm*>(modal)) {
+                QTest::keyClick(status, Qt::Key_Escape);
+            } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->reject();
+            } else if (auto* exam = qobject_cast<TExamForm*>(modal)) {
+                boxes.Answers.push_front(IDYES);
+                exam->close();
+            } else if (form.NetworkInteraction().ConnectionStatusForm()) {
+                QTest::keyClick(form.NetworkInteraction().ConnectionStatusForm(), Qt::Key_Escape);
+            }
+        });
+        watchdog.start(kWalkLimit);
+        step();
+        EXPECT_FALSE(hung) << "the walk was unwound by the watchdog";
+    }
+
+    // Once the exam window's modal run has begun, tries to close the main
+    // window, answers the exam, ends it with Yes to End's question, notes
+    // what follows and leaves through Exit.
+    void TakeTheExamWhenItRuns(TQorClientMainForm& form)
+    {
+        WhenModal<TExamForm>([this, &form](TExamForm& exam) {
+            examRun.Ran = true;
+            examRun.MainWindowHidden = !form.isVisible();
+            // Closing the program meanwhile is the exam window's affair: its
+            // question, answered No, and the exam goes on.
+            examRun.MainWindowClosed = form.close();
+            QCoreApplication::processEvents();
+            examRun.ExamWindowStayed = exam.isVisible() && !exam.ExamFinishedFlag();
+            AnswerEveryItem(exam);
+            boxes.Answers.push_back(IDYES);
+            exam.acEnd->trigger();
+            examRun.ExitCaption = exam.acEnd->text();
+            examRun.ScoreReportShown = exam.ScoreReportFrame()->isVisibleTo(&exam);
+            exam.acEnd->trigger();
+        });
+    }
+
+    std::vector<TPacketType> RequestTypes() const
+    {
+        std::vector<TPacketType> types;
+        for (const TReceivedRequest& request : server.Requests())
+            types.push_back(request.Header.PacketType);
+        return types;
+    }
+
+    QByteArray BodyOf(TPacketType type) const
+    {
+        for (const TReceivedRequest& request : server.Requests())
+            if (request.Header.PacketType == type)
+                return request.Body;
+        return {};
+    }
+
+    QTemporaryDir FDir;
+    TSQLiteDatabase FDatabase { FDir.filePath(QStringLiteral("qorserver.db")) };
+    TMessageBoxRecorder boxes;
+    TTestServer server;
+    TExamRun examRun;
+};
+
+// Keeps the body of every request as it stood when its status window showed.
+class TRequestBodies : public QObject
+{
+public:
+    explicit TRequestBodies(TQorNetworkInteraction& interaction)
+        : FInteraction(interaction)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TRequestBodies() override { qApp->removeEventFilter(this); }
+
+    std::vector<QByteArray> Bodies;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TConnectionStatusForm*>(watched))
+            Bodies.push_back(FInteraction.RequestStream().Bytes());
+        return false;
+    }
+
+private:
+    TQorNetworkInteraction& FInteraction;
+};
+
+TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
+{
+    struct Row
+    {
+        const char* name;
+        int exam;
+        std::vector<std::function<void(QDialog&)>> dialogSteps;
+        QStringList dialogs;
+        QString student;
+    };
+    const std::vector<Row> rows = {
+        { "the teacher-guarded exam: the teacher, then Carol of Group B", 1,
+            { TeacherSignsIn, StudentBegins(QStringLiteral("Group B"), QStringLiteral("Carol White"), QString()) },
+            { QStringLiteral("TAdministratorPasswordForm"), QStringLiteral("TCandidateSelectForm") },
+            QStringLiteral("Carol White") },
+        { "the open exam: Alice with her password", 0,
+            { StudentBegins(QStringLiteral("Group A"), QStringLiteral("Alice Smith"), QStringLiteral("alice")) },
+            { QStringLiteral("TCandidateSelectForm") }, QStringLiteral("Alice Smith") },
+    };
+    // One workstation, one candidate after the other.
+    TDialogScript dialogs;
+    const std::unique_ptr<TQorClientMainForm> form = Start();
+    ASSERT_EQ(form->ExamListView->topLevelItemCount(), 2);
+    EXPECT_EQ(RequestTypes(), std::vector<TPacketType> { TestServerRequest::RefreshExamList });
+    EXPECT_TRUE(dialogs.Seen.isEmpty());
+    for (const Row& row : rows) {
+        const TTestServerExam& exam = server.Exams()[size_t(row.exam)];
+        const TDemoLaunch launch = DemoLaunch(exam);
+        server.SetLaunchReply(exam.GUID, { 0, launch.Attempt, launch.ExamData, QByteArray() });
+        server.ClearRequests();
+        boxes.Requests.clear();
+        examRun = {};
+
+        TQorNetworkInteraction& network = form->NetworkInteraction();
+        network.ClientExamList().SelectListItemByGUID(exam.GUID);
+        dialogs.Seen.clear();
+        dialogs.Steps.assign(row.dialogSteps.begin(), row.dialogSteps.end());
+        TRequestBodies bodies(network);
+        TakeTheExamWhenItRuns(*form);
+        RunWatched(*form, [&] { form->BeginExamButton->click(); });
+
+        EXPECT_EQ(dialogs.Seen, row.dialogs) << row.name;
+        EXPECT_TRUE(examRun.Ran) << row.name;
+        EXPECT_TRUE(examRun.MainWindowHidden) << row.name;
+        EXPECT_FALSE(examRun.MainWindowClosed) << row.name;
+        EXPECT_TRUE(examRun.ExamWindowStayed) << row.name;
+        ASSERT_EQ(RequestTypes(),
+            (std::vector<TPacketType> { TestServerRequest::RefreshExamList, TestServerRequest::LaunchExam,
+                TestServerRequest::SendExamResults }))
+            << row.name;
+        const TCandidate* student = nullptr;
+        for (int i = 0; i < network.CandidatesContainer().Count(); ++i)
+            if (network.CandidatesContainer().GetCandidateItem(i)->Name() == row.student)
+                student = network.CandidatesContainer().GetCandidateItem(i);
+        ASSERT_NE(student, nullptr) << row.name;
+        TMemoryStream launchRequest(BodyOf(TestServerRequest::LaunchExam));
+        TGUID launched;
+        TGUID launchedFor;
+        ReadGUID(launchRequest, launched);
+        ReadGUID(launchRequest, launchedFor);
+        EXPECT_EQ(launched, exam.GUID) << row.name;
+        EXPECT_EQ(launchedFor, student->GUID()) << row.name;
+        EXPECT_EQ(form->ResultStream().Size(), 0) << row.name;
+
+        const QByteArray sent = BodyOf(TestServerRequest::SendExamResults);
+        ASSERT_EQ(bodies.Bodies.size(), 3u) << row.name;
+        EXPECT_EQ(sent, bodies.Bodies.back()) << row.name;
+        const TDecodedResult result = DecodeResultMessage(sent, launch.Entry, false);
+        EXPECT_EQ(result.ExamGUID, launch.Attempt) << row.name;
+        EXPECT_EQ(result.CandidateGUID, student->GUID()) << row.name;
+        EXPECT_EQ(result.History.CandidateName, row.student) << row.name;
+        EXPECT_EQ(result.History.CandidateScore, 1000) << row.name;
+        EXPECT_FALSE(result.History.NotFinish) << row.name;
+
+        EXPECT_EQ(examRun.ExitCaption, QStringLiteral("E&xit")) << row.name;
+        EXPECT_TRUE(examRun.ScoreReportShown) << row.name;
+        ASSERT_EQ(boxes.Requests.size(), 2u) << row.name;
+        for (const TMessageBoxRequest& question : boxes.Requests)
+            EXPECT_EQ(question.Flags & 0x0F, MB_YESNO) << row.name;
+        EXPECT_TRUE(form->isVisible()) << row.name;
+        EXPECT_EQ(network.ClientExamList().GetCurrentExamGUID(), exam.GUID) << row.name;
+    }
+}
+
+} // namespace
