@@ -36,6 +36,8 @@ constexpr int kMaxTableDepth = 32;
 constexpr int kMaxExtent = 10000;
 constexpr int kMaxFontSize = 400;
 constexpr int kMaxListLevels = 32;
+// Slack around a paragraph drawn to find its controls, in pixels.
+constexpr qreal kLocateMargin = 2;
 
 } // namespace
 
@@ -853,13 +855,36 @@ std::vector<QRect> LocateControls(const QTextDocument& target, const std::vector
     if (slots.empty() || !handler)
         return rects;
     // Drawing is what tells where Qt put each object (alignment, cells), so
-    // the document is drawn once onto a scratch image.
+    // the document is drawn onto a scratch image: only the paragraphs that
+    // hold controls, unless one of them is not found there.
     handler->Drawn.clear();
     QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&scratch);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(QPointF(0, 0), target.documentLayout()->documentSize());
-    target.documentLayout()->draw(&painter, context);
+    const auto draw = [&](const QRectF& clip) {
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = clip;
+        target.documentLayout()->draw(&painter, context);
+    };
+    const auto drawn = [&] {
+        return std::all_of(slots.begin(), slots.end(),
+                           [&](const TRVControlSlot& slot) { return handler->Drawn.count(slot.Position) > 0; });
+    };
+    std::vector<QRectF> paragraphs;
+    for (const TRVControlSlot& slot : slots) {
+        // Qt rounds frame offsets as it draws: the margin keeps the
+        // paragraph inside the clip.
+        const QRectF paragraph = target.documentLayout()
+                                     ->blockBoundingRect(target.findBlock(slot.Position))
+                                     .adjusted(-kLocateMargin, -kLocateMargin, kLocateMargin, kLocateMargin);
+        if (std::find(paragraphs.begin(), paragraphs.end(), paragraph) == paragraphs.end())
+            paragraphs.push_back(paragraph);
+    }
+    for (const QRectF& paragraph : paragraphs)
+        draw(paragraph);
+    if (!drawn()) {
+        handler->Drawn.clear();
+        draw(QRectF(QPointF(0, 0), target.documentLayout()->documentSize()));
+    }
     painter.end();
     for (size_t i = 0; i < slots.size(); ++i) {
         const auto it = handler->Drawn.find(slots[i].Position);

@@ -815,8 +815,12 @@ TEST_F(RichView, ControlsInTableCellsSitOnTheirRoomAndScroll)
     table->CellPadding = 3;
     QPointer<QWidget> first = ColorBlock(QSize(14, 16), Qt::magenta);
     QPointer<QWidget> second = ColorBlock(QSize(30, 20), Qt::cyan);
+    // A middle-aligned control beside a taller cell, below other text.
+    table->Cell(0, 0).VAlign = TRVCellVAlign::rvcMiddle;
     table->Cell(0, 0).Document.AddControl(QStringLiteral("Radio"), first, psNormal);
-    table->Cell(0, 1).Document.AddNL(QStringLiteral("First choice"), tsNormal, psNormal);
+    for (const char* line : { "First choice", "on three", "lines" })
+        table->Cell(0, 1).Document.AddNL(QString::fromLatin1(line), tsNormal, psNormal);
+    AddParagraphs(document, 5);
     table->Cell(1, 1).Document.AddNL(QStringLiteral("Pick"), tsNormal, psNormal);
     table->Cell(1, 1).Document.AddControl(QStringLiteral("Button"), second, -1);
     document.AddTable(QStringLiteral("ChoiceTable"), std::move(table), 0);
