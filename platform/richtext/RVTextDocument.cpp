@@ -424,9 +424,13 @@ private:
         FMarkerText = ListMarkerText(ListInfo(item.ListNo), item.ListLevel,
                                      FNumbering.Next(FStyle, item.ListNo, item.ListLevel, item.StartFrom,
                                                      item.UseStartFrom));
+        FMarkerPicture = level.ListType == TRVListType::rvlstImageList ? level.Picture : QImage();
         const int left = std::clamp(level.LeftIndent, 0, kMaxExtent);
         const int marker = std::clamp(level.MarkerIndent, 0, kMaxExtent);
-        const qreal markerWidth = QFontMetricsF(CharFormat(styleNo).font()).horizontalAdvance(FMarkerText + u' ');
+        const QFontMetricsF metrics(CharFormat(styleNo).font());
+        const qreal markerWidth = FMarkerPicture.isNull()
+            ? metrics.horizontalAdvance(FMarkerText + u' ')
+            : std::min(FMarkerPicture.width(), kMaxExtent) + metrics.horizontalAdvance(u' ');
         blockFormat.setLeftMargin(left);
         blockFormat.setTextIndent(marker - left);
         blockFormat.setTabPositions(
@@ -468,7 +472,12 @@ private:
             cursor.insertText(QStringLiteral("\t"), ItemCharFormat(item, paraNo));
             return;
         case TRVItemType::ListMarker:
-            cursor.insertText(FMarkerText + u'\t', CharFormat(markerStyleNo));
+            if (FMarkerPicture.isNull()) {
+                cursor.insertText(FMarkerText + u'\t', CharFormat(markerStyleNo));
+                return;
+            }
+            AddImage(FMarkerPicture, ClampedSize(FMarkerPicture.size()), item, false, cursor);
+            cursor.insertText(QStringLiteral("\t"), CharFormat(markerStyleNo));
             return;
         case TRVItemType::Picture:
         case TRVItemType::HotPicture:
@@ -726,6 +735,7 @@ private:
     std::vector<TRVControlSlot> FControls;
     TRVListNumbering FNumbering;
     QString FMarkerText;
+    QImage FMarkerPicture;
     int FImageCount = 0;
 };
 
@@ -959,6 +969,7 @@ QString ListNumberText(TRVListType type, int number)
             return RomanNumber(number).toUpper();
         break;
     case TRVListType::rvlstBullet:
+    case TRVListType::rvlstImageList:
     case TRVListType::rvlstDecimal: break;
     }
     return QString::number(number);
@@ -971,7 +982,7 @@ QString ListMarkerText(const TRVListInfo& list, int level, const std::vector<int
         return kBullet;
     level = std::clamp(level, 0, int(list.Levels.size()) - 1);
     const TRVListLevel& own = list.Levels[size_t(level)];
-    if (own.ListType == TRVListType::rvlstBullet)
+    if (own.ListType == TRVListType::rvlstBullet || own.ListType == TRVListType::rvlstImageList)
         return own.FormatString.isEmpty() ? kBullet : own.FormatString;
     const QString format = own.FormatString.isEmpty() ? QStringLiteral("%s.") : own.FormatString;
     // The level's format string: "%s" or "%d" takes the next level's counter,

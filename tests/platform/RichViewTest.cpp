@@ -500,6 +500,29 @@ TEST(RichTextExport, ListParagraphsHangFromTheLevelsIndent)
     EXPECT_EQ(layout->lineAt(1).x(), 20);
 }
 
+TEST(RichTextExport, ImageListMarkersShowTheLevelsPicture)
+{
+    TRVStyle style = TestStyle();
+    TRVListLevel& level = style.ListStyles[lsBullets].Levels[0];
+    level.ListType = TRVListType::rvlstImageList;
+    level.Picture = SolidImage(QSize(9, 6), Qt::black);
+    TRVDocument document;
+    document.AddListMarker(lsBullets, 0, 1, false, psNormal);
+    document.AddNL(QStringLiteral("Bulleted"), tsNormal, -1);
+    QTextDocument target;
+    BuildTextDocument(document, style, target);
+    target.setTextWidth(200);
+
+    ASSERT_EQ(BlockTexts(target),
+              QStringList { QString(QChar::ObjectReplacementCharacter) + QStringLiteral("\tBulleted") });
+    QTextCursor marker(&target);
+    marker.movePosition(QTextCursor::NextCharacter);
+    const QTextImageFormat picture = marker.charFormat().toImageFormat();
+    ASSERT_TRUE(picture.isValid());
+    EXPECT_EQ(QSizeF(picture.width(), picture.height()), QSizeF(9, 6));
+    EXPECT_EQ(target.begin().layout()->lineAt(0).cursorToX(2), 20);
+}
+
 TEST(RichTextExport, PicturesTakeTheirShownSize)
 {
     const TRVStyle style = TestStyle();
