@@ -981,6 +981,31 @@ TEST_F(RichView, WrapsAtTheClientWidthEvenWhenHidden)
     EXPECT_GT(rect.height(), 2 * QFontMetrics(View.TextDocument().defaultFont()).height());
 }
 
+TEST(RichViewInFrame, FormattedWhileItsFrameIsHiddenWrapsBesideTheScrollBar)
+{
+    TRVStyle style = TestStyle();
+    QWidget frame;
+    frame.resize(400, 300);
+    auto* view = new TRichView(&frame);
+    view->SetStyle(&style);
+    view->setGeometry(frame.rect());
+    AddParagraphs(view->Document(), 60);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    view->Format();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->verticalScrollBar()->isVisible());
+
+    // The next document is built while the frame is hidden, as views are:
+    // it wraps where it will show, beside the scroll bar.
+    frame.hide();
+    view->Format();
+    EXPECT_EQ(view->TextDocument().textWidth(), view->viewport()->width() - view->LeftMargin() - view->RightMargin());
+    frame.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->HScrollMax(), 0);
+}
+
 TEST_F(RichView, FormattingAgainSeesChangesOfTheSharedSheet)
 {
     TRichView other;
