@@ -371,6 +371,15 @@ TEST_F(ExamFormTest, ClearStateTrimsAppendedStyles)
     EXPECT_EQ(Form->CurrentQuestionIndex(), -1);
 }
 
+TEST_F(ExamFormTest, FirstItemWrapsAtTheWidthOfTheWindowNotShownYet)
+{
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(Bit(11))).Question(Blank()).Bytes()));
+    ASSERT_FALSE(Form->isVisible());
+    const TRichView* view = VisibleView()->GetRichView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_GT(view->TextDocument().textWidth(), Form->width() - 100);
+}
+
 TEST_F(ExamFormTest, BulletListsMarkWithTheBulletImageListsPicture)
 {
     const struct {
