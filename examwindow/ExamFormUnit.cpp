@@ -730,9 +730,9 @@ void TExamForm::LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload
     FCurrentQuestionType = question->QuestionType();
     TViewFrame* view = FFrameCollection->GetFrameObjectByQuestionType(FCurrentQuestionType);
     view->hide();
+    PlaceViewForFormatting(*view);
     view->LoadObject(
         question, header, GetSectionName(item.SectionID()), item.State(), AOverrideAnswerIsVisible, FExamFinishedFlag);
-    view->setGeometry(ParentPanel->rect());
     view->show();
     if (FExamFinishedFlag) {
         QString response = Text("YOUR_RESPONSE_BEGIN") + u' ' + view->UserResponseForReview();
@@ -743,6 +743,19 @@ void TExamForm::LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload
     }
     view->setGeometry(ParentPanel->rect());
     FFrameCollection->SetVisibleFrame(view);
+}
+
+void TExamForm::PlaceViewForFormatting(QWidget& AView)
+{
+    // A window not shown yet has not laid out its panels: the view would
+    // wrap its text at the width of a new widget and again when shown.
+    if (!isVisible())
+        for (QWidget* widget : { static_cast<QWidget*>(this), centralWidget() })
+            if (QLayout* layout = widget ? widget->layout() : nullptr)
+                layout->activate();
+    AView.setGeometry(ParentPanel->rect());
+    if (QLayout* layout = AView.layout())
+        layout->activate();
 }
 
 void TExamForm::SaveCurrentItemState()

@@ -268,6 +268,8 @@ private:
     QString QuestionComment(TQuestion& AQuestion) const;
     QString ItemHeader(TQuestion& AQuestion, bool AReload) const;
     void LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload);
+    // Gives a view the size it shows at before it formats a document.
+    void PlaceViewForFormatting(QWidget& AView);
     int FirstSetWithItems(int AFrom) const;
     int TextWidth(const QString& text) const;
     int MinutesToSeconds(int64_t minutes) const;

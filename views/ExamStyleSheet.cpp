@@ -1,5 +1,7 @@
 #include "ExamStyleSheet.h"
 
+#include <QPainter>
+
 namespace {
 
 const QString kSans = QStringLiteral("Liberation Sans");
@@ -32,6 +34,13 @@ TRVListLevel Level(TRVListType type, const QString& format, int leftIndent, int 
     return level;
 }
 
+TRVListLevel ImageListLevel(int leftIndent, int markerIndent = 0)
+{
+    TRVListLevel level = Level(TRVListType::rvlstImageList, {}, leftIndent, markerIndent);
+    level.Picture = BulletPicture();
+    return level;
+}
+
 TRVListInfo List(const QString& name, std::vector<TRVListLevel> levels)
 {
     TRVListInfo list;
@@ -41,6 +50,18 @@ TRVListInfo List(const QString& name, std::vector<TRVListLevel> levels)
 }
 
 } // namespace
+
+QImage BulletPicture()
+{
+    QImage picture(9, 6, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(QRectF(2, 0.5, 5, 5));
+    return picture;
+}
 
 TRVStyle ExamStyleSheet()
 {
@@ -79,15 +100,15 @@ TRVStyle ExamStyleSheet()
     for (int reserved = 1; reserved <= 5; ++reserved)
         sheet.ParaStyles.push_back(Para(QStringLiteral("Reserved %1").arg(reserved)));
 
-    // Picture markers show as bullets.
+    // The case-study picture marker shows as a bullet.
     sheet.ListStyles = {
         List(QStringLiteral("Numbering"), { Level(TRVListType::rvlstDecimal, QStringLiteral("%0:s."), 20) }),
-        List(QStringLiteral("Bullets"), { Level(TRVListType::rvlstBullet, {}, 20) }),
+        List(QStringLiteral("Bullets"), { ImageListLevel(20) }),
         List(QStringLiteral("CaseStudySubHeader"), { Level(TRVListType::rvlstBullet, {}, 25, 10) }),
         List(QStringLiteral("Choices"), { Level(TRVListType::rvlstUpperAlpha, QStringLiteral("%0:s."), 20) }),
         List(QStringLiteral("Instructions"),
             { Level(TRVListType::rvlstDecimal, QStringLiteral("%0:s."), 40, 20),
-                Level(TRVListType::rvlstBullet, {}, 60, 40) }),
+                ImageListLevel(60, 40) }),
     };
     return sheet;
 }

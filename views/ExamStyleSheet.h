@@ -6,3 +6,5 @@
 // the five list styles, numbered as every exam document refers to them.
 // Arial and Courier New stand as the fonts that replace them here.
 TRVStyle ExamStyleSheet();
+// The picture of the window's bullet image list: a dot on 9 x 6 pixels.
+QImage BulletPicture();

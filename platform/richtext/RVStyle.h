@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPalette>
 #include <QString>
 #include <QStringList>
@@ -149,7 +150,15 @@ struct TParaInfo
     friend bool operator==(const TParaInfo&, const TParaInfo&) = default;
 };
 
-enum class TRVListType { rvlstBullet, rvlstDecimal, rvlstLowerAlpha, rvlstUpperAlpha, rvlstLowerRoman, rvlstUpperRoman };
+enum class TRVListType {
+    rvlstBullet,
+    rvlstDecimal,
+    rvlstLowerAlpha,
+    rvlstUpperAlpha,
+    rvlstLowerRoman,
+    rvlstUpperRoman,
+    rvlstImageList
+};
 
 struct TRVListLevel
 {
@@ -159,6 +168,8 @@ struct TRVListLevel
     int LeftIndent = 24;
     int MarkerIndent = 0;
     int StartFrom = 1;
+    // The marker of an image-list level; without one it shows as a bullet.
+    QImage Picture;
     friend bool operator==(const TRVListLevel&, const TRVListLevel&) = default;
 };
 

@@ -36,6 +36,8 @@ constexpr int kMaxTableDepth = 32;
 constexpr int kMaxExtent = 10000;
 constexpr int kMaxFontSize = 400;
 constexpr int kMaxListLevels = 32;
+// Slack around a paragraph drawn to find its controls, in pixels.
+constexpr qreal kLocateMargin = 2;
 
 } // namespace
 
@@ -422,9 +424,13 @@ private:
         FMarkerText = ListMarkerText(ListInfo(item.ListNo), item.ListLevel,
                                      FNumbering.Next(FStyle, item.ListNo, item.ListLevel, item.StartFrom,
                                                      item.UseStartFrom));
+        FMarkerPicture = level.ListType == TRVListType::rvlstImageList ? level.Picture : QImage();
         const int left = std::clamp(level.LeftIndent, 0, kMaxExtent);
         const int marker = std::clamp(level.MarkerIndent, 0, kMaxExtent);
-        const qreal markerWidth = QFontMetricsF(CharFormat(styleNo).font()).horizontalAdvance(FMarkerText + u' ');
+        const QFontMetricsF metrics(CharFormat(styleNo).font());
+        const qreal markerWidth = FMarkerPicture.isNull()
+            ? metrics.horizontalAdvance(FMarkerText + u' ')
+            : std::min(FMarkerPicture.width(), kMaxExtent) + metrics.horizontalAdvance(u' ');
         blockFormat.setLeftMargin(left);
         blockFormat.setTextIndent(marker - left);
         blockFormat.setTabPositions(
@@ -466,7 +472,12 @@ private:
             cursor.insertText(QStringLiteral("\t"), ItemCharFormat(item, paraNo));
             return;
         case TRVItemType::ListMarker:
-            cursor.insertText(FMarkerText + u'\t', CharFormat(markerStyleNo));
+            if (FMarkerPicture.isNull()) {
+                cursor.insertText(FMarkerText + u'\t', CharFormat(markerStyleNo));
+                return;
+            }
+            AddImage(FMarkerPicture, ClampedSize(FMarkerPicture.size()), item, false, cursor);
+            cursor.insertText(QStringLiteral("\t"), CharFormat(markerStyleNo));
             return;
         case TRVItemType::Picture:
         case TRVItemType::HotPicture:
@@ -724,6 +735,7 @@ private:
     std::vector<TRVControlSlot> FControls;
     TRVListNumbering FNumbering;
     QString FMarkerText;
+    QImage FMarkerPicture;
     int FImageCount = 0;
 };
 
@@ -853,13 +865,36 @@ std::vector<QRect> LocateControls(const QTextDocument& target, const std::vector
     if (slots.empty() || !handler)
         return rects;
     // Drawing is what tells where Qt put each object (alignment, cells), so
-    // the document is drawn once onto a scratch image.
+    // the document is drawn onto a scratch image: only the paragraphs that
+    // hold controls, unless one of them is not found there.
     handler->Drawn.clear();
     QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&scratch);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(QPointF(0, 0), target.documentLayout()->documentSize());
-    target.documentLayout()->draw(&painter, context);
+    const auto draw = [&](const QRectF& clip) {
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = clip;
+        target.documentLayout()->draw(&painter, context);
+    };
+    const auto drawn = [&] {
+        return std::all_of(slots.begin(), slots.end(),
+                           [&](const TRVControlSlot& slot) { return handler->Drawn.count(slot.Position) > 0; });
+    };
+    std::vector<QRectF> paragraphs;
+    for (const TRVControlSlot& slot : slots) {
+        // Qt rounds frame offsets as it draws: the margin keeps the
+        // paragraph inside the clip.
+        const QRectF paragraph = target.documentLayout()
+                                     ->blockBoundingRect(target.findBlock(slot.Position))
+                                     .adjusted(-kLocateMargin, -kLocateMargin, kLocateMargin, kLocateMargin);
+        if (std::find(paragraphs.begin(), paragraphs.end(), paragraph) == paragraphs.end())
+            paragraphs.push_back(paragraph);
+    }
+    for (const QRectF& paragraph : paragraphs)
+        draw(paragraph);
+    if (!drawn()) {
+        handler->Drawn.clear();
+        draw(QRectF(QPointF(0, 0), target.documentLayout()->documentSize()));
+    }
     painter.end();
     for (size_t i = 0; i < slots.size(); ++i) {
         const auto it = handler->Drawn.find(slots[i].Position);
@@ -934,6 +969,7 @@ QString ListNumberText(TRVListType type, int number)
             return RomanNumber(number).toUpper();
         break;
     case TRVListType::rvlstBullet:
+    case TRVListType::rvlstImageList:
     case TRVListType::rvlstDecimal: break;
     }
     return QString::number(number);
@@ -946,7 +982,7 @@ QString ListMarkerText(const TRVListInfo& list, int level, const std::vector<int
         return kBullet;
     level = std::clamp(level, 0, int(list.Levels.size()) - 1);
     const TRVListLevel& own = list.Levels[size_t(level)];
-    if (own.ListType == TRVListType::rvlstBullet)
+    if (own.ListType == TRVListType::rvlstBullet || own.ListType == TRVListType::rvlstImageList)
         return own.FormatString.isEmpty() ? kBullet : own.FormatString;
     const QString format = own.FormatString.isEmpty() ? QStringLiteral("%s.") : own.FormatString;
     // The level's format string: "%s" or "%d" takes the next level's counter,

@@ -154,8 +154,9 @@ void TRichView::Format()
 
 int TRichView::ClientWidth() const
 {
-    // A hidden viewer has not laid out its viewport yet.
-    return isVisible() ? viewport()->width() : contentsRect().width();
+    // A viewer resized while hidden lays out its viewport only when shown;
+    // one hidden since it was shown keeps its viewport, scroll bar included.
+    return isVisible() || !testAttribute(Qt::WA_PendingResizeEvent) ? viewport()->width() : contentsRect().width();
 }
 
 qreal TRichView::LayoutWidth() const

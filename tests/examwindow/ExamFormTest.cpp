@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -368,6 +369,33 @@ TEST_F(ExamFormTest, ClearStateTrimsAppendedStyles)
     EXPECT_EQ(Form->StyleMain().ListStyles.size(), 5u);
     EXPECT_EQ(Form->ViewState(), vsEmply);
     EXPECT_EQ(Form->CurrentQuestionIndex(), -1);
+}
+
+TEST_F(ExamFormTest, FirstItemWrapsAtTheWidthOfTheWindowNotShownYet)
+{
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(Bit(11))).Question(Blank()).Bytes()));
+    ASSERT_FALSE(Form->isVisible());
+    const TRichView* view = VisibleView()->GetRichView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_GT(view->TextDocument().textWidth(), Form->width() - 100);
+}
+
+TEST_F(ExamFormTest, BulletListsMarkWithTheBulletImageListsPicture)
+{
+    const struct {
+        const char* list;
+        size_t level;
+    } rows[] = { { "Bullets", 0 }, { "Instructions", 1 } };
+    const std::vector<TRVListInfo>& lists = Form->StyleMain().ListStyles;
+    for (const auto& row : rows) {
+        const auto list = std::find_if(lists.begin(), lists.end(),
+            [&](const TRVListInfo& info) { return info.StyleName == QLatin1String(row.list); });
+        ASSERT_NE(list, lists.end()) << row.list;
+        ASSERT_GT(list->Levels.size(), row.level) << row.list;
+        const TRVListLevel& level = list->Levels[row.level];
+        EXPECT_EQ(level.ListType, TRVListType::rvlstImageList) << row.list;
+        EXPECT_EQ(level.Picture.size(), QSize(9, 6)) << row.list;
+    }
 }
 
 TEST_F(ExamFormTest, TimeLimitInSecondsDoesNotOverflow)

@@ -500,6 +500,29 @@ TEST(RichTextExport, ListParagraphsHangFromTheLevelsIndent)
     EXPECT_EQ(layout->lineAt(1).x(), 20);
 }
 
+TEST(RichTextExport, ImageListMarkersShowTheLevelsPicture)
+{
+    TRVStyle style = TestStyle();
+    TRVListLevel& level = style.ListStyles[lsBullets].Levels[0];
+    level.ListType = TRVListType::rvlstImageList;
+    level.Picture = SolidImage(QSize(9, 6), Qt::black);
+    TRVDocument document;
+    document.AddListMarker(lsBullets, 0, 1, false, psNormal);
+    document.AddNL(QStringLiteral("Bulleted"), tsNormal, -1);
+    QTextDocument target;
+    BuildTextDocument(document, style, target);
+    target.setTextWidth(200);
+
+    ASSERT_EQ(BlockTexts(target),
+              QStringList { QString(QChar::ObjectReplacementCharacter) + QStringLiteral("\tBulleted") });
+    QTextCursor marker(&target);
+    marker.movePosition(QTextCursor::NextCharacter);
+    const QTextImageFormat picture = marker.charFormat().toImageFormat();
+    ASSERT_TRUE(picture.isValid());
+    EXPECT_EQ(QSizeF(picture.width(), picture.height()), QSizeF(9, 6));
+    EXPECT_EQ(target.begin().layout()->lineAt(0).cursorToX(2), 20);
+}
+
 TEST(RichTextExport, PicturesTakeTheirShownSize)
 {
     const TRVStyle style = TestStyle();
@@ -815,8 +838,12 @@ TEST_F(RichView, ControlsInTableCellsSitOnTheirRoomAndScroll)
     table->CellPadding = 3;
     QPointer<QWidget> first = ColorBlock(QSize(14, 16), Qt::magenta);
     QPointer<QWidget> second = ColorBlock(QSize(30, 20), Qt::cyan);
+    // A middle-aligned control beside a taller cell, below other text.
+    table->Cell(0, 0).VAlign = TRVCellVAlign::rvcMiddle;
     table->Cell(0, 0).Document.AddControl(QStringLiteral("Radio"), first, psNormal);
-    table->Cell(0, 1).Document.AddNL(QStringLiteral("First choice"), tsNormal, psNormal);
+    for (const char* line : { "First choice", "on three", "lines" })
+        table->Cell(0, 1).Document.AddNL(QString::fromLatin1(line), tsNormal, psNormal);
+    AddParagraphs(document, 5);
     table->Cell(1, 1).Document.AddNL(QStringLiteral("Pick"), tsNormal, psNormal);
     table->Cell(1, 1).Document.AddControl(QStringLiteral("Button"), second, -1);
     document.AddTable(QStringLiteral("ChoiceTable"), std::move(table), 0);
@@ -952,6 +979,31 @@ TEST_F(RichView, WrapsAtTheClientWidthEvenWhenHidden)
     const QRect rect = View.GetItemCoords(paragraph);
     EXPECT_LE(rect.right(), 200 - 10 - View.frameWidth() * 2);
     EXPECT_GT(rect.height(), 2 * QFontMetrics(View.TextDocument().defaultFont()).height());
+}
+
+TEST(RichViewInFrame, FormattedWhileItsFrameIsHiddenWrapsBesideTheScrollBar)
+{
+    TRVStyle style = TestStyle();
+    QWidget frame;
+    frame.resize(400, 300);
+    auto* view = new TRichView(&frame);
+    view->SetStyle(&style);
+    view->setGeometry(frame.rect());
+    AddParagraphs(view->Document(), 60);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    view->Format();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->verticalScrollBar()->isVisible());
+
+    // The next document is built while the frame is hidden, as views are:
+    // it wraps where it will show, beside the scroll bar.
+    frame.hide();
+    view->Format();
+    EXPECT_EQ(view->TextDocument().textWidth(), view->viewport()->width() - view->LeftMargin() - view->RightMargin());
+    frame.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->HScrollMax(), 0);
 }
 
 TEST_F(RichView, FormattingAgainSeesChangesOfTheSharedSheet)
