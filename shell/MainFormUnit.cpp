@@ -268,6 +268,10 @@ TQorClientMainForm::TQorClientMainForm(TClientMainFormSetup setup, QWidget* pare
 
 TQorClientMainForm::~TQorClientMainForm()
 {
+    // The list's model and selection still signal while QWidget destroys the
+    // list, when nothing of this class is left to answer them.
+    ExamListView->model()->disconnect(this);
+    ExamListView->selectionModel()->disconnect(this);
     SaveSettings();
     FreeClientObjects();
     ClientLocalizationStore = nullptr;
