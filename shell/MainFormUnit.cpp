@@ -603,7 +603,7 @@ bool TQorClientMainForm::ShowConnectionDialog()
 bool TQorClientMainForm::ConnectAndRefresh(const QString& AServerName, int APort)
 {
     TQorNetworkInteraction& network = *FQorNetworkInteraction;
-    network.SetServerName(AServerName.isEmpty() ? FClientSettings->ServerHostName() : AServerName);
+    network.SetServerName(AServerName.isEmpty() ? FClientSettings->ServerHostName().trimmed() : AServerName);
     network.SetPort(APort == -1 ? FClientSettings->ServerPort() : APort);
     const int selectedRow = network.ClientExamList().SelectedRow();
     if (network.RefreshExamList(true)) {
