@@ -576,13 +576,13 @@ void TQorClientMainForm::ShowConnected(bool connected)
 
 void TQorClientMainForm::RefreshOrConnect()
 {
-    if (FClientSettings->ServerHostName().isEmpty() || !ConnectAndRefresh(QString(), -1))
+    if (FClientSettings->ServerHostName().trimmed().isEmpty() || !ConnectAndRefresh(QString(), -1))
         (void)ShowConnectionDialog();
 }
 
 bool TQorClientMainForm::ShowConnectionDialog()
 {
-    const std::unique_ptr<TConnectionDialog> dialog = FSetup.ConnectionDialog({ this, FClientSettings->ServerHostName(),
+    const std::unique_ptr<TConnectionDialog> dialog = FSetup.ConnectionDialog({ this, FClientSettings->ServerHostName().trimmed(),
         FClientSettings->RecentServers(), FClientSettings->ServerPort(), FClientSettings->ConnectingTimeLimit() });
     for (;;) {
         const std::optional<TConnectionChoice> choice = dialog->Execute();
