@@ -14,9 +14,6 @@
 namespace {
 
 constexpr int kSplitterWidth = 3;
-constexpr int kAnswerTextStyle = 7;
-// The answer and the explanation make one box across the document.
-constexpr int kReviewBoxWidth = -100;
 
 } // namespace
 
@@ -81,24 +78,15 @@ void TSplitterViewFrame::LoadExplanation(TQuestion& AQuestion)
 void TSplitterViewFrame::AddAnswerBlock()
 {
     FExplanationRichView->SetColor(clWindow);
-    auto table = std::make_unique<TRVTable>(1, 1);
-    TRVTableCell& cell = table->Cell(0, 0);
-    cell.Clear();
-    SetInfoTableStyle(*table);
-    cell.VisibleBorders.Bottom = false;
-    table->BestWidth = kReviewBoxWidth;
-    cell.Document.AddNL(LocalizedString(QStringLiteral("ANSWER_BEGIN")), kAnswerTextStyle, 0);
-    AddCorrectAnswer(cell, AnswerData());
+    std::unique_ptr<TRVTable> table = NewAnswerTable();
+    AddCorrectAnswer(table->Cell(0, 0), AnswerData());
     FExplanationRichView->Document().AddTable(QStringLiteral("AnswerBlock"), std::move(table), 0);
 }
 
 void TSplitterViewFrame::AddExplanationBlock()
 {
-    std::unique_ptr<TRVTable> table = CreateChoiceTable(*FExplanationRichView, ExplanationData(), true, clBlack);
-    SetInfoTableStyle(*table);
-    table->Cell(0, 0).VisibleBorders.Top = false;
-    table->BestWidth = kReviewBoxWidth;
-    FExplanationRichView->Document().AddTable(QStringLiteral("ExplanationBlock"), std::move(table), 0);
+    FExplanationRichView->Document().AddTable(
+        QStringLiteral("ExplanationBlock"), NewExplanationTable(*FExplanationRichView), 0);
     FExplanationRichView->Format();
 }
 

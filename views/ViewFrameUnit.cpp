@@ -280,10 +280,8 @@ void TViewFrame::LoadExplanation(TQuestion& AQuestion)
     }
 }
 
-void TViewFrame::AddAnswerBlock()
+std::unique_ptr<TRVTable> TViewFrame::NewAnswerTable()
 {
-    TRichView& view = *GetRichView();
-    view.Document().AddBreak(2, kLineBreakStyle, SpacerColor());
     auto table = std::make_unique<TRVTable>(1, 1);
     TRVTableCell& cell = table->Cell(0, 0);
     cell.Clear();
@@ -291,6 +289,24 @@ void TViewFrame::AddAnswerBlock()
     cell.VisibleBorders.Bottom = false;
     table->BestWidth = kReviewBoxWidth;
     cell.Document.AddNL(Caption("ANSWER_BEGIN"), kAnswerTextStyle, 0);
+    return table;
+}
+
+std::unique_ptr<TRVTable> TViewFrame::NewExplanationTable(TRichView& AView)
+{
+    std::unique_ptr<TRVTable> table = CreateChoiceTable(AView, *FExplanationData, true, clBlack);
+    SetInfoTableStyle(*table);
+    table->Cell(0, 0).VisibleBorders.Top = false;
+    table->BestWidth = kReviewBoxWidth;
+    return table;
+}
+
+void TViewFrame::AddAnswerBlock()
+{
+    TRichView& view = *GetRichView();
+    view.Document().AddBreak(2, kLineBreakStyle, SpacerColor());
+    std::unique_ptr<TRVTable> table = NewAnswerTable();
+    TRVTableCell& cell = table->Cell(0, 0);
     if (!GetCorrectAnswer().isEmpty())
         cell.Document.AddNL(QStringLiteral(" "), kAnswerTextStyle, -1);
     AddCorrectAnswer(cell, *FAnswerData);
@@ -302,11 +318,7 @@ void TViewFrame::AddAnswerBlock()
 void TViewFrame::AddExplanationBlock()
 {
     TRichView& view = *GetRichView();
-    std::unique_ptr<TRVTable> table = CreateChoiceTable(view, *FExplanationData, true, clBlack);
-    SetInfoTableStyle(*table);
-    table->Cell(0, 0).VisibleBorders.Top = false;
-    table->BestWidth = kReviewBoxWidth;
-    view.Document().AddTable(QStringLiteral("ExplanationBlock"), std::move(table), 0);
+    view.Document().AddTable(QStringLiteral("ExplanationBlock"), NewExplanationTable(view), 0);
 }
 
 void TViewFrame::RemoveAnswerBlock()

@@ -22,6 +22,7 @@
 class QFont;
 class TRVStyle;
 class TRichView;
+class TRVTable;
 struct TRVTableCell;
 
 // The address a hyperlink of exam content opens: web pages and mail only,
@@ -166,6 +167,10 @@ protected:
     // or box is open; dropped when the frame has been cleared or loaded
     // again meanwhile. Errors are shown in an error box.
     void PostForCurrentQuestion(std::function<void()> action);
+    // The review box: the answer table opened with its heading line, and the
+    // explanation table in AView's styles; they make one box across the document.
+    static std::unique_ptr<TRVTable> NewAnswerTable();
+    std::unique_ptr<TRVTable> NewExplanationTable(TRichView& AView);
     // The colour of the spacer lines: the window's, black in mode 1.
     TColor SpacerColor() const;
 
