@@ -22,7 +22,7 @@
 class QFont;
 class TRVStyle;
 class TRichView;
-class TRVTable;
+struct TRVTable;
 struct TRVTableCell;
 
 // The address a hyperlink of exam content opens: web pages and mail only,
