@@ -8,10 +8,7 @@
 #include "tests/support/StyleBlockBuilder.h"
 #include "tools/testserver/TestServer.h"
 
-#include <QCoreApplication>
-#include <QDir>
 
-#include <cstdio>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -148,16 +145,12 @@ TSeeds TaggedBlockSeeds()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
-        return 2;
-    }
-    QCoreApplication application(argc, argv);
-    const QDir corpus(QString::fromLocal8Bit(argv[1]));
-    return WriteSeedFiles(corpus.filePath(QStringLiteral("packet")), PacketSeeds())
-            && WriteSeedFiles(corpus.filePath(QStringLiteral("exam_list_reply")), ReplySeeds())
-            && WriteSeedFiles(corpus.filePath(QStringLiteral("refresh_reply")), ReplySeeds())
-            && WriteSeedFiles(corpus.filePath(QStringLiteral("launch_tagged_blocks")), TaggedBlockSeeds())
-        ? 0
-        : 1;
+    return WriteSeedCorporaMain(argc, argv, [] {
+        return TSeedCorpora {
+            { QStringLiteral("packet"), PacketSeeds() },
+            { QStringLiteral("exam_list_reply"), ReplySeeds() },
+            { QStringLiteral("refresh_reply"), ReplySeeds() },
+            { QStringLiteral("launch_tagged_blocks"), TaggedBlockSeeds() },
+        };
+    });
 }

@@ -10,15 +10,12 @@
 #include "tests/support/SeedFiles.h"
 #include "tests/support/StyleBlockBuilder.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
 
-#include <cstdio>
 #include <functional>
 #include <future>
 
@@ -151,16 +148,12 @@ TSeeds RVFTextDocumentSeeds()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
-        return 2;
-    }
-    QCoreApplication application(argc, argv);
-    const QDir corpus(QString::fromLocal8Bit(argv[1]));
-    return WriteSeedFiles(corpus.filePath(QStringLiteral("registry")), RegistrySeeds())
-            && WriteSeedFiles(corpus.filePath(QStringLiteral("language_file")), LanguageFileSeeds())
-            && WriteSeedFiles(corpus.filePath(QStringLiteral("single_instance")), SingleInstanceSeeds())
-            && WriteSeedFiles(corpus.filePath(QStringLiteral("rvf_text_document")), RVFTextDocumentSeeds())
-        ? 0
-        : 1;
+    return WriteSeedCorporaMain(argc, argv, [] {
+        return TSeedCorpora {
+            { QStringLiteral("registry"), RegistrySeeds() },
+            { QStringLiteral("language_file"), LanguageFileSeeds() },
+            { QStringLiteral("single_instance"), SingleInstanceSeeds() },
+            { QStringLiteral("rvf_text_document"), RVFTextDocumentSeeds() },
+        };
+    });
 }

@@ -1,5 +1,6 @@
 #include "SeedFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -21,4 +22,19 @@ bool WriteSeedFiles(const QString& folder, const TSeeds& seeds)
         }
     }
     return true;
+}
+
+int WriteSeedCorporaMain(int argc, char** argv, const std::function<TSeedCorpora()>& makeCorpora)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+        return 2;
+    }
+    QCoreApplication application(argc, argv);
+    const QDir root(QString::fromLocal8Bit(argv[1]));
+    for (const auto& [folder, seeds] : makeCorpora()) {
+        if (!WriteSeedFiles(root.filePath(folder), seeds))
+            return 1;
+    }
+    return 0;
 }

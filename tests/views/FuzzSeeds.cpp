@@ -8,11 +8,8 @@
 #include "tests/support/SeedFiles.h"
 #include "views/ExhibitRecords.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QtEndian>
 
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -46,11 +43,6 @@ TSeeds Seeds()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
-        return 2;
-    }
-    QCoreApplication application(argc, argv);
-    const QDir corpus(QString::fromLocal8Bit(argv[1]));
-    return WriteSeedFiles(corpus.filePath(QStringLiteral("exhibit_records")), Seeds()) ? 0 : 1;
+    return WriteSeedCorporaMain(
+        argc, argv, [] { return TSeedCorpora { { QStringLiteral("exhibit_records"), Seeds() } }; });
 }
