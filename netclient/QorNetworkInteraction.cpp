@@ -482,6 +482,5 @@ void TQorNetworkInteraction::SaveUnsentResults(const QByteArray& AMessage)
         && file.write(AMessage) == AMessage.size()
         && file.commit();
     if (!saved)
-        ShowError(nullptr,
-            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        ShowError(nullptr, EFCreateError::ForFile(QDir::toNativeSeparators(fileName), file.errorString()).Message());
 }

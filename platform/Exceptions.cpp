@@ -27,3 +27,8 @@ EInvalidCast::EInvalidCast()
     : Exception(QStringLiteral("Invalid class typecast"))
 {
 }
+
+EFCreateError EFCreateError::ForFile(const QString& fileName, const QString& reason)
+{
+    return EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
+}

@@ -51,6 +51,8 @@ class EFCreateError : public EStreamError
 {
 public:
     using EStreamError::EStreamError;
+    // The error of a file that cannot be made, with the system's reason.
+    static EFCreateError ForFile(const QString& fileName, const QString& reason);
 };
 
 class ERangeError : public Exception

@@ -150,7 +150,7 @@ TFileStream::TFileStream(const QString& fileName, TFileMode mode)
     }
     if (!FFile.open(openMode)) {
         if (mode == TFileMode::fmCreate)
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, FFile.errorString()));
+            throw EFCreateError::ForFile(fileName, FFile.errorString());
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, FFile.errorString()));
     }
     FSize = FFile.size();
