@@ -408,17 +408,18 @@ void TQorNetworkInteraction::RunLaunchedExam(const TGUID& ACandidateGUID)
 bool TQorNetworkInteraction::LoadLaunchedExam(TExamForm& AExamForm)
 {
     try {
-        if (AExamForm.LoadExamFromStream(*FResultStream, false)) {
+        bool loaded = false;
+        ReadReplyData([&] {
+            loaded = AExamForm.LoadExamFromStream(*FResultStream, false);
+            if (!loaded)
+                return;
             TCustomScoreReport spareReport;
             TCustomScoreReport& report = FCustomScoreReportLink ? *FCustomScoreReportLink : spareReport;
             report.SetEnabled(false);
             ReadLaunchTaggedBlocks(*FResultStream, AExamForm.StyleMain(), report);
+        });
+        if (loaded)
             return true;
-        }
-    } catch (const EStreamError&) {
-        ShowError(nullptr, LocalizedString(QStringLiteral("INVALID_FILE_FORMAT")));
-    } catch (const ERangeError&) {
-        ShowError(nullptr, LocalizedString(QStringLiteral("INVALID_FILE_FORMAT")));
     } catch (const Exception& error) {
         ShowError(nullptr, error.Message());
     }
