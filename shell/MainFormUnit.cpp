@@ -38,7 +38,6 @@ namespace {
 
 const QString kProgramTitle = QStringLiteral("Qor Client");
 const QString kUpdateSuccessArgument = QStringLiteral("update_success");
-const QString kProgramVersion = QStringLiteral("3.2.1");
 const QString kAutoLanguageChoice = QStringLiteral("Auto");
 const QString kHelpContents = QStringLiteral("index.html");
 const QString kWhatsThisTopics = QStringLiteral("CSHelp.txt");
@@ -501,7 +500,7 @@ void TQorClientMainForm::FormActivate()
     if (FFirstMessage && !FSetup.Arguments.isEmpty() && FSetup.Arguments.front() == kUpdateSuccessArgument) {
         FFirstMessage = false;
         ForceForegroundWindow(this);
-        ShowInformation(this, Format(LocalizedString(QStringLiteral("UPDATE_SUCCESSFULLY_MESSAGE")), { kProgramVersion }));
+        ShowInformation(this, Format(LocalizedString(QStringLiteral("UPDATE_SUCCESSFULLY_MESSAGE")), { ProgramVersion() }));
     }
     // Cleared first: the dialogs of the connection give the focus back when
     // they close, which must not start this again.

@@ -30,6 +30,12 @@ class TQorListView;
 class TQorNetworkInteraction;
 class TSQLiteDatabase;
 
+// The version the program tells the desktop and shows after an update.
+inline QString ProgramVersion()
+{
+    return QStringLiteral("3.2.1");
+}
+
 // Where the main window's exam page puts its controls for a client width,
 // the widest of the three button captions and the page's height.
 struct TMainFormLayout

@@ -16,7 +16,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Qor Client"));
-    QApplication::setApplicationVersion(QStringLiteral("3.2.1"));
+    QApplication::setApplicationVersion(ProgramVersion());
     QApplication::setOrganizationName(QStringLiteral("Qor Testing System"));
     QApplication::setStyle(new TKeyboardCueStyle);
     // While an exam runs the main window is hidden and the exchange's status
