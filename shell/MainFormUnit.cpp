@@ -279,8 +279,6 @@ TQorClientMainForm::~TQorClientMainForm()
 
 void TQorClientMainForm::FormCreate()
 {
-    FFirstShow = true;
-    FFirstMessage = true;
     FRestartApplication = false;
     CreateLocalizationStore();
     CreateClientObjects();
@@ -478,9 +476,11 @@ void TQorClientMainForm::showEvent(QShowEvent* event)
     TQorUIStateMainForm::showEvent(event);
     FormShow();
     // Offscreen and bare X servers may never activate a window, so the
-    // first activation's work starts from the first show.
-    if (!FFirstActivateQueued) {
-        FFirstActivateQueued = true;
+    // first activation's work starts from the first show. The flag is
+    // cleared before that work runs: the connection's dialogs give the
+    // focus back when they close, which must not start it again.
+    if (FFirstActivateEventFlag) {
+        FFirstActivateEventFlag = false;
         QMetaObject::invokeMethod(
             this, [this] { CatchAndShowError(this, [this] { FormActivate(); }); }, Qt::QueuedConnection);
     }
@@ -493,21 +493,12 @@ void TQorClientMainForm::FormShow()
 
 void TQorClientMainForm::FormActivate()
 {
-    if (FFirstShow) {
-        FFirstShow = false;
-        LoadMainFormBounds(this, FSetup.Registry);
-    }
-    if (FFirstMessage && !FSetup.Arguments.isEmpty() && FSetup.Arguments.front() == kUpdateSuccessArgument) {
-        FFirstMessage = false;
+    LoadMainFormBounds(this, FSetup.Registry);
+    if (!FSetup.Arguments.isEmpty() && FSetup.Arguments.front() == kUpdateSuccessArgument) {
         ForceForegroundWindow(this);
         ShowInformation(this, Format(LocalizedString(QStringLiteral("UPDATE_SUCCESSFULLY_MESSAGE")), { ProgramVersion() }));
     }
-    // Cleared first: the dialogs of the connection give the focus back when
-    // they close, which must not start this again.
-    if (FFirstActivateEventFlag) {
-        FFirstActivateEventFlag = false;
-        RefreshOrConnect();
-    }
+    RefreshOrConnect();
 }
 
 void TQorClientMainForm::resizeEvent(QResizeEvent* event)

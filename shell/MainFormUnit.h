@@ -175,6 +175,8 @@ protected:
 
 private:
     void FormCreate();
+    // The work of the first activation, run once: start-up bounds, the
+    // message after an update, then the connection.
     void FormActivate();
     void FormShow();
     void FormResize();
@@ -211,9 +213,7 @@ private:
     std::unique_ptr<TQorNetworkInteraction> FQorNetworkInteraction;
     std::unique_ptr<TMemoryStream> FResultStream;
     TCandidate* FCandidate = nullptr;
-    bool FFirstShow = true;
-    bool FFirstMessage = true;
+    // Until the first activation's work has been queued.
     bool FFirstActivateEventFlag = true;
-    bool FFirstActivateQueued = false;
     bool FRestartApplication = false;
 };
