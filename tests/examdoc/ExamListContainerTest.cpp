@@ -13,13 +13,6 @@
 
 namespace {
 
-TGUID FilledGuid(uint8_t byte)
-{
-    uint8_t bytes[TGUID::kByteSize];
-    std::fill(std::begin(bytes), std::end(bytes), byte);
-    return TGUID::FromBytes(bytes);
-}
-
 std::unique_ptr<TExamListItem> Read(const QByteArray& bytes, int64_t* position = nullptr)
 {
     auto entry = std::make_unique<TExamListItem>();

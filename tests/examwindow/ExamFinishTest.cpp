@@ -58,16 +58,6 @@ TExamEntryBuilder Entry(int32_t settings, int32_t minutes = 1)
     return entry;
 }
 
-TGUID Guid(uint8_t fill)
-{
-    TGUID guid;
-    guid.D1 = fill * 0x01010101u;
-    guid.D2 = uint16_t(fill * 0x0101u);
-    guid.D3 = guid.D2;
-    guid.D4.fill(fill);
-    return guid;
-}
-
 class ExamFinishTest : public ::testing::Test {
 public:
     ExamFinishTest()
@@ -84,8 +74,8 @@ public:
         Form->SetClock([] { return kEndMoment; });
         Form->SetMonotonicClock([this] { return Milliseconds; });
         Form->SetRandomDraw([](int bound) { return bound - 1; });
-        Form->SetCurrentExamGUID(Guid(0x11));
-        Form->SetCandidateGUID(Guid(0x22));
+        Form->SetCurrentExamGUID(FilledGuid(0x11));
+        Form->SetCandidateGUID(FilledGuid(0x22));
         Form->SetCandidate(&Candidate);
         Form->SetRequestStreamLink(&Request);
         Form->SetOnEndExam([this](QObject*) {

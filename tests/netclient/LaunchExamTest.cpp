@@ -37,16 +37,6 @@ const QString kAttemptRejected = QStringLiteral("You can't finish the exam becau
 const QString kNotSavedOnServer
     = QStringLiteral("Can not save exam result on server computer. Please contact your teacher.");
 
-TGUID Guid(uint8_t fill)
-{
-    TGUID guid;
-    guid.D1 = fill * 0x01010101u;
-    guid.D2 = uint16_t(fill * 0x0101u);
-    guid.D3 = guid.D2;
-    guid.D4.fill(fill);
-    return guid;
-}
-
 QByteArray GuidBytes(const TGUID& guid)
 {
     TMemoryStream stream;
@@ -54,7 +44,7 @@ QByteArray GuidBytes(const TGUID& guid)
     return stream.Bytes();
 }
 
-const TGUID kAttempt = Guid(0xA7);
+const TGUID kAttempt = FilledGuid(0xA7);
 
 // One item and no score report, so that the finish shows the page that says
 // whether the server took the result.
@@ -193,7 +183,7 @@ TEST_F(LaunchExamTest, TakesTheStudentOfTheSelectionAndEmptiesIt)
 {
     onRun = [this](TExamForm& form) { Finish(form); };
     TMemoryStream selection;
-    WriteCandidateSelection({ true, Guid(0x0B), Guid(0x22), QStringLiteral("secret") }, selection);
+    WriteCandidateSelection({ true, FilledGuid(0x0B), FilledGuid(0x22), QStringLiteral("secret") }, selection);
 
     EXPECT_TRUE(Launch(&selection));
 
@@ -201,7 +191,7 @@ TEST_F(LaunchExamTest, TakesTheStudentOfTheSelectionAndEmptiesIt)
     const std::vector<QByteArray> results = BodiesOf(TestServerRequest::SendExamResults);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].left(16), GuidBytes(kAttempt)) << "the message names the attempt";
-    EXPECT_EQ(results[0].right(16), GuidBytes(Guid(0x22))) << "and the student of the selection";
+    EXPECT_EQ(results[0].right(16), GuidBytes(FilledGuid(0x22))) << "and the student of the selection";
 }
 
 TEST_F(LaunchExamTest, ASelectionCutShortSendsNothing)

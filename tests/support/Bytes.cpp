@@ -1,5 +1,8 @@
 #include "Bytes.h"
 
+#include <algorithm>
+#include <iterator>
+
 QByteArray HexBytes(const char* hex)
 {
     return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
@@ -28,4 +31,11 @@ TGUID SampleGuid()
     guid.D3 = 0x6677;
     guid.D4 = { 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF };
     return guid;
+}
+
+TGUID FilledGuid(uint8_t fill)
+{
+    uint8_t bytes[TGUID::kByteSize];
+    std::fill(std::begin(bytes), std::end(bytes), fill);
+    return TGUID::FromBytes(bytes);
 }
