@@ -13,6 +13,7 @@
 #include "shell/MainFormUnit.h"
 #include "shell/NewCandidateFormUnit.h"
 #include "shell/QorClientSettings.h"
+#include "tests/netclient/InteractionFixture.h"
 #include "tests/shell/DialogTestSupport.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tools/testserver/TestServer.h"
@@ -63,13 +64,6 @@ private:
 };
 
 // A loopback port that nothing listens on.
-int ClosedPortOfThisHost()
-{
-    TTestServer probe;
-    probe.Listen(0);
-    return int(probe.Port());
-}
-
 std::function<void(QDialog&)> StudentAddsHimself(const QString& name)
 {
     return [name](QDialog& dialog) {
@@ -260,7 +254,7 @@ TEST_F(MainForm, UpdateMessageShowsOnceBeforeTheConnection)
 
 TEST_F(MainForm, ConnectLoop)
 {
-    const int closedPort = ClosedPortOfThisHost();
+    const int closedPort = ClosedPort();
     struct Row
     {
         const char* name;
@@ -364,7 +358,7 @@ TEST_F(MainForm, ConnectLoopThroughTheConnectionDialog)
         TClientSettings stored;
         if (row.storedUnreachable) {
             stored.SetServerHostName(QStringLiteral("127.0.0.1"));
-            stored.SetServerPort(ClosedPortOfThisHost());
+            stored.SetServerPort(ClosedPort());
         }
         stored.RecentServers() = { QStringLiteral("LOCALHOST"), QStringLiteral("beta"), QStringLiteral("alpha") };
         stored.SaveToFile(SettingsFile());
