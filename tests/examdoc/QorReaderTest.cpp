@@ -77,7 +77,7 @@ TTestletBuilder SampleTestlet()
 {
     return TTestletBuilder()
         .TimeLimit(40)
-        .Title("Contoso")
+        .Title("Harrowfield")
         .Exhibit("Map", 0, "GIF89a")
         .Overview(TextRVF({ "-8 1 3", "0 1 0 0 0 0", "Overview" }))
         .Page({ "Background", "b", {} })
@@ -289,7 +289,7 @@ TEST_P(ExamFileVersions, IndexOfStandardAndCaseStudyExams)
         EXPECT_EQ(set.FormatVersion(), version);
     }
     auto& testlet = dynamic_cast<TTestletRef&>(cases->GetQuestionSetRef(1));
-    EXPECT_EQ(testlet.Title(), QStringLiteral("Contoso"));
+    EXPECT_EQ(testlet.Title(), QStringLiteral("Harrowfield"));
     EXPECT_EQ(testlet.CaseStudyDataStreamPos(), testlet.StreamPos() + 5);
 
     EXPECT_EQ(reader->TotalQuestionCount(), 6);

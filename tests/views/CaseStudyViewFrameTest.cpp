@@ -69,7 +69,7 @@ protected:
     {
         std::unique_ptr<TQorTestlet> testlet
             = TTestletBuilder()
-                  .Title(QStringLiteral("Contoso Ltd"))
+                  .Title(QStringLiteral("Harrowfield Ltd"))
                   .Page({ QStringLiteral("A"), Doc(QStringLiteral("Text of A")), {} })
                   .Page({ QStringLiteral("B"), {},
                       { { QStringLiteral("B1"), Doc(QStringLiteral("Text of B1")), {} },
@@ -98,7 +98,7 @@ TEST_F(CaseStudyView, PagesTabsAndOverview)
 {
     const std::unique_ptr<TQorTestlet> testlet = TwoPages();
     FFrame->LoadObject(*testlet);
-    EXPECT_EQ(FFrame->CaseStudyTitle(), QStringLiteral("Contoso Ltd"));
+    EXPECT_EQ(FFrame->CaseStudyTitle(), QStringLiteral("Harrowfield Ltd"));
     EXPECT_EQ(TabCaptions(*FFrame->PageControl), (QStringList { "A", "B", "All" }));
     EXPECT_EQ(FFrame->PageControl->currentIndex(), 0);
     EXPECT_EQ(FFrame->PageControl->widget(2), FFrame->OverviewTabSheet);
@@ -291,12 +291,12 @@ TEST_F(CaseStudyView, Screenshot)
     QDir().mkpath(folder.path());
 
     TRVDocument background;
-    background.AddNL(QStringLiteral("Contoso is a manufacturer with offices in three cities. "
+    background.AddNL(QStringLiteral("Harrowfield is a manufacturer with offices in three cities. "
                                     "Each office has its own domain controller and file server."),
         0, 0);
     std::unique_ptr<TQorTestlet> testlet
         = TTestletBuilder()
-              .Title(QStringLiteral("Case Study: Contoso Ltd"))
+              .Title(QStringLiteral("Case Study: Harrowfield Ltd"))
               .Page({ QStringLiteral("Background"), WriteRVF(background), {} })
               .Page({ QStringLiteral("Requirements"), {},
                   { { QStringLiteral("Business"), Doc(QStringLiteral("Keep the cost of new hardware low.")), {} },
