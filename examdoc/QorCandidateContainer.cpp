@@ -19,13 +19,16 @@ char16_t FoldAsciiCase(char16_t unit)
     return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
 }
 
+using TCountReader = int32_t (*)(TStream&, int64_t);
+
 template <typename T, typename Keep>
-void LoadList(TStream& stream, int64_t minRecordSize, std::vector<std::unique_ptr<T>>& items, Keep keep)
+void LoadList(
+    TStream& stream, int64_t minRecordSize, std::vector<std::unique_ptr<T>>& items, TCountReader readCount, Keep keep)
 {
     std::vector<std::unique_ptr<T>> loaded;
     ReadReplyData([&] {
         SkipInteger(stream);
-        const int32_t count = ReadCount(stream, minRecordSize);
+        const int32_t count = readCount(stream, minRecordSize);
         for (int32_t i = 0; i < count; ++i) {
             auto item = std::make_unique<T>(false);
             item->LoadFromStream(stream);
@@ -38,9 +41,10 @@ void LoadList(TStream& stream, int64_t minRecordSize, std::vector<std::unique_pt
 }
 
 template <typename T>
-void LoadList(TStream& stream, int64_t minRecordSize, std::vector<std::unique_ptr<T>>& items)
+void LoadList(
+    TStream& stream, int64_t minRecordSize, std::vector<std::unique_ptr<T>>& items, TCountReader readCount = ReadCount)
 {
-    LoadList(stream, minRecordSize, items, [](const T&) { return true; });
+    LoadList(stream, minRecordSize, items, readCount, [](const T&) { return true; });
 }
 
 } // namespace
@@ -293,14 +297,14 @@ bool TGroupContainer::GroupNameExists(const QString& AName) const
 
 void TTeacherContainer::LoadFromStream(TStream& ASourceStream, bool AIgnoreTeacher)
 {
-    LoadList(ASourceStream, kMinTeacherRecord, FItems, [AIgnoreTeacher](const TTeacher& teacher) {
+    LoadList(ASourceStream, kMinTeacherRecord, FItems, ReadCount, [AIgnoreTeacher](const TTeacher& teacher) {
         return AIgnoreTeacher || teacher.TeacherName() != QStringView(kServerTeacherName);
     });
 }
 
 void TCGRelationsContainer::LoadFromStream(TStream& ASourceStream)
 {
-    LoadList(ASourceStream, kMinRelationRecord, FItems);
+    LoadList(ASourceStream, kMinRelationRecord, FItems, ReadCountOrNone);
 }
 
 bool TCGRelationsContainer::CandidateExists(const TGUID& AGUID) const

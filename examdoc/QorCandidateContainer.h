@@ -198,6 +198,7 @@ public:
 class TCGRelationsContainer : public TPeopleContainer<TCGRelation>
 {
 public:
+    // A negative count reads as no relations.
     void LoadFromStream(TStream& ASourceStream);
     // The student belongs to at least one group.
     bool CandidateExists(const TGUID& AGUID) const;

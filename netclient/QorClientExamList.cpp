@@ -57,7 +57,7 @@ TClientExamListItems TClientExamList::ReadExamListData(TStream& ASourceStream)
 {
     TClientExamListItems items;
     ReadReplyData([&] {
-        const int32_t count = ReadCount(ASourceStream, kMinExamRecord);
+        const int32_t count = ReadCountOrNone(ASourceStream, kMinExamRecord);
         for (int32_t i = 0; i < count; ++i) {
             auto item = std::make_unique<TClientExamListItem>();
             item->LoadFromStream(ASourceStream);

@@ -61,7 +61,8 @@ public:
     // A damaged list raises EQorIncorrectFileFormat and leaves the exams and
     // the rows as they were; otherwise the rows are refilled with row 0 selected.
     // A groups mode the client does not know is no damage: the exam keeps it,
-    // and starting that exam is refused (IsKnownMode).
+    // and starting that exam is refused (IsKnownMode). Nor is a negative exam
+    // count, which reads as no exams.
     void ParseExamListData(TStream& ASourceStream);
     // Reads an exam list from the position and leaves the position after
     // it; raises EQorIncorrectFileFormat for a damaged list.

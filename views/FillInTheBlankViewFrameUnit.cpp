@@ -42,6 +42,26 @@ QFont TextStyleFont(const TRVStyle& sheet, int styleNo)
     return font;
 }
 
+// A box that Tab reaches without selecting its text, so that typing goes on
+// after the answer instead of replacing it.
+class TUserResponseEdit : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        const bool selected = hasSelectedText();
+        const int cursor = cursorPosition();
+        QLineEdit::focusInEvent(event);
+        if (!selected && hasSelectedText()) {
+            deselect();
+            setCursorPosition(cursor);
+        }
+    }
+};
+
 } // namespace
 
 QString TrimControlsAndBlanks(const QString& text)
@@ -55,9 +75,9 @@ QString TrimControlsAndBlanks(const QString& text)
     return text.mid(first, last - first);
 }
 
-QString NormalizeFillInTheBlankResponse(const QString& response, const TFillInTheBlankRules& rules)
+QString NormalizeFillInTheBlankText(const QString& text, const TFillInTheBlankRules& rules)
 {
-    QString result = rules.TrimUserResponse ? TrimControlsAndBlanks(response) : response;
+    QString result = rules.TrimUserResponse ? TrimControlsAndBlanks(text) : text;
     if (rules.IgnoreMultipleSpaces) {
         QString collapsed;
         collapsed.reserve(result.size());
@@ -74,9 +94,9 @@ QString NormalizeFillInTheBlankResponse(const QString& response, const TFillInTh
 int32_t FillInTheBlankScore(
     const QString& response, const QStringList& accepted, const TFillInTheBlankRules& rules, int32_t complexity)
 {
-    const QString normalized = NormalizeFillInTheBlankResponse(response, rules);
+    const QString normalized = NormalizeFillInTheBlankText(response, rules);
     for (const QString& answer : accepted)
-        if ((rules.CaseSensitive ? answer : answer.toLower()) == normalized)
+        if (NormalizeFillInTheBlankText(answer, rules) == normalized)
             return complexity;
     return 0;
 }
@@ -134,7 +154,7 @@ void TFillInTheBlankViewFrame::CreateControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FQuestionRichView);
 
-    FUserResponseEdit = new QLineEdit(FQuestionRichView->viewport());
+    FUserResponseEdit = new TUserResponseEdit(FQuestionRichView->viewport());
     FUserResponseEdit->setObjectName(QStringLiteral("UserResponseEdit"));
     QFont font(QStringLiteral("Liberation Mono"));
     font.setPointSize(kEditFontSize);

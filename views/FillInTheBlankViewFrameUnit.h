@@ -24,12 +24,12 @@ struct TFillInTheBlankRules
 // Without the blanks and control characters (U+0000 to U+0020) at both
 // ends; a no-break space stays.
 QString TrimControlsAndBlanks(const QString& text);
-// The response as it is compared: trimmed, then every space that follows a
-// space dropped, then lower-cased, each step as the rules ask.
-QString NormalizeFillInTheBlankResponse(const QString& response, const TFillInTheBlankRules& rules);
-// complexity for the first accepted answer that equals the normalised
-// response (answers are only lower-cased, when the comparison ignores
-// case); 0 for none, and without accepted answers.
+// A response or an accepted answer as it is compared: trimmed, then every
+// space that follows a space dropped, then lower-cased, each step as the
+// rules ask.
+QString NormalizeFillInTheBlankText(const QString& text, const TFillInTheBlankRules& rules);
+// complexity for the first accepted answer that equals the response, both
+// normalised alike; 0 for none, and without accepted answers.
 int32_t FillInTheBlankScore(
     const QString& response, const QStringList& accepted, const TFillInTheBlankRules& rules, int32_t complexity);
 // The accepted answers joined by the separator with a blank on each side:

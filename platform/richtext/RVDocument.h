@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The content of a rich-text document: top-level items in order, each
@@ -47,6 +48,15 @@ struct TRVPicture
     QSize Size;
 };
 
+// An anchor that precedes an item: its name and what was stored with it.
+struct TRVCheckpoint
+{
+    QString Name;
+    QString Tag;
+    bool RaiseEvent = false;
+    bool Persistent = false;
+};
+
 struct TRVTable;
 
 struct TRVItem
@@ -70,7 +80,7 @@ struct TRVItem
     QString Tag;
     // Text of text items; the name of other items.
     QString Text;
-    QString Checkpoint;
+    std::optional<TRVCheckpoint> Checkpoint;
     int VShift = 0;
 
     // Pictures of every kind.

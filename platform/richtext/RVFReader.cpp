@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -285,7 +286,7 @@ private:
     // Set by the version record.
     bool FHasOptions = false;
     bool FUtf8 = false;
-    std::optional<QString> FPendingCheckpoint;
+    std::optional<TRVCheckpoint> FPendingCheckpoint;
     // A skipped control's paragraph start, taken over by the next item.
     std::optional<TPosition> FPendingStart;
     bool FHasPrevious = false;
@@ -520,10 +521,7 @@ void TRVFParser::Append(TRVDocument& document, TRVItem&& item)
         Fail(QStringLiteral("The document has more than %1 items, one per %2 bytes")
                  .arg(FContext.MaxItems)
                  .arg(kRVFBytesPerItem));
-    if (FPendingCheckpoint) {
-        item.Checkpoint = *FPendingCheckpoint;
-        FPendingCheckpoint.reset();
-    }
+    item.Checkpoint = std::exchange(FPendingCheckpoint, std::nullopt);
     FHasPrevious = true;
     FPreviousClosesParagraph = item.Type == TRVItemType::Table || item.Type == TRVItemType::Break;
     FParaNo = item.ParaNo;
@@ -985,7 +983,8 @@ void TRVFParser::Parse(TRVDocument& document)
             break;
         case kBreak: ReadBreak(header, document); break;
         case kCheckpoint:
-            FPendingCheckpoint = header.LineCount > 0 ? DecodeName(ReadLine()) : QString();
+            FPendingCheckpoint = TRVCheckpoint { header.LineCount > 0 ? DecodeName(ReadLine()) : QString(),
+                DecodeName(header.Tag), header.ExtraAt(0, 0) != 0, header.ExtraAt(1, 0) != 0 };
             SkipLines(header.LineCount - 1, header.ReadType == kBinary);
             break;
         case kPicture: ReadPicture(header, document, TRVItemType::Picture); break;

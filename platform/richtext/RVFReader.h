@@ -16,7 +16,8 @@
 //   the model never holds kRVParagraphDefaultStyle after reading.
 // - Embedded controls cannot be recreated from their stream: they are
 //   skipped, but a control that starts a paragraph still starts it.
-// - Checkpoints become the Checkpoint of the item that follows them.
+// - Checkpoints, with their tags and flags, become the Checkpoint of the
+//   item that follows them.
 // - Pictures keep their file bytes in Picture.Data. BMP, JPEG, GIF and PNG
 //   are decoded; metafiles, icons, unknown data, pictures without a body,
 //   pictures that do not decode and very large images become placeholders

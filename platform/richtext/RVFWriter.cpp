@@ -6,6 +6,7 @@
 #include <QBuffer>
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
@@ -58,6 +59,17 @@ bool IsPlainAscii(const QString& text)
     });
 }
 
+// Picture extras that the writer takes from the item's fields: the shift
+// always, the size when it is written.
+const char* const kPictureFieldExtras[] = { "vshift", "width", "height" };
+
+// Extras that the writer writes from the item's own fields instead.
+bool IsLeftOut(const QString& key, std::span<const char* const> leaveOut)
+{
+    return std::any_of(leaveOut.begin(), leaveOut.end(),
+        [&key](const char* name) { return key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; });
+}
+
 template <size_t N>
 QLatin1String EnumName(const char* const (&names)[N], int value)
 {
@@ -98,7 +110,7 @@ private:
     void Header(int code, qsizetype lineCount, TPosition position, int readType, const QString& tag,
                 std::initializer_list<qint64> extra = {});
     void Body(const QByteArray& bytes);
-    void Extras(const QMap<QString, QString>& extras, std::initializer_list<const char*> leaveOut = {});
+    void Extras(const QMap<QString, QString>& extras, std::span<const char* const> leaveOut = {});
     static TPosition Position(const TRVItem& item, bool alwaysNewParagraph);
 
     void WriteItem(const TRVItem& item);
@@ -130,12 +142,10 @@ void TRVFWriter::Body(const QByteArray& bytes)
         Line(bytes.toHex().toUpper());
 }
 
-void TRVFWriter::Extras(const QMap<QString, QString>& extras, std::initializer_list<const char*> leaveOut)
+void TRVFWriter::Extras(const QMap<QString, QString>& extras, std::span<const char* const> leaveOut)
 {
     for (auto it = extras.cbegin(); it != extras.cend(); ++it)
-        if (std::none_of(leaveOut.begin(), leaveOut.end(), [&it](const char* name) {
-                return it.key().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-            }))
+        if (!IsLeftOut(it.key(), leaveOut))
             Line(EncodeName(it.key() + u'=' + it.value()));
 }
 
@@ -180,18 +190,19 @@ void TRVFWriter::WritePicture(const TRVItem& item)
         picture.Image.save(&buffer, "PNG");
     }
     const QSize ownSize = picture.Image.isNull() ? QSize() : picture.Image.size();
+    // A size the document stated stays among the extras as read, even when
+    // it is the picture's own; one set since is written in its place.
     const bool writeSize = picture.Size.isValid() && !picture.Size.isEmpty() && picture.Size != ownSize;
+    const std::span<const char* const> leaveOut(kPictureFieldExtras, writeSize ? 3 : 1);
     const int code = item.Type == TRVItemType::HotPicture ? -10 : -3;
-    const qsizetype extras = std::count_if(item.Extras.keyBegin(), item.Extras.keyEnd(), [](const QString& key) {
-        return key.compare(u"width", Qt::CaseInsensitive) != 0 && key.compare(u"height", Qt::CaseInsensitive) != 0
-            && key.compare(u"vshift", Qt::CaseInsensitive) != 0;
-    });
+    const qsizetype extras = std::count_if(item.Extras.keyBegin(), item.Extras.keyEnd(),
+        [&leaveOut](const QString& key) { return !IsLeftOut(key, leaveOut); });
     const qsizetype lineCount = 2 + extras + (writeSize ? 2 : 0) + (item.VShift ? 1 : 0) + (data.isEmpty() ? 0 : 1);
     const int readType = data.isEmpty() ? 1 : FMode == TRVFMode::Binary ? 2 : 0;
     Header(code, lineCount, Position(item, false), readType, item.Tag, { int(item.VAlign) });
     Line(EncodeName(item.Text));
     Line(PictureClassName(DetectPictureFormat(data)));
-    Extras(item.Extras, { "width", "height", "vshift" });
+    Extras(item.Extras, leaveOut);
     if (writeSize) {
         Line("width=" + QByteArray::number(picture.Size.width()));
         Line("height=" + QByteArray::number(picture.Size.height()));
@@ -287,9 +298,9 @@ void TRVFWriter::WriteTable(const TRVItem& item)
 
 void TRVFWriter::WriteItem(const TRVItem& item)
 {
-    if (!item.Checkpoint.isEmpty()) {
-        Header(-2, 1, { 0, 0 }, 0, QString(), { 0, 0 });
-        Line(EncodeName(item.Checkpoint));
+    if (const std::optional<TRVCheckpoint>& checkpoint = item.Checkpoint) {
+        Header(-2, 1, { 0, 0 }, 0, checkpoint->Tag, { checkpoint->RaiseEvent ? 1 : 0, checkpoint->Persistent ? 1 : 0 });
+        Line(EncodeName(checkpoint->Name));
     }
     switch (item.Type) {
     case TRVItemType::Text: WriteText(item); break;

@@ -13,9 +13,10 @@
 // take 8-bit text in the code page of its text style's character set. A
 // picture's Data is written as it is; a picture that has only an Image is
 // written as PNG. Width and height extras are written when the shown size
-// differs from the picture's own. A control is a record with its name and
-// class but no body: it keeps its place in the paragraph structure, and the
-// control itself is not saved. Table cells hold their documents in binary
+// differs from the picture's own; otherwise a size the document stated is
+// written back as it was read. Checkpoints keep their tags and flags. A
+// control is a record with its name and class but no body: it keeps its
+// place in the paragraph structure, and the control itself is not saved. Table cells hold their documents in binary
 // mode: the table stream is binary data already.
 enum class TRVFMode { Text, Binary };
 

@@ -460,7 +460,7 @@ void AddTaggedText(TRVDocument& document)
 {
     const int added = document.AddNL(QStringLiteral("bold on a new line"), kBoldStyle, -1, QStringLiteral("note"));
     document.Items[size_t(added)].LineBreakBefore = true;
-    document.Items[size_t(added)].Checkpoint = QStringLiteral("Anchor");
+    document.Items[size_t(added)].Checkpoint.emplace().Name = QStringLiteral("Anchor");
 }
 
 void AddNestedTables(TRVDocument& document)

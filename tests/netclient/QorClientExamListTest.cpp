@@ -214,7 +214,6 @@ TEST_P(HostileExamLists, RaiseTheFormatError)
 
 INSTANTIATE_TEST_SUITE_P(Lists, HostileExamLists, testing::Values(
     HostileCase { "HugeCount", "FF FF FF 7F" },
-    HostileCase { "NegativeCount", "FE FF FF FF" },
     HostileCase { "HugeTitle", "01 00 00 00 FF FF FF 7F FF FF 41 41" },
     HostileCase { "HugeGroupCount", "01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
                                     "02 00 00 00 FF FF FF 0F 00 00 00 00" },

@@ -30,6 +30,17 @@ TGUID OtherGuid()
     return guid;
 }
 
+// An exam-list reply without exams, people or logo, but for the counts of
+// its exams and relations.
+QByteArray ReplyWithCounts(const char* examCount, const char* relationCount)
+{
+    const QByteArray emptyList = HexBytes("FB AC CE 00 00 00 00 00 00 00 00 00");
+    return HexBytes(examCount) + emptyList + emptyList + HexBytes("FB AC CE 00") + HexBytes(relationCount)
+        + HexBytes("00 00 00 00") // reserved
+        + HexBytes("01 00 00 00 01") // score mode, allow-add flag
+        + emptyList + HexBytes("00"); // no logo
+}
+
 } // namespace
 
 TEST(CandidateSelectionRecord, GoldenBytesReadBack)
@@ -130,4 +141,37 @@ TEST(ExamListReply, WithoutItsLogoFlagIsAFormatError)
     TMemoryStream cut(body.left(body.size() - 1));
     TExamListReply reply;
     EXPECT_THROW(ReadExamListReply(cut, reply), EQorIncorrectFileFormat);
+}
+
+TEST(ExamListReply, NegativeExamAndRelationCountsReadAsNone)
+{
+    TClientStoreFixture store;
+    struct Row
+    {
+        const char* Name;
+        const char* ExamCount;
+        const char* RelationCount;
+        bool Damaged;
+    };
+    const Row rows[] = {
+        { "negative exam count", "FF FF FF FF", "00 00 00 00", false },
+        { "negative relation count", "00 00 00 00", "FE FF FF FF", false },
+        { "exam count beyond the reply", "FF FF FF 7F", "00 00 00 00", true },
+        { "relation count beyond the reply", "00 00 00 00", "FF FF FF 7F", true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TMemoryStream stream(ReplyWithCounts(row.ExamCount, row.RelationCount));
+        TExamListReply reply;
+        if (row.Damaged) {
+            EXPECT_THROW(ReadExamListReply(stream, reply), EQorIncorrectFileFormat);
+            continue;
+        }
+        ReadExamListReply(stream, reply);
+        EXPECT_TRUE(reply.Exams.empty());
+        EXPECT_EQ(reply.Relations.Count(), 0);
+        EXPECT_EQ(reply.ScoreMode, 1);
+        EXPECT_TRUE(reply.AllowAddCandidatesWithoutPassword);
+        EXPECT_EQ(reply.CustomLogoBlock.Bytes(), HexBytes("00"));
+    }
 }

@@ -370,7 +370,7 @@ TEST_F(RVF, WritesTextModeLines)
     document.Items[size_t(line)].LineBreakBefore = true;
     const int unicode = document.AddNL(QStringLiteral("Hi\u263A"), 0, 1);
     document.Items[size_t(unicode)].PageBreakBefore = true;
-    document.Items[size_t(unicode)].Checkpoint = QStringLiteral("Mark");
+    document.Items[size_t(unicode)].Checkpoint.emplace().Name = QStringLiteral("Mark");
     document.AddBreak(2, 0, clBtnShadow);
     document.AddListMarker(1, 0, 3, true, 2);
     document.BackgroundColor = clWhite;
@@ -406,6 +406,24 @@ TEST_F(RVF, WritesBinaryModeBlocks)
               QByteArray("-8 1 3 1\r\n0 1 0 8 0 0\r\n") + HexBytes("48 00 69 00 3A 26 29 20")
                   + "-3 5 0 0 2 0 0\r\nG\r\nTGIFImage\r\nwidth=3\r\nheight=2\r\n"
                   + HexBytes("06 00 00 00 47 49 46 38 39 61") + "0 1 -1 9 3 0\r\n2920\r\n");
+}
+
+TEST_F(RVF, WritesBackCheckpointsAndStatedSizesAsRead)
+{
+    // By hand: a checkpoint with a tag that raises its event, one that
+    // persists, and a picture that states its own size.
+    const QByteArray png = PictureBytes(TPictureFormat::Png);
+    const QByteArray document
+        = TextRVF({ "-8 1 3 1", "-2 1 0 0 0 \"intro\" 1 0", "Start", "0 1 0 0 0 0", "Welcome", "-2 1 0 0 0 0 0 1",
+            "Kept", "-3 5 0 0 0 0 0", "Logo", "TPNGImage", "height=3", "width=4", png.toHex().toUpper() });
+    const TRead read = Read(document);
+    ASSERT_TRUE(read.Result.Ok) << read.Result.Error.toStdString();
+    EXPECT_EQ(DumpDocument(FirstItems(read.Document, 1)),
+        Lines({ R"(#0 Text new para=0 style=0 "Welcome" checkpoint="Start"/tag="intro"/raise)" }));
+    EXPECT_TRUE(read.Dump.contains(R"(size=4x3 image=4x3)"));
+    EXPECT_TRUE(read.Dump.contains(R"(checkpoint="Kept"/persist extras{"height"="3","width"="4"})"));
+    EXPECT_EQ(WriteRVF(read.Document, TRVFMode::Text), document);
+    EXPECT_EQ(Read(WriteRVF(read.Document, TRVFMode::Binary)).Dump, read.Dump);
 }
 
 TEST_F(RVF, WritesTablesAsAComponentStream)

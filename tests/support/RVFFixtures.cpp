@@ -129,8 +129,15 @@ void DumpItem(const TRVItem& item, int index, const QString& indent, QString& ou
     }
     if (!item.Tag.isEmpty())
         line += QStringLiteral(" tag=") + Quote(item.Tag);
-    if (!item.Checkpoint.isEmpty())
-        line += QStringLiteral(" checkpoint=") + Quote(item.Checkpoint);
+    if (const std::optional<TRVCheckpoint>& checkpoint = item.Checkpoint) {
+        line += QStringLiteral(" checkpoint=") + Quote(checkpoint->Name);
+        if (!checkpoint->Tag.isEmpty())
+            line += QStringLiteral("/tag=") + Quote(checkpoint->Tag);
+        if (checkpoint->RaiseEvent)
+            line += QStringLiteral("/raise");
+        if (checkpoint->Persistent)
+            line += QStringLiteral("/persist");
+    }
     if (item.VShift)
         line += QStringLiteral(" vshift=%1").arg(item.VShift);
     if (!item.Extras.isEmpty()) {
@@ -344,7 +351,7 @@ TRVDocument SampleDocument()
     document.AddNL(QStringLiteral("Visit "), 0, 1);
     const int link = document.AddNL(QStringLiteral("the \"site\""), kSampleJumpStyle, -1,
                                     QStringLiteral("https://example.com/?q=\"rvf\"\r\nsecond line"));
-    document.Items[size_t(link)].Checkpoint = QStringLiteral("Link anchor");
+    document.Items[size_t(link)].Checkpoint.emplace().Name = QStringLiteral("Link anchor");
     TRVItem tab;
     tab.Type = TRVItemType::Tab;
     tab.StyleNo = 1;

@@ -4,6 +4,7 @@
 #include "tests/support/ExamDataBuilder.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -39,7 +40,7 @@ QByteArray LongText()
     return WriteRVF(document);
 }
 
-TEST(FillInTheBlankScoring, NormalisesTheResponseOnly)
+TEST(FillInTheBlankScoring, NormalisesResponseAndAnswersAlike)
 {
     struct Row
     {
@@ -52,14 +53,21 @@ TEST(FillInTheBlankScoring, NormalisesTheResponseOnly)
     };
     const TFillInTheBlankRules on;
     const TFillInTheBlankRules noTrim { false, true, false };
+    const TFillInTheBlankRules noCollapse { true, false, false };
     const TFillInTheBlankRules withCase { true, true, true };
     const QStringList newYork { QStringLiteral("New York") };
     const Row rows[] = {
         { "all rules on", QStringLiteral("  New   York "), newYork, on, QStringLiteral("new york"), 5 },
         { "in capitals", QStringLiteral("  NEW   YORK "), newYork, on, QStringLiteral("new york"), 5 },
         { "trimming off", QStringLiteral("  New   York "), newYork, noTrim, QStringLiteral(" new york "), 0 },
-        { "accepted answer not collapsed", QStringLiteral("New  York"), { QStringLiteral("New  York") }, on,
-            QStringLiteral("new york"), 0 },
+        { "accepted answer collapsed alike", QStringLiteral("New York"), { QStringLiteral("New  York") }, on,
+            QStringLiteral("new york"), 5 },
+        { "accepted answer trimmed alike", QStringLiteral("New York"), { QStringLiteral(" New York\t") }, on,
+            QStringLiteral("new york"), 5 },
+        { "accepted answer kept without trimming", QStringLiteral("New York"), { QStringLiteral(" New York") },
+            noTrim, QStringLiteral("new york"), 0 },
+        { "accepted answer kept without collapsing", QStringLiteral("New York"), { QStringLiteral("New  York") },
+            noCollapse, QStringLiteral("new york"), 0 },
         { "case sensitive", QStringLiteral("new york"), newYork, withCase, QStringLiteral("new york"), 0 },
         { "accented capital", QStringLiteral("ÉCOLE"), { QStringLiteral("école") }, on, QStringLiteral("école"), 5 },
         { "cyrillic capital", QStringLiteral("МОСКВА"), { QStringLiteral("Москва") }, on, QStringLiteral("москва"),
@@ -74,7 +82,7 @@ TEST(FillInTheBlankScoring, NormalisesTheResponseOnly)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        EXPECT_EQ(NormalizeFillInTheBlankResponse(row.Response, row.Rules), row.Normalized);
+        EXPECT_EQ(NormalizeFillInTheBlankText(row.Response, row.Rules), row.Normalized);
         EXPECT_EQ(FillInTheBlankScore(row.Response, row.Accepted, row.Rules, 5), row.Score);
     }
 }
@@ -154,6 +162,23 @@ TEST_F(FillInTheBlankView, ReviewTextsAndTheSavedResponse)
     EXPECT_EQ(restored->UserScore(), 5);
     restored->Reset();
     EXPECT_EQ(restored->UserResponseEdit()->text(), QString());
+}
+
+TEST_F(FillInTheBlankView, TabReachesTheEditWithoutSelectingTheAnswer)
+{
+    const std::unique_ptr<TQuestion> question = BlankQuestion({ QStringLiteral("New York") });
+    auto frame = MakeFrame<TFillInTheBlankViewFrame>();
+    frame->LoadObject(question.get(), QStringLiteral("1"), QString(), nullptr, true, false);
+    QLineEdit* edit = frame->UserResponseEdit();
+    edit->setText(QStringLiteral("New"));
+    QApplication::setActiveWindow(&FHost);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&FHost));
+    frame->GetRichView()->setFocus();
+    QTest::keyClick(frame->GetRichView(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_FALSE(edit->hasSelectedText());
+    QTest::keyClicks(edit, QStringLiteral(" York"));
+    EXPECT_EQ(edit->text(), QStringLiteral("New York"));
 }
 
 TEST_F(FillInTheBlankView, AnswerShowsTheAcceptedAnswersAndLocksTheEdit)
