@@ -95,7 +95,12 @@ void TCustomScoreReport::ProcessFile(TFile& file) const
     preprocessor.FillPreprocessorVars();
     TTextLines text = DecodeTextLines(file.Data().Bytes(), TUtf8Detection::ByteOrderMarkOnly);
     preprocessor.ProcessText(text.Lines);
-    const QByteArray processed = EncodeTextLines(text.Lines, text.Encoding);
+    // A page can carry any character as a reference, whatever its code page.
+    const bool page = file.Name().endsWith(QLatin1String(".htm"), Qt::CaseInsensitive)
+        || file.Name().endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+    const QByteArray processed = EncodeTextLines(text.Lines, text.Encoding,
+        page ? TUnmappableCharacter([](char32_t c) { return "&#" + QByteArray::number(uint32_t(c)) + ';'; })
+             : TUnmappableCharacter());
     file.Data().Clear();
     file.Data().WriteBuffer(processed.constData(), processed.size());
     file.Data().SetPosition(0);

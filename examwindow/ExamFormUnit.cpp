@@ -894,6 +894,8 @@ void TExamForm::ApplyLayout(const TViewStateLayout& layout)
     if (layout.ReviewGrid)
         FItemReview->SetShowAnswer(FExamFinishedFlag);
     FScoreReportFrame->setVisible(layout.ScoreReport);
+    if (FResultsSentPage)
+        FResultsSentPage->setVisible(layout.ResultsSentPage);
     switch (layout.QuestionViews) {
     case TQuestionViewsRule::Keep:
         break;
@@ -1646,6 +1648,11 @@ void TExamForm::FinishExam()
         message.CandidateGUID = FCandidateGUID;
         attempt([this, &message] { WriteResultMessage(message, *FRequestStreamLink); });
     }
+    // The result goes out before the report is built: building it may fail,
+    // and the web engine may even end the process.
+    FResultsSent = true;
+    if (FOnEndExam)
+        attempt([this] { FOnEndExam(this); });
     if (FScoreMode == 0)
         FScoreReportFrame->SetScoreMode(srmPercent);
     else if (FScoreMode == 1)
@@ -1660,16 +1667,11 @@ void TExamForm::FinishExam()
             FScoreReportFrame->CreateScoreReport(false);
         });
     }
-    FResultsSent = true;
-    if (FOnEndExam)
-        attempt([this] { FOnEndExam(this); });
     record.reset();
     if (scoreReport)
         SetViewState(vsScoreReport);
     EndParentPanelUpdate();
 
-    if (IsTestletActive())
-        FCaseStudyFrame->Clear();
     FFrameCollection->CloseCalculator();
     FFrameCollection->Clear();
     UpdateFrameButtons();
@@ -1705,6 +1707,5 @@ void TExamForm::ShowResultsSentPage()
     PrintReportButton->hide();
     CommentStaticText->hide();
     FResultsSentPage->setGeometry(ParentPanel->rect());
-    FResultsSentPage->show();
     FResultsSentPage->raise();
 }

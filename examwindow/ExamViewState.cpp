@@ -60,6 +60,7 @@ TViewStateLayout ApplyViewState(const TViewStateInput& input)
     }
     out.ReviewGrid = In(s, { vsReview, vsCaseStudyReview });
     out.ScoreReport = s == vsScoreReport && Bit(input.Settings, esScoreReport);
+    out.ResultsSentPage = f && s == vsScoreReport && !Bit(input.Settings, esScoreReport);
     out.ReviewButtonCaption = input.ReviewButtonCaption;
     if (out.ReviewGrid || out.ScoreReport)
         out.ReviewButtonCaption = LocalizedString(QStringLiteral("acReview"));

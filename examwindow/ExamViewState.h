@@ -58,6 +58,8 @@ struct TViewStateLayout {
     TCaseViewMode CaseViewMode = cvmCase;
     bool ReviewGrid = false;
     bool ScoreReport = false;
+    // The page that says where the results went, in place of the report.
+    bool ResultsSentPage = false;
     TQuestionViewsRule QuestionViews = TQuestionViewsRule::Keep;
     TControlPlacement ReviewButton;
     QString ReviewButtonCaption;

@@ -7,6 +7,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include <unistd.h>
+
 bool IsUrlInsideFolder(const QUrl& url, const QString& folder)
 {
     if (folder.isEmpty() || !url.isLocalFile() || !url.host().isEmpty())
@@ -33,6 +35,8 @@ public:
 };
 
 namespace {
+
+TScoreReportBrowserMaker gScoreReportBrowserMaker;
 
 // Keeps navigation inside the folder and opens no other windows.
 class TReportPage : public QWebEnginePage
@@ -91,4 +95,18 @@ void TScoreReportBrowser::Navigate(const QString& fileName, const QString& folde
 const QString& TScoreReportBrowser::AllowedFolder() const
 {
     return FInterceptor->Folder;
+}
+
+TScoreReportBrowser* CreateScoreReportBrowser(QWidget* parent)
+{
+    if (gScoreReportBrowserMaker)
+        return gScoreReportBrowserMaker(parent);
+    if (geteuid() == 0)
+        return nullptr;
+    return new TScoreReportBrowser(parent);
+}
+
+void SetScoreReportBrowserMaker(TScoreReportBrowserMaker maker)
+{
+    gScoreReportBrowserMaker = std::move(maker);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWebEngineView>
 
+#include <functional>
+
 class QUrl;
 class QWebEngineProfile;
 class TReportUrlRequestInterceptor;
@@ -33,3 +35,13 @@ private:
     QWebEngineProfile* FProfile;
     TReportUrlRequestInterceptor* FInterceptor;
 };
+
+// Makes the web view of a template report; none when it cannot be made.
+using TScoreReportBrowserMaker = std::function<TScoreReportBrowser*(QWidget* parent)>;
+
+// The web view for a template report, or none. Running as root the web
+// engine cannot start its sandbox, and a server's page is not run without
+// one: then there is none.
+TScoreReportBrowser* CreateScoreReportBrowser(QWidget* parent);
+// Installs maker in place of the real one; an empty one restores it.
+void SetScoreReportBrowserMaker(TScoreReportBrowserMaker maker);

@@ -157,26 +157,29 @@ void TScoreReportFrame::CreateScoreReport(bool AForRTF)
 
 void TScoreReportFrame::CreateTemplateReport()
 {
-    FScoreReportRichView->hide();
     RemoveWebBrowser();
-    FCurrentWebBrowser = new TScoreReportBrowser(this);
-    FCurrentWebBrowser->setObjectName(QStringLiteral("CurrentWebBrowser"));
-    layout()->addWidget(FCurrentWebBrowser);
     FCustomScoreReportLink->SetGroupName(FGroupName);
     FCustomScoreReportLink->SetHistoryItemLink(FHistoryItemLink);
     std::exception_ptr failure;
     try {
         FCustomScoreReportLink->ProcessTemplateSaveToDisk();
-        FCurrentWebBrowser->Navigate(FCustomScoreReportLink->IndexFile(),
-                                     FCustomScoreReportLink->ProcessedTemplateDirectory());
-        return;
+        FCurrentWebBrowser = CreateScoreReportBrowser(this);
+        if (FCurrentWebBrowser) {
+            FScoreReportRichView->hide();
+            FCurrentWebBrowser->setObjectName(QStringLiteral("CurrentWebBrowser"));
+            layout()->addWidget(FCurrentWebBrowser);
+            FCurrentWebBrowser->Navigate(FCustomScoreReportLink->IndexFile(),
+                                         FCustomScoreReportLink->ProcessedTemplateDirectory());
+            return;
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     // Whatever part of the template made it to disk is not shown: the
-    // candidate gets the built-in report, and the caller the error.
+    // candidate gets the built-in report, and the caller the error if any.
     CreateBuiltInReport(false);
-    std::rethrow_exception(failure);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TScoreReportFrame::RemoveWebBrowser()

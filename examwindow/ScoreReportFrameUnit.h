@@ -85,7 +85,7 @@ public:
     void LoadScoreInfo(const TQorHistoryItem& AHistoryItem);
     // Builds and shows the report. When the template cannot be filled in or
     // written, the built-in report shows in its place and the error passes
-    // on.
+    // on; when no web view can be made for it, the built-in report shows.
     void CreateScoreReport(bool AForRTF);
 
 private:

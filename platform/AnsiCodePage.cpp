@@ -211,7 +211,7 @@ QString AnsiToUnicode(const char* data, qsizetype size, const QString& codePage)
     return result;
 }
 
-QByteArray UnicodeToAnsi(const QString& text)
+QByteArray UnicodeToAnsi(const QString& text, const TUnmappableCharacter& unmappable)
 {
     if (text.isEmpty())
         return {};
@@ -233,8 +233,15 @@ QByteArray UnicodeToAnsi(const QString& text)
         result.append(out.data(), qsizetype(out.size() - outLeft));
         if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
             const char16_t unit = char16_t(uchar(in[0]) | uchar(in[1]) << 8);
-            result.append(undefinedBytes.Contains(unit) ? char(unit) : '?');
-            const size_t skip = (QChar::isHighSurrogate(unit) && inLeft >= 4) ? 4 : 2;
+            const char16_t next = inLeft >= 4 ? char16_t(uchar(in[2]) | uchar(in[3]) << 8) : 0;
+            const bool pair = QChar::isHighSurrogate(unit) && QChar::isLowSurrogate(next);
+            if (undefinedBytes.Contains(unit))
+                result.append(char(unit));
+            else if (unmappable)
+                result.append(unmappable(pair ? QChar::surrogateToUcs4(unit, next) : char32_t(unit)));
+            else
+                result.append('?');
+            const size_t skip = pair ? 4 : 2;
             in += skip;
             inLeft -= std::min(skip, inLeft);
             iconv(converter.Handle(), nullptr, nullptr, nullptr, nullptr);

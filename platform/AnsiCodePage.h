@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // The process's "system ANSI code page": the 8-bit encoding of texts that
 // older records and files carry without a UTF-8 marker. QOR_ANSI_CODEPAGE
 // names it (for example "CP1251"); without it, it follows the system
@@ -24,6 +26,10 @@ QString AnsiToUnicode(const char* data, qsizetype size);
 inline QString AnsiToUnicode(const QByteArray& bytes) { return AnsiToUnicode(bytes.constData(), bytes.size()); }
 // The same in the given code page (an iconv name) instead of the process's.
 QString AnsiToUnicode(const char* data, qsizetype size, const QString& codePage);
-// Characters that the code page cannot hold become '?', but for those that
-// AnsiToUnicode makes of undefined bytes: they go back to their bytes.
-QByteArray UnicodeToAnsi(const QString& text);
+// What a character that the code page cannot hold (its code point) becomes.
+using TUnmappableCharacter = std::function<QByteArray(char32_t)>;
+
+// Characters that the code page cannot hold become '?', or what unmappable
+// makes of them, but for those that AnsiToUnicode makes of undefined bytes:
+// they go back to their bytes.
+QByteArray UnicodeToAnsi(const QString& text, const TUnmappableCharacter& unmappable = {});

@@ -73,14 +73,14 @@ TTextLines DecodeTextLines(const QByteArray& bytes, TUtf8Detection detection)
     return result;
 }
 
-QByteArray EncodeTextLines(const QStringList& lines, TTextEncoding encoding)
+QByteArray EncodeTextLines(const QStringList& lines, TTextEncoding encoding, const TUnmappableCharacter& unmappable)
 {
     QString text;
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
     switch (encoding) {
     case TTextEncoding::Ansi:
-        return UnicodeToAnsi(text);
+        return UnicodeToAnsi(text, unmappable);
     case TTextEncoding::Utf8:
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     case TTextEncoding::Utf16LE:

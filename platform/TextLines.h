@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AnsiCodePage.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -25,8 +27,11 @@ enum class TUtf8Detection {
 QStringList SplitTextLines(const QString& text);
 // The lines split as SplitTextLines does.
 TTextLines DecodeTextLines(const QByteArray& bytes, TUtf8Detection detection);
-// Every line followed by CR LF; UTF encodings start with their byte-order mark.
-QByteArray EncodeTextLines(const QStringList& lines, TTextEncoding encoding);
+// Every line followed by CR LF; UTF encodings start with their byte-order
+// mark. In ANSI, characters that the code page cannot hold go as
+// UnicodeToAnsi makes them.
+QByteArray EncodeTextLines(const QStringList& lines, TTextEncoding encoding,
+                           const TUnmappableCharacter& unmappable = {});
 
 // Raise EFOpenError or EFCreateError when the file cannot be opened.
 TTextLines LoadTextFile(const QString& fileName, TUtf8Detection detection);

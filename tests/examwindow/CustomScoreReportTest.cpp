@@ -155,6 +155,27 @@ TEST_F(CustomScoreReportOnDisk, Utf8WithoutMarkSurvivesEitherCodePage)
     }
 }
 
+TEST_F(CustomScoreReportOnDisk, PagesWithoutMarkGiveWhatTheirCodePageLacksAsReferences)
+{
+    SetAnsiCodePage(QStringLiteral("CP1252"));
+    FRecord.SetCandidateName(QStringLiteral("Иван é \U0001F600"));
+    struct Row
+    {
+        const char* name;
+        QByteArray content;
+        QByteArray expected;
+    };
+    const QByteArray page = "&#1048;&#1074;&#1072;&#1085; \xE9 &#128512;\r\n";
+    const Row rows[] = {
+        { "index.htm", "<%CANDIDATE_NAME%>", page },
+        { "page.HTML", "<%CANDIDATE_NAME%>", page },
+        { "style.css", "<%CANDIDATE_NAME%>", "???? \xE9 ?\r\n" },
+        { "marked.htm", "\xEF\xBB\xBF<%CANDIDATE_NAME%>", "\xEF\xBB\xBF" + FRecord.CandidateName().toUtf8() + "\r\n" },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(ProcessOneFile(QLatin1String(row.name), row.content), row.expected) << row.name;
+}
+
 TEST_F(CustomScoreReportOnDisk, OnlyHtmlAndCssFilesAreFilledIn)
 {
     const QByteArray content("<%GROUP%>\n\x00\xFF\r", 13);

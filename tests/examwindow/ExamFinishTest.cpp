@@ -1,18 +1,22 @@
 #include "examwindow/CustomScoreReport.h"
 #include "examwindow/ExamFormUnit.h"
 #include "examwindow/ItemReview.h"
+#include "examwindow/ScoreReportFrameUnit.h"
 
 #include "foundation/QorStream.h"
 #include "platform/ComputerName.h"
 #include "platform/richtext/RVFWriter.h"
 #include "platform/richtext/RichView.h"
+#include "tests/examwindow/ScoreReportFixtures.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ClientStoreFixture.h"
+#include "tests/support/EnvironmentScope.h"
 #include "tests/support/LaunchDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/RVFFixtures.h"
 #include "tests/support/ReportTemplateBuilder.h"
 #include "tests/support/ResultMessageDecoder.h"
+#include "views/CaseStudyViewFrameUnit.h"
 #include "views/ExhibitRecords.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
@@ -23,6 +27,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -356,6 +361,9 @@ TEST_F(ExamFinishCaseStudyTest, TimeOutOfAnEarlierSetWhileEndAsksMovesOnAndIgnor
 
 TEST_F(ExamFinishTest, AFailingTemplateStillSendsAndShowsItsErrorAfterwards)
 {
+    QTemporaryDir temp;
+    TEnvironmentScope environment;
+    environment.Set("TMPDIR", temp.path());
     TCustomScoreReport report;
     TMemoryStream folder(TFolderRecordBuilder(QStringLiteral("rep"))
                              .File(QStringLiteral("index.htm"), "<%EXAM_NAME%>")
@@ -377,6 +385,8 @@ TEST_F(ExamFinishTest, AFailingTemplateStillSendsAndShowsItsErrorAfterwards)
     EXPECT_EQ(Boxes.Requests.size(), 2u);
     EXPECT_EQ(Form->ViewState(), vsScoreReport);
     EXPECT_EQ(Decoded().History.CandidateScore, 0);
+    EXPECT_TRUE(QDir(temp.path()).isEmpty());
+    EXPECT_GT(Form->ScoreReportFrame()->ScoreReportRichView()->Document().ItemCount(), 0);
 }
 
 } // namespace
@@ -729,5 +739,124 @@ TEST_P(ExamFinishAfterTest, ReviewCrossesTheSetsWithAnswersShownAndExitCloses)
 
 INSTANTIATE_TEST_SUITE_P(ViewAnswers, ExamFinishAfterTest, ::testing::Bool(),
     [](const auto& info) { return std::string(info.param ? "WithBitSix" : "WithoutBitSix"); });
+
+} // namespace
+
+namespace {
+
+TEST_F(ExamFinishTest, TheResultGoesOutBeforeTheReportIsBuiltWhichFallsBackToTheBuiltInOne)
+{
+    QTemporaryDir temp;
+    TEnvironmentScope environment;
+    environment.Set("TMPDIR", temp.path());
+    struct Row
+    {
+        const char* name;
+        bool withTemplate;
+        bool webViewThrows;
+        size_t boxes;
+    };
+    const Row rows[] = {
+        { "BuiltIn", false, false, 1 },
+        { "TemplateWithoutWebView", true, false, 1 },
+        { "TemplateWhoseWebViewFails", true, true, 2 },
+    };
+    for (const Row& row : rows) {
+        NewForm();
+        TCustomScoreReport report;
+        if (row.withTemplate) {
+            TMemoryStream folder(
+                TFolderRecordBuilder(QStringLiteral("rep")).File(QStringLiteral("index.htm"), "<%EXAM_NAME%>").Record());
+            report.LoadFromStream(folder);
+            report.SetEnabled(true);
+        }
+        Form->SetCustomScoreReportLink(&report);
+        bool reportBuiltWhenSent = true;
+        Form->SetOnEndExam([&](QObject*) {
+            ++Events;
+            reportBuiltWhenSent = Form->ScoreReportFrame()->ScoreReportRichView()->Document().ItemCount() > 0;
+        });
+        int eventsWhenWebViewMade = -1;
+        const TScoreReportBrowserMakerScope maker([&](QWidget*) -> TScoreReportBrowser* {
+            eventsWhenWebViewMade = Events;
+            if (row.webViewThrows)
+                throw Exception(QStringLiteral("No web view"));
+            return nullptr;
+        });
+        Events = 0;
+        Boxes.Requests.clear();
+        Load(Bit(8));
+        Boxes.Answers = { IDYES };
+        Form->acEnd->trigger();
+
+        EXPECT_EQ(Events, 1) << row.name;
+        EXPECT_FALSE(reportBuiltWhenSent) << row.name;
+        EXPECT_EQ(eventsWhenWebViewMade, row.withTemplate ? 1 : -1) << row.name;
+        EXPECT_EQ(Form->ViewState(), vsScoreReport) << row.name;
+        const TScoreReportFrame& frame = *Form->ScoreReportFrame();
+        EXPECT_EQ(frame.CurrentWebBrowser(), nullptr) << row.name;
+        EXPECT_TRUE(frame.ScoreReportRichView()->isVisibleTo(Form.get())) << row.name;
+        EXPECT_GT(frame.ScoreReportRichView()->Document().ItemCount(), 0) << row.name;
+        EXPECT_EQ(Boxes.Requests.size(), row.boxes) << row.name;
+    }
+}
+
+TEST_F(ExamFinishTest, TheResultsPageGivesWayToReviewAndItemsAndComesBack)
+{
+    Load(Bit(3));
+    Form->show();
+    AnswerShownChoice();
+    Boxes.Answers = { IDYES };
+    Form->acEnd->trigger();
+    TRichView* page = Form->ResultsSentPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+
+    Form->acReview->trigger();
+    EXPECT_EQ(Form->ViewState(), vsReview);
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_TRUE(Form->ItemReview()->isVisible());
+    Form->ItemReview()->OnItemReviewSelect()(Form->ItemReview(), 1);
+    EXPECT_EQ(Form->ViewState(), vsQuestion);
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_TRUE(Form->FrameCollection()->VisibleFrame()->isVisible());
+
+    Form->acScoreReport->trigger();
+    EXPECT_EQ(Form->ViewState(), vsScoreReport);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(Form->acEnd->text(), QStringLiteral("E&xit"));
+    Form->acEnd->trigger();
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_FALSE(page->isVisible());
+}
+
+TEST_F(ExamFinishTest, TheLastTestletKeepsItsPagesForReview)
+{
+    EntryBuilder = TExamEntryBuilder();
+    EntryBuilder.CaseStudy().Title(QStringLiteral("Plant")).Settings(Bit(3) | Bit(8));
+    TTestletBuilder testlet;
+    testlet.Title(QStringLiteral("Pump station")).Page({ QStringLiteral("Facts"), Doc(QStringLiteral("Two pumps")), {} });
+    TMemoryStream stream(TLaunchDataBuilder(EntryBuilder)
+                             .Properties(TFilePropertiesBuilder().CaseStudy().Exam(QStringLiteral("70-7"), QStringLiteral("Plant")))
+                             .List()
+                             .Question(Choice(5))
+                             .Testlet(testlet)
+                             .Question(Choice(5))
+                             .Bytes());
+    ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+    Form->show();
+    Boxes.Answers = { IDYES, IDYES };
+    Form->acEnd->trigger();
+    Form->acEnd->trigger();
+    ASSERT_EQ(Events, 1);
+
+    Form->acReview->trigger();
+    Form->ItemReview()->OnItemReviewSelect()(Form->ItemReview(), 1);
+    EXPECT_EQ(Form->ViewState(), vsCaseStudy);
+    const TCaseStudyViewFrame& frame = *Form->CaseStudyFrame();
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_EQ(frame.CaseStudyTitle(), QStringLiteral("Pump station"));
+    EXPECT_EQ(frame.PageCount(), 1);
+}
 
 } // namespace

@@ -46,6 +46,7 @@ QString Shown(const TViewStateLayout& layout)
         names << (layout.CaseViewMode == cvmCase ? QStringLiteral("CasePages") : QStringLiteral("ExhibitTabs"));
     flag(layout.ReviewGrid, "ReviewGrid");
     flag(layout.ScoreReport, "ScoreReport");
+    flag(layout.ResultsSentPage, "ResultsSentPage");
     control(layout.ReviewButton, "Review");
     control(layout.PrintItem, "PrintItem");
     control(layout.PrintReport, "PrintReport");
@@ -142,7 +143,7 @@ const TRow kRows[] = {
         "ScoreReport Review@5 PrintReport@120 End CommentPanel Comment", {}, QStringLiteral("E&xit"),
         QStringLiteral("To view the correct answers, click the View Answers button."), qtFillInTheBlank, false,
         cvsQuestion, false, TQuestionViewsRule::NoneVisible, QStringLiteral("Re&view") },
-    { "ScoreReportNoBits", vsScoreReport, true, Bit(12), "End CommentPanel", {}, QStringLiteral("E&xit") },
+    { "ScoreReportNoBits", vsScoreReport, true, Bit(12), "ResultsSentPage End CommentPanel", {}, QStringLiteral("E&xit") },
 };
 
 class ExamViewStateTable : public ::testing::TestWithParam<TRow> {

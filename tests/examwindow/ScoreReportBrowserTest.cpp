@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 
+#include <unistd.h>
+
 namespace {
 
 // Generous: the web engine's first start takes a few seconds.
@@ -108,6 +110,9 @@ protected:
         return value;
     }
 
+    // The test main turns the web engine's sandbox off when it runs as root,
+    // as it does in containers; the program makes no web view then.
+    TScoreReportBrowserMakerScope FMaker { [](QWidget* parent) { return new TScoreReportBrowser(parent); } };
     QTemporaryDir FRoot;
     TEnvironmentScope FEnvironment;
     TQorHistoryItem FRecord;
@@ -175,6 +180,12 @@ TEST_F(ScoreReportTemplate, GivesAPageNothingOutsideItsFolder)
     EXPECT_EQ(WaitFor(QStringLiteral("document.getElementById('remote').alt"), QStringLiteral("failed")),
               QStringLiteral("failed"));
     EXPECT_FALSE(server.hasPendingConnections());
+}
+
+TEST(CreateScoreReportBrowser, MakesNoneForRoot)
+{
+    QWidget parent;
+    EXPECT_EQ(CreateScoreReportBrowser(&parent) != nullptr, geteuid() != 0);
 }
 
 TEST_F(ScoreReportTemplate, StaysBlankWithoutAnIndexFile)

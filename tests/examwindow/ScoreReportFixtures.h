@@ -1,6 +1,7 @@
 #pragma once
 
 #include "examwindow/QorHistoryItem.h"
+#include "examwindow/ScoreReportBrowser.h"
 #include "platform/DateTime.h"
 
 #include <QLocale>
@@ -16,6 +17,19 @@ public:
 
 private:
     QLocale FSaved;
+};
+
+// Report web views come from maker for a scope; the real way back at its end.
+class TScoreReportBrowserMakerScope
+{
+public:
+    explicit TScoreReportBrowserMakerScope(TScoreReportBrowserMaker maker)
+    {
+        SetScoreReportBrowserMaker(std::move(maker));
+    }
+    ~TScoreReportBrowserMakerScope() { SetScoreReportBrowserMaker({}); }
+    TScoreReportBrowserMakerScope(const TScoreReportBrowserMakerScope&) = delete;
+    TScoreReportBrowserMakerScope& operator=(const TScoreReportBrowserMakerScope&) = delete;
 };
 
 // A failed attempt: 625 against 700, 3725 seconds on 5 March 2024 at 14:07,

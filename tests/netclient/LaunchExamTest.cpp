@@ -262,6 +262,11 @@ TEST_F(LaunchExamTest, TaggedBlocksReachTheWindowBeforeItRuns)
             TaggedSizedBlock(QStringLiteral("styles"), HexBytes("01 02 03")) + Styles({ Font("Courier New") }),
             { QStringLiteral("Courier New") }, false },
         { "CustomReport", TaggedRecord(QStringLiteral("CUSTOM_REPORT"), reportRecord), {}, true },
+        // Refused only when it would be written, at the end of the attempt.
+        { "CustomReportWithUnsafeNames",
+            TaggedRecord(QStringLiteral("CUSTOM_REPORT"),
+                TFolderRecordBuilder(QStringLiteral("rep")).File(QStringLiteral("../escape.htm"), "x").Record()),
+            {}, true },
         { "StylesTwice", Styles({ Font("Courier New"), Font("Tahoma") }) + Styles({ Font("Verdana") }),
             { QStringLiteral("Verdana") }, false },
         { "ReportBetweenOthers",

@@ -3,6 +3,7 @@
 #include "examdoc/QorQuestion.h"
 #include "examwindow/ExamFormUnit.h"
 #include "examwindow/ScoreReportFrameUnit.h"
+#include "platform/richtext/RichView.h"
 #include "foundation/QorListView.h"
 #include "foundation/QorStream.h"
 #include "netclient/ConnectionStatusFormUnit.h"
@@ -11,8 +12,10 @@
 #include "platform/SQLiteDatabase.h"
 #include "shell/CandidateSelectFormUnit.h"
 #include "shell/MainFormUnit.h"
+#include "tests/examwindow/ScoreReportFixtures.h"
 #include "tests/shell/DialogTestSupport.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ReportTemplateBuilder.h"
 #include "tests/support/ResultMessageDecoder.h"
 #include "tools/testserver/TestServer.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
@@ -105,6 +108,7 @@ struct TExamRun
     bool ExamWindowStayed = false;
     QString ExitCaption;
     bool ScoreReportShown = false;
+    bool BuiltInReportShown = false;
 };
 
 // The candidate's road through the program: a main window started with the
@@ -180,7 +184,9 @@ protected:
             boxes.Answers.push_back(IDYES);
             exam.acEnd->trigger();
             examRun.ExitCaption = exam.acEnd->text();
-            examRun.ScoreReportShown = exam.ScoreReportFrame()->isVisibleTo(&exam);
+            const TScoreReportFrame& report = *exam.ScoreReportFrame();
+            examRun.ScoreReportShown = report.isVisibleTo(&exam);
+            examRun.BuiltInReportShown = report.ScoreReportRichView()->isVisibleTo(&exam) && !report.CurrentWebBrowser();
             exam.acEnd->trigger();
         });
     }
@@ -242,7 +248,11 @@ TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
         std::vector<std::function<void(QDialog&)>> dialogSteps;
         QStringList dialogs;
         QString student;
+        QByteArray taggedBlocks = {};
     };
+    // The report template comes to nothing here: its web view cannot be made.
+    const QByteArray reportTemplate = TaggedRecord(QStringLiteral("CUSTOM_REPORT"),
+        TFolderRecordBuilder(QStringLiteral("rep")).File(QStringLiteral("index.htm"), "<%EXAM_NAME%>").Record());
     const std::vector<Row> rows = {
         { "the teacher-guarded exam: the teacher, then Carol of Group B", 1,
             { TeacherSignsIn, StudentBegins(QStringLiteral("Group B"), QStringLiteral("Carol White"), QString()) },
@@ -251,7 +261,15 @@ TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
         { "the open exam: Alice with her password", 0,
             { StudentBegins(QStringLiteral("Group A"), QStringLiteral("Alice Smith"), QStringLiteral("alice")) },
             { QStringLiteral("TCandidateSelectForm") }, QStringLiteral("Alice Smith") },
+        { "the open exam with a report template: Alice again", 0,
+            { StudentBegins(QStringLiteral("Group A"), QStringLiteral("Alice Smith"), QStringLiteral("alice")) },
+            { QStringLiteral("TCandidateSelectForm") }, QStringLiteral("Alice Smith"), reportTemplate },
     };
+    int webViewsAsked = 0;
+    const TScoreReportBrowserMakerScope maker([&](QWidget*) -> TScoreReportBrowser* {
+        ++webViewsAsked;
+        return nullptr;
+    });
     // One workstation, one candidate after the other.
     TDialogScript dialogs;
     const std::unique_ptr<TQorClientMainForm> form = Start();
@@ -261,10 +279,11 @@ TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
     for (const Row& row : rows) {
         const TTestServerExam& exam = server.Exams()[size_t(row.exam)];
         const TDemoLaunch launch = DemoLaunch(exam);
-        server.SetLaunchReply(exam.GUID, { 0, launch.Attempt, launch.ExamData, QByteArray() });
+        server.SetLaunchReply(exam.GUID, { 0, launch.Attempt, launch.ExamData, row.taggedBlocks });
         server.ClearRequests();
         boxes.Requests.clear();
         examRun = {};
+        webViewsAsked = 0;
 
         TQorNetworkInteraction& network = form->NetworkInteraction();
         network.ClientExamList().SelectListItemByGUID(exam.GUID);
@@ -309,6 +328,8 @@ TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
 
         EXPECT_EQ(examRun.ExitCaption, QStringLiteral("E&xit")) << row.name;
         EXPECT_TRUE(examRun.ScoreReportShown) << row.name;
+        EXPECT_TRUE(examRun.BuiltInReportShown) << row.name;
+        EXPECT_EQ(webViewsAsked, row.taggedBlocks.isEmpty() ? 0 : 1) << row.name;
         ASSERT_EQ(boxes.Requests.size(), 2u) << row.name;
         for (const TMessageBoxRequest& question : boxes.Requests)
             EXPECT_EQ(question.Flags & 0x0F, MB_YESNO) << row.name;
