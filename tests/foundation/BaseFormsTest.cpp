@@ -109,6 +109,34 @@ TEST(MessageBoxes, ErrorsAtTheHandlerBoundaryBecomeErrorBoxes)
     EXPECT_EQ(recorder.Requests[1].Text, QStringLiteral("plain"));
 }
 
+TEST(MessageBoxes, ButtonsAreWordedInTheCurrentLanguage)
+{
+    TClientStoreFixture fixture;
+    fixture.Store().AddCustomLanguage(
+        { { QStringLiteral("LANGUAGE_TITLE=Sample"), QStringLiteral("NoButton=&Nope") }, TTextEncoding::Utf8 });
+    TMessageBoxRecorder recorder;
+    const struct
+    {
+        const char* language;
+        QString ok, yes, no; // empty: the key is not in the table
+    } rows[] = {
+        { "English", QStringLiteral("&OK"), QStringLiteral("&Yes"), QStringLiteral("&No") },
+        { "Deutsch", QStringLiteral("&OK"), QStringLiteral("&Ja"), QStringLiteral("&Nein") },
+        { "Sample", {}, {}, QStringLiteral("&Nope") },
+    };
+    for (const auto& row : rows) {
+        fixture.Store().SetCurrentLanguage(QString::fromLatin1(row.language));
+        ShowQuestion(nullptr, QStringLiteral("t"));
+        ShowWarning(nullptr, QStringLiteral("t"));
+        for (const TMessageBoxRequest& request : recorder.Requests) {
+            EXPECT_EQ(request.OkText, row.ok) << row.language;
+            EXPECT_EQ(request.YesText, row.yes) << row.language;
+            EXPECT_EQ(request.NoText, row.no) << row.language;
+        }
+        recorder.Requests.clear();
+    }
+}
+
 TEST(MessageBoxes, RealBoxIsCentredOnItsOwner)
 {
     QWidget owner;
