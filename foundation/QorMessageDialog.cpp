@@ -1,5 +1,7 @@
 #include "QorMessageDialog.h"
 
+#include "foundation/QorClientLocalizationStore.h"
+#include "foundation/QorGlobal.h"
 #include "foundation/Routines.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxSink.h"
@@ -17,9 +19,19 @@ QWidget* GetDialogOwnerHandle(QWidget* formOrControl)
     return formOrControl ? formOrControl->window() : GetOwnerWindow();
 }
 
+// A table without the key, as a custom language may be, leaves the
+// button as the toolkit words it rather than showing the key.
+QString ButtonText(const QString& key)
+{
+    return ClientLocalizationStore && ClientLocalizationStore->HasString(key) ? ClientLocalizationStore->GetString(key)
+                                                                              : QString();
+}
+
 int MessageBoxCentered(QWidget* owner, const QString& text, const QString& caption, uint32_t flags)
 {
-    return MessageBoxSink().Show({ GetDialogOwnerHandle(owner), caption, text, flags });
+    return MessageBoxSink().Show({ GetDialogOwnerHandle(owner), caption, text, flags,
+        ButtonText(QStringLiteral("OkButton")), ButtonText(QStringLiteral("YesButton")),
+        ButtonText(QStringLiteral("NoButton")) });
 }
 
 } // namespace

@@ -8,8 +8,8 @@ class QWidget;
 
 // Message boxes captioned "Qor Client" unless a caption is given, owned by
 // the given form's or control's window, or by GetOwnerWindow() without one,
-// and centred on that owner. They return IDYES or IDNO for questions, IDOK
-// otherwise.
+// and centred on that owner, their buttons worded in the current language.
+// They return IDYES or IDNO for questions, IDOK otherwise.
 
 int ShowQuestion(QWidget* form, const QString& text);
 int ShowQuestionCaption(QWidget* form, const QString& caption, const QString& text);

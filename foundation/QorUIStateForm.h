@@ -9,9 +9,14 @@
 // store; a no-op before the store exists.
 void LocalizeQorForm(QWidget* form);
 
-// Dialogs that localise themselves once built. Create them with
-// CreateQorForm<T>(): T's constructor builds the layout, then the form is
-// localised, then AfterLocalize sets what localisation by name cannot.
+// Tells every window that the current language has changed, so that the
+// open ones follow it at once.
+void LocalizeOpenForms();
+
+// Dialogs that localise themselves once built, and again whenever the
+// language changes. Create them with CreateQorForm<T>(): T's constructor
+// builds the layout, then the form is localised, then AfterLocalize sets
+// what localisation by name cannot.
 class TQorUIStateForm : public TUIStateForm
 {
     Q_OBJECT
@@ -26,6 +31,7 @@ public:
 protected:
     using TUIStateForm::TUIStateForm;
     virtual void AfterLocalize() {}
+    void changeEvent(QEvent* event) override;
 };
 
 // Main windows that localise themselves once built; see TQorUIStateForm.
@@ -43,6 +49,7 @@ public:
 protected:
     using TUIStateMainForm::TUIStateMainForm;
     virtual void AfterLocalize() {}
+    void changeEvent(QEvent* event) override;
 };
 
 // Builds a TQorUIStateForm or TQorUIStateMainForm and localises it.

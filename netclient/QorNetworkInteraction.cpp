@@ -432,6 +432,9 @@ void TQorNetworkInteraction::SendExamResults(QObject* ASender)
 {
     // Every attempt, and the copy kept, carry the message as the window wrote it.
     const QByteArray message = FRequestStream->Bytes();
+    // The boxes sit on the exam window the candidate sees, whatever window
+    // the exchange left active.
+    QWidget* const owner = qobject_cast<QWidget*>(ASender);
     bool taken = false;
     bool keepCopy = false;
     for (;;) {
@@ -441,9 +444,9 @@ void TQorNetworkInteraction::SendExamResults(QObject* ASender)
             uint32_t code = 0;
             if (ReadReply([&] { ReadReplyData([&] { code = ReadCardinal(*FResultStream); }); })) {
                 if (code == kAttemptRejected)
-                    ShowWarning(nullptr, LocalizedString(QStringLiteral("CLIENT_ER_EXAM_FACT_WAS_NOT_FINED")));
+                    ShowWarning(owner, LocalizedString(QStringLiteral("CLIENT_ER_EXAM_FACT_WAS_NOT_FINED")));
                 else if (code == kResultNotSaved)
-                    ShowWarning(nullptr, LocalizedString(QStringLiteral("CLIENT_SAVED_EXAM_ERROR")));
+                    ShowWarning(owner, LocalizedString(QStringLiteral("CLIENT_SAVED_EXAM_ERROR")));
                 taken = code != kAttemptRejected && code != kResultNotSaved;
             }
             keepCopy = !taken;
@@ -453,7 +456,7 @@ void TQorNetworkInteraction::SendExamResults(QObject* ASender)
         // answer of another kind the student has nothing to wait for.
         keepCopy = true;
         if (FExchangeEnd != TExchangeEnd::eeConnectionFailed
-            || ShowQuestion(nullptr,
+            || ShowQuestion(owner,
                    Format(LocalizedString(QStringLiteral("UNABLE_TO_RECEIVE_RESULTS_FROM_SERVER")), { ServerName() }))
                 != IDYES)
             break;
@@ -462,7 +465,7 @@ void TQorNetworkInteraction::SendExamResults(QObject* ASender)
     if (auto* examForm = qobject_cast<TExamForm*>(ASender))
         examForm->SetResultsSent(taken);
     if (keepCopy)
-        SaveUnsentResults(message);
+        SaveUnsentResults(message, owner);
 }
 
 QString TQorNetworkInteraction::UnsentResultsFolder()
@@ -470,7 +473,7 @@ QString TQorNetworkInteraction::UnsentResultsFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/unsent results/");
 }
 
-void TQorNetworkInteraction::SaveUnsentResults(const QByteArray& AMessage)
+void TQorNetworkInteraction::SaveUnsentResults(const QByteArray& AMessage, QWidget* AOwner)
 {
     const QString folder = UnsentResultsFolder();
     const QString fileName = folder + FAttemptGUID.ToString() + QStringLiteral(".bin");
@@ -483,5 +486,5 @@ void TQorNetworkInteraction::SaveUnsentResults(const QByteArray& AMessage)
         && file.write(AMessage) == AMessage.size()
         && file.commit();
     if (!saved)
-        ShowError(nullptr, EFCreateError::ForFile(QDir::toNativeSeparators(fileName), file.errorString()).Message());
+        ShowError(AOwner, EFCreateError::ForFile(QDir::toNativeSeparators(fileName), file.errorString()).Message());
 }

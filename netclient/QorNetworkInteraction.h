@@ -157,8 +157,9 @@ private:
     // Everything of a code-0 reply after the attempt GUID; false, its error
     // shown, when the exam cannot be shown.
     bool LoadLaunchedExam(TExamForm& AExamForm);
-    // Keeps a result message the server did not take; a failure is shown.
-    void SaveUnsentResults(const QByteArray& AMessage);
+    // Keeps a result message the server did not take; a failure is shown
+    // on AOwner.
+    void SaveUnsentResults(const QByteArray& AMessage, QWidget* AOwner);
     // Ends the running exchange for that reason; nothing once it has ended.
     void EndExchange(TExchangeEnd AEnd);
     // Runs a socket event's work: an error it raises ends the exchange, to

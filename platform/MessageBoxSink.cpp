@@ -3,8 +3,15 @@
 #include "WindowPlacement.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
+
+void SetButtonText(QMessageBox& box, QMessageBox::StandardButton button, const QString& text)
+{
+    if (!text.isEmpty())
+        box.button(button)->setText(text);
+}
 
 class TScreenMessageBoxSink : public TMessageBoxSink
 {
@@ -21,8 +28,11 @@ public:
         if ((request.Flags & 0x0F) == MB_YESNO) {
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::Yes);
+            SetButtonText(box, QMessageBox::Yes, request.YesText);
+            SetButtonText(box, QMessageBox::No, request.NoText);
         } else {
             box.setStandardButtons(QMessageBox::Ok);
+            SetButtonText(box, QMessageBox::Ok, request.OkText);
         }
         CenterDialogOnShow(&box);
         switch (box.exec()) {

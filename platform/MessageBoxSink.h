@@ -23,6 +23,11 @@ struct TMessageBoxRequest
     QString Caption;
     QString Text;
     uint32_t Flags = MB_OK;
+    // The buttons' texts in the program's language; an empty one leaves the
+    // toolkit's own.
+    QString OkText;
+    QString YesText;
+    QString NoText;
 };
 
 // Where every message box goes: the screen, or a test's script.

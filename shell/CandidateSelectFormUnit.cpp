@@ -287,7 +287,7 @@ void TCandidateSelectForm::FillStudentList()
         CandidateNameComboBox->setEditText(LocalizedString(entries.EmptyTextKey));
         CandidateNameComboBox->setEnabled(false);
         SetFieldGrey(CandidateNameComboBox, true);
-        SetPasswordFieldMode(TPasswordFieldMode::pfNoStudents);
+        SetPasswordFieldMode(TPasswordFieldMode::pfNoStudent);
         return;
     }
     for (TCandidate* candidate : entries.Students)
@@ -310,17 +310,19 @@ void TCandidateSelectForm::GroupComboBoxSelect()
     PasswordEdit->setEnabled(CandidateNameComboBox->isEnabled());
     PasswordEdit->clear();
     PasswordEdit->setEchoMode(QLineEdit::Password);
-    if (CandidateNameComboBox->isEnabled()) {
+    if (CandidateNameComboBox->isEnabled())
         CandidateNameComboBox->setCurrentIndex(CandidateNameComboBox->count() > 0 ? 0 : -1);
-        CandidateNameComboBoxSelect();
-    }
+    CandidateNameComboBoxSelect();
 }
 
 void TCandidateSelectForm::CandidateNameComboBoxSelect()
 {
     const TCandidate* student = SelectedStudent();
-    if (!student)
+    cmdBegin->setEnabled(student != nullptr);
+    if (!student) {
+        SetPasswordFieldMode(TPasswordFieldMode::pfNoStudent);
         return;
+    }
     SetPasswordFieldMode(
         CandidateNeedsPassword(*student) ? TPasswordFieldMode::pfRequired : TPasswordFieldMode::pfNotRequired);
 }
@@ -341,7 +343,7 @@ void TCandidateSelectForm::SetPasswordFieldMode(TPasswordFieldMode AMode)
         PasswordEdit->setEchoMode(QLineEdit::Normal);
         PasswordEdit->setText(Text("PASSWORD_NOT_REQUIRED"));
         break;
-    case TPasswordFieldMode::pfNoStudents:
+    case TPasswordFieldMode::pfNoStudent:
         PasswordEdit->setEnabled(false);
         SetFieldGrey(PasswordEdit, true);
         break;

@@ -61,7 +61,7 @@ TStudentEntries StudentsOfGroupEntry(
 enum class TPasswordFieldMode : uint8_t {
     pfRequired, // enabled, white, masked, empty
     pfNotRequired, // disabled, grey, showing "not required"
-    pfNoStudents, // disabled, grey
+    pfNoStudent, // no student chosen, or none to choose: disabled, grey
 };
 
 // Asks who begins the exam: the group, the student and his password, all

@@ -349,6 +349,8 @@ void TQorClientMainForm::AfterLocalize()
 {
     InitializeControls();
     BuildLanguageMenu();
+    ShowConnectionState();
+    FormResize();
 }
 
 void TQorClientMainForm::InitializeControls()
@@ -359,24 +361,46 @@ void TQorClientMainForm::InitializeControls()
 
 void TQorClientMainForm::CreateToolBarLinks()
 {
+    // After a change of language the links stay and take the new texts.
+    if (qortbMain->ButtonCount() > 0) {
+        for (const int link : { liAbout, liHelp, liConnect, liLanguage })
+            qortbMain->SetButtonCaption(link, ToolBarLinkCaption(link));
+        return;
+    }
     const auto handler = [this](void (TQorClientMainForm::*click)()) {
         return [this, click](TQorToolButton*) { CatchAndShowError(this, [this, click] { (this->*click)(); }); };
     };
-    qortbMain->AddButton(LocalizedString(QStringLiteral("ABOUT_TOOLBAR_LINK")), true, iiAbout, nullptr,
-        handler(&TQorClientMainForm::AboutLinkClick));
-    qortbMain->AddButton(LocalizedString(QStringLiteral("HELP_TOOLBAR_LINK")), true, iiHelp, nullptr,
-        handler(&TQorClientMainForm::HelpLinkClick));
-    qortbMain->AddButton(LocalizedString(QStringLiteral("CONNECT_TOOLBAR_LINK")), false, iiConnect, nullptr,
-        handler(&TQorClientMainForm::ConnectLinkClick));
-    qortbMain->AddButton(LocalizedString(QStringLiteral("LanguageLabel")) + QStringLiteral(": ")
-            + FLocalizationStore->GetCurrentLanguageTitle(),
-        true, iiLanguage, nullptr, handler(&TQorClientMainForm::LanguageLinkClick));
+    qortbMain->AddButton(ToolBarLinkCaption(liAbout), true, iiAbout, nullptr, handler(&TQorClientMainForm::AboutLinkClick));
+    qortbMain->AddButton(ToolBarLinkCaption(liHelp), true, iiHelp, nullptr, handler(&TQorClientMainForm::HelpLinkClick));
+    qortbMain->AddButton(
+        ToolBarLinkCaption(liConnect), false, iiConnect, nullptr, handler(&TQorClientMainForm::ConnectLinkClick));
+    qortbMain->AddButton(
+        ToolBarLinkCaption(liLanguage), true, iiLanguage, nullptr, handler(&TQorClientMainForm::LanguageLinkClick));
+}
+
+QString TQorClientMainForm::ToolBarLinkCaption(int link) const
+{
+    switch (link) {
+    case liAbout: return LocalizedString(QStringLiteral("ABOUT_TOOLBAR_LINK"));
+    case liHelp: return LocalizedString(QStringLiteral("HELP_TOOLBAR_LINK"));
+    case liConnect:
+        return LocalizedString(
+            FConnected.value_or(false) ? QStringLiteral("RECONNECT_TOOLBAR_LINK") : QStringLiteral("CONNECT_TOOLBAR_LINK"));
+    default:
+        return LocalizedString(QStringLiteral("LanguageLabel")) + QStringLiteral(": ")
+            + FLocalizationStore->GetCurrentLanguageTitle();
+    }
 }
 
 void TQorClientMainForm::BuildLanguageMenu()
 {
-    LanguagePopupMenu->clear();
-    delete LanguageActionGroup;
+    // The menu is rebuilt from the handler of one of its own items.
+    for (QAction* item : LanguagePopupMenu->actions()) {
+        LanguagePopupMenu->removeAction(item);
+        item->deleteLater();
+    }
+    if (LanguageActionGroup)
+        LanguageActionGroup->deleteLater();
     LanguageActionGroup = new QActionGroup(LanguagePopupMenu);
     LanguageActionGroup->setExclusive(true);
     const std::vector<TLanguageMenuEntry> entries = LanguageMenuEntries(*FLocalizationStore);
@@ -409,6 +433,7 @@ void TQorClientMainForm::LanguageMenuItemClick(QAction* item)
     const int tag = item->data().toInt();
     FLocalizationStore->SetCurrentLanguage(
         tag < 0 ? kAutoLanguageChoice : FLocalizationStore->GetLanguage(tag)->Title());
+    LocalizeOpenForms();
     FRestartApplication = ShowQuestion(this, LocalizedString(QStringLiteral("APPLY_LANGUAGE_MESSAGE"))) == IDYES;
     if (FRestartApplication)
         close();
@@ -556,12 +581,17 @@ void TQorClientMainForm::ExamRowsInserted(int first, int last)
 
 void TQorClientMainForm::ShowConnected(bool connected)
 {
-    qortbMain->SetButtonCaption(liConnect,
-        LocalizedString(connected ? QStringLiteral("RECONNECT_TOOLBAR_LINK") : QStringLiteral("CONNECT_TOOLBAR_LINK")));
-    if (connected)
-        UpdateTitle();
-    else
+    FConnected = connected;
+    ShowConnectionState();
+}
+
+void TQorClientMainForm::ShowConnectionState()
+{
+    qortbMain->SetButtonCaption(liConnect, ToolBarLinkCaption(liConnect));
+    if (FConnected == false)
         setWindowTitle(NotConnectedTitle());
+    else
+        UpdateTitle();
 }
 
 void TQorClientMainForm::RefreshOrConnect()

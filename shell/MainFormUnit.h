@@ -188,6 +188,7 @@ private:
     void UpdateTitle();
     void InitializeControls();
     void CreateToolBarLinks();
+    QString ToolBarLinkCaption(int link) const;
     void BuildLanguageMenu();
     void LoadSettings();
     void SaveSettings();
@@ -203,6 +204,7 @@ private:
     void ExamRowsInserted(int first, int last);
     // After every refresh: link 2 and the title follow the connection.
     void ShowConnected(bool connected);
+    void ShowConnectionState();
     QString HelpFolder() const;
 
     TClientMainFormSetup FSetup;
@@ -216,4 +218,6 @@ private:
     // Until the first activation's work has been queued.
     bool FFirstActivateEventFlag = true;
     bool FRestartApplication = false;
+    // Nothing until the first refresh; then whether it worked.
+    std::optional<bool> FConnected;
 };

@@ -109,6 +109,34 @@ TEST(MessageBoxes, ErrorsAtTheHandlerBoundaryBecomeErrorBoxes)
     EXPECT_EQ(recorder.Requests[1].Text, QStringLiteral("plain"));
 }
 
+TEST(MessageBoxes, ButtonsAreWordedInTheCurrentLanguage)
+{
+    TClientStoreFixture fixture;
+    fixture.Store().AddCustomLanguage(
+        { { QStringLiteral("LANGUAGE_TITLE=Sample"), QStringLiteral("NoButton=&Nope") }, TTextEncoding::Utf8 });
+    TMessageBoxRecorder recorder;
+    const struct
+    {
+        const char* language;
+        QString ok, yes, no; // empty: the key is not in the table
+    } rows[] = {
+        { "English", QStringLiteral("&OK"), QStringLiteral("&Yes"), QStringLiteral("&No") },
+        { "Deutsch", QStringLiteral("&OK"), QStringLiteral("&Ja"), QStringLiteral("&Nein") },
+        { "Sample", {}, {}, QStringLiteral("&Nope") },
+    };
+    for (const auto& row : rows) {
+        fixture.Store().SetCurrentLanguage(QString::fromLatin1(row.language));
+        ShowQuestion(nullptr, QStringLiteral("t"));
+        ShowWarning(nullptr, QStringLiteral("t"));
+        for (const TMessageBoxRequest& request : recorder.Requests) {
+            EXPECT_EQ(request.OkText, row.ok) << row.language;
+            EXPECT_EQ(request.YesText, row.yes) << row.language;
+            EXPECT_EQ(request.NoText, row.no) << row.language;
+        }
+        recorder.Requests.clear();
+    }
+}
+
 TEST(MessageBoxes, RealBoxIsCentredOnItsOwner)
 {
     QWidget owner;
@@ -219,7 +247,8 @@ TEST(BaseForms, TakeTheSystemMessageFont)
 class TSampleQorForm : public TQorUIStateForm
 {
 public:
-    TSampleQorForm()
+    explicit TSampleQorForm(QWidget* parent = nullptr)
+        : TQorUIStateForm(parent)
     {
         setObjectName(QStringLiteral("SampleForm"));
         FLabel = new QLabel(QStringLiteral("from the constructor"), this);
@@ -248,6 +277,33 @@ TEST(BaseForms, QorFormsAreLocalisedOnceBuiltAndThenFinishTheirTexts)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Sample caption"));
     EXPECT_EQ(form->FLabel->text(), QStringLiteral("from the table"));
     EXPECT_EQ(form->FOther->text(), QStringLiteral("after: from the table"));
+}
+
+TEST(BaseForms, OpenQorFormsFollowAChangeOfLanguage)
+{
+    TClientStoreFixture fixture;
+    TQorClientLocalizationStore& store = fixture.Store();
+    store.AddCustomLanguage({ { QStringLiteral("LANGUAGE_TITLE=Sample"), QStringLiteral("SampleForm=Sample caption"),
+                                QStringLiteral("SampleLabel=from the table") },
+        TTextEncoding::Utf8 });
+    store.AddCustomLanguage({ { QStringLiteral("LANGUAGE_TITLE=Muster"), QStringLiteral("SampleForm=Musterfenster"),
+                                QStringLiteral("SampleLabel=aus der Tabelle") },
+        TTextEncoding::Utf8 });
+    store.SetCurrentLanguage(QStringLiteral("Sample"));
+    const std::unique_ptr<TSampleQorForm> form = CreateQorForm<TSampleQorForm>();
+    form->show();
+    // A window of the window hears of the change through it.
+    const std::unique_ptr<TSampleQorForm> owned = CreateQorForm<TSampleQorForm>(form.get());
+    ASSERT_TRUE(owned->isWindow());
+
+    store.SetCurrentLanguage(QStringLiteral("Muster"));
+    LocalizeOpenForms();
+
+    for (const TSampleQorForm* window : { form.get(), owned.get() }) {
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Musterfenster"));
+        EXPECT_EQ(window->FLabel->text(), QStringLiteral("aus der Tabelle"));
+        EXPECT_EQ(window->FOther->text(), QStringLiteral("after: aus der Tabelle"));
+    }
 }
 
 } // namespace

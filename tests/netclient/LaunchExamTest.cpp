@@ -379,7 +379,9 @@ TEST_F(LaunchExamTest, ResultsAreSentOrKept)
         boxes.Answers = row.answers;
         bool saysNotSent = false;
         QByteArray message;
+        const QWidget* examWindow = nullptr;
         onRun = [&](TExamForm& form) {
+            examWindow = &form;
             // The launch reply is in; the faults are for the results.
             server.SetFaultFor(row.fault, row.faultyReplies);
             Finish(form);
@@ -394,8 +396,10 @@ TEST_F(LaunchExamTest, ResultsAreSentOrKept)
         for (const QByteArray& body : bodies)
             EXPECT_EQ(body, message) << row.name;
         ASSERT_EQ(boxes.Requests.size(), row.boxes.size() + 1) << row.name;
-        for (size_t box = 0; box < row.boxes.size(); ++box)
+        for (size_t box = 0; box < row.boxes.size(); ++box) {
             EXPECT_EQ(QString(boxes.Requests[box + 1].Text).remove(u'\r'), row.boxes[box]) << row.name;
+            EXPECT_EQ(boxes.Requests[box + 1].Owner, examWindow) << row.name << ": on the window the candidate sees";
+        }
         EXPECT_EQ(saysNotSent, !row.taken) << row.name;
         QFile copy(SavedCopy());
         ASSERT_EQ(copy.exists(), !row.taken) << row.name;
@@ -417,7 +421,11 @@ TEST_F(LaunchExamTest, ACopyThatCannotBeSavedIsShown)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     environment.Set("XDG_DATA_HOME", blocker.fileName());
     server.SetResultsCode(130);
-    onRun = [this](TExamForm& form) { Finish(form); };
+    const QWidget* examWindow = nullptr;
+    onRun = [&](TExamForm& form) {
+        examWindow = &form;
+        Finish(form);
+    };
 
     EXPECT_TRUE(Launch());
 
@@ -425,6 +433,7 @@ TEST_F(LaunchExamTest, ACopyThatCannotBeSavedIsShown)
     EXPECT_EQ(boxes.Requests[1].Text, kNotSavedOnServer);
     EXPECT_TRUE(boxes.Requests[2].Text.startsWith(QStringLiteral("Cannot create file"))) << boxes.Requests[2].Text.toStdString();
     EXPECT_EQ(boxes.Requests[2].Flags, MB_ICONERROR);
+    EXPECT_EQ(boxes.Requests[2].Owner, examWindow);
 }
 
 TEST_F(LaunchExamTest, TheExamWindowsLoopOutlivesTheResultsRequest)

@@ -68,7 +68,6 @@ public:
     TGroupContainer Groups;
     TCGRelationsContainer Relations;
 
-private:
     void AddGroup(uint32_t guid, const char* name)
     {
         auto group = std::make_unique<TGroup>();
@@ -83,15 +82,19 @@ private:
         candidate->SetGUID(Guid(guid));
         candidate->SetName(QString::fromUtf8(name));
         candidate->SetPassword(QString::fromUtf8(password));
-        if (group) {
-            auto relation = std::make_unique<TCGRelation>(true);
-            relation->SetCandGUID(Guid(guid));
-            relation->SetGroupGUID(Guid(group));
-            Relations.Add(std::move(relation));
-        }
+        if (group)
+            AddRelation(guid, group);
         TCandidate* raw = candidate.get();
         Candidates.Add(std::move(candidate));
         return raw;
+    }
+
+    void AddRelation(uint32_t student, uint32_t group)
+    {
+        auto relation = std::make_unique<TCGRelation>(true);
+        relation->SetCandGUID(Guid(student));
+        relation->SetGroupGUID(Guid(group));
+        Relations.Add(std::move(relation));
     }
 };
 
@@ -287,7 +290,7 @@ TEST_F(CandidateDialog, WithoutGroupsOnlyTheNotInGroupEntryShows)
     EXPECT_FALSE(form.StartExamAllow());
 }
 
-TEST_F(CandidateDialog, GroupWithoutStudentsShowsItsMessageAndBeginAsksForAStudent)
+TEST_F(CandidateDialog, GroupWithoutStudentsShowsItsMessageAndBeginWaits)
 {
     Show();
     ChooseGroup(QStringLiteral("Empty group"));
@@ -296,18 +299,56 @@ TEST_F(CandidateDialog, GroupWithoutStudentsShowsItsMessageAndBeginAsksForAStude
     EXPECT_EQ(form.CandidateNameComboBox->currentText(), QStringLiteral("selected group doesn't contain students"));
     EXPECT_TRUE(FieldIsGrey(form.CandidateNameComboBox));
     EXPECT_FALSE(form.PasswordEdit->isEnabled());
-    EXPECT_EQ(form.PasswordFieldMode(), TPasswordFieldMode::pfNoStudents);
-
-    form.cmdBegin->click();
-    ASSERT_EQ(boxes.Requests.size(), 1u);
-    EXPECT_EQ(boxes.Requests[0].Text, QStringLiteral("You must select a student."));
-    EXPECT_EQ(boxes.Requests[0].Owner, &form);
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.PasswordFieldMode(), TPasswordFieldMode::pfNoStudent);
+    EXPECT_FALSE(form.cmdBegin->isEnabled());
 
     ChooseGroup(QStringLiteral("Group A"));
     EXPECT_FALSE(form.CandidateNameComboBox->isEditable());
     EXPECT_TRUE(form.CandidateNameComboBox->isEnabled());
     EXPECT_FALSE(FieldIsGrey(form.CandidateNameComboBox));
+    EXPECT_TRUE(form.cmdBegin->isEnabled());
+}
+
+TEST(CandidateDialogOpening, OnAGroupWithNoStudentChosenThePasswordAndBeginWait)
+{
+    const struct
+    {
+        const char* name;
+        bool studentKnown;
+    } rows[] = {
+        { "GroupWaitingForAChoice", true },
+        { "GroupWhoseStudentsAreGone", false },
+    };
+    TClientStoreFixture store;
+    TMessageBoxRecorder boxes;
+    for (const auto& row : rows) {
+        PeopleLists people;
+        // Sorts before the entry of students in no group, so the dialog opens on it.
+        people.AddGroup(0xB0, "(evening class)");
+        if (row.studentKnown)
+            people.AddStudent(0x20, "Fay", "", 0xB0);
+        else
+            people.AddRelation(0x20, 0xB0);
+        TCandidateSelectForm form;
+        form.SetCandidatesContainer(&people.Candidates);
+        form.SetGroupsContainer(&people.Groups);
+        form.SetCGRelationsContainer(&people.Relations);
+        form.show();
+
+        ASSERT_EQ(form.GroupComboBox->currentText(), QStringLiteral("(evening class)")) << row.name;
+        EXPECT_EQ(form.CandidateNameComboBox->count(), row.studentKnown ? 1 : 0) << row.name;
+        EXPECT_EQ(form.CandidateNameComboBox->currentIndex(), -1) << row.name;
+        EXPECT_FALSE(form.PasswordEdit->isEnabled()) << row.name;
+        EXPECT_EQ(form.PasswordFieldMode(), TPasswordFieldMode::pfNoStudent) << row.name;
+        EXPECT_FALSE(form.cmdBegin->isEnabled()) << row.name;
+        if (row.studentKnown) {
+            form.CandidateNameComboBox->setCurrentIndex(0);
+            Q_EMIT form.CandidateNameComboBox->activated(0);
+            EXPECT_TRUE(form.cmdBegin->isEnabled()) << row.name;
+            EXPECT_EQ(form.PasswordFieldMode(), TPasswordFieldMode::pfNotRequired) << row.name;
+        }
+    }
+    EXPECT_TRUE(boxes.Requests.empty());
 }
 
 TEST_F(CandidateDialog, WrongPasswordKeepsTheDialogWithThePasswordFocused)

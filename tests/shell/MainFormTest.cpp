@@ -601,7 +601,7 @@ TEST_F(LanguageMenu, ChoosingALanguage)
                                             "Would you like to restart it now?");
     const std::vector<Row> rows = {
         { "the checked one: nothing", 5, IDYES, false, QStringLiteral("R&D"), {}, 0, true },
-        { "another, No: runs on with its texts", 1, IDNO, false, QStringLiteral("English"), { question }, 0, true },
+        { "another, No: runs on in it", 1, IDNO, false, QStringLiteral("English"), { question }, 0, true },
         { "another, Yes: restarts", 1, IDYES, false, QStringLiteral("English"), { question }, 1, false },
         { "Yes without the helper: the error, closes anyway", 0, IDYES, true, QStringLiteral("Auto"),
             { question, QStringLiteral("UNABLE_TO_RESTART") }, 0, false },
@@ -643,6 +643,57 @@ TEST_F(LanguageMenu, ChoosingALanguage)
             row.languageAfter == QLatin1String("R&D") ? QStringLiteral("Welcome aboard.")
                                                      : QStringLiteral("The new student was added successfully."))
             << row.name;
+    }
+}
+
+TEST_F(LanguageMenu, AnotherLanguageAnsweredNoTurnsTheWindowAndItsBoxesToIt)
+{
+    const struct
+    {
+        const char* name;
+        bool reachable;
+        QString connectLink;
+        QString title;
+    } rows[] = {
+        { "not connected", false, QStringLiteral("Verbinden"), QStringLiteral("Qor Client - nicht verbunden") },
+        { "connected", true, QStringLiteral("Erneut verbinden"), QStringLiteral("Qor Client") },
+    };
+    for (const auto& row : rows) {
+        {
+            const std::unique_ptr<TQorClientLocalizationStore> store
+                = TLocalizationStore::Create<TQorClientLocalizationStore>(&FDatabase, Registry());
+            store->SetCurrentLanguage(QStringLiteral("R&D"));
+        }
+        StoreServer(QStringLiteral("127.0.0.1"), row.reachable ? server.Port() : ClosedPort());
+        const std::unique_ptr<TQorClientMainForm> form = Create();
+        ShowAndActivate(*form);
+        boxes.Requests.clear();
+        boxes.Answers = { IDNO };
+
+        RadioItems(*form).at(2)->trigger();
+
+        ASSERT_EQ(boxes.Requests.size(), 1u) << row.name;
+        EXPECT_TRUE(boxes.Requests[0].Text.startsWith(QStringLiteral("Die Spracheinstellungen"))) << row.name;
+        EXPECT_EQ(boxes.Requests[0].YesText, QStringLiteral("&Ja")) << row.name;
+        EXPECT_EQ(boxes.Requests[0].NoText, QStringLiteral("&Nein")) << row.name;
+        EXPECT_TRUE(form->isVisible()) << row.name;
+        EXPECT_EQ(form->acBeginExam->text(), QStringLiteral("Prüfung &beginnen...")) << row.name;
+        EXPECT_EQ(form->BeginExamButton->text(), form->acBeginExam->text()) << row.name;
+        EXPECT_EQ(form->navpnlMain->Caption(), QStringLiteral("Prüfungen")) << row.name;
+        EXPECT_EQ(form->ExamListView->headerItem()->text(0), QStringLiteral("Titel")) << row.name;
+        ASSERT_EQ(form->qortbMain->ButtonCount(), 4) << row.name;
+        const QString links[] = { QStringLiteral("Info"), QStringLiteral("Hilfe"), row.connectLink,
+            QStringLiteral("Sprache: Deutsch") };
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(form->qortbMain->GetButton(i)->Caption(), links[i]) << row.name << " link " << i;
+        EXPECT_EQ(form->windowTitle(), row.title) << row.name;
+        EXPECT_EQ(form->LanguagePopupMenu->actions().back()->text(), QStringLiteral("Benutzerdefinierte Sprache..."))
+            << row.name;
+        EXPECT_TRUE(RadioItems(*form).at(2)->isChecked()) << row.name;
+        int widest = 0;
+        for (const QAction* action : { form->acBeginExam, form->acNewStudent, form->acRefreshExamList })
+            widest = std::max(widest, GetTextWidthInWindow(action->text(), form.get()));
+        EXPECT_EQ(form->BeginExamButton->width(), widest + 10) << row.name << ": the buttons fit the new captions";
     }
 }
 
