@@ -725,7 +725,8 @@ void TExamForm::LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload
         throw ERangeError();
     if (!IsTestletActive())
         CommentStaticText->setText(QuestionComment(*question));
-    FFrameCollection->CloseCalculator();
+    if (TViewFrame* visible = FFrameCollection->VisibleFrame())
+        visible->CloseCalculator();
     const QString header = ItemHeader(*question, AReload);
     FCurrentQuestionType = question->QuestionType();
     TViewFrame* view = FFrameCollection->GetFrameObjectByQuestionType(FCurrentQuestionType);

@@ -8,6 +8,7 @@
 #include "platform/richtext/RVFWriter.h"
 #include "platform/richtext/RichView.h"
 #include "tests/support/ClientStoreFixture.h"
+#include "tests/support/EnvironmentScope.h"
 #include "tests/support/LaunchDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
@@ -16,8 +17,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -271,6 +275,34 @@ TEST_F(ExamFormTest, UnknownQuestionTypeRaisesAndShowsNothing)
     EXPECT_EQ(Form->ViewState(), vsEmply);
     EXPECT_EQ(VisibleView(), nullptr);
     EXPECT_TRUE(Boxes.Requests.empty());
+}
+
+TEST_F(ExamFormTest, CalculatorStaysOpenAcrossItemsAndEndsWithTheAttempt)
+{
+    QTemporaryDir bin;
+    QFile program(bin.filePath(QStringLiteral("gnome-calculator")));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\nexec sleep 600\n");
+    program.close();
+    program.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    TEnvironmentScope environment;
+    environment.Set("PATH", bin.path() + u':' + qEnvironmentVariable("PATH"));
+    Form = CreateQorForm<TExamForm>();
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(Bit(4))).Question(Choice()).Question(Blank()).Bytes()));
+    const TDesktopCalculator* calculator = Form->FrameCollection()->Calculator();
+    auto* button = VisibleView()->findChild<QPushButton*>(QStringLiteral("CalculatorButton"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_TRUE(calculator->IsRunning());
+
+    Form->acNextItem->trigger();
+    EXPECT_EQ(Form->CurrentQuestionIndex(), 1);
+    EXPECT_TRUE(calculator->IsRunning());
+
+    Boxes.Answers = { IDYES };
+    Form->acEnd->trigger();
+    EXPECT_TRUE(Form->ExamFinishedFlag());
+    EXPECT_FALSE(calculator->IsRunning());
 }
 
 TEST_F(ExamFormTest, CutDataRaisesAFormatError)
