@@ -520,6 +520,8 @@ bool TExamForm::LoadExamFromStream(TStream& AExamDataStream, bool /*AViewResult*
     if (SettingsBit(settings, esRandomizeItemOrder) && !FExamFinishedFlag)
         FCurrentQuestionCollection->RandomizeOrder(FRandomDraw);
     if (SettingsBit(settings, esDescriptionPage)) {
+        // A case-study set's time starts when the candidate begins.
+        StopTimer();
         SetViewState(vsDescription);
     } else {
         if (SettingsBit(settings, esTimer))
@@ -1278,7 +1280,7 @@ void TExamForm::acPreviousItemExecute()
         PreviousItem();
         return;
     }
-    if (SettingsBit(FExamListItem->ExamSettings(), esTimer))
+    if (SettingsBit(FExamListItem->ExamSettings(), esTimer) || FQorFileType == qftCaseStudy)
         StartTimer();
     ShowFirstItem();
     FRVDescription->Clear();

@@ -305,6 +305,26 @@ TEST_F(ExamFormTest, CalculatorStaysOpenAcrossItemsAndEndsWithTheAttempt)
     EXPECT_FALSE(calculator->IsRunning());
 }
 
+TEST_F(ExamFormTest, CaseStudyTimeStartsWhenTheCandidateBegins)
+{
+    for (const int32_t settings : { Bit(7), Bit(7) | Bit(9) }) {
+        SCOPED_TRACE(settings);
+        Form = CreateQorForm<TExamForm>();
+        ASSERT_TRUE(Load(TLaunchDataBuilder(CaseStudy(settings))
+                             .Description(Doc(QStringLiteral("Welcome")))
+                             .List(1)
+                             .Question(Blank())
+                             .Bytes()));
+        EXPECT_EQ(Form->ViewState(), vsDescription);
+        EXPECT_FALSE(Form->TimerLocal->isActive());
+        Form->acPreviousItem->trigger();
+        EXPECT_EQ(Form->ViewState(), vsQuestion);
+        EXPECT_TRUE(Form->TimerLocal->isActive());
+        EXPECT_EQ(Form->TimeLimitSec(), 60);
+        EXPECT_EQ(Form->ElapsedTimeSec(), 0);
+    }
+}
+
 TEST_F(ExamFormTest, CutDataRaisesAFormatError)
 {
     const QByteArray data = TLaunchDataBuilder(CaseStudy(Bit(7)))
