@@ -392,6 +392,14 @@ int TExamForm::FirstSetWithItems(int AFrom) const
     return -1;
 }
 
+int TExamForm::LastSetWithItems(int ABefore) const
+{
+    for (int set = std::min(ABefore, int(FCaseStudyQuestionTable.size())) - 1; set >= 0; --set)
+        if (FCaseStudyQuestionTable[size_t(set)]->Count() > 0)
+            return set;
+    return -1;
+}
+
 bool TExamForm::LoadExamFromStream(TStream& AExamDataStream, bool /*AViewResult*/)
 {
     FReviewPopupButton->SetCaption(acReviewAll->text());
@@ -843,7 +851,7 @@ TViewStateInput TExamForm::ViewStateInput() const
     input.Settings = FExamListItem->ExamSettings();
     input.CurrentQuestionType = FCurrentQuestionType;
     input.CaseStudyExam = FQorFileType == qftCaseStudy;
-    input.LastSetCurrent = FQuestionsetIndex + 1 >= int(FCaseStudyQuestionTable.size());
+    input.LastSetCurrent = LastSetCurrent();
     input.CaseStudyQuestionViewState = FCaseStudyQuestionViewState;
     input.CaseStudyFrameHasExhibits = FCaseStudyFrame && FCaseStudyFrame->ExhibitCount() > 0;
     input.ReviewButtonCaption = FReviewPopupButton ? FReviewPopupButton->Caption() : QString();
@@ -1174,8 +1182,8 @@ TNavigationInput TExamForm::NavigationInput() const
     input.SnapshotCount = int(FSnapshotItems.size());
     input.CurrentIndex = FCurrentQuestionIndex;
     input.TableCount = FCurrentQuestionCollection ? FCurrentQuestionCollection->Count() : 0;
-    input.SetIndex = FQuestionsetIndex;
-    input.SetCount = input.CaseStudyExam ? int(FCaseStudyQuestionTable.size()) : 1;
+    input.EarlierSetWithItems = LastSetWithItems(FQuestionsetIndex) >= 0;
+    input.LaterSetWithItems = FirstSetWithItems(FQuestionsetIndex + 1) >= 0;
     input.CurrentQuestionType = FCurrentQuestionType;
     input.QuestionPart = FCaseStudyQuestionViewState;
     input.CaseViewMode = FCaseStudyFrame->CaseViewMode();
@@ -1247,11 +1255,9 @@ void TExamForm::PreviousItem()
         return;
     }
     if (FQorFileType == qftCaseStudy && FCurrentQuestionIndex == 0) {
-        for (int set = FQuestionsetIndex - 1; set >= 0; --set)
-            if (FCaseStudyQuestionTable[size_t(set)]->Count() > 0) {
-                CrossToSet(set, true);
-                return;
-            }
+        const int set = LastSetWithItems(FQuestionsetIndex);
+        if (set >= 0)
+            CrossToSet(set, true);
         return;
     }
     ShowQuestionItem(FCurrentQuestionIndex - 1, true);
@@ -1464,7 +1470,7 @@ void TExamForm::acEndExecute()
         if (const TReviewItem* review = FItemReview->GetReviewItem(cell); review && review->Incomplete)
             incomplete = true;
     const bool caseStudy = FQorFileType == qftCaseStudy;
-    const bool lastSet = FQuestionsetIndex + 1 >= int(FCaseStudyQuestionTable.size());
+    const bool lastSet = LastSetCurrent();
     const char* key = incomplete ? "END_EXAM_INCOMPLETE_MESSAGE" : "END_EXAM_MESSAGE";
     if (caseStudy && !lastSet) {
         if (IsTestletActive())
@@ -1531,7 +1537,8 @@ void TExamForm::FinishQuestionSet()
     FFrameCollection->CloseModalWindows();
     FSnapshotReviewFlag = false;
     FCaseStudyTotalElapsedTimeSec += FElapsedTimeSec;
-    if (FQuestionsetIndex + 1 >= int(FCaseStudyQuestionTable.size())) {
+    const int next = FirstSetWithItems(FQuestionsetIndex + 1);
+    if (next < 0) {
         FinishExam();
         return;
     }
@@ -1540,7 +1547,7 @@ void TExamForm::FinishQuestionSet()
     FNotFinish = false;
     BumpItemGeneration();
     SetViewState(vsEmply);
-    SelectQuestionSet(FQuestionsetIndex + 1);
+    SelectQuestionSet(next);
     ShowFirstItem();
 }
 

@@ -270,7 +270,11 @@ private:
     void LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload);
     // Gives a view the size it shows at before it formats a document.
     void PlaceViewForFormatting(QWidget& AView);
+    // Sets without items are passed over: the first set from AFrom that has
+    // items, the last one before ABefore; -1 when there is none.
     int FirstSetWithItems(int AFrom) const;
+    int LastSetWithItems(int ABefore) const;
+    bool LastSetCurrent() const { return FirstSetWithItems(FQuestionsetIndex + 1) < 0; }
     int TextWidth(const QString& text) const;
     int MinutesToSeconds(int64_t minutes) const;
     void ConnectNavigationActions();

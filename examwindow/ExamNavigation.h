@@ -16,8 +16,9 @@ struct TNavigationInput {
     int SnapshotCount = 0;
     int CurrentIndex = -1;
     int TableCount = 0;
-    int SetIndex = 0;
-    int SetCount = 0;
+    // A case-study set with items before, after the current one.
+    bool EarlierSetWithItems = false;
+    bool LaterSetWithItems = false;
     TQuestionType CurrentQuestionType = 0;
     TCaseStudyQuestionViewState QuestionPart = cvsQuestion;
     TCaseViewMode CaseViewMode = cvmCase;
