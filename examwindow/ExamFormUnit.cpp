@@ -648,6 +648,7 @@ void TExamForm::ShowQuestionItem(int AIndex, bool ASave)
     if (IsTestletActive())
         CaseStudyItemNumberStaticText->setText(
             Format(Text("ITEM_NUMBER_TEMPLATE"), { FCurrentQuestionIndex + 1, FCurrentQuestionCollection->Count() }));
+    FItemView = nullptr;
     const TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(FCurrentQuestionIndex);
     switch (item.ViewState()) {
     case vsQuestion:
@@ -715,14 +716,34 @@ QString TExamForm::ItemHeader(TQuestion& AQuestion, bool AReload) const
 
 void TExamForm::LoadQuestionToFrame(bool AOverrideAnswerIsVisible)
 {
-    LoadQuestionIntoView(AOverrideAnswerIsVisible, false);
+    LoadShownItem(AOverrideAnswerIsVisible, false);
 }
 
 void TExamForm::ReloadQuestionToFrame(bool AOverrideAnswerIsVisible)
 {
+    // Only an item that a view holds has a layout to redo.
+    if (!FItemView)
+        return;
     if (FViewState == vsQuestion || FViewState == vsCaseStudyQuestion)
         SaveCurrentItemState();
-    LoadQuestionIntoView(AOverrideAnswerIsVisible, true);
+    LoadShownItem(AOverrideAnswerIsVisible, true);
+}
+
+void TExamForm::LoadShownItem(bool AOverrideAnswerIsVisible, bool AReload)
+{
+    FItemView = nullptr;
+    try {
+        LoadQuestionIntoView(AOverrideAnswerIsVisible, AReload);
+    } catch (...) {
+        // The item stays in the attempt without a view: the candidate moves
+        // on, reviews and ends as with any other, and it counts as unanswered.
+        FFrameCollection->SetVisibleFrame(nullptr);
+        const std::exception_ptr failure = std::current_exception();
+        // Before the window shows, its first show loads the item again and
+        // tells then.
+        if (isVisible())
+            CatchAndShowError(this, [failure] { std::rethrow_exception(failure); });
+    }
 }
 
 void TExamForm::LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload)
@@ -744,7 +765,6 @@ void TExamForm::LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload
     PlaceViewForFormatting(*view);
     view->LoadObject(
         question, header, GetSectionName(item.SectionID()), item.State(), AOverrideAnswerIsVisible, FExamFinishedFlag);
-    view->show();
     if (FExamFinishedFlag) {
         QString response = Text("YOUR_RESPONSE_BEGIN") + u' ' + view->UserResponseForReview();
         const bool correct = item.UserScore() == item.Complexity();
@@ -752,8 +772,10 @@ void TExamForm::LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload
         UserResponseStaticText->setText(response);
         UserResponseStaticText->setStyleSheet(correct ? QStringLiteral("color: green") : QStringLiteral("color: red"));
     }
+    view->show();
     view->setGeometry(ParentPanel->rect());
     FFrameCollection->SetVisibleFrame(view);
+    FItemView = view;
 }
 
 void TExamForm::PlaceViewForFormatting(QWidget& AView)
@@ -777,14 +799,16 @@ void TExamForm::SaveCurrentItemState()
     TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(FCurrentQuestionIndex);
     if (item.ViewState() != vsQuestion && item.ViewState() != vsCaseStudyQuestion)
         return;
-    TViewFrame* view = FFrameCollection->GetFrameObjectByQuestionType(item.QuestionType());
-    item.SetReviewString(view->ReviewString());
-    item.SetUserScore(view->UserScore());
-    item.SetIncomplete(item.ReviewString().isEmpty() && item.UserScore() == 0);
+    // Without a view that holds it the item keeps the answer it has.
+    if (TViewFrame* view = FItemView) {
+        item.SetReviewString(view->ReviewString());
+        item.SetUserScore(view->UserScore());
+        item.SetIncomplete(item.ReviewString().isEmpty() && item.UserScore() == 0);
+        if (!item.State())
+            item.SetState(std::make_unique<TMemoryStream>());
+        view->SaveState(item.State());
+    }
     item.SetMarked(MarkCheckBox->isChecked());
-    if (!item.State())
-        item.SetState(std::make_unique<TMemoryStream>());
-    view->SaveState(item.State());
     FillReviewItem(FCurrentQuestionIndex);
 }
 
@@ -1027,6 +1051,7 @@ void TExamForm::ClearState()
     FRVDescription->Clear();
     FDescriptionData.clear();
     FFrameCollection->Clear();
+    FItemView = nullptr;
     FCaseStudyFrame->Clear();
     FScoreReportFrame->Clear();
     FItemReview->Clear();
@@ -1185,6 +1210,7 @@ TNavigationInput TExamForm::NavigationInput() const
     input.EarlierSetWithItems = LastSetWithItems(FQuestionsetIndex) >= 0;
     input.LaterSetWithItems = FirstSetWithItems(FQuestionsetIndex + 1) >= 0;
     input.CurrentQuestionType = FCurrentQuestionType;
+    input.ItemWithoutView = ItemShown() && !FItemView;
     input.QuestionPart = FCaseStudyQuestionViewState;
     input.CaseViewMode = FCaseStudyFrame->CaseViewMode();
     input.SomeCellIncomplete = FItemReview->IncompleteExist();
@@ -1415,7 +1441,8 @@ void TExamForm::acResetExecute()
     const int answer = ShowQuestionCaption(this, QuestionTypeTitle(type), Text("RESET_QUESTION_PROMPT"));
     if (answer != IDYES || generation != FItemGeneration || state != FViewState || finished != FExamFinishedFlag)
         return;
-    FFrameCollection->GetFrameObjectByQuestionType(type)->Reset();
+    if (FItemView)
+        FItemView->Reset();
 }
 
 void TExamForm::acShowAnswerExecute()

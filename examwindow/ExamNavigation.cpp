@@ -46,6 +46,6 @@ TNavigationEnabling NavigationEnabling(const TNavigationInput& in)
     out.Question = testletQuestion && in.QuestionPart != cvsQuestion;
     out.Exhibits
         = (s == vsCaseStudy && in.CaseViewMode != cvmExhibit) || (testletQuestion && in.QuestionPart != cvsExhibit);
-    out.Reset = (question && special) || testletQuestion;
+    out.Reset = ((question && special) || testletQuestion) && !in.ItemWithoutView;
     return out;
 }

@@ -20,6 +20,8 @@ struct TNavigationInput {
     bool EarlierSetWithItems = false;
     bool LaterSetWithItems = false;
     TQuestionType CurrentQuestionType = 0;
+    // The shown question item could not be loaded into a view.
+    bool ItemWithoutView = false;
     TCaseStudyQuestionViewState QuestionPart = cvsQuestion;
     TCaseViewMode CaseViewMode = cvmCase;
     bool SomeCellIncomplete = false;
