@@ -392,6 +392,14 @@ int TExamForm::FirstSetWithItems(int AFrom) const
     return -1;
 }
 
+int TExamForm::LastSetWithItems(int ABefore) const
+{
+    for (int set = std::min(ABefore, int(FCaseStudyQuestionTable.size())) - 1; set >= 0; --set)
+        if (FCaseStudyQuestionTable[size_t(set)]->Count() > 0)
+            return set;
+    return -1;
+}
+
 bool TExamForm::LoadExamFromStream(TStream& AExamDataStream, bool /*AViewResult*/)
 {
     FReviewPopupButton->SetCaption(acReviewAll->text());
@@ -520,6 +528,8 @@ bool TExamForm::LoadExamFromStream(TStream& AExamDataStream, bool /*AViewResult*
     if (SettingsBit(settings, esRandomizeItemOrder) && !FExamFinishedFlag)
         FCurrentQuestionCollection->RandomizeOrder(FRandomDraw);
     if (SettingsBit(settings, esDescriptionPage)) {
+        // A case-study set's time starts when the candidate begins.
+        StopTimer();
         SetViewState(vsDescription);
     } else {
         if (SettingsBit(settings, esTimer))
@@ -638,6 +648,7 @@ void TExamForm::ShowQuestionItem(int AIndex, bool ASave)
     if (IsTestletActive())
         CaseStudyItemNumberStaticText->setText(
             Format(Text("ITEM_NUMBER_TEMPLATE"), { FCurrentQuestionIndex + 1, FCurrentQuestionCollection->Count() }));
+    FItemView = nullptr;
     const TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(FCurrentQuestionIndex);
     switch (item.ViewState()) {
     case vsQuestion:
@@ -705,14 +716,34 @@ QString TExamForm::ItemHeader(TQuestion& AQuestion, bool AReload) const
 
 void TExamForm::LoadQuestionToFrame(bool AOverrideAnswerIsVisible)
 {
-    LoadQuestionIntoView(AOverrideAnswerIsVisible, false);
+    LoadShownItem(AOverrideAnswerIsVisible, false);
 }
 
 void TExamForm::ReloadQuestionToFrame(bool AOverrideAnswerIsVisible)
 {
+    // Only an item that a view holds has a layout to redo.
+    if (!FItemView)
+        return;
     if (FViewState == vsQuestion || FViewState == vsCaseStudyQuestion)
         SaveCurrentItemState();
-    LoadQuestionIntoView(AOverrideAnswerIsVisible, true);
+    LoadShownItem(AOverrideAnswerIsVisible, true);
+}
+
+void TExamForm::LoadShownItem(bool AOverrideAnswerIsVisible, bool AReload)
+{
+    FItemView = nullptr;
+    try {
+        LoadQuestionIntoView(AOverrideAnswerIsVisible, AReload);
+    } catch (...) {
+        // The item stays in the attempt without a view: the candidate moves
+        // on, reviews and ends as with any other, and it counts as unanswered.
+        FFrameCollection->SetVisibleFrame(nullptr);
+        const std::exception_ptr failure = std::current_exception();
+        // Before the window shows, its first show loads the item again and
+        // tells then.
+        if (isVisible())
+            CatchAndShowError(this, [failure] { std::rethrow_exception(failure); });
+    }
 }
 
 void TExamForm::LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload)
@@ -725,7 +756,8 @@ void TExamForm::LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload
         throw ERangeError();
     if (!IsTestletActive())
         CommentStaticText->setText(QuestionComment(*question));
-    FFrameCollection->CloseCalculator();
+    if (TViewFrame* visible = FFrameCollection->VisibleFrame())
+        visible->CloseCalculator();
     const QString header = ItemHeader(*question, AReload);
     FCurrentQuestionType = question->QuestionType();
     TViewFrame* view = FFrameCollection->GetFrameObjectByQuestionType(FCurrentQuestionType);
@@ -733,7 +765,6 @@ void TExamForm::LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload
     PlaceViewForFormatting(*view);
     view->LoadObject(
         question, header, GetSectionName(item.SectionID()), item.State(), AOverrideAnswerIsVisible, FExamFinishedFlag);
-    view->show();
     if (FExamFinishedFlag) {
         QString response = Text("YOUR_RESPONSE_BEGIN") + u' ' + view->UserResponseForReview();
         const bool correct = item.UserScore() == item.Complexity();
@@ -741,8 +772,10 @@ void TExamForm::LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload
         UserResponseStaticText->setText(response);
         UserResponseStaticText->setStyleSheet(correct ? QStringLiteral("color: green") : QStringLiteral("color: red"));
     }
+    view->show();
     view->setGeometry(ParentPanel->rect());
     FFrameCollection->SetVisibleFrame(view);
+    FItemView = view;
 }
 
 void TExamForm::PlaceViewForFormatting(QWidget& AView)
@@ -766,14 +799,16 @@ void TExamForm::SaveCurrentItemState()
     TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(FCurrentQuestionIndex);
     if (item.ViewState() != vsQuestion && item.ViewState() != vsCaseStudyQuestion)
         return;
-    TViewFrame* view = FFrameCollection->GetFrameObjectByQuestionType(item.QuestionType());
-    item.SetReviewString(view->ReviewString());
-    item.SetUserScore(view->UserScore());
-    item.SetIncomplete(item.ReviewString().isEmpty() && item.UserScore() == 0);
+    // Without a view that holds it the item keeps the answer it has.
+    if (TViewFrame* view = FItemView) {
+        item.SetReviewString(view->ReviewString());
+        item.SetUserScore(view->UserScore());
+        item.SetIncomplete(item.ReviewString().isEmpty() && item.UserScore() == 0);
+        if (!item.State())
+            item.SetState(std::make_unique<TMemoryStream>());
+        view->SaveState(item.State());
+    }
     item.SetMarked(MarkCheckBox->isChecked());
-    if (!item.State())
-        item.SetState(std::make_unique<TMemoryStream>());
-    view->SaveState(item.State());
     FillReviewItem(FCurrentQuestionIndex);
 }
 
@@ -840,7 +875,7 @@ TViewStateInput TExamForm::ViewStateInput() const
     input.Settings = FExamListItem->ExamSettings();
     input.CurrentQuestionType = FCurrentQuestionType;
     input.CaseStudyExam = FQorFileType == qftCaseStudy;
-    input.LastSetCurrent = FQuestionsetIndex + 1 >= int(FCaseStudyQuestionTable.size());
+    input.LastSetCurrent = LastSetCurrent();
     input.CaseStudyQuestionViewState = FCaseStudyQuestionViewState;
     input.CaseStudyFrameHasExhibits = FCaseStudyFrame && FCaseStudyFrame->ExhibitCount() > 0;
     input.ReviewButtonCaption = FReviewPopupButton ? FReviewPopupButton->Caption() : QString();
@@ -1018,6 +1053,7 @@ void TExamForm::ClearState()
     FRVDescription->Clear();
     FDescriptionData.clear();
     FFrameCollection->Clear();
+    FItemView = nullptr;
     FCaseStudyFrame->Clear();
     FScoreReportFrame->Clear();
     FItemReview->Clear();
@@ -1173,9 +1209,10 @@ TNavigationInput TExamForm::NavigationInput() const
     input.SnapshotCount = int(FSnapshotItems.size());
     input.CurrentIndex = FCurrentQuestionIndex;
     input.TableCount = FCurrentQuestionCollection ? FCurrentQuestionCollection->Count() : 0;
-    input.SetIndex = FQuestionsetIndex;
-    input.SetCount = input.CaseStudyExam ? int(FCaseStudyQuestionTable.size()) : 1;
+    input.EarlierSetWithItems = LastSetWithItems(FQuestionsetIndex) >= 0;
+    input.LaterSetWithItems = FirstSetWithItems(FQuestionsetIndex + 1) >= 0;
     input.CurrentQuestionType = FCurrentQuestionType;
+    input.ItemWithoutView = ItemShown() && !FItemView;
     input.QuestionPart = FCaseStudyQuestionViewState;
     input.CaseViewMode = FCaseStudyFrame->CaseViewMode();
     input.SomeCellIncomplete = FItemReview->IncompleteExist();
@@ -1246,11 +1283,9 @@ void TExamForm::PreviousItem()
         return;
     }
     if (FQorFileType == qftCaseStudy && FCurrentQuestionIndex == 0) {
-        for (int set = FQuestionsetIndex - 1; set >= 0; --set)
-            if (FCaseStudyQuestionTable[size_t(set)]->Count() > 0) {
-                CrossToSet(set, true);
-                return;
-            }
+        const int set = LastSetWithItems(FQuestionsetIndex);
+        if (set >= 0)
+            CrossToSet(set, true);
         return;
     }
     ShowQuestionItem(FCurrentQuestionIndex - 1, true);
@@ -1279,7 +1314,7 @@ void TExamForm::acPreviousItemExecute()
         PreviousItem();
         return;
     }
-    if (SettingsBit(FExamListItem->ExamSettings(), esTimer))
+    if (SettingsBit(FExamListItem->ExamSettings(), esTimer) || FQorFileType == qftCaseStudy)
         StartTimer();
     ShowFirstItem();
     FRVDescription->Clear();
@@ -1408,7 +1443,8 @@ void TExamForm::acResetExecute()
     const int answer = ShowQuestionCaption(this, QuestionTypeTitle(type), Text("RESET_QUESTION_PROMPT"));
     if (answer != IDYES || generation != FItemGeneration || state != FViewState || finished != FExamFinishedFlag)
         return;
-    FFrameCollection->GetFrameObjectByQuestionType(type)->Reset();
+    if (FItemView)
+        FItemView->Reset();
 }
 
 void TExamForm::acShowAnswerExecute()
@@ -1463,7 +1499,7 @@ void TExamForm::acEndExecute()
         if (const TReviewItem* review = FItemReview->GetReviewItem(cell); review && review->Incomplete)
             incomplete = true;
     const bool caseStudy = FQorFileType == qftCaseStudy;
-    const bool lastSet = FQuestionsetIndex + 1 >= int(FCaseStudyQuestionTable.size());
+    const bool lastSet = LastSetCurrent();
     const char* key = incomplete ? "END_EXAM_INCOMPLETE_MESSAGE" : "END_EXAM_MESSAGE";
     if (caseStudy && !lastSet) {
         if (IsTestletActive())
@@ -1530,7 +1566,8 @@ void TExamForm::FinishQuestionSet()
     FFrameCollection->CloseModalWindows();
     FSnapshotReviewFlag = false;
     FCaseStudyTotalElapsedTimeSec += FElapsedTimeSec;
-    if (FQuestionsetIndex + 1 >= int(FCaseStudyQuestionTable.size())) {
+    const int next = FirstSetWithItems(FQuestionsetIndex + 1);
+    if (next < 0) {
         FinishExam();
         return;
     }
@@ -1539,7 +1576,7 @@ void TExamForm::FinishQuestionSet()
     FNotFinish = false;
     BumpItemGeneration();
     SetViewState(vsEmply);
-    SelectQuestionSet(FQuestionsetIndex + 1);
+    SelectQuestionSet(next);
     ShowFirstItem();
 }
 

@@ -267,10 +267,17 @@ private:
     void FitParentPanelChildren();
     QString QuestionComment(TQuestion& AQuestion) const;
     QString ItemHeader(TQuestion& AQuestion, bool AReload) const;
+    // Loads the shown item into its view; when that fails, the item stays
+    // shown without a view and the failure is told.
+    void LoadShownItem(bool AOverrideAnswerIsVisible, bool AReload);
     void LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload);
     // Gives a view the size it shows at before it formats a document.
     void PlaceViewForFormatting(QWidget& AView);
+    // Sets without items are passed over: the first set from AFrom that has
+    // items, the last one before ABefore; -1 when there is none.
     int FirstSetWithItems(int AFrom) const;
+    int LastSetWithItems(int ABefore) const;
+    bool LastSetCurrent() const { return FirstSetWithItems(FQuestionsetIndex + 1) < 0; }
     int TextWidth(const QString& text) const;
     int MinutesToSeconds(int64_t minutes) const;
     void ConnectNavigationActions();
@@ -308,6 +315,9 @@ private:
     TScoreReportFrame* FScoreReportFrame = nullptr;
     TCaseStudyViewFrame* FCaseStudyFrame = nullptr;
     std::unique_ptr<TManagerFrameCollection> FFrameCollection;
+    // The view that holds the shown question item; null for a page or when
+    // no view could load the item.
+    QPointer<TViewFrame> FItemView;
     TPopupButton* FReviewPopupButton = nullptr;
 
     TGUID FCurrentExamGUID {};

@@ -11,7 +11,7 @@ bool PreviousEnabled(const TNavigationInput& in)
     if (in.SnapshotReview)
         return in.SnapshotIndex > 0;
     if (in.CaseStudyExam && in.Finished)
-        return in.CurrentIndex > 0 || in.SetIndex > 0;
+        return in.CurrentIndex > 0 || in.EarlierSetWithItems;
     return in.CurrentIndex > 0;
 }
 
@@ -22,7 +22,7 @@ bool NextEnabled(const TNavigationInput& in)
     const bool itemFollows = in.CurrentIndex < in.TableCount - 1;
     // Before the finish a case-study set is left only through its end.
     if (in.CaseStudyExam && in.Finished)
-        return itemFollows || in.SetIndex + 1 < in.SetCount;
+        return itemFollows || in.LaterSetWithItems;
     return itemFollows;
 }
 
@@ -46,6 +46,6 @@ TNavigationEnabling NavigationEnabling(const TNavigationInput& in)
     out.Question = testletQuestion && in.QuestionPart != cvsQuestion;
     out.Exhibits
         = (s == vsCaseStudy && in.CaseViewMode != cvmExhibit) || (testletQuestion && in.QuestionPart != cvsExhibit);
-    out.Reset = (question && special) || testletQuestion;
+    out.Reset = ((question && special) || testletQuestion) && !in.ItemWithoutView;
     return out;
 }

@@ -16,9 +16,12 @@ struct TNavigationInput {
     int SnapshotCount = 0;
     int CurrentIndex = -1;
     int TableCount = 0;
-    int SetIndex = 0;
-    int SetCount = 0;
+    // A case-study set with items before, after the current one.
+    bool EarlierSetWithItems = false;
+    bool LaterSetWithItems = false;
     TQuestionType CurrentQuestionType = 0;
+    // The shown question item could not be loaded into a view.
+    bool ItemWithoutView = false;
     TCaseStudyQuestionViewState QuestionPart = cvsQuestion;
     TCaseViewMode CaseViewMode = cvmCase;
     bool SomeCellIncomplete = false;

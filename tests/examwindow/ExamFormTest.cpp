@@ -4,20 +4,27 @@
 #include "examwindow/PopupButton.h"
 #include "examwindow/QorButton.h"
 #include "foundation/QorExceptions.h"
+#include "foundation/QorStream.h"
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVFWriter.h"
 #include "platform/richtext/RichView.h"
 #include "tests/support/ClientStoreFixture.h"
+#include "tests/support/EnvironmentScope.h"
 #include "tests/support/LaunchDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ResultMessageDecoder.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
+#include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -271,6 +278,138 @@ TEST_F(ExamFormTest, UnknownQuestionTypeRaisesAndShowsNothing)
     EXPECT_EQ(Form->ViewState(), vsEmply);
     EXPECT_EQ(VisibleView(), nullptr);
     EXPECT_TRUE(Boxes.Requests.empty());
+}
+
+struct TViewlessRow {
+    const char* Name;
+    TQuestionBuilder Middle;
+    // Spoils the middle item after loading; nothing when its type spoils it.
+    std::function<void(TExamForm&)> Spoil;
+    QString Error;
+    // Ends the attempt while the middle item is shown.
+    std::function<void(TExamForm&)> End;
+    bool NotFinish;
+};
+
+class ExamFormItemWithoutView : public ExamFormTest, public ::testing::WithParamInterface<TViewlessRow> { };
+
+TEST_P(ExamFormItemWithoutView, TellsOnceAndLetsTheCandidateMoveOnAndEnd)
+{
+    const TViewlessRow& row = GetParam();
+    TMemoryStream request;
+    QByteArray sent;
+    Form->SetRequestStreamLink(&request);
+    Form->SetOnEndExam([&](QObject*) { sent = request.Bytes(); });
+    const TExamEntryBuilder entry = Standard(Bit(2) | Bit(3) | Bit(11));
+    ASSERT_TRUE(Load(TLaunchDataBuilder(entry).Question(Choice()).Question(row.Middle).Question(Blank()).Bytes()));
+    if (row.Spoil)
+        row.Spoil(*Form);
+    Form->show();
+    Form->FrameCollection()->MultipleChoiceViewFrame()->SetChoiceChecked(1, true);
+
+    Form->acNextItem->trigger();
+    ASSERT_EQ(Boxes.Requests.size(), 1u);
+    EXPECT_EQ(Boxes.Requests[0].Text, row.Error);
+    EXPECT_EQ(Form->CurrentQuestionIndex(), 1);
+    EXPECT_EQ(Form->ViewState(), vsQuestion);
+    EXPECT_EQ(VisibleView(), nullptr);
+    EXPECT_TRUE(Form->acPreviousItem->isEnabled());
+    EXPECT_TRUE(Form->acNextItem->isEnabled());
+    EXPECT_FALSE(Form->acReset->isEnabled());
+    EXPECT_TRUE(Form->EndButton->isVisibleTo(Form.get()));
+    Form->MarkCheckBox->setChecked(true);
+
+    Form->acNextItem->trigger();
+    EXPECT_EQ(Form->CurrentQuestionIndex(), 2);
+    Form->FrameCollection()->FillInTheBlankViewFrame()->UserResponseEdit()->setText(QStringLiteral("Paris"));
+    Form->acReview->trigger();
+    EXPECT_EQ(Form->ViewState(), vsReview);
+    EXPECT_TRUE(Form->ItemReview()->GetReviewItem(1)->Incomplete);
+    EXPECT_TRUE(Form->ItemReview()->GetReviewItem(1)->Marked);
+    Form->ItemReview()->OnItemReviewSelect()(Form->ItemReview(), 1);
+    EXPECT_EQ(Form->CurrentQuestionIndex(), 1);
+    EXPECT_EQ(Boxes.Requests.size(), 2u) << "once more for the second visit";
+
+    Boxes.Answers = { IDYES };
+    row.End(*Form);
+    ASSERT_EQ(Boxes.Requests.size(), 3u);
+    EXPECT_TRUE(Boxes.Requests[2].Text.startsWith(QStringLiteral("Your response to some items is incomplete.")));
+    EXPECT_TRUE(Form->ExamFinishedFlag());
+    const TDecodedResult result = DecodeResultMessage(sent, entry.Record(), false);
+    ASSERT_EQ(result.Tables.size(), 1u);
+    const std::vector<TDecodedItem>& items = result.Tables[0].Items;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_TRUE(items[1].Incomplete);
+    EXPECT_EQ(items[1].UserScore, 0);
+    EXPECT_TRUE(items[1].Marked);
+    EXPECT_EQ(items[0].UserScore, items[0].Complexity);
+    EXPECT_EQ(items[2].UserScore, items[2].Complexity);
+    EXPECT_EQ(result.History.CandidateScore, 667);
+    EXPECT_EQ(result.History.NotFinish, row.NotFinish);
+}
+
+const TViewlessRow kViewlessRows[] = {
+    { "NoViewServesItsTypeEndedByEnd", TQuestionBuilder(qtHotArea).Text(Doc(QStringLiteral("Click the valve"))),
+        nullptr, QStringLiteral("Unknown question type."), [](TExamForm& form) { form.acEnd->trigger(); }, false },
+    { "ItsContentCannotBeReadEndedByTheCloseBox", Choice(),
+        [](TExamForm& form) {
+            // A first block longer than what follows it.
+            TMemoryStream& content = form.QuestionOfItem(1)->QuestionData();
+            content.Clear();
+            WriteInteger(1 << 20, content);
+        },
+        EReadError().Message(), [](TExamForm& form) { form.close(); }, true },
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ExamFormItemWithoutView, ::testing::ValuesIn(kViewlessRows),
+    [](const ::testing::TestParamInfo<TViewlessRow>& info) { return std::string(info.param.Name); });
+
+TEST_F(ExamFormTest, CalculatorStaysOpenAcrossItemsAndEndsWithTheAttempt)
+{
+    QTemporaryDir bin;
+    QFile program(bin.filePath(QStringLiteral("gnome-calculator")));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\nexec sleep 600\n");
+    program.close();
+    program.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    TEnvironmentScope environment;
+    environment.Set("PATH", bin.path() + u':' + qEnvironmentVariable("PATH"));
+    Form = CreateQorForm<TExamForm>();
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(Bit(4))).Question(Choice()).Question(Blank()).Bytes()));
+    const TDesktopCalculator* calculator = Form->FrameCollection()->Calculator();
+    auto* button = VisibleView()->findChild<QPushButton*>(QStringLiteral("CalculatorButton"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_TRUE(calculator->IsRunning());
+
+    Form->acNextItem->trigger();
+    EXPECT_EQ(Form->CurrentQuestionIndex(), 1);
+    EXPECT_TRUE(calculator->IsRunning());
+
+    Boxes.Answers = { IDYES };
+    Form->acEnd->trigger();
+    EXPECT_TRUE(Form->ExamFinishedFlag());
+    EXPECT_FALSE(calculator->IsRunning());
+}
+
+TEST_F(ExamFormTest, CaseStudyTimeStartsWhenTheCandidateBegins)
+{
+    for (const int32_t settings : { Bit(7), Bit(7) | Bit(9) }) {
+        SCOPED_TRACE(settings);
+        Form = CreateQorForm<TExamForm>();
+        ASSERT_TRUE(Load(TLaunchDataBuilder(CaseStudy(settings))
+                             .Description(Doc(QStringLiteral("Welcome")))
+                             .List(1)
+                             .Question(Blank())
+                             .Bytes()));
+        EXPECT_EQ(Form->ViewState(), vsDescription);
+        EXPECT_FALSE(Form->TimerLocal->isActive());
+        Form->acPreviousItem->trigger();
+        EXPECT_EQ(Form->ViewState(), vsQuestion);
+        EXPECT_TRUE(Form->TimerLocal->isActive());
+        EXPECT_EQ(Form->TimeLimitSec(), 60);
+        EXPECT_EQ(Form->ElapsedTimeSec(), 0);
+    }
 }
 
 TEST_F(ExamFormTest, CutDataRaisesAFormatError)

@@ -3,6 +3,7 @@
 #include "examwindow/ExamFormUnit.h"
 #include "examwindow/ItemReview.h"
 #include "examwindow/PopupButton.h"
+#include "examwindow/QorButton.h"
 #include "platform/MessageBoxSink.h"
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVFWriter.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,6 @@ TNavigationInput Standard(int current, int count)
     in.ViewState = vsQuestion;
     in.CurrentIndex = current;
     in.TableCount = count;
-    in.SetCount = 1;
     return in;
 }
 
@@ -43,8 +44,8 @@ TNavigationInput CaseStudy(int set, int sets, int current, int count, bool finis
     in.CaseStudyExam = true;
     in.Finished = finished;
     in.ViewState = vsQuestion;
-    in.SetIndex = set;
-    in.SetCount = sets;
+    in.EarlierSetWithItems = set > 0;
+    in.LaterSetWithItems = set + 1 < sets;
     in.CurrentIndex = current;
     in.TableCount = count;
     return in;
@@ -325,6 +326,74 @@ TEST_F(ExamNavigationWalk, SnapshotModesGridPickAndCrossingSets)
     EXPECT_EQ(Form->ItemReview()->GetReviewItem(3)->ReviewString, Item(3).ReviewString());
     EXPECT_FALSE(Form->ItemReview()->GetReviewItem(3)->ReviewString.isEmpty());
     EXPECT_TRUE(Form->ItemReview()->GetReviewItem(2)->Marked);
+}
+
+TEST_F(ExamNavigationWalk, SetsWithoutItemsArePassedOverWhereverASetEnds)
+{
+    struct TRow {
+        const char* Name;
+        std::function<void(ExamNavigationWalk&)> EndSet;
+        QString Box;
+    };
+    const TRow rows[] = {
+        { "End",
+            [](ExamNavigationWalk& t) {
+                t.Boxes.Answers = { IDYES };
+                t.Form->acEnd->trigger();
+            },
+            QStringLiteral("Are you sure you want to end the question set?") },
+        { "TimeOut",
+            [](ExamNavigationWalk& t) {
+                for (int tick = 0; tick < 61; ++tick)
+                    QMetaObject::invokeMethod(t.Form->TimerLocal, "timeout", Qt::DirectConnection);
+            },
+            QStringLiteral("Your time has expired. Press OK to end the question set.") },
+    };
+    TExamEntryBuilder entry;
+    entry.CaseStudy().Title(QStringLiteral("Plant")).Settings(Bit(9));
+    const QByteArray data = TLaunchDataBuilder(entry)
+                                .List(1)
+                                .Question(Blank())
+                                .List(1)
+                                .List(1)
+                                .Question(Blank())
+                                .Question(Blank())
+                                .List(1)
+                                .Bytes();
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Form = CreateQorForm<TExamForm>();
+        Boxes.Requests.clear();
+        ASSERT_TRUE(Load(data));
+        EXPECT_EQ(Form->acEnd->text(), QStringLiteral("&End"));
+        Edit()->setText(QStringLiteral("Paris"));
+        row.EndSet(*this);
+        ASSERT_EQ(Boxes.Requests.size(), 1u);
+        EXPECT_EQ(Boxes.Requests[0].Text, row.Box);
+        EXPECT_EQ(Form->QuestionsetIndex(), 2);
+        EXPECT_EQ(Form->CurrentQuestionIndex(), 0);
+        EXPECT_EQ(Form->ViewState(), vsQuestion);
+        EXPECT_TRUE(Form->TimerLocal->isActive());
+        EXPECT_TRUE(Form->EndButton->isVisibleTo(Form.get()));
+        EXPECT_EQ(Form->acEnd->text(), QStringLiteral("&End Exam"));
+
+        Boxes.Answers = { IDYES };
+        Form->acEnd->trigger();
+        ASSERT_EQ(Boxes.Requests.size(), 2u);
+        EXPECT_TRUE(Boxes.Requests[1].Text.endsWith(QStringLiteral("this exam?")));
+        EXPECT_TRUE(Form->ExamFinishedFlag());
+        EXPECT_FALSE(Form->GetQuestionTableItemCollection(0).QuestionTableItem(0).ReviewString().isEmpty());
+
+        // Afterwards Previous and Next cross straight between the sets with items.
+        EXPECT_TRUE(Form->acPreviousItem->isEnabled());
+        Form->acPreviousItem->trigger();
+        EXPECT_EQ(Form->QuestionsetIndex(), 0);
+        EXPECT_FALSE(Form->acPreviousItem->isEnabled());
+        Form->acNextItem->trigger();
+        EXPECT_EQ(Form->QuestionsetIndex(), 2);
+        GoTo(1);
+        EXPECT_FALSE(Form->acNextItem->isEnabled());
+    }
 }
 
 TEST_F(ExamNavigationWalk, EmptySnapshotShowsNothing)

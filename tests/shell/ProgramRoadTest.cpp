@@ -14,6 +14,7 @@
 #include "shell/MainFormUnit.h"
 #include "tests/examwindow/ScoreReportFixtures.h"
 #include "tests/shell/DialogTestSupport.h"
+#include "tests/support/LaunchDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ReportTemplateBuilder.h"
 #include "tests/support/ResultMessageDecoder.h"
@@ -142,7 +143,8 @@ protected:
     }
 
     // Runs a step of the walk; should it hang, a watchdog unwinds whatever
-    // runs modally, an unfinished exam ended with Yes, and the test fails.
+    // runs modally, an unfinished exam ended with Yes or else closed as it
+    // stands, and the test fails.
     void RunWatched(TQorClientMainForm& form, const std::function<void()>& step)
     {
         bool hung = false;
@@ -158,6 +160,10 @@ protected:
             } else if (auto* exam = qobject_cast<TExamForm*>(modal)) {
                 boxes.Answers.push_front(IDYES);
                 exam->close();
+                if (!exam->ExamFinishedFlag()) {
+                    exam->SetExamFinishedFlag(true);
+                    exam->close();
+                }
             } else if (form.NetworkInteraction().ConnectionStatusForm()) {
                 QTest::keyClick(form.NetworkInteraction().ConnectionStatusForm(), Qt::Key_Escape);
             }
@@ -336,6 +342,68 @@ TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
         EXPECT_TRUE(form->isVisible()) << row.name;
         EXPECT_EQ(network.ClientExamList().GetCurrentExamGUID(), exam.GUID) << row.name;
     }
+}
+
+TEST_F(ProgramRoad, AnItemNoViewShowsStillLeadsToTheResults)
+{
+    const std::unique_ptr<TQorClientMainForm> form = Start();
+    const TTestServerExam& exam = server.Exams()[0];
+    TExamEntryBuilder entry;
+    entry.Title(exam.Title)
+        .Guid(exam.GUID)
+        .TimeLimit(10)
+        .Settings(TExamListItem::kDefaultExamSettings & ~(1 << esDescriptionPage) & ~(1 << esRandomizeItemOrder));
+    const TGUID attempt = TGUID::NewGuid();
+    const QByteArray examData
+        = TLaunchDataBuilder(entry)
+              .List()
+              .Question(TQuestionBuilder(qtMultipleChoiceSingle).Choices({ {}, {} }, QStringLiteral("B")))
+              .Question(TQuestionBuilder(qtHotArea))
+              .Question(TQuestionBuilder(qtFillInTheBlank).Answers({ QStringLiteral("4") }))
+              .Bytes();
+    server.SetLaunchReply(exam.GUID, { 0, attempt, examData, QByteArray() });
+    server.ClearRequests();
+    form->NetworkInteraction().ClientExamList().SelectListItemByGUID(exam.GUID);
+    TDialogScript dialogs;
+    dialogs.Steps
+        = { StudentBegins(QStringLiteral("Group A"), QStringLiteral("Alice Smith"), QStringLiteral("alice")) };
+
+    // Next leads onto the item and off it, Previous back, and End there ends.
+    WhenModal<TExamForm>([this](TExamForm& exam) {
+        examRun.Ran = true;
+        TManagerFrameCollection& frames = *exam.FrameCollection();
+        frames.MultipleChoiceViewFrame()->SetChoiceChecked(1, true);
+        exam.acNextItem->trigger();
+        exam.acNextItem->trigger();
+        frames.FillInTheBlankViewFrame()->UserResponseEdit()->setText(QStringLiteral("4"));
+        exam.acPreviousItem->trigger();
+        EXPECT_EQ(exam.CurrentQuestionIndex(), 1);
+        boxes.Answers.push_back(IDYES);
+        exam.acEnd->trigger();
+        examRun.ExitCaption = exam.acEnd->text();
+        exam.acEnd->trigger();
+    });
+    RunWatched(*form, [&] { form->BeginExamButton->click(); });
+
+    EXPECT_TRUE(examRun.Ran);
+    EXPECT_EQ(examRun.ExitCaption, QStringLiteral("E&xit"));
+    ASSERT_EQ(RequestTypes(),
+        (std::vector<TPacketType> {
+            TestServerRequest::RefreshExamList, TestServerRequest::LaunchExam, TestServerRequest::SendExamResults }));
+    ASSERT_EQ(boxes.Requests.size(), 3u);
+    EXPECT_EQ(boxes.Requests[0].Text, QStringLiteral("Unknown question type."));
+    EXPECT_EQ(boxes.Requests[1].Text, QStringLiteral("Unknown question type."));
+    EXPECT_EQ(boxes.Requests[2].Flags & 0x0F, MB_YESNO);
+    const TDecodedResult result
+        = DecodeResultMessage(BodyOf(TestServerRequest::SendExamResults), entry.Record(), false);
+    EXPECT_EQ(result.ExamGUID, attempt);
+    ASSERT_EQ(result.Tables.size(), 1u);
+    ASSERT_EQ(result.Tables[0].Items.size(), 3u);
+    EXPECT_TRUE(result.Tables[0].Items[1].Incomplete);
+    EXPECT_EQ(result.Tables[0].Items[1].UserScore, 0);
+    EXPECT_EQ(result.History.CandidateScore, 667);
+    EXPECT_FALSE(result.History.NotFinish);
+    EXPECT_TRUE(form->isVisible());
 }
 
 } // namespace
