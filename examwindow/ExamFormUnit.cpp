@@ -27,6 +27,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
+#include <QPalette>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -594,13 +595,19 @@ void TExamForm::StartTimer()
 void TExamForm::StopTimer()
 {
     TimerLocal->stop();
-    TimerStaticText->setStyleSheet({});
+    TimerStaticText->setPalette(QPalette());
 }
 
 void TExamForm::ShowTimeRemaining(int ASeconds)
 {
     TimerStaticText->setText(Text("TIME_REMAINING_CAPTION") + u' ' + FormatDuration(ASeconds, true));
-    TimerStaticText->setStyleSheet(ASeconds <= 180 ? QStringLiteral("color: red") : QString());
+    // A palette, not a style sheet: a label with a style sheet leaves the
+    // window's font for the application's and no longer fits its text.
+    QPalette colours;
+    if (ASeconds <= 180)
+        colours.setColor(QPalette::WindowText, Qt::red);
+    TimerStaticText->setPalette(colours);
+    TimerStaticText->adjustSize();
 }
 
 bool TExamForm::IsTestletActive() const
