@@ -1,6 +1,7 @@
 #include "ExamFormUnit.h"
 
 #include "examwindow/ExamScoring.h"
+#include "examwindow/InstructionsFormUnit.h"
 #include "examwindow/ItemReview.h"
 #include "examwindow/PopupButton.h"
 #include "examwindow/QorButton.h"
@@ -1153,6 +1154,7 @@ void TExamForm::ConnectNavigationActions()
     bind(acReviewAll, &TExamForm::acReviewAllExecute);
     bind(acReviewIncomplete, &TExamForm::acReviewIncompleteExecute);
     bind(acReviewMarked, &TExamForm::acReviewMarkedExecute);
+    bind(acInstructions, &TExamForm::acInstructionsExecute);
     bind(acCaseStudy, &TExamForm::acCaseStudyExecute);
     bind(acQuestion, &TExamForm::acQuestionExecute);
     bind(acExhibits, &TExamForm::acExhibitsExecute);
@@ -1365,6 +1367,20 @@ void TExamForm::acReviewMarkedExecute()
 {
     if (FCurrentQuestionCollection && NavigationEnabling(NavigationInput()).ReviewMarked)
         StartSnapshotReview(acReviewMarked, true);
+}
+
+void TExamForm::acInstructionsExecute()
+{
+    if (!NavigationEnabling(NavigationInput()).Instructions)
+        return;
+    if (FViewState == vsCaseStudyQuestion) {
+        RunRedrawLocked([this] {
+            LoadInstructions(*FRVDescription, FCurrentQuestionType);
+            SetCaseStudyQuestionViewState(cvsInstruction);
+        });
+        return;
+    }
+    ShowInstructions(this, &FStyleMain, FCurrentQuestionType);
 }
 
 void TExamForm::acCaseStudyExecute()
