@@ -1,6 +1,7 @@
 #include "ExamFormUnit.h"
 
 #include "examwindow/ExamScoring.h"
+#include "examwindow/InstructionsFormUnit.h"
 #include "examwindow/ItemReview.h"
 #include "examwindow/PopupButton.h"
 #include "examwindow/QorButton.h"
@@ -27,6 +28,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
+#include <QPalette>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -604,13 +606,19 @@ void TExamForm::StartTimer()
 void TExamForm::StopTimer()
 {
     TimerLocal->stop();
-    TimerStaticText->setStyleSheet({});
+    TimerStaticText->setPalette(QPalette());
 }
 
 void TExamForm::ShowTimeRemaining(int ASeconds)
 {
     TimerStaticText->setText(Text("TIME_REMAINING_CAPTION") + u' ' + FormatDuration(ASeconds, true));
-    TimerStaticText->setStyleSheet(ASeconds <= 180 ? QStringLiteral("color: red") : QString());
+    // A palette, not a style sheet: a label with a style sheet leaves the
+    // window's font for the application's and no longer fits its text.
+    QPalette colours;
+    if (ASeconds <= 180)
+        colours.setColor(QPalette::WindowText, Qt::red);
+    TimerStaticText->setPalette(colours);
+    TimerStaticText->adjustSize();
 }
 
 bool TExamForm::IsTestletActive() const
@@ -1184,6 +1192,7 @@ void TExamForm::ConnectNavigationActions()
     bind(acReviewAll, &TExamForm::acReviewAllExecute);
     bind(acReviewIncomplete, &TExamForm::acReviewIncompleteExecute);
     bind(acReviewMarked, &TExamForm::acReviewMarkedExecute);
+    bind(acInstructions, &TExamForm::acInstructionsExecute);
     bind(acCaseStudy, &TExamForm::acCaseStudyExecute);
     bind(acQuestion, &TExamForm::acQuestionExecute);
     bind(acExhibits, &TExamForm::acExhibitsExecute);
@@ -1395,6 +1404,20 @@ void TExamForm::acReviewMarkedExecute()
 {
     if (FCurrentQuestionCollection && NavigationEnabling(NavigationInput()).ReviewMarked)
         StartSnapshotReview(acReviewMarked, true);
+}
+
+void TExamForm::acInstructionsExecute()
+{
+    if (!NavigationEnabling(NavigationInput()).Instructions)
+        return;
+    if (FViewState == vsCaseStudyQuestion) {
+        RunRedrawLocked([this] {
+            LoadInstructions(*FRVDescription, FCurrentQuestionType);
+            SetCaseStudyQuestionViewState(cvsInstruction);
+        });
+        return;
+    }
+    ShowInstructions(this, &FStyleMain, FCurrentQuestionType);
 }
 
 void TExamForm::acCaseStudyExecute()

@@ -167,6 +167,7 @@ public:
     void acReviewAllExecute();
     void acReviewIncompleteExecute();
     void acReviewMarkedExecute();
+    void acInstructionsExecute();
     void acCaseStudyExecute();
     void acQuestionExecute();
     void acExhibitsExecute();

@@ -1,7 +1,10 @@
 #include "ScoreChart.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -141,16 +144,41 @@ void TScoreChart::PaintTo(QPainter& painter) const
 
     painter.setPen(kBlack);
     painter.setBackgroundMode(Qt::TransparentMode);
-    const int labelTop = int(h - b + 10);
-    const int labelHeight = AbsoluteFontHeight(painter.font(), painter.device());
-    const auto drawLabel = [&](int left, int right, const QString& text) {
-        painter.drawText(QRect(left, labelTop, right - left, labelHeight), Qt::AlignLeft | Qt::AlignTop, text);
-    };
-    const bool percent = FScoreMode == 0;
-    drawLabel(x0 - 2, x0 + 28, QStringLiteral("0"));
-    drawLabel(x0 + plotWidth / 2 - 9, x0 + plotWidth / 2 + 21, percent ? QStringLiteral("50%") : QStringLiteral("500"));
-    drawLabel(x0 + plotWidth - 15, x0 + plotWidth + 20, percent ? QStringLiteral("100%") : QStringLiteral("1000"));
+    for (const TAxisLabel& label : AxisLabels(painter.device()))
+        painter.drawText(label.Box, Qt::AlignLeft | Qt::AlignTop, label.Text);
     painter.restore();
+}
+
+std::vector<TScoreChart::TAxisLabel> TScoreChart::AxisLabels(const QPaintDevice* device) const
+{
+    const QFontMetrics metrics(font(), device);
+    const int64_t x0 = int64_t(FTextOffset) + 2;
+    const int64_t plotWidth = width() - 15 - x0;
+    const int top = int(std::clamp<int64_t>(int64_t(height()) - FBottomTextHeight + 10, INT_MIN, INT_MAX));
+    const int labelHeight = AbsoluteFontHeight(font(), device);
+    const bool percent = FScoreMode == 0;
+    const struct {
+        QString Text;
+        int64_t Left;
+        int64_t Right;
+    } labels[] = {
+        { QStringLiteral("0"), x0 - 2, x0 + 28 },
+        { percent ? QStringLiteral("50%") : QStringLiteral("500"), x0 + plotWidth / 2 - 9, x0 + plotWidth / 2 + 21 },
+        { percent ? QStringLiteral("100%") : QStringLiteral("1000"), x0 + plotWidth - 15, x0 + plotWidth + 20 },
+    };
+    std::vector<TAxisLabel> out;
+    for (const auto& label : labels) {
+        // The right edge of the report's picture is only 5 pixels past the
+        // end of the axis: the end label would be cut there. A glyph may
+        // reach past its advance.
+        const int extent
+            = std::max(metrics.horizontalAdvance(label.Text), metrics.boundingRect(label.Text).right() + 1);
+        const int64_t overflow = std::max<int64_t>(label.Left + extent - width(), 0);
+        const int left = int(std::clamp<int64_t>(label.Left - overflow, INT_MIN, INT_MAX));
+        const int right = int(std::clamp<int64_t>(label.Right - overflow, INT_MIN, INT_MAX));
+        out.push_back({ label.Text, QRect(left, top, std::max(right - left, 0), labelHeight) });
+    }
+    return out;
 }
 
 void TScoreChart::paintEvent(QPaintEvent*)

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <vector>
 
+class QPaintDevice;
 class QPainter;
 
 // A bar chart of the passing score (upper bar, blue) against the candidate's
@@ -37,6 +41,16 @@ public:
     // font, pixel-exact: the right and bottom edges of a rectangle and the
     // end point of a line are left out, as the report's layout expects.
     void PaintTo(QPainter& painter) const;
+
+    struct TAxisLabel
+    {
+        QString Text;
+        QRect Box;
+    };
+    // The axis labels and the boxes they are drawn in, left- and
+    // top-aligned, in the control's font on the device: a label that would
+    // run past the right edge is moved left to end at it.
+    std::vector<TAxisLabel> AxisLabels(const QPaintDevice* device) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -259,7 +260,10 @@ TEST_F(ExamFinishTest, TimerLabelCountsDownAndTurnsRed)
         NewForm();
         Boxes.Requests.clear();
         Load(Bit(9), row.Minutes);
+        Form->show();
         Tick(*this, row.Ticks);
+        // Lets the label take its new look before it is measured.
+        QApplication::processEvents();
         if (!row.Remaining) {
             ASSERT_EQ(Boxes.Requests.size(), 1u);
             EXPECT_EQ(Boxes.Requests[0].Text, QStringLiteral("Your time has expired. Press OK to end the exam."));
@@ -269,7 +273,12 @@ TEST_F(ExamFinishTest, TimerLabelCountsDownAndTurnsRed)
         EXPECT_TRUE(Boxes.Requests.empty());
         EXPECT_TRUE(Form->TimerLocal->isActive());
         EXPECT_EQ(Form->TimerStaticText->text(), QStringLiteral("Time Remaining: ") + QLatin1String(row.Remaining));
-        EXPECT_EQ(Form->TimerStaticText->styleSheet(), row.Red ? QStringLiteral("color: red") : QString());
+        const QLabel& label = *Form->TimerStaticText;
+        EXPECT_EQ(label.palette().color(QPalette::WindowText),
+            row.Red ? QColor(Qt::red) : Form->palette().color(QPalette::WindowText));
+        EXPECT_EQ(label.font(), Form->font());
+        EXPECT_LE(QFontMetrics(label.font()).horizontalAdvance(label.text()), label.contentsRect().width());
+        EXPECT_LE(label.geometry().right(), label.parentWidget()->width());
     }
 }
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,7 +52,8 @@ void ExpectPixels(const QImage& image, const std::vector<Pixel>& pixels, const c
 }
 
 // The label band (y 77 on) drawn as the chart should: the three labels in
-// their boxes, 13 pixels high from y 80, on white.
+// their boxes, 13 pixels high from y 80, on white; the end label from x 453
+// unless it would run past the right edge, then ending there.
 QImage ExpectedLabelBand(const QString& middle, const QString& end)
 {
     QImage image(483, 100, QImage::Format_RGB32);
@@ -59,9 +63,12 @@ QImage ExpectedLabelBand(const QString& middle, const QString& end)
     QPainter painter(&image);
     painter.setFont(QFont(QStringLiteral("Arial"), 10));
     painter.setPen(Qt::black);
+    const QFontMetrics metrics(painter.font(), &image);
+    const int endLeft
+        = std::min(453, 483 - std::max(metrics.horizontalAdvance(end), metrics.boundingRect(end).right() + 1));
     painter.drawText(QRect(0, 80, 30, 13), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("0"));
     painter.drawText(QRect(226, 80, 30, 13), Qt::AlignLeft | Qt::AlignTop, middle);
-    painter.drawText(QRect(453, 80, 35, 13), Qt::AlignLeft | Qt::AlignTop, end);
+    painter.drawText(QRect(endLeft, 80, 35, 13), Qt::AlignLeft | Qt::AlignTop, end);
     painter.end();
     return image.copy(0, 77, 483, 23);
 }
@@ -143,7 +150,7 @@ TEST(ScoreChart, LabelsTheAxisInPercentOrOnTheScale)
         EXPECT_EQ(band, ExpectedLabelBand(QLatin1String(row.middle), QLatin1String(row.end))) << row.name;
         // Ink between the boxes would be a label out of place.
         for (int y = 0; y < band.height(); ++y)
-            for (int x : { 31, 100, 225, 257, 400, 452 })
+            for (int x : { 31, 100, 225, 257, 400, 445 })
                 ASSERT_EQ(band.pixel(x, y), kWhite) << row.name << " at (" << x << ", " << y + 77 << ")";
     }
     // The labels start at y 80.
@@ -155,6 +162,29 @@ TEST(ScoreChart, LabelsTheAxisInPercentOrOnTheScale)
             (y < 80 ? inkAbove80 : inkFrom80) |= image.pixel(x, y) != kWhite && x != 2;
     EXPECT_FALSE(inkAbove80);
     EXPECT_TRUE(inkFrom80);
+}
+
+TEST(ScoreChart, AxisLabelsShowWhole)
+{
+    TScoreChart chart;
+    chart.setFont(QFont(QStringLiteral("Arial"), 10));
+    chart.resize(483, 100);
+    chart.SetTextOffset(0);
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(3780);
+    device.setDotsPerMeterY(3780);
+    const QFontMetrics metrics(chart.font(), &device);
+    for (int scoreMode : { 0, 1 }) {
+        chart.SetScoreMode(scoreMode);
+        for (const TScoreChart::TAxisLabel& label : chart.AxisLabels(&device)) {
+            // Where the glyphs fall when drawn left- and top-aligned in the box.
+            const QRect ink = metrics.tightBoundingRect(label.Text)
+                                  .translated(label.Box.left(), label.Box.top() + metrics.ascent());
+            EXPECT_TRUE(label.Box.contains(ink)) << label.Text.toStdString();
+            EXPECT_TRUE(chart.rect().contains(ink)) << label.Text.toStdString();
+            EXPECT_GE(label.Box.width(), metrics.horizontalAdvance(label.Text)) << label.Text.toStdString();
+        }
+    }
 }
 
 TEST(ScoreChart, RepaintsOnlyWhenAValueChanges)
