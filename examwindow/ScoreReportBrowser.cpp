@@ -38,6 +38,21 @@ namespace {
 
 TScoreReportBrowserMaker gScoreReportBrowserMaker;
 
+// The report runs no scripts; should a page ever run one all the same, its
+// WebRTC must still send nothing over UDP, which only the web engine's
+// command line can hold for every page. No switch keeps WebRTC off TCP. The
+// engine reads its command line once, when the first profile starts it.
+QWebEngineProfile* NewReportProfile(QObject* parent)
+{
+    [[maybe_unused]] static const bool flagged = [] {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --force-webrtc-ip-handling-policy=disable_non_proxied_udp");
+        return true;
+    }();
+    // Without a storage name the profile is off the record.
+    return new QWebEngineProfile(parent);
+}
+
 // Keeps navigation inside the folder and opens no other windows.
 class TReportPage : public QWebEnginePage
 {
@@ -62,8 +77,7 @@ private:
 
 TScoreReportBrowser::TScoreReportBrowser(QWidget* parent)
     : QWebEngineView(parent)
-    // Without a storage name the profile is off the record.
-    , FProfile(new QWebEngineProfile(this))
+    , FProfile(NewReportProfile(this))
     , FInterceptor(new TReportUrlRequestInterceptor(this))
 {
     FProfile->setUrlRequestInterceptor(FInterceptor);
@@ -74,6 +88,7 @@ TScoreReportBrowser::TScoreReportBrowser(QWidget* parent)
     // The template's own style sheets and pictures are file URLs too.
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     setPage(new TReportPage(FProfile, *FInterceptor, this));
 }

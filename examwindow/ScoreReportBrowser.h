@@ -14,10 +14,10 @@ class TReportUrlRequestInterceptor;
 bool IsUrlInsideFolder(const QUrl& url, const QString& folder);
 
 // The web view that shows a processed report template. It runs on a private
-// profile that keeps nothing on disk, and loads only local files of the one
-// folder it was given: other files, remote addresses and navigation out of
-// the folder get nothing, so that a template can neither read the
-// candidate's files nor reach the network.
+// profile that keeps nothing on disk and runs no scripts, and loads only
+// local files of the one folder it was given: other files, remote addresses
+// and navigation out of the folder get nothing, so that a template can
+// neither read the candidate's files nor reach the network.
 class TScoreReportBrowser : public QWebEngineView
 {
     Q_OBJECT

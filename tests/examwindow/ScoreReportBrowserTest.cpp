@@ -15,8 +15,11 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
 
 #include <memory>
 #include <optional>
@@ -94,20 +97,32 @@ protected:
                                                                                   : QStringLiteral("<no answer>");
     }
 
+    // The page's own scripts are off; the test's run in a world of their own
+    // that shares the page's document.
     QString Evaluate(const QString& script)
     {
         auto result = std::make_shared<std::optional<QString>>();
-        Page()->runJavaScript(script, [result](const QVariant& value) { *result = value.toString(); });
+        Page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+            [result](const QVariant& value) { *result = value.toString(); });
         return QTest::qWaitFor([&] { return result->has_value(); }, kLoadTimeoutMs) ? **result
                                                                                     : QStringLiteral("<no answer>");
     }
 
-    // Waits until the script's value is expected; the value last seen.
-    QString WaitFor(const QString& script, const QString& expected)
+    // Waits while the script's value is passing; the value last seen.
+    QString WaitWhile(const QString& script, const QString& passing)
     {
         QString value;
-        static_cast<void>(QTest::qWaitFor([&] { return (value = Evaluate(script)) == expected; }, kLoadTimeoutMs));
+        static_cast<void>(QTest::qWaitFor([&] { return (value = Evaluate(script)) != passing; }, kLoadTimeoutMs));
         return value;
+    }
+
+    // "loaded" or "failed", once the picture of that id has settled.
+    QString ImageState(const QString& id)
+    {
+        return WaitWhile(QStringLiteral("(i => !i.complete ? 'pending' : i.naturalWidth ? 'loaded' : 'failed')"
+                                        "(document.getElementById('%1'))")
+                             .arg(id),
+            QStringLiteral("pending"));
     }
 
     // The test main turns the web engine's sandbox off when it runs as root,
@@ -123,9 +138,7 @@ protected:
 const QByteArray kFilledPage = "<html><head><link rel=\"stylesheet\" href=\"css/style.css\"></head><body>\n"
                                "<h1><%EXAM_NAME%></h1>\n"
                                "<p><%CANDIDATE_NAME%> scored <%YOU_SCORE%> of <%PASSING_SCORE%></p>\n"
-                               "<img id=\"inside\" src=\"pic.png\" onload=\"this.alt='loaded'\" "
-                               "onerror=\"this.alt='failed'\">\n"
-                               "<script>document.title = 'script ran';</script>\n"
+                               "<img id=\"inside\" src=\"pic.png\">\n"
                                "</body></html>\n";
 
 TFolderRecordBuilder FilledTemplate()
@@ -139,7 +152,7 @@ TFolderRecordBuilder FilledTemplate()
 
 } // namespace
 
-TEST_F(ScoreReportTemplate, ShowsTheFilledIndexWithItsStylesPicturesAndScript)
+TEST_F(ScoreReportTemplate, ShowsTheFilledIndexWithItsStylesAndPictures)
 {
     LoadTemplate(FilledTemplate());
     ASSERT_TRUE(CreateAndLoad());
@@ -149,11 +162,9 @@ TEST_F(ScoreReportTemplate, ShowsTheFilledIndexWithItsStylesPicturesAndScript)
     const QString text = PlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("Networking 101"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Ann Lee scored 62.5% of 70%"))) << text.toStdString();
-    EXPECT_EQ(Evaluate(QStringLiteral("document.title")), QStringLiteral("script ran"));
     EXPECT_EQ(Evaluate(QStringLiteral("getComputedStyle(document.querySelector('p')).color")),
               QStringLiteral("rgb(1, 2, 3)"));
-    EXPECT_EQ(WaitFor(QStringLiteral("document.getElementById('inside').alt"), QStringLiteral("loaded")),
-              QStringLiteral("loaded"));
+    EXPECT_EQ(ImageState(QStringLiteral("inside")), QStringLiteral("loaded"));
 }
 
 TEST_F(ScoreReportTemplate, GivesAPageNothingOutsideItsFolder)
@@ -168,18 +179,68 @@ TEST_F(ScoreReportTemplate, GivesAPageNothingOutsideItsFolder)
     const QByteArray page = "<html><body>\n"
                             "<img id=\"outside\" src=\""
         + QUrl::fromLocalFile(outside).toEncoded()
-        + "\" onload=\"this.alt='loaded'\" onerror=\"this.alt='failed'\">\n"
+        + "\">\n"
           "<img id=\"remote\" src=\"http://127.0.0.1:"
         + QByteArray::number(server.serverPort())
-        + "/x.png\" onload=\"this.alt='loaded'\" onerror=\"this.alt='failed'\">\n"
+        + "/x.png\">\n"
           "</body></html>\n";
     LoadTemplate(TFolderRecordBuilder(QStringLiteral("rep")).File(QStringLiteral("index.htm"), page));
     ASSERT_TRUE(CreateAndLoad());
-    EXPECT_EQ(WaitFor(QStringLiteral("document.getElementById('outside').alt"), QStringLiteral("failed")),
-              QStringLiteral("failed"));
-    EXPECT_EQ(WaitFor(QStringLiteral("document.getElementById('remote').alt"), QStringLiteral("failed")),
-              QStringLiteral("failed"));
+    EXPECT_EQ(ImageState(QStringLiteral("outside")), QStringLiteral("failed"));
+    EXPECT_EQ(ImageState(QStringLiteral("remote")), QStringLiteral("failed"));
     EXPECT_FALSE(server.hasPendingConnections());
+}
+
+// A report whose script offers the candidate's name and score to a relay
+// server on port; the title tells how far the script came.
+TFolderRecordBuilder RelayTemplate(quint16 port)
+{
+    const QByteArray relay = "127.0.0.1:" + QByteArray::number(port);
+    const QByteArray page = "<html><head><title>Report</title></head><body>\n"
+                            "<p><%CANDIDATE_NAME%> scored <%YOU_SCORE%></p>\n"
+                            "<script>\n"
+                            "document.title = 'script ran';\n"
+                            "const text = document.body.innerText;\n"
+                            "const connection = new RTCPeerConnection({ iceServers: [{ urls: 'stun:"
+        + relay + "' }, { urls: 'turn:" + relay
+        + "?transport=udp', username: text, credential: text }] });\n"
+          "connection.onicegatheringstatechange = () => {\n"
+          "  if (connection.iceGatheringState === 'complete') document.title = 'gathered';\n"
+          "};\n"
+          "connection.createDataChannel(text);\n"
+          "connection.createOffer().then(offer => connection.setLocalDescription(offer));\n"
+          "</script></body></html>\n";
+    return TFolderRecordBuilder(QStringLiteral("rep")).File(QStringLiteral("index.htm"), page);
+}
+
+TEST_F(ScoreReportTemplate, RunsNoScriptOfTheTemplate)
+{
+    QUdpSocket relay;
+    ASSERT_TRUE(relay.bind(QHostAddress::LocalHost));
+    LoadTemplate(RelayTemplate(relay.localPort()));
+    ASSERT_TRUE(CreateAndLoad());
+    const QString text = PlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Ann Lee scored 62.5%"))) << text.toStdString();
+    EXPECT_EQ(Evaluate(QStringLiteral("document.title")), QStringLiteral("Report"));
+    EXPECT_FALSE(relay.hasPendingDatagrams());
+}
+
+TEST_F(ScoreReportTemplate, KeepsWebRtcOffUdpShouldAScriptRun)
+{
+    // A page's own settings override those of its profile.
+    const TScoreReportBrowserMakerScope scriptsOn([](QWidget* parent) {
+        auto* browser = new TScoreReportBrowser(parent);
+        browser->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+        return browser;
+    });
+    QUdpSocket relay;
+    ASSERT_TRUE(relay.bind(QHostAddress::LocalHost));
+    LoadTemplate(RelayTemplate(relay.localPort()));
+    ASSERT_TRUE(CreateAndLoad());
+    EXPECT_TRUE(PlainText().contains(QStringLiteral("Ann Lee scored 62.5%")));
+    // Without UDP the gathering has nothing to wait for.
+    EXPECT_EQ(WaitWhile(QStringLiteral("document.title"), QStringLiteral("script ran")), QStringLiteral("gathered"));
+    EXPECT_FALSE(relay.hasPendingDatagrams());
 }
 
 TEST(CreateScoreReportBrowser, MakesNoneForRoot)
@@ -215,8 +276,7 @@ TEST_F(ScoreReportTemplate, Screenshot)
                             "<%IF_PASS%><p class=\"pass\">Passed</p><%END_IF_PASS%>\n"
                             "<ul><%SECTIONS_START%><li><%SECTION_NAME%>: <%SECTION_ITEMS%> items, "
                             "<%SECTION_NAME_PERCENT_CORRECT%></li><%SECTIONS_END%></ul>\n"
-                            "<img src=\"pic.png\"><p id=\"script\"></p>\n"
-                            "<script>document.getElementById('script').textContent = 'Script ran.';</script>\n"
+                            "<img src=\"pic.png\">\n"
                             "</body></html>\n";
     LoadTemplate(TFolderRecordBuilder(QStringLiteral("rep"))
                      .File(QStringLiteral("index.htm"), page)
@@ -230,8 +290,6 @@ TEST_F(ScoreReportTemplate, Screenshot)
     FFrame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&FFrame));
     ASSERT_TRUE(CreateAndLoad());
-    ASSERT_EQ(WaitFor(QStringLiteral("document.getElementById('script').textContent"), QStringLiteral("Script ran.")),
-              QStringLiteral("Script ran."));
     // The page is drawn by the web engine's compositor after it loads.
     QImage shot;
     const bool drawn = QTest::qWaitFor(
