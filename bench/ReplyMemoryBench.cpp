@@ -29,8 +29,10 @@
 #include <malloc.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <functional>
 
 namespace {
 
