@@ -208,9 +208,15 @@ void TQorNetworkInteraction::WholePacketReceived(const TPacketHeader& APacketHea
 
 bool TQorNetworkInteraction::AcceptReply(const TPacketHeader& APacketHeader, TStream& AStreamBuffer)
 {
-    FResultStream->SetSize(0);
-    FResultStream->SetPosition(0);
-    FResultStream->CopyFrom(AStreamBuffer, 0);
+    // The socket frees the body after this event, so a body held in memory
+    // is taken over rather than copied: a large reply is held once.
+    if (auto* body = dynamic_cast<TMemoryStream*>(&AStreamBuffer)) {
+        body->SetPosition(0);
+        body->MoveRestTo(*FResultStream);
+    } else {
+        FResultStream->Clear();
+        FResultStream->CopyFrom(AStreamBuffer, 0);
+    }
     FResultStream->SetPosition(0);
     return IsReplyForRequest(FNextPacketType, APacketHeader.PacketType);
 }
@@ -242,7 +248,7 @@ bool TQorNetworkInteraction::RefreshExamList(bool ACheckingExamList)
         return false;
     TExamListReply reply;
     if (!ReadReply([&] {
-            ReadExamListReply(*FResultStream, reply);
+            ReadExamListReply(std::move(*FResultStream), reply);
             if (FCustomLogoReader)
                 ReadReplyData([&] { FCustomLogoReader(reply.CustomLogoBlock); });
         }))

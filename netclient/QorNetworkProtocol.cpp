@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr qint64 kSocketReadBufferSize = 1024 * 1024;
+
 void PutUInt16(uint8_t* bytes, uint16_t value)
 {
     bytes[0] = uint8_t(value);
@@ -303,7 +305,11 @@ TReceiveOutcome TPacketAssembler::Feed(const uint8_t* data, int64_t count)
                 FStreamSocketBuffer->SetSize(0);
                 FStreamSocketBuffer->SetPosition(0);
             } else {
-                FStreamSocketBuffer = std::make_unique<TMemoryStream>();
+                // Within the limit checked above: the body is held once, never
+                // copied into a larger block as it grows.
+                auto body = std::make_unique<TMemoryStream>();
+                body->Reserve(header.DataSize);
+                FStreamSocketBuffer = std::move(body);
             }
             FState = TState::asBody;
             break;
@@ -410,6 +416,9 @@ TQorClientSocket::TQorClientSocket(const QString& AServerName)
     , FAlive(std::make_shared<bool>(true))
 {
     FReplyTimer->setSingleShot(true);
+    // Bytes wait in the system's socket until the reply under way has taken
+    // the ones before them, so a large reply is not held a second time here.
+    FClientSocket->setReadBufferSize(kSocketReadBufferSize);
     QObject::connect(FReplyTimer.get(), &QTimer::timeout, FReplyTimer.get(), [this] { ReplyTimedOut(); });
     QTcpSocket* socket = FClientSocket.get();
     QObject::connect(socket, &QTcpSocket::connected, socket, [this] { SocketConnected(); });

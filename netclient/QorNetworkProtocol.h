@@ -213,7 +213,8 @@ class TQorClientSocket;
 using TSocketNotifyEvent = std::function<void(TQorClientSocket* ASender)>;
 using TSocketErrorEvent
     = std::function<void(TQorClientSocket* ASender, QAbstractSocket::SocketError AError, const QString& AMessage)>;
-// The body stream is the socket's; a handler copies what it needs.
+// The body stream is the socket's and is freed after the event; a handler
+// copies what it needs, or takes the bytes of a memory stream.
 using TQorOnWholePacketReceivedEvent
     = std::function<void(TQorClientSocket* ASender, const TPacketHeader& APacketHeader, TStream& AStreamBuffer)>;
 using TQorOnGetBuffer

@@ -56,7 +56,10 @@ TNewCandidate ReadNewCandidate(TStream& ASourceStream)
     return candidate;
 }
 
-void ReadExamListReply(TStream& ASourceStream, TExamListReply& AReply)
+namespace {
+
+// Everything before the logo block, which is left at the position.
+void ReadExamListReplyLists(TStream& ASourceStream, TExamListReply& AReply)
 {
     ASourceStream.SetPosition(0);
     AReply.Exams = TClientExamList::ReadExamListData(ASourceStream);
@@ -70,9 +73,24 @@ void ReadExamListReply(TStream& ASourceStream, TExamListReply& AReply)
     AReply.Teachers.LoadFromStream(ASourceStream, true);
     if (ASourceStream.Remaining() < 1)
         RaiseIncorrectFileFormat();
+}
+
+} // namespace
+
+void ReadExamListReply(TStream& ASourceStream, TExamListReply& AReply)
+{
+    ReadExamListReplyLists(ASourceStream, AReply);
+    const int64_t logoSize = ASourceStream.Remaining();
     AReply.CustomLogoBlock.Clear();
-    AReply.CustomLogoBlock.CopyFrom(ASourceStream, ASourceStream.Remaining());
+    AReply.CustomLogoBlock.Reserve(logoSize);
+    AReply.CustomLogoBlock.CopyFrom(ASourceStream, logoSize);
     AReply.CustomLogoBlock.SetPosition(0);
+}
+
+void ReadExamListReply(TMemoryStream&& ASourceStream, TExamListReply& AReply)
+{
+    ReadExamListReplyLists(ASourceStream, AReply);
+    ASourceStream.MoveRestTo(AReply.CustomLogoBlock);
 }
 
 void WriteExamListReply(const TExamListReply& AReply, TStream& ADestStream)

@@ -74,6 +74,10 @@ struct TExamListReply
 // flag, every teacher, then the logo block. An empty logo block is a format
 // error: the block holds at least its flag.
 void ReadExamListReply(TStream& ASourceStream, TExamListReply& AReply);
+// The same, the logo block taking over the bytes of the source instead of a
+// copy of them; the source is left empty once the whole reply has been read,
+// and as it was when it cannot be.
+void ReadExamListReply(TMemoryStream&& ASourceStream, TExamListReply& AReply);
 // The bytes ReadExamListReply reads back to the same reply.
 void WriteExamListReply(const TExamListReply& AReply, TStream& ADestStream);
 

@@ -106,6 +106,24 @@ void TMemoryStream::Clear()
     FPosition = 0;
 }
 
+void TMemoryStream::Reserve(int64_t size)
+{
+    if (size < 0)
+        throw ERangeError();
+    FData.reserve(static_cast<size_t>(size));
+}
+
+void TMemoryStream::MoveRestTo(TMemoryStream& target)
+{
+    FData.erase(FData.begin(), FData.begin() + static_cast<std::ptrdiff_t>(std::min(FPosition, Size())));
+    FPosition = 0;
+    if (&target == this)
+        return;
+    target.FData.swap(FData);
+    target.FPosition = 0;
+    Clear();
+}
+
 QByteArray TMemoryStream::Bytes() const
 {
     return QByteArray(reinterpret_cast<const char*>(FData.data()), static_cast<qsizetype>(FData.size()));

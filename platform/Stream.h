@@ -63,6 +63,13 @@ public:
     uint8_t* MemoryForWrite(int64_t count) override;
 
     void Clear();
+    // Room for size bytes in all, so that writes up to it never move the
+    // bytes already held; the size stays as it is.
+    void Reserve(int64_t size);
+    // Hands the bytes from the position on to target, in place of what it
+    // held, at position 0, without a second copy of them; this stream is
+    // left empty.
+    void MoveRestTo(TMemoryStream& target);
     uint8_t* Memory() { return FData.data(); }
     const uint8_t* Memory() const { return FData.data(); }
     QByteArray Bytes() const;

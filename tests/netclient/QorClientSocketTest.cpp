@@ -160,6 +160,45 @@ INSTANTIATE_TEST_SUITE_P(Faults, ServerFaults, testing::Values(
     FaultCase { "TrailingBytes", TServerFault::sfTrailingBytes, TReceiveFailure::rfNone, 2, true }),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
+TEST_F(ClientSocket, AReplyOfManyReadBuffersIsJudgedWhole)
+{
+    // Several times what the socket buffers before the reply takes it.
+    server.SetLogo({ true, QStringLiteral("Orchard Valley"), QString(), QStringLiteral("TOrchardPicture"),
+        QByteArray(3 * 1024 * 1024 + 7, '\x6B') });
+    const struct
+    {
+        const char* name;
+        TServerFault fault;
+        TReceiveFailure failure;
+    } rows[] = {
+        { "Sound", TServerFault::sfNone, TReceiveFailure::rfNone },
+        // The server closes as soon as it has written: every byte before the close still counts.
+        { "TruncatedBody", TServerFault::sfTruncatedBody, TReceiveFailure::rfConnectionClosed },
+        { "WrongDataHash", TServerFault::sfWrongDataHash, TReceiveFailure::rfWrongDataHash },
+    };
+    for (const auto& row : rows) {
+        log = ExchangeLog();
+        server.SetFault(row.fault);
+        Run(TestServerRequest::RefreshExamList);
+        if (row.failure == TReceiveFailure::rfNone) {
+            EXPECT_TRUE(log.failures.empty()) << row.name;
+            ASSERT_EQ(log.bodies.size(), 1u) << row.name;
+            EXPECT_TRUE(log.bodies[0] == server.ExamListReplyBody()) << row.name;
+        } else {
+            EXPECT_TRUE(log.headers.empty()) << row.name;
+            ASSERT_EQ(log.failures.size(), 1u) << row.name;
+            EXPECT_EQ(log.failures[0], row.failure) << row.name;
+            if (row.fault == TServerFault::sfTruncatedBody) {
+                EXPECT_EQ(log.reasons[0],
+                    QStringLiteral("the connection closed after %1 of %2 body bytes")
+                        .arg(server.ExamListReplyBody().size())
+                        .arg(server.ExamListReplyBody().size() + 16))
+                    << row.name;
+            }
+        }
+    }
+}
+
 // A server that answers only as the test says: it reads each request whole
 // and hands the test the connection it came on.
 class ScriptedServer

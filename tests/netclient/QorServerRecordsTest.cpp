@@ -134,6 +134,33 @@ TEST(ExamListReply, ReadsWholeAndWritesTheSameBytes)
     EXPECT_EQ(written.Bytes(), body);
 }
 
+TEST(ExamListReply, ReadFromAMovedStreamTheLogoBlockTakesItsBytes)
+{
+    TClientStoreFixture store;
+    TTestServer server;
+    FillDemoData(server);
+    server.SetLogo({ true, QStringLiteral("C"), QString(), QStringLiteral("TGIFImage"), QByteArrayLiteral("GIF") });
+    const QByteArray body = server.ExamListReplyBody();
+    TMemoryStream copied(body);
+    TExamListReply expected;
+    ReadExamListReply(copied, expected);
+
+    TMemoryStream moved(body);
+    TExamListReply reply;
+    ReadExamListReply(std::move(moved), reply);
+    EXPECT_EQ(moved.Size(), 0);
+    EXPECT_EQ(reply.CustomLogoBlock.Bytes(), expected.CustomLogoBlock.Bytes());
+    EXPECT_EQ(reply.CustomLogoBlock.Position(), 0);
+    EXPECT_EQ(reply.Candidates.Count(), expected.Candidates.Count());
+    EXPECT_EQ(reply.Teachers.Count(), expected.Teachers.Count());
+
+    const QByteArray withoutLogo = TTestServer().ExamListReplyBody().chopped(1);
+    TMemoryStream cut(withoutLogo);
+    TExamListReply none;
+    EXPECT_THROW(ReadExamListReply(std::move(cut), none), EQorIncorrectFileFormat);
+    EXPECT_EQ(cut.Bytes(), withoutLogo);
+}
+
 TEST(ExamListReply, WithoutItsLogoFlagIsAFormatError)
 {
     TClientStoreFixture store;

@@ -44,6 +44,51 @@ TEST(MemoryStream, SetSizeKeepsPositionInside)
     EXPECT_THROW(stream.SetSize(-1), ERangeError);
 }
 
+TEST(MemoryStream, ReservedRoomKeepsTheBytesInPlaceAsWritesFillIt)
+{
+    TMemoryStream stream(HexBytes("01 02"));
+    stream.SetPosition(2);
+    stream.Reserve(4096);
+    EXPECT_EQ(stream.Bytes(), HexBytes("01 02"));
+    const uint8_t* memory = stream.Memory();
+    const QByteArray rest(4094, '\x5A');
+    stream.WriteBuffer(rest.constData(), rest.size());
+    EXPECT_EQ(stream.Memory(), memory);
+    EXPECT_EQ(stream.Size(), 4096);
+    EXPECT_THROW(stream.Reserve(-1), ERangeError);
+}
+
+TEST(MemoryStream, MoveRestToHandsOverTheBytesFromThePosition)
+{
+    const struct
+    {
+        const char* name;
+        int64_t position;
+        const char* moved;
+    } rows[] = {
+        { "from the start", 0, "01 02 03 04" },
+        { "from inside", 3, "04" },
+        { "from beyond the end", 6, "" },
+    };
+    for (const auto& row : rows) {
+        TMemoryStream source(HexBytes("01 02 03 04"));
+        source.SetPosition(row.position);
+        TMemoryStream target(HexBytes("AA BB"));
+        target.SetPosition(1);
+        source.MoveRestTo(target);
+        EXPECT_EQ(target.Bytes(), HexBytes(row.moved)) << row.name;
+        EXPECT_EQ(target.Position(), 0) << row.name;
+        EXPECT_EQ(source.Size(), 0) << row.name;
+        EXPECT_EQ(source.Position(), 0) << row.name;
+
+        TMemoryStream self(HexBytes("01 02 03 04"));
+        self.SetPosition(row.position);
+        self.MoveRestTo(self);
+        EXPECT_EQ(self.Bytes(), HexBytes(row.moved)) << row.name << " into itself";
+        EXPECT_EQ(self.Position(), 0) << row.name << " into itself";
+    }
+}
+
 TEST(FileStream, WritesReadsAndReportsMissingFiles)
 {
     QTemporaryDir dir;
