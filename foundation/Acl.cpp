@@ -8,7 +8,17 @@
 
 namespace {
 
-constexpr mode_t kEveryoneReadWrite = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+constexpr mode_t kOwnerWritesEveryoneReads = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+constexpr mode_t kOwnerFileOnly = S_IRUSR | S_IWUSR;
+constexpr mode_t kOwnerFolderOnly = S_IRWXU;
+
+// Sets the permission bits exactly, whatever the umask made of them.
+int SetMode(const QByteArray& path, const struct stat& status, mode_t mode)
+{
+    if ((status.st_mode & 07777) == mode)
+        return 0;
+    return chmod(path.constData(), mode) == 0 ? 0 : errno;
+}
 
 } // namespace
 
@@ -18,11 +28,7 @@ int SetEveryoneFullAccess(const QString& fileName)
     struct stat status {};
     if (stat(path.constData(), &status) != 0)
         return errno == ENOENT ? 0 : errno;
-    if ((status.st_mode & kEveryoneReadWrite) == kEveryoneReadWrite)
-        return 0;
-    if (chmod(path.constData(), (status.st_mode & 07777) | kEveryoneReadWrite) != 0)
-        return errno;
-    return 0;
+    return SetMode(path, status, kOwnerWritesEveryoneReads);
 }
 
 bool GrantEveryoneAccess(const QString& fileName)
@@ -32,4 +38,13 @@ bool GrantEveryoneAccess(const QString& fileName)
     } catch (...) {
         return false;
     }
+}
+
+int RestrictToOwner(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (stat(name.constData(), &status) != 0)
+        return errno;
+    return SetMode(name, status, S_ISDIR(status.st_mode) ? kOwnerFolderOnly : kOwnerFileOnly);
 }

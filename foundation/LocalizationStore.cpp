@@ -19,6 +19,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -164,10 +165,23 @@ void TLocalizationStore::LoadCustomLanguages()
 {
     if (!FSQLiteDatabaseLink)
         return;
+    // A shared database that cannot be read costs the custom languages, not
+    // the start: the program goes on with the built-in ones.
+    try {
+        std::vector<std::unique_ptr<TLanguage>> loaded = ReadCustomLanguages();
+        std::move(loaded.begin(), loaded.end(), std::back_inserter(FLanguage));
+    } catch (const ESQLiteException& error) {
+        FCustomLanguagesError = error.Message();
+    }
+}
+
+std::vector<std::unique_ptr<TLanguage>> TLocalizationStore::ReadCustomLanguages()
+{
+    std::vector<std::unique_ptr<TLanguage>> loaded;
     if (!FSQLiteDatabaseLink->TableExists(kTableName)) {
         FSQLiteDatabaseLink->ExecSQL(
             QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB)").arg(kTableName));
-        return;
+        return loaded;
     }
     TSQLiteStatement select = FSQLiteDatabaseLink->Prepare(QStringLiteral("SELECT id, data FROM %1").arg(kTableName));
     while (select.Step()) {
@@ -186,8 +200,9 @@ void TLocalizationStore::LoadCustomLanguages()
             }
             language->FillStringHashTable(map, EnglishLanguage());
         }
-        FLanguage.push_back(std::move(language));
+        loaded.push_back(std::move(language));
     }
+    return loaded;
 }
 
 std::optional<int32_t> TLocalizationStore::ReadLegacyLanguage()

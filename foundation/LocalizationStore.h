@@ -93,7 +93,8 @@ public:
     TLocalizationStore& operator=(const TLocalizationStore&) = delete;
 
     // Builds a store of class T and loads its languages and the choice;
-    // raises what loading the built-in tables or the database raises.
+    // raises what loading the built-in tables raises. A database it cannot
+    // read leaves it with the built-in languages (CustomLanguagesError).
     template <typename T>
     static std::unique_ptr<T> Create(TSQLiteDatabase* database, TRegistryStore registry = TRegistryStore(),
                                      TSystemLanguageSource systemLanguage = {})
@@ -137,6 +138,11 @@ public:
 
     void SaveLanguageChoice();
 
+    // Why the custom languages could not be read from the database; empty
+    // when they were. The store then holds the built-in languages alone and
+    // keeps the database, so that an import reports the database's own error.
+    const QString& CustomLanguagesError() const { return FCustomLanguagesError; }
+
 protected:
     TLocalizationStore(TSQLiteDatabase* database, TRegistryStore registry, TSystemLanguageSource systemLanguage);
 
@@ -144,6 +150,7 @@ private:
     void Load();
     void LoadStandardLanguages();
     void LoadCustomLanguages();
+    std::vector<std::unique_ptr<TLanguage>> ReadCustomLanguages();
     void LoadLanguageChoice();
     std::optional<int32_t> ReadLegacyLanguage();
     const TLanguage* EnglishLanguage() const;
@@ -157,4 +164,5 @@ private:
     TSQLiteDatabase* FSQLiteDatabaseLink;
     TRegistryStore FRegistry;
     TSystemLanguageSource FSystemLanguage;
+    QString FCustomLanguagesError;
 };

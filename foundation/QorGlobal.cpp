@@ -18,17 +18,23 @@ void InitQorGlobal()
     const TCommonAppDataFolder common = LocateCommonAppDataFolder();
     CommonAppDataFolder = AddTrailingBackslash(common.Path);
     ProductDataFolder = CommonAppDataFolder + kProductFolderName;
-    // A new account has no data folder in its home yet: that one comes with its parents.
-    if (common.MachineWide)
+    // A new account has no data folder in its home yet: that one comes with
+    // its parents, and is closed to others before anything goes in.
+    if (common.MachineWide) {
         CreateDirIfMissing(ProductDataFolder);
-    else
+    } else {
         QDir().mkpath(ProductDataFolder);
+        RestrictToOwner(ProductDataFolder);
+    }
     ProductDataFolder = AddTrailingBackslash(ProductDataFolder);
     SharedDatabaseFileName = ProductDataFolder + kSharedDatabaseName;
     SharedDatabase = std::make_unique<TSQLiteDatabase>(SharedDatabaseFileName);
-    // Other users may read and write the machine's copy; one in a home stays private.
+    // Other users read the machine's copy and only its owner writes it; one
+    // in a home stays private.
     if (common.MachineWide)
         GrantEveryoneAccess(SharedDatabaseFileName);
+    else
+        RestrictToOwner(SharedDatabaseFileName);
     Randomize();
 }
 

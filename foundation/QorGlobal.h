@@ -23,7 +23,8 @@ inline const QString kProductFolderName = QStringLiteral("Qor Testing System");
 inline const QString kSharedDatabaseName = QStringLiteral("qorserver.db");
 
 // Creates the product folder, opens the shared database (raises
-// ESQLiteException when it cannot), grants all users access to it when it
-// lies in the machine's folder and seeds the random generator.
+// ESQLiteException when it cannot), lets all users read it when it lies in
+// the machine's folder (0644), else keeps the folder (0700) and the
+// database (0600) to the user, and seeds the random generator.
 void InitQorGlobal();
 void FinalizeQorGlobal();

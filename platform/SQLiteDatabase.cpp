@@ -25,7 +25,18 @@ TSQLiteDatabase::~TSQLiteDatabase()
 
 void TSQLiteDatabase::RaiseError(const QString& context) const
 {
-    throw ESQLiteException(QStringLiteral("%1: %2").arg(context, QString::fromUtf8(sqlite3_errmsg(FDB))));
+    const QString message = QString::fromUtf8(sqlite3_errmsg(FDB));
+    // Faults of the file rather than of the statement name the file, which
+    // is what the user can look at or ask its owner about.
+    switch (sqlite3_extended_errcode(FDB) & 0xFF) {
+    case SQLITE_READONLY:
+        throw ESQLiteException(QStringLiteral("Failed to write database \"%1\" : %2").arg(FFileName, message));
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        throw ESQLiteException(QStringLiteral("Failed to read database \"%1\" : %2").arg(FFileName, message));
+    default:
+        throw ESQLiteException(QStringLiteral("%1: %2").arg(context, message));
+    }
 }
 
 void TSQLiteDatabase::ExecSQL(const QString& sql)

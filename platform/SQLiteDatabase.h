@@ -19,7 +19,9 @@ public:
 class TSQLiteStatement;
 
 // One open SQLite database file; every failure raises ESQLiteException
-// with SQLite's own message.
+// with SQLite's own message. A file that may not be written (SQLite opens
+// it read-only for a user without write access) or that is no database, or
+// a damaged one, is named in the message in place of the statement.
 class TSQLiteDatabase
 {
 public:

@@ -261,20 +261,33 @@ TQorClientMainForm::TQorClientMainForm(TClientMainFormSetup setup, QWidget* pare
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &TQorClientMainForm::acBeginExamUpdate);
     connect(rows, &QAbstractItemModel::modelReset, this, &TQorClientMainForm::acBeginExamUpdate);
 
-    FormCreate();
+    try {
+        FormCreate();
+    } catch (...) {
+        // No destructor runs for a window whose construction failed, yet
+        // QWidget still destroys the list, and the store goes with its member.
+        DisconnectExamList();
+        ClientLocalizationStore = nullptr;
+        throw;
+    }
     acBeginExamUpdate();
 }
 
 TQorClientMainForm::~TQorClientMainForm()
 {
-    // The list's model and selection still signal while QWidget destroys the
-    // list, when nothing of this class is left to answer them.
-    ExamListView->model()->disconnect(this);
-    ExamListView->selectionModel()->disconnect(this);
+    DisconnectExamList();
     SaveSettings();
     FreeClientObjects();
     ClientLocalizationStore = nullptr;
     FLocalizationStore.reset();
+}
+
+void TQorClientMainForm::DisconnectExamList()
+{
+    // The list's model and selection still signal while QWidget destroys the
+    // list, when nothing of this class is left to answer them.
+    ExamListView->model()->disconnect(this);
+    ExamListView->selectionModel()->disconnect(this);
 }
 
 void TQorClientMainForm::FormCreate()
@@ -519,6 +532,8 @@ void TQorClientMainForm::FormShow()
 void TQorClientMainForm::FormActivate()
 {
     LoadMainFormBounds(this, FSetup.Registry);
+    if (const QString& error = FLocalizationStore->CustomLanguagesError(); !error.isEmpty())
+        ShowError(this, error);
     if (!FSetup.Arguments.isEmpty() && FSetup.Arguments.front() == kUpdateSuccessArgument) {
         ForceForegroundWindow(this);
         ShowInformation(this, Format(LocalizedString(QStringLiteral("UPDATE_SUCCESSFULLY_MESSAGE")), { ProgramVersion() }));

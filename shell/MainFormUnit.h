@@ -128,7 +128,8 @@ class TQorClientMainForm : public TQorUIStateMainForm
     Q_OBJECT
 
 public:
-    // Raises what creating the localisation store raises.
+    // Raises what creating the localisation store raises, and then leaves
+    // nothing connected to the half-built window.
     explicit TQorClientMainForm(TClientMainFormSetup setup = ProcessMainFormSetup(), QWidget* parent = nullptr);
     ~TQorClientMainForm() override;
 
@@ -175,8 +176,10 @@ protected:
 
 private:
     void FormCreate();
-    // The work of the first activation, run once: start-up bounds, the
-    // message after an update, then the connection.
+    void DisconnectExamList();
+    // The work of the first activation, run once: start-up bounds, why the
+    // custom languages are missing, the message after an update, then the
+    // connection.
     void FormActivate();
     void FormShow();
     void FormResize();

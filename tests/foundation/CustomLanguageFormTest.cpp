@@ -288,6 +288,37 @@ TEST_F(CustomLanguageDialog, FailedChangesShowAnErrorBoxAndKeepTheRow)
     }
 }
 
+// A user who may read the shared database but not write it learns which
+// file he may not change, whatever he tries; nothing changes.
+TEST_F(CustomLanguageDialog, DatabaseTheUserMayNotWriteNamesTheFile)
+{
+    FStore->AddCustomLanguage({ { QStringLiteral("LANGUAGE_TITLE=Mine") }, TTextEncoding::Utf8 });
+    // Root writes any file; the connection refuses writes as SQLite does
+    // for a user whose connection it had to open read-only.
+    FDatabase.ExecSQL(QStringLiteral("PRAGMA query_only = 1"));
+    const QString error = QStringLiteral("Failed to write database \"%1\" : attempt to write a readonly database")
+                              .arg(FDatabase.FileName());
+    const auto form = CreateForm();
+    struct Row { const char* name; QPushButton* button; };
+    const Row rows[] = { { "Add", form->AddButton1 }, { "Change", form->ChangeButton1 }, { "Remove", form->DeleteButton } };
+    for (const Row& row : rows) {
+        FBoxes.Requests.clear();
+        FBoxes.Answers = { IDYES };
+        Select(*form, QStringLiteral("Mine"));
+        Offer({ QStringLiteral("LANGUAGE_TITLE=Theirs") });
+        row.button->click();
+        ASSERT_FALSE(FBoxes.Requests.empty()) << row.name;
+        EXPECT_EQ(FBoxes.Requests.back().Text, error) << row.name;
+        EXPECT_EQ(FBoxes.Requests.back().Flags, MB_ICONERROR) << row.name;
+        EXPECT_EQ(FBoxes.Requests.back().Owner, form.get()) << row.name;
+        EXPECT_EQ(Rows(*form).size(), 5) << row.name;
+        EXPECT_EQ(Rows(*form).back(), QStringLiteral("Mine")) << row.name;
+    }
+    EXPECT_EQ(RowCount(), 1);
+    ASSERT_EQ(FStore->SupportedLanguageCount(), 5);
+    EXPECT_EQ(FStore->GetLanguage(4)->Title(), QStringLiteral("Mine"));
+}
+
 TEST_F(CustomLanguageDialog, HostileLinesAreStoredAsABlobAndExportedByteForByte)
 {
     const QByteArray bytes = Utf8File({

@@ -5,12 +5,20 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
+
+// The permission bits of an existing file or folder; none for a missing one.
+mode_t ModeOf(const QString& path)
+{
+    struct stat status {};
+    return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
 
 TEST(Startup, OpensSharedDatabaseInProductFolderAndClosesItAgain)
 {
@@ -24,7 +32,7 @@ TEST(Startup, OpensSharedDatabaseInProductFolderAndClosesItAgain)
         EXPECT_EQ(SharedDatabaseFileName, ProductDataFolder + QStringLiteral("qorserver.db"));
         ASSERT_TRUE(SharedDatabase);
         SharedDatabase->ExecSQL(QStringLiteral("CREATE TABLE probe (id INTEGER)"));
-        EXPECT_TRUE(QFileInfo(SharedDatabaseFileName).permissions().testFlag(QFileDevice::WriteOther));
+        EXPECT_EQ(ModeOf(SharedDatabaseFileName), 0644u);
     }
     EXPECT_FALSE(SharedDatabase);
     EXPECT_TRUE(ProductDataFolder.isEmpty());
@@ -32,44 +40,49 @@ TEST(Startup, OpensSharedDatabaseInProductFolderAndClosesItAgain)
 }
 
 // Without a configured folder: the machine's folder when this user may write
-// there, opened to all users; else the user's own data folder, made with
-// whatever parents a new account lacks and left private.
+// there, its database written by its owner alone and read by all; else the
+// user's own data folder, made with whatever parents a new account lacks,
+// folder and database closed to others. The modes do not follow the umask.
 TEST(Startup, DatabaseLivesInTheMachinesFolderElseInTheUsersOwn)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("machine"))));
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("home"))));
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
-    QFile blocker(dir.filePath(QStringLiteral("blocker")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QString unwritable = dir.filePath(QStringLiteral("blocker/machine"));
+    for (const mode_t mask : { mode_t(0), mode_t(077) }) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("machine"))));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("home"))));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
+        QFile blocker(dir.filePath(QStringLiteral("blocker")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString unwritable = dir.filePath(QStringLiteral("blocker/machine"));
 
-    struct Row { const char* name; QString machine; QString dataHome; QString database; bool sharedWithAll; };
-    const Row rows[] = {
-        { "MachineFolder", dir.filePath(QStringLiteral("machine")), QString(),
-          dir.filePath(QStringLiteral("machine/Qor Testing System/qorserver.db")), true },
-        { "UserDataFolder", unwritable, dir.filePath(QStringLiteral("data")),
-          dir.filePath(QStringLiteral("data/Qor Testing System/qorserver.db")), false },
-        { "FreshHome", unwritable, QString(),
-          dir.filePath(QStringLiteral("home/.local/share/Qor Testing System/qorserver.db")), false },
-        { "MissingUserDataFolder", unwritable, dir.filePath(QStringLiteral("data/deep")),
-          dir.filePath(QStringLiteral("data/deep/Qor Testing System/qorserver.db")), false },
-    };
-    for (const Row& row : rows) {
-        TEnvironmentScope environment;
-        environment.Unset("QOR_COMMON_APPDATA");
-        environment.Set("QOR_MACHINE_APPDATA", row.machine);
-        environment.Set("HOME", dir.filePath(QStringLiteral("home")));
-        if (row.dataHome.isEmpty())
-            environment.Unset("XDG_DATA_HOME");
-        else
-            environment.Set("XDG_DATA_HOME", row.dataHome);
-        TFoundationUnits units;
-        EXPECT_EQ(SharedDatabaseFileName, row.database) << row.name;
-        ASSERT_TRUE(QFileInfo::exists(row.database)) << row.name;
-        EXPECT_EQ(QFileInfo(row.database).permissions().testFlag(QFileDevice::WriteOther), row.sharedWithAll)
-            << row.name;
+        struct Row { const char* name; QString machine; QString dataHome; QString database; mode_t databaseMode; };
+        const Row rows[] = {
+            { "MachineFolder", dir.filePath(QStringLiteral("machine")), QString(),
+              dir.filePath(QStringLiteral("machine/Qor Testing System/qorserver.db")), 0644 },
+            { "UserDataFolder", unwritable, dir.filePath(QStringLiteral("data")),
+              dir.filePath(QStringLiteral("data/Qor Testing System/qorserver.db")), 0600 },
+            { "FreshHome", unwritable, QString(),
+              dir.filePath(QStringLiteral("home/.local/share/Qor Testing System/qorserver.db")), 0600 },
+            { "MissingUserDataFolder", unwritable, dir.filePath(QStringLiteral("data/deep")),
+              dir.filePath(QStringLiteral("data/deep/Qor Testing System/qorserver.db")), 0600 },
+        };
+        const mode_t previousMask = umask(mask);
+        for (const Row& row : rows) {
+            TEnvironmentScope environment;
+            environment.Unset("QOR_COMMON_APPDATA");
+            environment.Set("QOR_MACHINE_APPDATA", row.machine);
+            environment.Set("HOME", dir.filePath(QStringLiteral("home")));
+            if (row.dataHome.isEmpty())
+                environment.Unset("XDG_DATA_HOME");
+            else
+                environment.Set("XDG_DATA_HOME", row.dataHome);
+            TFoundationUnits units;
+            EXPECT_EQ(SharedDatabaseFileName, row.database) << row.name;
+            EXPECT_EQ(ModeOf(row.database), row.databaseMode) << row.name << " umask " << mask;
+            if (row.databaseMode == 0600)
+                EXPECT_EQ(ModeOf(ProductDataFolder), 0700u) << row.name << " umask " << mask;
+        }
+        umask(previousMask);
     }
 }
 

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -169,22 +172,38 @@ TEST(Routines, FileCreationTimeIsInUtc)
     EXPECT_THROW(GetFileCreationTime(dir.filePath(QStringLiteral("missing"))), EFOpenError);
 }
 
-TEST(Acl, GrantOpensTheFileToEveryUser)
+// Whatever mode a file or folder came with, the grant leaves the shared
+// database written by its owner alone and read by all, and a user's own
+// folder and files are closed to everyone else.
+TEST(Acl, ModesAreSetExactly)
 {
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("qorserver.db"));
     QFile file(fileName);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    ASSERT_EQ(chmod(QFile::encodeName(fileName).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("Qor Testing System"));
+    ASSERT_TRUE(QDir().mkdir(folder));
 
-    EXPECT_TRUE(GrantEveryoneAccess(fileName));
-    struct stat status {};
-    ASSERT_EQ(stat(QFile::encodeName(fileName).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0666u);
-
-    EXPECT_EQ(SetEveryoneFullAccess(fileName), 0);
+    struct Row { const char* name; QString path; mode_t before; std::function<int(const QString&)> set; mode_t after; };
+    const Row rows[] = {
+        { "GrantOpensForReading", fileName, 0600, SetEveryoneFullAccess, 0644 },
+        { "GrantClosesForWriting", fileName, 0666, SetEveryoneFullAccess, 0644 },
+        { "GrantDropsOtherBits", fileName, 04777, [](const QString& path) { return GrantEveryoneAccess(path) ? 0 : -1; },
+          0644 },
+        { "OwnFile", fileName, 0666, RestrictToOwner, 0600 },
+        { "OwnFolder", folder, 0777, RestrictToOwner, 0700 },
+    };
+    for (const Row& row : rows) {
+        const QByteArray path = QFile::encodeName(row.path);
+        ASSERT_EQ(chmod(path.constData(), row.before), 0) << row.name;
+        EXPECT_EQ(row.set(row.path), 0) << row.name;
+        struct stat status {};
+        ASSERT_EQ(stat(path.constData(), &status), 0) << row.name;
+        EXPECT_EQ(status.st_mode & 07777, row.after) << row.name;
+    }
     EXPECT_EQ(SetEveryoneFullAccess(dir.filePath(QStringLiteral("missing"))), 0);
+    EXPECT_EQ(RestrictToOwner(dir.filePath(QStringLiteral("missing"))), ENOENT);
 }
 
 } // namespace

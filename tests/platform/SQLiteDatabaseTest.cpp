@@ -1,5 +1,6 @@
 #include "platform/SQLiteDatabase.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,41 @@ TEST(SQLiteDatabase, UnopenableFileRaisesWithFileNameAndReason)
         FAIL() << "database opened";
     } catch (const ESQLiteException& error) {
         EXPECT_EQ(error.Message(), QStringLiteral("Failed to open database \"%1\" : unable to open database file").arg(fileName));
+    }
+}
+
+// What a user reads must say which file to look at when the fault is the
+// file's own: one he may not write, or one that is no database.
+TEST(SQLiteDatabase, FaultsOfTheFileNameTheFile)
+{
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath(QStringLiteral("damaged.db"));
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("this is not a database").leftJustified(4096, ' '));
+    file.close();
+    const QString readOnly = dir.filePath(QStringLiteral("readonly.db"));
+    TSQLiteDatabase(readOnly).ExecSQL(QStringLiteral("CREATE TABLE t (v TEXT)"));
+
+    struct Row { const char* name; QString fileName; QString setup; QString sql; QString message; };
+    const Row rows[] = {
+        { "NotADatabase", damaged, QString(), QStringLiteral("SELECT 1 FROM sqlite_master"),
+          QStringLiteral("Failed to read database \"%1\" : file is not a database").arg(damaged) },
+        // Root writes any file; SQLite refuses the write as it does for a
+        // user whose connection it had to open read-only.
+        { "ReadOnly", readOnly, QStringLiteral("PRAGMA query_only = 1"), QStringLiteral("INSERT INTO t VALUES('x')"),
+          QStringLiteral("Failed to write database \"%1\" : attempt to write a readonly database").arg(readOnly) },
+    };
+    for (const Row& row : rows) {
+        TSQLiteDatabase database(row.fileName);
+        if (!row.setup.isEmpty())
+            database.ExecSQL(row.setup);
+        try {
+            database.ExecSQL(row.sql);
+            ADD_FAILURE() << row.name << ": no error raised";
+        } catch (const ESQLiteException& error) {
+            EXPECT_EQ(error.Message(), row.message) << row.name;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/QorRoutine.h"
 #include "netclient/ConnectionStatusFormUnit.h"
 #include "netclient/QorNetworkInteraction.h"
+#include "platform/Exceptions.h"
 #include "platform/SQLiteDatabase.h"
 #include "shell/AdministratorPasswordFormUnit.h"
 #include "shell/CandidateSelectFormUnit.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -250,6 +252,54 @@ TEST_F(MainForm, UpdateMessageShowsOnceBeforeTheConnection)
     form->ExamListView->clearSelection();
     EXPECT_FALSE(form->acBeginExam->isEnabled());
     EXPECT_FALSE(form->BeginExamButton->isEnabled());
+}
+
+// A shared database that is no database: the window starts on the built-in
+// languages, says which file it could not read and leaves the file alone.
+TEST_F(MainForm, DamagedSharedDatabaseIsReportedAndLeftAlone)
+{
+    const QString fileName = FDir.filePath(QStringLiteral("damaged.db"));
+    const QByteArray bytes = QByteArray("this is not a database").leftJustified(4096, ' ');
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    {
+        TSQLiteDatabase damaged(fileName);
+        TClientMainFormSetup setup = Setup();
+        setup.Database = &damaged;
+        const std::unique_ptr<TQorClientMainForm> form = CreateQorForm<TQorClientMainForm>(std::move(setup));
+        ShowAndActivate(*form);
+
+        EXPECT_TRUE(form->isVisible());
+        ASSERT_EQ(boxes.Requests.size(), 1u);
+        EXPECT_EQ(boxes.Requests[0].Text,
+            QStringLiteral("Failed to read database \"%1\" : file is not a database").arg(fileName));
+        EXPECT_EQ(boxes.Requests[0].Flags, MB_ICONERROR);
+        EXPECT_EQ(boxes.Requests[0].Owner, form.get());
+        EXPECT_EQ(form->LocalizationStore().SupportedLanguageCount(), 4);
+        EXPECT_EQ(form->LanguageActionGroup->actions().size(), 5);
+        EXPECT_EQ(showings, 1) << "the start goes on to the connection";
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+}
+
+// Construction that fails leaves nothing of the window connected: none of
+// its handlers runs while Qt takes the half-built window apart.
+TEST_F(MainForm, FailedConstructionLeavesNothingConnected)
+{
+    bool handled = false;
+    TClientMainFormSetup setup = Setup();
+    setup.SystemLanguage = [&handled]() -> QLocale::Language {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TQorClientMainForm*>(window))
+                QObject::connect(form->acBeginExam, &QAction::changed, [&handled] { handled = true; });
+        throw Exception(QStringLiteral("no system language"));
+    };
+    EXPECT_THROW((void)CreateQorForm<TQorClientMainForm>(std::move(setup)), Exception);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(ClientLocalizationStore, nullptr);
 }
 
 TEST_F(MainForm, ConnectLoop)
