@@ -1,8 +1,10 @@
 // The per-user registry file as the program finds it at start: every value
 // the program reads, and whatever else the file holds, read in both types.
 // At exit the program writes its language choice and drops the old value;
-// that must stick whatever the file held before.
+// that must stick whatever the file held before, when it is small enough to
+// be read at all.
 
+#include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 
 #include <QByteArray>
@@ -39,6 +41,9 @@ void ReadValue(const TRegistryStore& registry, const QString& key, const QString
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // A file that large is neither read nor written; the tests see to it.
+    if (size > size_t(kMaxSettingsFileSize))
+        return 0;
     static QTemporaryDir folder;
     // One name, as the program has: settings objects keep every file they
     // read, and a new name each time would only grow that cache.

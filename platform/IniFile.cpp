@@ -1,16 +1,48 @@
 #include "IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <iterator>
 
 namespace {
 
-// Far beyond any settings file; a larger one is not read, so that a stray
-// file cannot take the memory.
-constexpr qint64 kMaxFileSize = 1 << 20;
+const QString kTooLarge = QStringLiteral("larger than 1 MiB");
+
+// Opens the file for reading when it is there and can be read; otherwise
+// gives why not. The size is known before a byte is read.
+QString OpenSettingsFile(QFile& file)
+{
+    const QFileInfo info(file.fileName());
+    if (!info.exists())
+        return QString();
+    if (!info.isFile())
+        return QStringLiteral("not a file");
+    if (info.size() > kMaxSettingsFileSize)
+        return kTooLarge;
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return QString();
+}
+
+// Once a run for each file: the program goes on with its defaults, and a
+// file read at every start and save must not flood the log.
+void ReportUnreadable(const QString& fileName, const QString& fault)
+{
+    static QMutex mutex;
+    static QSet<QString> reported;
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    const QMutexLocker lock(&mutex);
+    if (reported.contains(path))
+        return;
+    reported.insert(path);
+    qWarning("Settings file %s cannot be read (%s); running with the defaults and leaving the file as it is",
+             qUtf8Printable(path), qUtf8Printable(fault));
+}
 
 std::optional<QString> SectionName(const QString& line)
 {
@@ -131,15 +163,31 @@ std::optional<int32_t> ParseIniInteger(const QString& text)
     return int32_t(negative ? -int64_t(*value) : int64_t(*value));
 }
 
+QString SettingsFileFault(const QString& fileName)
+{
+    QFile file(fileName);
+    const QString fault = OpenSettingsFile(file);
+    if (!fault.isEmpty())
+        ReportUnreadable(fileName, fault);
+    return fault;
+}
+
 TIniFile::TIniFile(QString fileName)
     : FFileName(std::move(fileName))
 {
     QFile file(FFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
-    if (bytes.size() <= kMaxFileSize)
-        SetBytes(bytes);
+    FReadFault = OpenSettingsFile(file);
+    if (file.isOpen()) {
+        // A file that grows while it is read, or reports no size, is cut
+        // off here.
+        const QByteArray bytes = file.read(kMaxSettingsFileSize + 1);
+        if (bytes.size() > kMaxSettingsFileSize)
+            FReadFault = kTooLarge;
+        else
+            SetBytes(bytes);
+    }
+    if (!FReadFault.isEmpty())
+        ReportUnreadable(FFileName, FReadFault);
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
@@ -222,6 +270,8 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 bool TIniFile::UpdateFile() const
 {
+    if (!FReadFault.isEmpty())
+        return false;
     QSaveFile file(FFileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -17,13 +17,15 @@
 class TIniFile
 {
 public:
-    // A file that is missing, unreadable or larger than any settings file
-    // reads as empty.
+    // A file that is missing or cannot be read reads as empty.
     explicit TIniFile(QString fileName);
     // Text in memory only, given by SetBytes.
     TIniFile() = default;
 
     const QString& FileName() const { return FFileName; }
+    // Why the file could not be read (see SettingsFileFault); empty when it
+    // was read or is missing.
+    const QString& ReadFault() const { return FReadFault; }
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     // Decimal, or hexadecimal after "0x", within 32 bits; anything else gives
@@ -44,6 +46,8 @@ public:
     void WriteInteger(const QString& section, const QString& key, int32_t value);
     void WriteBool(const QString& section, const QString& key, bool value);
 
+    // A file that could not be read is never saved over: what it holds
+    // may be worth more than the text in memory.
     [[nodiscard]] bool UpdateFile() const;
 
     // The text as it would be saved, and a text to work on in place of the file.
@@ -75,6 +79,7 @@ private:
     void EndLine(TLine* line) const;
 
     QString FFileName;
+    QString FReadFault;
     std::vector<TSection> FSections;
     // Case-folded name: the first section of that name.
     QHash<QString, size_t> FSectionIndex;
@@ -83,3 +88,12 @@ private:
 };
 
 std::optional<int32_t> ParseIniInteger(const QString& text);
+
+// Far beyond any settings file; a larger one is not read, so that a stray
+// file cannot take the memory or the time.
+constexpr qint64 kMaxSettingsFileSize = 1 << 20;
+
+// Why a settings file that is there cannot be read: it is larger than
+// kMaxSettingsFileSize, no file, or cannot be opened. The log says so once
+// a run for each file. Empty for a file that can be read and for a missing one.
+QString SettingsFileFault(const QString& fileName);

@@ -1,5 +1,7 @@
 #include "RegistryStore.h"
 
+#include "IniFile.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -61,20 +63,35 @@ QString TRegistryStore::DefaultFileName()
         .filePath(QStringLiteral("Qor Testing System/registry.ini"));
 }
 
+// Checked before every use: the INI parser reads the whole file at once, so
+// its size must be known to be sane first.
+bool TRegistryStore::Readable() const
+{
+    if (!FUnreadable)
+        FUnreadable = !SettingsFileFault(FFileName).isEmpty();
+    return !FUnreadable;
+}
+
 bool TRegistryStore::ValueExists(const QString& key, const QString& name) const
 {
+    if (!Readable())
+        return false;
     const QSettings settings(FFileName, QSettings::IniFormat);
     return RawValue(settings, key, name).has_value();
 }
 
 std::optional<QString> TRegistryStore::ReadString(const QString& key, const QString& name) const
 {
+    if (!Readable())
+        return std::nullopt;
     const QSettings settings(FFileName, QSettings::IniFormat);
     return StringOf(RawValue(settings, key, name));
 }
 
 std::optional<int32_t> TRegistryStore::ReadInteger(const QString& key, const QString& name) const
 {
+    if (!Readable())
+        return std::nullopt;
     const QSettings settings(FFileName, QSettings::IniFormat);
     return IntegerOf(RawValue(settings, key, name));
 }
@@ -83,6 +100,8 @@ std::optional<int32_t> TRegistryStore::ReadInteger(const QString& key, const QSt
 // to disk, so a value that is already stored is left alone.
 void TRegistryStore::WriteString(const QString& key, const QString& name, const QString& value)
 {
+    if (!Readable())
+        return;
     QSettings settings(FFileName, QSettings::IniFormat);
     if (StringOf(RawValue(settings, key, name)) == value)
         return;
@@ -92,6 +111,8 @@ void TRegistryStore::WriteString(const QString& key, const QString& name, const 
 
 void TRegistryStore::WriteInteger(const QString& key, const QString& name, int32_t value)
 {
+    if (!Readable())
+        return;
     QSettings settings(FFileName, QSettings::IniFormat);
     if (IntegerOf(RawValue(settings, key, name)) == value)
         return;
@@ -101,6 +122,8 @@ void TRegistryStore::WriteInteger(const QString& key, const QString& name, int32
 
 void TRegistryStore::DeleteValue(const QString& key, const QString& name)
 {
+    if (!Readable())
+        return;
     QSettings settings(FFileName, QSettings::IniFormat);
     if (settings.contains(SettingsKey(key, name)))
         settings.remove(SettingsKey(key, name));

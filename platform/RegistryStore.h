@@ -10,7 +10,9 @@
 // "registry.ini" in the user's "Qor Testing System" settings folder); each
 // value carries its type so that a value of the wrong type reads as absent.
 // A value typed in by hand without a type is a string. Writing a value that
-// is already stored leaves the file untouched.
+// is already stored leaves the file untouched. A file that is there but
+// cannot be read (see SettingsFileFault) holds no values for this store and
+// is never written, even once it could be read again.
 class TRegistryStore
 {
 public:
@@ -29,5 +31,9 @@ public:
     void DeleteValue(const QString& key, const QString& name);
 
 private:
+    bool Readable() const;
+
     QString FFileName;
+    // Found unreadable once; a store keeps to its first verdict.
+    mutable bool FUnreadable = false;
 };

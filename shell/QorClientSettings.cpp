@@ -126,11 +126,18 @@ TClientSettings::TClientSettings(const QSize& screenSize)
 
 void TClientSettings::LoadFromFile(const QString& fileName)
 {
-    LoadFromIni(TIniFile(fileName));
+    const TIniFile ini(fileName);
+    if (!ini.ReadFault().isEmpty())
+        FUnreadableFile = fileName;
+    LoadFromIni(ini);
 }
 
 void TClientSettings::SaveToFile(const QString& fileName) const
 {
+    // Even when it can be read by now: the settings in memory never held
+    // what it holds.
+    if (!FUnreadableFile.isEmpty() && fileName == FUnreadableFile)
+        return;
     TIniFile ini(fileName);
     SaveToIni(ini);
     // Settings that cannot be saved are not worth a message; the next run

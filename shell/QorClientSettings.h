@@ -53,7 +53,10 @@ QString GetSettingsFileName(const QString& appDataFolder = GetAppDataFolder());
 
 // What the client remembers between runs: the testing server, the servers
 // connected to, the connection time limit (only stored) and the main
-// window's placement. Reading and writing "client.ini" reports no errors.
+// window's placement. Reading and writing "client.ini" reports no errors to
+// the user. A file that is there but cannot be read gives the defaults and
+// is never saved over by this object, so that the server and the recent
+// servers it holds outlive the run.
 class TClientSettings
 {
 public:
@@ -99,4 +102,6 @@ private:
     int32_t FMainFormWidth = 800;
     int32_t FMainFormHeight = 400;
     bool FMaximized = false;
+    // Found unreadable by LoadFromFile.
+    QString FUnreadableFile;
 };

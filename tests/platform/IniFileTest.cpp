@@ -188,16 +188,32 @@ TEST(IniFile, SavesAtomicallyAndReadsBack)
     EXPECT_FALSE(TIniFile(dir.filePath(QStringLiteral("no folder/client.ini"))).UpdateFile());
 }
 
-TEST(IniFile, OversizedFileReadsAsEmpty)
+TEST(IniFile, FileOverTheCapReadsAsEmptyAndIsNotSavedOver)
 {
-    QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("big.ini"));
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Application]\nPort=2500\n");
-    file.write(QByteArray(2 << 20, ' '));
-    file.close();
-    EXPECT_EQ(TIniFile(fileName).ReadInteger(QStringLiteral("Application"), QStringLiteral("Port"), 2424), 2424);
+    struct Row { const char* name; qint64 size; bool read; };
+    const Row rows[] = {
+        { "AtTheCap", kMaxSettingsFileSize, true },
+        { "OverTheCap", kMaxSettingsFileSize + 1, false },
+    };
+    for (const Row& row : rows) {
+        QTemporaryDir dir;
+        const QString fileName = dir.filePath(QStringLiteral("client.ini"));
+        QByteArray text = "[Application]\nPort=2500\n";
+        text += QByteArray(row.size - text.size(), ' ');
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+
+        TIniFile ini(fileName);
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("Application"), QStringLiteral("Port"), 2424), row.read ? 2500 : 2424)
+            << row.name;
+        EXPECT_EQ(ini.ReadFault().isEmpty(), row.read) << row.name;
+        ini.WriteInteger(QStringLiteral("Application"), QStringLiteral("Port"), 2600);
+        EXPECT_EQ(ini.UpdateFile(), row.read) << row.name;
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll() == text, !row.read) << row.name;
+    }
 }
 
 } // namespace

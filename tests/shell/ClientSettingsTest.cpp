@@ -1,13 +1,19 @@
+#include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "shell/QorClientSettings.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/LogRecorder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -262,6 +268,103 @@ TEST(ClientSettingsFile, LivesBesideTheRegistryAndItsFolderIsCreated)
         qputenv("XDG_CONFIG_HOME", previous);
     else
         qunsetenv("XDG_CONFIG_HOME");
+}
+
+// The program's use of one settings file: read at start, saved with a change
+// later; the same object for both.
+struct TSettingsUse
+{
+    std::function<bool()> ReadsDefaults;
+    std::function<void()> SaveChange;
+};
+
+TSettingsUse ClientIniUse(const QString& fileName)
+{
+    auto settings = std::make_shared<TClientSettings>(kFullHd);
+    const auto readsDefaults = [=] {
+        settings->LoadFromFile(fileName);
+        return settings->ServerHostName().isEmpty() && settings->RecentServers().isEmpty();
+    };
+    const auto saveChange = [=] {
+        settings->SetServerHostName(QStringLiteral("changed.exams.test"));
+        settings->SaveToFile(fileName);
+    };
+    return { readsDefaults, saveChange };
+}
+
+TSettingsUse RegistryIniUse(const QString& fileName)
+{
+    const QString key = QStringLiteral("Software\\Qor Testing System");
+    const QString language = QStringLiteral("app_language");
+    auto registry = std::make_shared<TRegistryStore>(fileName);
+    return { [=] { return !registry->ReadString(key, language); },
+             [=] { registry->WriteString(key, language, QStringLiteral("Francais")); } };
+}
+
+QByteArray Contents(const QString& fileName)
+{
+    if (QFileInfo(fileName).isDir())
+        return "(a folder)";
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Lay(const QString& fileName, const QByteArray& bytes)
+{
+    QDir(fileName).removeRecursively();
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A settings file over the size cap, or one that cannot be opened (a folder
+// in its place), holds the stored server or language. The program runs with
+// the defaults, says so once, and never saves over the file, not even once it
+// is mended while the program runs.
+TEST(UnreadableSettingsFile, DefaultsHoldAndTheFileIsNeverSavedOver)
+{
+    const QByteArray client = "[Application]\nServerName=stored.exams.test\n"
+                              "[Recent Servers]\nCount=1\nSerRec1=stored.exams.test\n";
+    const QByteArray registry = "[Software]\nQor%20Testing%20System\\app_language=sz:Deutsch\n";
+    const QByteArray padding = ';' + QByteArray(kMaxSettingsFileSize, ' ') + '\n';
+    struct Row
+    {
+        const char* name;
+        const char* file;
+        std::function<TSettingsUse(const QString&)> use;
+        QByteArray stored;
+        bool folder;
+    };
+    const Row rows[] = {
+        { "ClientIniOverTheCap", "client.ini", ClientIniUse, client, false },
+        { "ClientIniFolder", "client.ini", ClientIniUse, client, true },
+        { "RegistryIniOverTheCap", "registry.ini", RegistryIniUse, registry, false },
+        { "RegistryIniFolder", "registry.ini", RegistryIniUse, registry, true },
+    };
+    for (const Row& row : rows) {
+        QTemporaryDir dir;
+        const QString fileName = dir.filePath(QLatin1String(row.file));
+        if (row.folder)
+            ASSERT_TRUE(QDir().mkpath(fileName));
+        else
+            Lay(fileName, row.stored + padding);
+        const QByteArray unreadable = Contents(fileName);
+
+        TLogRecorder log;
+        const TSettingsUse use = row.use(fileName);
+        EXPECT_TRUE(use.ReadsDefaults()) << row.name;
+        use.SaveChange();
+        EXPECT_TRUE(Contents(fileName) == unreadable) << row.name;
+
+        Lay(fileName, row.stored);
+        use.SaveChange();
+        EXPECT_EQ(Contents(fileName), row.stored) << row.name;
+        EXPECT_EQ(log.Lines.size(), 1) << row.name;
+        EXPECT_EQ(log.Lines.filter(fileName).size(), 1) << row.name;
+
+        // The mended file is read by the next run.
+        EXPECT_FALSE(row.use(fileName).ReadsDefaults()) << row.name;
+    }
 }
 
 } // namespace

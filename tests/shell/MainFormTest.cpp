@@ -7,6 +7,7 @@
 #include "netclient/ConnectionStatusFormUnit.h"
 #include "netclient/QorNetworkInteraction.h"
 #include "platform/Exceptions.h"
+#include "platform/IniFile.h"
 #include "platform/SQLiteDatabase.h"
 #include "shell/AdministratorPasswordFormUnit.h"
 #include "shell/CandidateSelectFormUnit.h"
@@ -16,6 +17,7 @@
 #include "shell/QorClientSettings.h"
 #include "tests/netclient/InteractionFixture.h"
 #include "tests/shell/DialogTestSupport.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tools/testserver/TestServer.h"
 
@@ -364,6 +366,35 @@ TEST_F(MainForm, ConnectLoop)
                 EXPECT_EQ(written.MainFormPlacement(), placement) << row.name << ": the window's bounds are kept for the exit";
             }
         }
+    }
+}
+
+// Both settings files too large to read: the run goes on from the defaults,
+// the log names each file once though several objects read and save it, and
+// neither the connection nor the exit saves over them.
+TEST_F(MainForm, UnreadableSettingsFilesAreReportedOnceAndLeftAsTheyAre)
+{
+    const QByteArray unreadable
+        = "[Application]\nServerName=stored.exams.test\n" + QByteArray(kMaxSettingsFileSize, ';');
+    const QString files[] = { SettingsFile(), Registry().FileName() };
+    for (const QString& fileName : files) {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(unreadable);
+    }
+    choices.push_back(TConnectionChoice { QStringLiteral("127.0.0.1"), int32_t(server.Port()), 40 });
+    TLogRecorder log;
+    {
+        const std::unique_ptr<TQorClientMainForm> form = Create();
+        ShowAndActivate(*form);
+        EXPECT_EQ(showings, 1);
+        EXPECT_EQ(form->ExamListView->topLevelItemCount(), 2);
+    }
+    for (const QString& fileName : files) {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == unreadable) << fileName.toStdString();
+        EXPECT_EQ(log.Lines.filter(fileName).size(), 1) << fileName.toStdString();
     }
 }
 
