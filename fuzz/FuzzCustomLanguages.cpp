@@ -71,6 +71,10 @@ struct TFixture
     QTemporaryDir Folder;
     TSQLiteDatabase Database { Folder.filePath(QStringLiteral("qorserver.db")) };
     QString RegistryFile = Folder.filePath(QStringLiteral("registry.ini"));
+
+    // A throw-away file: waiting for the disk on every row would only slow
+    // the fuzzer down.
+    TFixture() { Database.ExecSQL(QStringLiteral("PRAGMA synchronous = OFF")); }
 };
 
 void CheckLanguage(const TLanguage& language, const TCstStringHash& table, const TLanguage& english)
@@ -103,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     database.ExecSQL(QStringLiteral("DELETE FROM custom_language"));
 
     std::vector<std::optional<TCstStringHash>> kept;
+    database.BeginTransaction();
     for (const QByteArray& row : Rows(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)))) {
         TSQLiteStatement insert = database.Prepare(QStringLiteral("INSERT INTO custom_language (data) VALUES (?)"));
         const char kind = row.isEmpty() ? '\0' : row.front();
@@ -120,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         static_cast<void>(insert.Step());
     }
+    database.Commit();
 
     const auto store = TLocalizationStore::Create<TEnglishStore>(
         &database, TRegistryStore(fixture.RegistryFile), [] { return QLocale::English; });
