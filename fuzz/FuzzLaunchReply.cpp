@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -82,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (head.Code != 0)
         return 0;
 
+    // Objects the window left for deletion go with it, not with the next input.
+    const auto deleteLeftovers
+        = qScopeGuard([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
     const std::unique_ptr<TExamForm> form = CreateQorForm<TExamForm>();
     form->SetCurrentExamGUID(head.AttemptGUID);
     TCustomScoreReport report;
