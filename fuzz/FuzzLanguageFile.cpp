@@ -1,9 +1,9 @@
 // A language file as an import reads it: from disk, its encoding guessed,
-// parsed into a table whose texts then go through the placeholder rewrite
+// parsed into a table whose texts then go through the placeholder rewrite,
 // against English values of each placeholder shape, and the formatting the
-// program does with them. The lines are stored the
-// way an import keeps them and read back as the next start does, which must
-// give the same lines and the same table.
+// program does with them. The lines are stored the way an import keeps them
+// and read back as the next start does, which must give the same lines and
+// the same table.
 
 #include "foundation/LocalizationUtils.h"
 #include "platform/Exceptions.h"
