@@ -1,8 +1,9 @@
 // A language file as an import reads it: from disk, its encoding guessed,
-// parsed into a table whose texts then go through the placeholder rewrite
-// and the formatting the program does with them. The lines are stored the
-// way an import keeps them and read back as the next start does, which must
-// give the same lines and the same table.
+// parsed into a table whose texts then go through the placeholder rewrite,
+// against English values of each placeholder shape, and the formatting the
+// program does with them. The lines are stored the way an import keeps them
+// and read back as the next start does, which must give the same lines and
+// the same table.
 
 #include "foundation/LocalizationUtils.h"
 #include "platform/Exceptions.h"
@@ -23,6 +24,9 @@ void Check(bool condition)
     if (!condition)
         __builtin_trap();
 }
+
+const QString kEnglishValues[] = { QString(), QStringLiteral("Exam %s"), QStringLiteral("%d of %d"),
+                                   QStringLiteral("%s: %d%%") };
 
 std::optional<TCstStringHash> Parse(const QStringList& lines)
 {
@@ -50,12 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TTextLines lines = LoadLanguageFile(fileName);
     const std::optional<TCstStringHash> table = Parse(lines.Lines);
     if (table)
-        for (auto it = table->Items().cbegin(); it != table->Items().cend(); ++it) {
-            const QString text = RewritePlaceholders(it.value());
-            Format(text, { int64_t(-7), QStringLiteral("%s%d") });
-            MakeActionHint(text);
-            SplitPieces(text);
-        }
+        for (auto it = table->Items().cbegin(); it != table->Items().cend(); ++it)
+            for (const QString& english : kEnglishValues) {
+                const QString text = RewritePlaceholders(it.value(), english);
+                Check(text == it.value() || PlaceholderLetters(text) == PlaceholderLetters(english));
+                Format(text, { int64_t(-7), QStringLiteral("%s%d") });
+                MakeActionHint(text);
+                SplitPieces(text);
+            }
 
     const TTextLines stored
         = DecodeTextLines(EncodeTextLines(lines.Lines, lines.Encoding), TUtf8Detection::ByteOrderMarkOnly);

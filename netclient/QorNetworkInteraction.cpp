@@ -294,21 +294,15 @@ bool TQorNetworkInteraction::SetCandidateNewPassword(const TCandidate& ACandidat
     WriteString(APassword, *FRequestStream);
     if (!PerformExchange(kSetCandidateNewPasswordRequest))
         return false;
-    int32_t status = 0;
-    QString message;
-    if (!ReadReply([&] {
-            ReadReplyData([&] {
-                status = ReadInteger(*FResultStream);
-                ReadString(*FResultStream, message);
-            });
-        }))
+    TPasswordReply reply;
+    if (!ReadReply([&] { reply = ReadPasswordReply(*FResultStream); }))
         return false;
     FResultStream->Clear();
-    if (status != 0) {
-        ShowError(nullptr, message);
+    if (reply.Status != 0) {
+        ShowError(nullptr, reply.Message);
         return false;
     }
-    ShowWarning(nullptr, message);
+    ShowWarning(nullptr, reply.Message);
     return true;
 }
 
@@ -345,17 +339,11 @@ bool TQorNetworkInteraction::LaunchExam(TStream* ASelectCandidate)
     if (!result)
         return false;
 
-    uint32_t code = 0;
-    if (!ReadReply([&] {
-            ReadReplyData([&] {
-                code = ReadCardinal(*FResultStream);
-                if (code == 0)
-                    ReadGUID(*FResultStream, FAttemptGUID);
-            });
-        }))
+    TLaunchReplyHead head;
+    if (!ReadReply([&] { head = ReadLaunchReplyHead(*FResultStream); }))
         return false;
-    if (code != 0) {
-        const TLaunchRefusal refusal = LaunchRefusal(code);
+    if (head.Code != 0) {
+        const TLaunchRefusal refusal = LaunchRefusal(head.Code);
         const QString text = LocalizedString(QString::fromLatin1(refusal.Key));
         if (refusal.Error)
             ShowError(nullptr, text);
@@ -363,6 +351,7 @@ bool TQorNetworkInteraction::LaunchExam(TStream* ASelectCandidate)
             ShowWarning(nullptr, text);
         return true;
     }
+    FAttemptGUID = head.AttemptGUID;
     RunLaunchedExam(candidateGUID);
     return true;
 }
@@ -448,7 +437,7 @@ void TQorNetworkInteraction::SendExamResults(QObject* ASender)
         FRequestStream->WriteBuffer(message.constData(), message.size());
         if (PerformExchange(kSendExamResultsRequest)) {
             uint32_t code = 0;
-            if (ReadReply([&] { ReadReplyData([&] { code = ReadCardinal(*FResultStream); }); })) {
+            if (ReadReply([&] { code = ReadResultsReply(*FResultStream); })) {
                 if (code == kAttemptRejected)
                     ShowWarning(owner, LocalizedString(QStringLiteral("CLIENT_ER_EXAM_FACT_WAS_NOT_FINED")));
                 else if (code == kResultNotSaved)

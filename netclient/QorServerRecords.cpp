@@ -107,6 +107,34 @@ void WriteExamListReply(const TExamListReply& AReply, TStream& ADestStream)
     ADestStream.WriteBuffer(AReply.CustomLogoBlock.Memory(), AReply.CustomLogoBlock.Size());
 }
 
+TLaunchReplyHead ReadLaunchReplyHead(TStream& ASourceStream)
+{
+    TLaunchReplyHead head;
+    ReadReplyData([&] {
+        head.Code = ReadCardinal(ASourceStream);
+        if (head.Code == 0)
+            ReadGUID(ASourceStream, head.AttemptGUID);
+    });
+    return head;
+}
+
+uint32_t ReadResultsReply(TStream& ASourceStream)
+{
+    uint32_t code = 0;
+    ReadReplyData([&] { code = ReadCardinal(ASourceStream); });
+    return code;
+}
+
+TPasswordReply ReadPasswordReply(TStream& ASourceStream)
+{
+    TPasswordReply reply;
+    ReadReplyData([&] {
+        reply.Status = ReadInteger(ASourceStream);
+        ReadString(ASourceStream, reply.Message);
+    });
+    return reply;
+}
+
 void ReadLaunchTaggedBlocks(TStream& ASourceStream, TRVStyle& AStyles, TCustomScoreReport& AReport)
 {
     ReadReplyData([&] {

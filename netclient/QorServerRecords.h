@@ -81,6 +81,30 @@ void ReadExamListReply(TMemoryStream&& ASourceStream, TExamListReply& AReply);
 // The bytes ReadExamListReply reads back to the same reply.
 void WriteExamListReply(const TExamListReply& AReply, TStream& ADestStream);
 
+// What a launch reply starts with: the server's code, and with code 0 the
+// attempt the exam data that follows belongs to.
+struct TLaunchReplyHead
+{
+    uint32_t Code = 0;
+    TGUID AttemptGUID;
+};
+
+// From the position; the exam data, if any, follows.
+TLaunchReplyHead ReadLaunchReplyHead(TStream& ASourceStream);
+
+// The reply to sending a result: the server's code for it.
+uint32_t ReadResultsReply(TStream& ASourceStream);
+
+// The whole reply to a password change: status 0 when the server took the
+// new password, and the server's message to show either way.
+struct TPasswordReply
+{
+    int32_t Status = 0;
+    QString Message;
+};
+
+TPasswordReply ReadPasswordReply(TStream& ASourceStream);
+
 // The tagged blocks that end a launch reply, from the position to the end of
 // the stream: a "STYLES" block is appended to AStyles, a "CUSTOM_REPORT"
 // folder record fills AReport and enables it, and the sized block of any

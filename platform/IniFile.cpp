@@ -44,9 +44,23 @@ void ReportUnreadable(const QString& fileName, const QString& fault)
              qUtf8Printable(path), qUtf8Printable(fault));
 }
 
+// Blanks as the file format knows them: the characters up to U+0020. Wider
+// white space, such as U+0085 or U+00A0, belongs to the value, or a value
+// that ends with one would not read back as it was written.
+QString TrimmedBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first].unicode() <= 0x20)
+        ++first;
+    while (last > first && text[last - 1].unicode() <= 0x20)
+        --last;
+    return text.mid(first, last - first);
+}
+
 std::optional<QString> SectionName(const QString& line)
 {
-    const QString text = line.trimmed();
+    const QString text = TrimmedBlanks(line);
     if (!text.startsWith(u'['))
         return std::nullopt;
     const qsizetype close = text.lastIndexOf(u']');
@@ -63,13 +77,13 @@ struct TKeyLine
 
 std::optional<TKeyLine> KeyLine(const QString& line)
 {
-    const QString text = line.trimmed();
+    const QString text = TrimmedBlanks(line);
     if (text.startsWith(u';') || text.startsWith(u'['))
         return std::nullopt;
     const qsizetype equals = text.indexOf(u'=');
     if (equals < 0)
         return std::nullopt;
-    return TKeyLine { text.left(equals).trimmed(), text.mid(equals + 1).trimmed() };
+    return TKeyLine { TrimmedBlanks(text.left(equals)), TrimmedBlanks(text.mid(equals + 1)) };
 }
 
 // The first of two equal names wins.
@@ -326,7 +340,7 @@ void TIniFile::SetBytes(const QByteArray& bytes)
         if (FSections.empty())
             FSections.emplace_back();
         TSection& section = FSections.back();
-        if (line.Text.trimmed().isEmpty()) {
+        if (TrimmedBlanks(line.Text).isEmpty()) {
             section.Blanks.push_back(std::move(line));
             return;
         }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs one: scripts/fuzz.sh TARGET SECONDS
+# Builds the fuzz targets with clang and runs one:
+#   scripts/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...]
 # Targets: the qor_add_fuzz_target lines of fuzz/CMakeLists.txt. New crashes
 # land in fuzz/artifacts/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 target="${1:?target, for example fuzz_rvf}"
 seconds="${2:-60}"
+shift $(($# < 2 ? $# : 2))
 command -v clang++ >/dev/null || { echo "clang++ is needed for fuzzing" >&2; exit 1; }
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -21,4 +23,4 @@ cp -r "$corpus/." "$work/" 2>/dev/null || true
 preload=""
 for lib in /usr/lib/*-linux-gnu/libjpeg.so.62; do [ -e "$lib" ] && preload="$lib"; done
 LD_PRELOAD="$preload" QT_QPA_PLATFORM=offscreen "$build/bin/$target" "$work" -max_total_time="$seconds" \
-  -artifact_prefix="$root/fuzz/artifacts/" -print_final_stats=1
+  -artifact_prefix="$root/fuzz/artifacts/" -print_final_stats=1 "$@"

@@ -1,13 +1,15 @@
-// Writes the seed corpus of the report-template fuzz target from the test
-// builders: qor_examwindow_fuzz_seeds FOLDER. A seed's first byte chooses
-// the record: 0 a template folder record, 1 a logo block.
+// Writes the seed corpora of the exam window's fuzz targets:
+// qor_examwindow_fuzz_seeds CORPUS_DIR (the folders report_template and
+// trivial_html below it). A report-template seed's first byte chooses the
+// record: 0 a template folder record, 1 a logo block. An instruction seed's
+// chooses the style sheet: 0 the exam window's, 1 an empty one.
 
+#include "examwindow/InstructionsFormUnit.h"
+#include "foundation/LocalizationStore.h"
 #include "tests/support/ReportTemplateBuilder.h"
 #include "tests/support/SeedFiles.h"
 
 #include <QStringList>
-
-#include <cstdio>
 
 namespace {
 
@@ -21,7 +23,7 @@ QByteArray LogoSeed(const TLogoBlockBuilder& block)
     return QByteArray(1, '\1') + block.Record();
 }
 
-TSeeds Seeds()
+TSeeds ReportTemplateSeeds()
 {
     const QByteArray page = "<h1><%EXAM_NAME%></h1><%CUSTOM_LOGO%>\n"
                             "<%SECTIONS_START%><p><%SECTION_NAME%>: <%SECTION_ITEMS%> "
@@ -59,13 +61,32 @@ TSeeds Seeds()
     };
 }
 
+// Instruction texts of the built-in tables, and tags as a user's table may
+// misuse them.
+TSeeds TrivialHTMLSeeds()
+{
+    const auto instructions = [](const char* table, TQuestionType type, char sheet) {
+        const TStandartLanguage language(QString::fromLatin1(table));
+        return QByteArray(1, sheet) + language.GetString(InstructionsLanguageKey(type)).toUtf8();
+    };
+    return {
+        { "english_multiple_choice", instructions("ENGLISH_COMMON;ENGLISH_CLIENT", qtMultipleChoiceSingle, '\0') },
+        { "russian_create_tree", instructions("RUSSIAN_COMMON;RUSSIAN_CLIENT", qtCreateTree, '\0') },
+        { "deutsch_hot_area_bare_sheet", instructions("DEUTSCH_COMMON;DEUTSCH_CLIENT", qtHotArea, '\1') },
+        { "misused_tags", QByteArray(1, '\0') + QByteArray("</b></ol><li>x\r\n<UL><Li><M>mono</m>\r<ol>\n<li>a<b>b</ol>\n<ol><ol><ol>\n"
+                                     "<li><zz>c</zz></li>\n</ul></ul></ul>") },
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    return WriteSeedFiles(QString::fromLocal8Bit(argv[1]), Seeds()) ? 0 : 1;
+    return WriteSeedCorporaMain(argc, argv, [] {
+        return TSeedCorpora {
+            { QStringLiteral("report_template"), ReportTemplateSeeds() },
+            { QStringLiteral("trivial_html"), TrivialHTMLSeeds() },
+        };
+    });
 }
+

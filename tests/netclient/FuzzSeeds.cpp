@@ -1,8 +1,13 @@
 // Writes the seed corpora of the network fuzz targets from the test server
 // and the packet writer: qor_netclient_fuzz_seeds CORPUS_DIR (the folders
-// packet, exam_list_reply, refresh_reply and launch_tagged_blocks below it).
+// packet, exam_list_reply, refresh_reply, launch_tagged_blocks, launch_reply
+// and small_replies below it).
 
+#include "foundation/QorStream.h"
 #include "platform/ComputerName.h"
+#include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVFWriter.h"
+#include "tests/support/LaunchDataBuilder.h"
 #include "tests/support/ReportTemplateBuilder.h"
 #include "tests/support/SeedFiles.h"
 #include "tests/support/StyleBlockBuilder.h"
@@ -141,6 +146,90 @@ TSeeds TaggedBlockSeeds()
     };
 }
 
+QByteArray Doc(const QString& text)
+{
+    TRVDocument document;
+    document.AddNL(text, 0, 0);
+    return WriteRVF(document);
+}
+
+// The test server's reply to launching an exam it was given that reply for.
+QByteArray LaunchReply(const TTestServerLaunch& launch)
+{
+    TTestServer server;
+    server.SetLaunchReply(Guid(0x700), launch);
+    TMemoryStream request;
+    WriteGUID(Guid(0x700), request);
+    WriteGUID(Guid(0x200), request);
+    WriteString(QStringLiteral("DESK-7"), request);
+    WriteZeroInteger(request);
+    return server.ReplyBody(TestServerRequest::LaunchExam, request.Bytes());
+}
+
+TSeeds LaunchReplySeeds()
+{
+    TExamEntryBuilder standard;
+    standard.Title(QStringLiteral("Geography")).Settings(1 << 7).TimeLimit(30).Section(1, QStringLiteral("Capitals"), 2);
+    const QByteArray standardData
+        = TLaunchDataBuilder(standard)
+              .Description(Doc(QStringLiteral("Welcome")))
+              .List()
+              .Question(TQuestionBuilder(qtFillInTheBlank).Section(1).Text(Doc(QStringLiteral("Capital of France?")))
+                            .Answers({ QStringLiteral("Paris") }), 0, 4)
+              .Question(TQuestionBuilder(qtMultipleChoiceSingle).Section(1).Text(Doc(QStringLiteral("Pick")))
+                            .Choices({ Doc(QStringLiteral("one")), Doc(QStringLiteral("two")) }, QStringLiteral("B")), 0, 5)
+              .Bytes();
+    TExamEntryBuilder caseStudy;
+    caseStudy.CaseStudy().Title(QStringLiteral("Plant")).Settings(0);
+    TTestletBuilder testlet;
+    testlet.Title(QStringLiteral("Boiler")).Overview(Doc(QStringLiteral("Boiler overview")));
+    const QByteArray caseStudyData
+        = TLaunchDataBuilder(caseStudy)
+              .Testlet(testlet, 10)
+              .Question(TQuestionBuilder(qtFillInTheBlank).Text(Doc(QStringLiteral("Pressure?")))
+                            .Answers({ QStringLiteral("high") }))
+              .List()
+              .Question(TQuestionBuilder(qtFillInTheBlank).Text(Doc(QStringLiteral("Valve?")))
+                            .Answers({ QStringLiteral("open") }))
+              .Bytes();
+    const QByteArray emptyData = TLaunchDataBuilder(TExamEntryBuilder()).List().Bytes();
+    const TSeeds tagged = TaggedBlockSeeds();
+    return {
+        { "standard", LaunchReply({ 0, Guid(0x800), standardData, {} }) },
+        { "standard_with_blocks", LaunchReply({ 0, Guid(0x800), standardData, tagged.back().second }) },
+        { "case_study", LaunchReply({ 0, Guid(0x801), caseStudyData, tagged.front().second }) },
+        { "no_items", LaunchReply({ 0, Guid(0x802), emptyData, {} }) },
+        { "refused", LaunchReply({ 4, Guid(0x803), {}, {} }) },
+    };
+}
+
+// The first byte chooses the reader: 0 the start of a launch reply, 1 the
+// results reply, 3 the password reply.
+TSeeds SmallReplySeeds()
+{
+    TTestServer server;
+    server.Candidates().Add(Person<TCandidate>(0x200));
+    TMemoryStream passwordRequest;
+    WriteGUID(Guid(0x200), passwordRequest);
+    WriteString(QStringLiteral("new"), passwordRequest);
+    const auto password = [&](int32_t status, const QString& message) {
+        server.SetPasswordReply(status, message);
+        return server.ReplyBody(TestServerRequest::SetCandidateNewPassword, passwordRequest.Bytes());
+    };
+    const auto results = [&](uint32_t code) {
+        server.SetResultsCode(code);
+        return server.ReplyBody(TestServerRequest::SendExamResults, QByteArray());
+    };
+    return {
+        { "launch_started", QByteArray(1, '\0') + LaunchReply({ 0, Guid(0x900), {}, {} }) },
+        { "launch_refused", QByteArray(1, '\0') + LaunchReply({ 131, Guid(0x901), {}, {} }) },
+        { "results_taken", QByteArray(1, '\1') + results(0) },
+        { "results_rejected", QByteArray(1, '\1') + results(128) },
+        { "password_changed", QByteArray(1, '\3') + password(0, QStringLiteral("The password was changed.")) },
+        { "password_refused", QByteArray(1, '\3') + password(2, QStringLiteral("Kennwort zu kurz \u2013 mindestens 4")) },
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,6 +240,8 @@ int main(int argc, char** argv)
             { QStringLiteral("exam_list_reply"), ReplySeeds() },
             { QStringLiteral("refresh_reply"), ReplySeeds() },
             { QStringLiteral("launch_tagged_blocks"), TaggedBlockSeeds() },
+            { QStringLiteral("launch_reply"), LaunchReplySeeds() },
+            { QStringLiteral("small_replies"), SmallReplySeeds() },
         };
     });
 }

@@ -1,7 +1,8 @@
 // Writes the seed corpora of the fuzz targets for files, the single-instance
 // message and the rendered document, each from the writer that makes such
 // bytes: qor_platform_fuzz_seeds CORPUS_DIR (the folders registry,
-// language_file, single_instance and rvf_text_document below it).
+// language_file, custom_languages, single_instance and rvf_text_document
+// below it).
 
 #include "platform/RegistryStore.h"
 #include "platform/SingleInstanceChannel.h"
@@ -75,6 +76,33 @@ TSeeds LanguageFileSeeds()
         { "utf16le", EncodeTextLines(lines, TTextEncoding::Utf16LE) },
         { "utf16be", EncodeTextLines(lines, TTextEncoding::Utf16BE) },
         { "empty_key", EncodeTextLines({ QStringLiteral("A=1"), QStringLiteral(" =2") }, TTextEncoding::Ansi) },
+    };
+}
+
+// Rows of the database's language table, apart as the fuzz target splits
+// them; a row starting with 1, 2 or 3 is stored as text, null or integer.
+QByteArray Rows(const QList<QByteArray>& rows)
+{
+    return rows.join(QByteArrayLiteral("\n@@ROW@@\n"));
+}
+
+TSeeds CustomLanguageSeeds()
+{
+    // English values of these keys hold "%s" and "%d %d": only the matching
+    // rewrites are taken.
+    const QStringList placeholders = {
+        QStringLiteral("LANGUAGE_TITLE=Probe"),
+        QStringLiteral("CONNECTING_MESSAGE=Verbinde mit % s ..."),
+        QStringLiteral("ITEM_NUMBER_TEMPLATE=Frage % d von % s"),
+        QStringLiteral("COUNT_SELECT_COMMENT=100 % d"),
+        QStringLiteral("UNKNOWN_KEY=% s"),
+    };
+    const TSeeds files = LanguageFileSeeds();
+    return {
+        { "placeholders", Rows({ EncodeTextLines(placeholders, TTextEncoding::Utf8) }) },
+        { "every_row_kind", Rows({ files[1].second, QByteArray("\2"), QByteArray("\1LANGUAGE_TITLE=Text"),
+                                   QByteArray("\3"), files[3].second, files.back().second }) },
+        { "same_titles", Rows({ files[0].second, files[0].second, EncodeTextLines(placeholders, TTextEncoding::Utf16BE) }) },
     };
 }
 
@@ -152,6 +180,7 @@ int main(int argc, char** argv)
         return TSeedCorpora {
             { QStringLiteral("registry"), RegistrySeeds() },
             { QStringLiteral("language_file"), LanguageFileSeeds() },
+            { QStringLiteral("custom_languages"), CustomLanguageSeeds() },
             { QStringLiteral("single_instance"), SingleInstanceSeeds() },
             { QStringLiteral("rvf_text_document"), RVFTextDocumentSeeds() },
         };

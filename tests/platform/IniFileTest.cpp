@@ -144,6 +144,14 @@ TEST(IniFile, ValueWithLineBreaksStaysOnOneLine)
         QStringLiteral("absent"));
 }
 
+TEST(IniFile, OnlyBlanksUpToSpaceAreTrimmed)
+{
+    const QString value = QStringLiteral("\u00A0host\u0085");
+    TIniFile ini = IniWith("[Application]\n \t\x01ServerName \t=\t ");
+    ini.WriteString(QStringLiteral("Application"), QStringLiteral("ServerName"), value);
+    EXPECT_EQ(IniWith(ini.Bytes()).ReadString(QStringLiteral("Application"), QStringLiteral("ServerName"), QString()), value);
+}
+
 struct EncodingCase
 {
     const char* name;
