@@ -3,9 +3,20 @@
 #include <QCollator>
 #include <QLineEdit>
 #include <QPalette>
+#include <QStandardItemModel>
 #include <QWidget>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
+
+QCollator ComboCollator()
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
 
 bool CanTakeFocus(const QWidget* AWidget)
 {
@@ -29,18 +40,57 @@ bool FieldIsGrey(const QWidget* AField)
 
 int CompareComboTexts(const QString& AText1, const QString& AText2)
 {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator.compare(AText1, AText2);
+    return ComboCollator().compare(AText1, AText2);
 }
 
-int AddSorted(QComboBox* ACombo, const QString& AText, void* AObject)
+std::vector<int> ComboSortOrder(const QStringList& ATexts)
 {
-    int index = ACombo->count();
-    while (index > 0 && CompareComboTexts(ACombo->itemText(index - 1), AText) > 0)
-        --index;
-    ACombo->insertItem(index, AText, QVariant::fromValue(AObject));
-    return index;
+    std::vector<int> order(ATexts.size());
+    std::iota(order.begin(), order.end(), 0);
+    const QCollator collator = ComboCollator();
+    // Qt's keys for the C locale are the bare bytes, blind to the case
+    // setting; its comparison there is cheap anyway.
+    if (collator.locale().language() == QLocale::C) {
+        std::stable_sort(order.begin(), order.end(),
+            [&](int left, int right) { return collator.compare(ATexts[left], ATexts[right]) < 0; });
+        return order;
+    }
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(ATexts.size());
+    for (const QString& text : ATexts)
+        keys.push_back(collator.sortKey(text));
+    // The comparison puts an empty text first even where the keys tie it
+    // with one of ignorable characters only.
+    std::stable_sort(order.begin(), order.end(), [&](int left, int right) {
+        if (ATexts[left].isEmpty() != ATexts[right].isEmpty())
+            return ATexts[left].isEmpty();
+        return keys[left].compare(keys[right]) < 0;
+    });
+    return order;
+}
+
+void SetSortedEntries(QComboBox* ACombo, const std::vector<TComboEntry>& AEntries)
+{
+    QStringList texts;
+    texts.reserve(AEntries.size());
+    for (const TComboEntry& entry : AEntries)
+        texts.append(entry.Text);
+    ACombo->clear();
+    auto* model = qobject_cast<QStandardItemModel*>(ACombo->model());
+    if (!model) {
+        for (const int index : ComboSortOrder(texts))
+            ACombo->addItem(AEntries[index].Text, QVariant::fromValue(AEntries[index].Object));
+        return;
+    }
+    // One insertion, so that the combo box and its list hear of it once.
+    QList<QStandardItem*> items;
+    items.reserve(AEntries.size());
+    for (const int index : ComboSortOrder(texts)) {
+        auto* item = new QStandardItem(AEntries[index].Text);
+        item->setData(QVariant::fromValue(AEntries[index].Object), Qt::UserRole);
+        items.append(item);
+    }
+    model->invisibleRootItem()->appendRows(items);
 }
 
 void SelectAndFocus(QLineEdit* AEdit)
