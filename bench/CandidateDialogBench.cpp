@@ -41,7 +41,8 @@ public:
             QStringLiteral("Oyelaran"), QStringLiteral("ortega"), QStringLiteral("Lindqvist"), QStringLiteral("Brandt"),
             QStringLiteral("Çelik"), QStringLiteral("Quispe"), QStringLiteral("Haddad"), QStringLiteral("Vukovic"),
             QStringLiteral("Tamm"), QStringLiteral("Ferreira"), QStringLiteral("Kowalczyk"), QStringLiteral("Ngata"),
-            QStringLiteral("Ivanova"), QStringLiteral("Sørensen"), QStringLiteral("Abara"), QStringLiteral("Pellegrini") };
+            QStringLiteral("Ivanova"), QStringLiteral("Sørensen"), QStringLiteral("Abara"),
+            QStringLiteral("Pellegrini") };
         const QStringList givenNames { QStringLiteral("Amara"), QStringLiteral("Björn"), QStringLiteral("chidi"),
             QStringLiteral("Dalia"), QStringLiteral("Émile"), QStringLiteral("Farid"), QStringLiteral("Greta"),
             QStringLiteral("Hana"), QStringLiteral("Ilse"), QStringLiteral("Joaquín"), QStringLiteral("Kofi"),

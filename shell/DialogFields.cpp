@@ -1,9 +1,9 @@
 #include "DialogFields.h"
 
+#include <QAbstractListModel>
 #include <QCollator>
 #include <QLineEdit>
 #include <QPalette>
-#include <QStandardItemModel>
 #include <QWidget>
 
 #include <algorithm>
@@ -17,6 +17,51 @@ QCollator ComboCollator()
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }
+
+// The entries of a sorted combo box, set all at once: the items of the combo
+// box's own model cost an allocation each, and a signal unless inserted
+// together.
+class TComboEntriesModel : public QAbstractListModel
+{
+public:
+    TComboEntriesModel(std::vector<TComboEntry> AEntries, QObject* parent)
+        : QAbstractListModel(parent)
+        , FEntries(std::move(AEntries))
+    {
+    }
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(FEntries.size()); }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+            return {};
+        const TComboEntry& entry = FEntries[size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return entry.Text;
+        case Qt::UserRole:
+            return QVariant::fromValue(entry.Object);
+        default:
+            return {};
+        }
+    }
+
+    // QComboBox::clear() empties its model through this.
+    bool removeRows(int row, int count, const QModelIndex& parent) override
+    {
+        if (parent.isValid() || row < 0 || count < 1 || row > int(FEntries.size()) - count)
+            return false;
+        beginRemoveRows(parent, row, row + count - 1);
+        FEntries.erase(FEntries.begin() + row, FEntries.begin() + row + count);
+        endRemoveRows();
+        return true;
+    }
+
+private:
+    std::vector<TComboEntry> FEntries;
+};
 
 bool CanTakeFocus(const QWidget* AWidget)
 {
@@ -59,13 +104,11 @@ std::vector<int> ComboSortOrder(const QStringList& ATexts)
     keys.reserve(ATexts.size());
     for (const QString& text : ATexts)
         keys.push_back(collator.sortKey(text));
-    // The comparison puts an empty text first even where the keys tie it
-    // with one of ignorable characters only.
-    std::stable_sort(order.begin(), order.end(), [&](int left, int right) {
-        if (ATexts[left].isEmpty() != ATexts[right].isEmpty())
-            return ATexts[left].isEmpty();
-        return keys[left].compare(keys[right]) < 0;
-    });
+    // The comparison puts empty texts first, even before texts of ignorable
+    // characters only, whose keys tie with theirs.
+    const auto nonEmpty
+        = std::stable_partition(order.begin(), order.end(), [&](int index) { return ATexts[index].isEmpty(); });
+    std::stable_sort(nonEmpty, order.end(), [&](int left, int right) { return keys[left].compare(keys[right]) < 0; });
     return order;
 }
 
@@ -75,22 +118,12 @@ void SetSortedEntries(QComboBox* ACombo, const std::vector<TComboEntry>& AEntrie
     texts.reserve(AEntries.size());
     for (const TComboEntry& entry : AEntries)
         texts.append(entry.Text);
-    ACombo->clear();
-    auto* model = qobject_cast<QStandardItemModel*>(ACombo->model());
-    if (!model) {
-        for (const int index : ComboSortOrder(texts))
-            ACombo->addItem(AEntries[index].Text, QVariant::fromValue(AEntries[index].Object));
-        return;
-    }
-    // One insertion, so that the combo box and its list hear of it once.
-    QList<QStandardItem*> items;
-    items.reserve(AEntries.size());
-    for (const int index : ComboSortOrder(texts)) {
-        auto* item = new QStandardItem(AEntries[index].Text);
-        item->setData(QVariant::fromValue(AEntries[index].Object), Qt::UserRole);
-        items.append(item);
-    }
-    model->invisibleRootItem()->appendRows(items);
+    std::vector<TComboEntry> sorted;
+    sorted.reserve(AEntries.size());
+    for (const int index : ComboSortOrder(texts))
+        sorted.push_back(AEntries[index]);
+    // The combo box frees the model it replaces when it owns it.
+    ACombo->setModel(new TComboEntriesModel(std::move(sorted), ACombo));
 }
 
 void SelectAndFocus(QLineEdit* AEdit)

@@ -28,7 +28,8 @@ struct TComboEntry
     QString Text;
     void* Object = nullptr;
 };
-// Replaces the entries with these, in the order of ComboSortOrder.
+// Replaces the entries with these, in the order of ComboSortOrder, on a model
+// of their own: the combo box takes no single items after.
 void SetSortedEntries(QComboBox* ACombo, const std::vector<TComboEntry>& AEntries);
 
 // The object an entry carries; nullptr outside the entries.

@@ -325,6 +325,7 @@ TEST_F(CandidateDialog, GroupWithoutStudentsShowsItsMessageAndBeginWaits)
 {
     Show();
     ChooseGroup(QStringLiteral("Empty group"));
+    EXPECT_EQ(form.CandidateNameComboBox->count(), 0);
     EXPECT_TRUE(form.CandidateNameComboBox->isEditable());
     EXPECT_FALSE(form.CandidateNameComboBox->isEnabled());
     EXPECT_EQ(form.CandidateNameComboBox->currentText(), QStringLiteral("selected group doesn't contain students"));
