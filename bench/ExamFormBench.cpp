@@ -4,8 +4,10 @@
 #include "platform/richtext/RVFWriter.h"
 #include "tests/support/LaunchDataBuilder.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -97,17 +99,53 @@ void BM_LoadExamToFirstItem(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
 }
 
+// Counts the paints of a window and its controls.
+class TPaintCounter : public QObject
+{
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+// What the event loop does after a change: layouts, paints and, which
+// processEvents outside a loop leaves, deleting the controls the change freed.
+void RunPostedEvents()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// From item to item in the shown window, each change painted.
 void BM_NextItem(benchmark::State& state)
 {
     auto form = CreateQorForm<TExamForm>();
     form->resize(1028, 643);
+    form->show();
     TMemoryStream stream(SharedLaunchData());
     form->LoadExamFromStream(stream, false);
+    RunPostedEvents();
+    if (!form->windowHandle()->isExposed()) {
+        state.SkipWithError("the window was not exposed");
+        return;
+    }
+    TPaintCounter paints;
+    qApp->installEventFilter(&paints);
     int index = 0;
     for (auto _ : state) {
         index = (index + 1) % kItems;
         form->ShowQuestionItem(index, true);
+        RunPostedEvents();
     }
+    qApp->removeEventFilter(&paints);
+    state.counters["widgets"] = double(QApplication::allWidgets().size());
+    state.counters["paints"] = benchmark::Counter(paints.Paints, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_CopyAndDescramble)->Unit(benchmark::kMillisecond);

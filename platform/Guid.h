@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <array>
@@ -30,4 +31,8 @@ struct TGUID
     bool IsNull() const { return *this == TGUID {}; }
 
     friend bool operator==(const TGUID&, const TGUID&) = default;
+    friend size_t qHash(const TGUID& key, size_t seed = 0) noexcept
+    {
+        return qHashMulti(seed, key.D1, key.D2, key.D3, qHashBits(key.D4.data(), key.D4.size()));
+    }
 };

@@ -11,10 +11,12 @@
 #include "shell/DialogHeader.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -82,19 +84,35 @@ TBeginCheck CheckBeginExam(const TGroupsModeManager* AGroupsMode, const TGroup* 
 TStudentEntries StudentsOfGroupEntry(
     const TGroup* AGroupEntry, const TCandidateContainer& ACandidates, const TCGRelationsContainer& ARelations)
 {
+    // Looked up by hash: the lists may hold tens of thousands of people.
     TStudentEntries entries;
     if (AGroupEntry) {
         const std::vector<TCGRelation*> relations = ARelations.EnumRelationsByGroupGuid(AGroupEntry->GUID());
         if (relations.empty())
             entries.EmptyTextKey = WarningKey("CLIENT_SELECTED_GROUP_HAS_NO_STUDENTS");
+        QHash<TGUID, TCandidate*> members;
+        members.reserve(qsizetype(relations.size()));
         for (const TCGRelation* relation : relations)
-            if (TCandidate* candidate = ACandidates.GetCandidate(relation->CandGUID()))
+            members.insert(relation->CandGUID(), nullptr);
+        for (int index = 0; index < ACandidates.Count(); ++index) {
+            TCandidate* candidate = ACandidates.GetCandidateItem(index);
+            const auto member = members.find(candidate->GUID());
+            // The first student of a GUID stands for it.
+            if (member != members.end() && !member.value())
+                member.value() = candidate;
+        }
+        for (const TCGRelation* relation : relations)
+            if (TCandidate* candidate = members.value(relation->CandGUID()))
                 entries.Students.push_back(candidate);
         return entries;
     }
+    QSet<TGUID> inSomeGroup;
+    inSomeGroup.reserve(ARelations.Count());
+    for (int index = 0; index < ARelations.Count(); ++index)
+        inSomeGroup.insert(ARelations.Item(index)->CandGUID());
     for (int index = 0; index < ACandidates.Count(); ++index) {
         TCandidate* candidate = ACandidates.GetCandidateItem(index);
-        if (!ARelations.CandidateExists(candidate->GUID()))
+        if (!inSomeGroup.contains(candidate->GUID()))
             entries.Students.push_back(candidate);
     }
     if (entries.Students.empty())
@@ -262,13 +280,13 @@ TCandidate* TCandidateSelectForm::SelectedStudent() const
 
 void TCandidateSelectForm::FillGroupList()
 {
-    GroupComboBox->clear();
-    AddSorted(GroupComboBox, Text("CLIENT_STUDENTS_WHO_NOT_IN_GROUP"), nullptr);
+    std::vector<TComboEntry> entries { { Text("CLIENT_STUDENTS_WHO_NOT_IN_GROUP"), nullptr } };
     if (FGroupsContainer)
         for (int index = 0; index < FGroupsContainer->Count(); ++index) {
             TGroup* group = FGroupsContainer->GetGroupItem(index);
-            AddSorted(GroupComboBox, group->Name(), group);
+            entries.push_back({ group->Name(), group });
         }
+    SetSortedEntries(GroupComboBox, entries);
     GroupComboBox->setCurrentIndex(0);
 }
 
@@ -290,8 +308,11 @@ void TCandidateSelectForm::FillStudentList()
         SetPasswordFieldMode(TPasswordFieldMode::pfNoStudent);
         return;
     }
+    std::vector<TComboEntry> students;
+    students.reserve(entries.Students.size());
     for (TCandidate* candidate : entries.Students)
-        AddSorted(CandidateNameComboBox, candidate->Name(), candidate);
+        students.push_back({ candidate->Name(), candidate });
+    SetSortedEntries(CandidateNameComboBox, students);
     // A group's list waits for a choice; the list of students in no group
     // starts at its first.
     if (!group) {

@@ -2,7 +2,10 @@
 
 #include <QComboBox>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+#include <vector>
 
 class QLineEdit;
 class QWidget;
@@ -15,9 +18,19 @@ bool FieldIsGrey(const QWidget* AField);
 
 // Case-insensitive, in the order of the user's language.
 int CompareComboTexts(const QString& AText1, const QString& AText2);
-// Adds an entry where the sorted order puts it, after entries that compare
-// equal; returns its index.
-int AddSorted(QComboBox* ACombo, const QString& AText, void* AObject);
+// The positions of the texts in the order CompareComboTexts gives them;
+// texts that compare equal keep their order.
+std::vector<int> ComboSortOrder(const QStringList& ATexts);
+
+// An entry of a sorted combo box and the object it carries.
+struct TComboEntry
+{
+    QString Text;
+    void* Object = nullptr;
+};
+// Replaces the entries with these, in the order of ComboSortOrder, on a model
+// of their own: the combo box takes no single items after.
+void SetSortedEntries(QComboBox* ACombo, const std::vector<TComboEntry>& AEntries);
 
 // The object an entry carries; nullptr outside the entries.
 template <typename T>

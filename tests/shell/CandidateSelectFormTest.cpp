@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 TGUID Guid(uint32_t first)
@@ -246,6 +249,34 @@ TEST(CandidateDialogHeader, LogoLayoutOnTheDialogsClientWidth)
     }
 }
 
+TEST(CandidateDialogOrder, SortsAsEntryByEntryComparisonWithTiesInTheirOrder)
+{
+    // Case and accent twins, a repeated name, an empty one and one of an
+    // ignorable character only, which the collation keys tie with it.
+    const QStringList names { QStringLiteral("Zed"), QStringLiteral("émile"), QStringLiteral("Bob"),
+        QStringLiteral("alice"), QStringLiteral("\u200B"), QStringLiteral("bob"), QString(), QStringLiteral("Emile"),
+        QStringLiteral("Ålund"), QStringLiteral("alund"), QStringLiteral("Bob"), QStringLiteral("zed") };
+    const QLocale saved;
+    for (const QLocale& locale : { QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+             QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Swedish, QLocale::Sweden) }) {
+        QLocale::setDefault(locale);
+        std::vector<int> expected(names.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(),
+            [&](int left, int right) { return CompareComboTexts(names[left], names[right]) < 0; });
+        EXPECT_EQ(ComboSortOrder(names), expected) << locale.name().toStdString();
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QStringList sorted;
+    for (const int index : ComboSortOrder(names))
+        sorted << names[index];
+    EXPECT_EQ(sorted,
+        (QStringList { QString(), QStringLiteral("\u200B"), QStringLiteral("alice"), QStringLiteral("alund"),
+            QStringLiteral("Ålund"), QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("Bob"),
+            QStringLiteral("Emile"), QStringLiteral("émile"), QStringLiteral("Zed"), QStringLiteral("zed") }));
+    QLocale::setDefault(saved);
+}
+
 TEST_F(CandidateDialog, ListsSortedWithTheNotInGroupEntryFirst)
 {
     Show();
@@ -294,6 +325,7 @@ TEST_F(CandidateDialog, GroupWithoutStudentsShowsItsMessageAndBeginWaits)
 {
     Show();
     ChooseGroup(QStringLiteral("Empty group"));
+    EXPECT_EQ(form.CandidateNameComboBox->count(), 0);
     EXPECT_TRUE(form.CandidateNameComboBox->isEditable());
     EXPECT_FALSE(form.CandidateNameComboBox->isEnabled());
     EXPECT_EQ(form.CandidateNameComboBox->currentText(), QStringLiteral("selected group doesn't contain students"));
