@@ -12,8 +12,6 @@
 
 int main(int argc, char* argv[])
 {
-    // The score report's web view shares its contexts with the widgets'.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Qor Client"));
     QApplication::setApplicationVersion(ProgramVersion());

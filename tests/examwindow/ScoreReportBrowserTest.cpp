@@ -20,6 +20,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include <memory>
 #include <optional>
@@ -83,11 +84,12 @@ protected:
         FFrame.CreateScoreReport(false);
         if (!FFrame.CurrentWebBrowser())
             return false;
-        QSignalSpy loaded(FFrame.CurrentWebBrowser(), &QWebEngineView::loadFinished);
+        QSignalSpy loaded(WebView(), &QWebEngineView::loadFinished);
         return loaded.wait(kLoadTimeoutMs) && loaded.first().first().toBool();
     }
 
-    QWebEnginePage* Page() { return FFrame.CurrentWebBrowser()->page(); }
+    QWebEngineView* WebView() { return FFrame.CurrentWebBrowser()->findChild<QWebEngineView*>(); }
+    QWebEnginePage* Page() { return WebView()->page(); }
 
     QString PlainText()
     {
@@ -127,7 +129,9 @@ protected:
 
     // The test main turns the web engine's sandbox off when it runs as root,
     // as it does in containers; the program makes no web view then.
-    TScoreReportBrowserMakerScope FMaker { [](QWidget* parent) { return new TScoreReportBrowser(parent); } };
+    TScoreReportBrowserMakerScope FMaker { [](QWidget* parent) {
+        return LoadScoreReportBrowser(ScoreReportBrowserPluginFile(), parent);
+    } };
     QTemporaryDir FRoot;
     TEnvironmentScope FEnvironment;
     TQorHistoryItem FRecord;
@@ -158,7 +162,7 @@ TEST_F(ScoreReportTemplate, ShowsTheFilledIndexWithItsStylesAndPictures)
     ASSERT_TRUE(CreateAndLoad());
     EXPECT_FALSE(FFrame.ScoreReportRichView()->isVisibleTo(&FFrame));
     EXPECT_EQ(FFrame.ScoreReportRichView()->Document().ItemCount(), 0);
-    EXPECT_EQ(FFrame.CurrentWebBrowser()->url(), QUrl::fromLocalFile(FReport.IndexFile()));
+    EXPECT_EQ(WebView()->url(), QUrl::fromLocalFile(FReport.IndexFile()));
     const QString text = PlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("Networking 101"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Ann Lee scored 62.5% of 70%"))) << text.toStdString();
@@ -229,8 +233,9 @@ TEST_F(ScoreReportTemplate, KeepsWebRtcOffUdpShouldAScriptRun)
 {
     // A page's own settings override those of its profile.
     const TScoreReportBrowserMakerScope scriptsOn([](QWidget* parent) {
-        auto* browser = new TScoreReportBrowser(parent);
-        browser->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+        TScoreReportBrowser* browser = LoadScoreReportBrowser(ScoreReportBrowserPluginFile(), parent);
+        browser->findChild<QWebEngineView*>()->page()->settings()->setAttribute(
+            QWebEngineSettings::JavascriptEnabled, true);
         return browser;
     });
     QUdpSocket relay;
@@ -254,7 +259,7 @@ TEST_F(ScoreReportTemplate, StaysBlankWithoutAnIndexFile)
     LoadTemplate(TFolderRecordBuilder(QStringLiteral("rep")).File(QStringLiteral("other.htm"), "<p>x</p>"));
     FFrame.CreateScoreReport(false);
     ASSERT_NE(FFrame.CurrentWebBrowser(), nullptr);
-    EXPECT_TRUE(FFrame.CurrentWebBrowser()->url().isEmpty());
+    EXPECT_TRUE(WebView()->url().isEmpty());
     EXPECT_EQ(PlainText(), QString());
     EXPECT_EQ(FFrame.ScoreReportRichView()->Document().ItemCount(), 0);
 }

@@ -15,7 +15,10 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -367,6 +370,43 @@ TEST_F(ScoreReportFrameTest, ShowsTheBuiltInReportWhenTheTemplateCannotBeWritten
     EXPECT_TRUE(FFrame.ScoreReportRichView()->isVisibleTo(&FFrame));
     EXPECT_EQ(TableNames(Document()).size(), 5);
     EXPECT_GT(FFrame.ScoreReportRichView()->ContentHeight(), 0);
+}
+
+TEST_F(ScoreReportFrameTest, ShowsTheBuiltInReportWhenTheReportViewPluginCannotBeLoaded)
+{
+    QTemporaryDir folder;
+    const QString notALibrary = folder.filePath(QStringLiteral("libqor_reportview.so"));
+    QFile file(notALibrary);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a library");
+    file.close();
+    // The tests run offscreen, so that platform's plugin is there.
+    const QString otherPlugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqoffscreen.so";
+    ASSERT_TRUE(QFile::exists(otherPlugin));
+    struct Row
+    {
+        const char* name;
+        QString pluginFile;
+    };
+    const Row rows[] = {
+        { "no file there", folder.filePath(QStringLiteral("missing/libqor_reportview.so")) },
+        { "not a library", notALibrary },
+        { "a plugin of another kind", otherPlugin },
+    };
+    TCustomScoreReport report;
+    TMemoryStream stream(
+        TFolderRecordBuilder(QStringLiteral("rep")).File(QStringLiteral("index.htm"), "<%EXAM_NAME%>").Record());
+    report.LoadFromStream(stream);
+    report.SetEnabled(true);
+    FFrame.SetCustomScoreReportLink(&report);
+    for (const Row& row : rows) {
+        const TScoreReportBrowserMakerScope maker(
+            [&](QWidget* parent) { return LoadScoreReportBrowser(row.pluginFile, parent); });
+        FFrame.CreateScoreReport(false);
+        EXPECT_EQ(FFrame.CurrentWebBrowser(), nullptr) << row.name;
+        EXPECT_TRUE(FFrame.ScoreReportRichView()->isVisibleTo(&FFrame)) << row.name;
+        EXPECT_EQ(TableNames(Document()).size(), 5) << row.name;
+    }
 }
 
 TEST(ScoreReportBuiltIn, Screenshot)

@@ -11,9 +11,6 @@ int main(int argc, char** argv)
     // Test discovery runs at build time, where there may be no display.
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
-    // The web engine shares its contexts with the widgets' and must hear so
-    // before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The web engine's renderer refuses to run as root inside its sandbox;
     // containers run the tests as root.
     if (geteuid() == 0)
