@@ -114,6 +114,8 @@ int32_t ReadBlock(TStream& stream, TMemoryStream& target, bool encoded)
     if (n <= 0)
         return n;
     target.Clear();
+    // The length was checked against what the stream holds.
+    target.Reserve(n);
     if (encoded)
         CopyStreamDecoded(target, stream, n);
     else
@@ -277,7 +279,13 @@ int64_t CopyStreamEncoded(TStream& dest, TStream& source, int64_t count)
         source.SetPosition(0);
         count = source.Size();
     }
-    std::vector<uint8_t> buffer(size_t(std::min<int64_t>(count, kScrambleChunkSize)));
+    // Made only when a stream keeps no memory to work in.
+    std::vector<uint8_t> buffer;
+    const auto chunkBuffer = [&buffer, count] {
+        if (buffer.empty())
+            buffer.resize(size_t(std::min<int64_t>(count, kScrambleChunkSize)));
+        return buffer.data();
+    };
     for (int64_t left = count; left > 0;) {
         const int n = int(std::min<int64_t>(left, kScrambleChunkSize));
         const std::span<const uint8_t> memory = source.MemoryAtPosition();
@@ -287,12 +295,12 @@ int64_t CopyStreamEncoded(TStream& dest, TStream& source, int64_t count)
                 XorCopy(target, memory.data(), n);
                 dest.Seek(n, TSeekOrigin::soCurrent);
             } else {
-                XorCopy(buffer.data(), memory.data(), n);
+                XorCopy(chunkBuffer(), memory.data(), n);
                 dest.WriteBuffer(buffer.data(), n);
             }
             source.Seek(n, TSeekOrigin::soCurrent);
         } else {
-            source.ReadBuffer(buffer.data(), n);
+            source.ReadBuffer(chunkBuffer(), n);
             XorBlock(buffer.data(), n);
             dest.WriteBuffer(buffer.data(), n);
         }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -246,6 +247,7 @@ void TPacketAssembler::Reset()
     FHeaderBytes.clear();
     FLastPacketHeader = TPacketHeader();
     FStreamSocketBuffer.reset();
+    FBodyRoom = {};
     FBodyHash.reset();
     FPacketDataSize = 0;
     FReceivedPacketPartSize = 0;
@@ -317,11 +319,9 @@ TReceiveOutcome TPacketAssembler::Feed(const uint8_t* data, int64_t count)
         case TState::asBody: {
             const int64_t take = std::min<int64_t>(count, FTheRestOfDataSize);
             FStreamSocketBuffer->WriteBuffer(data, take);
-            FBodyHash.addData(QByteArrayView(reinterpret_cast<const char*>(data), take));
+            TakeBody(data, take);
             data += take;
             count -= take;
-            FTheRestOfDataSize -= uint32_t(take);
-            FReceivedPacketPartSize += uint32_t(take);
             break;
         }
         }
@@ -332,6 +332,40 @@ TReceiveOutcome TPacketAssembler::Feed(const uint8_t* data, int64_t count)
             return outcome;
         }
     }
+    return {};
+}
+
+void TPacketAssembler::TakeBody(const uint8_t* data, int64_t count)
+{
+    FBodyHash.addData(QByteArrayView(reinterpret_cast<const char*>(data), count));
+    FTheRestOfDataSize -= uint32_t(count);
+    FReceivedPacketPartSize += uint32_t(count);
+}
+
+std::span<uint8_t> TPacketAssembler::BodyRoom(int64_t count)
+{
+    FBodyRoom = {};
+    if (FState != TState::asBody || count <= 0)
+        return {};
+    const int64_t room = std::min<int64_t>(count, FTheRestOfDataSize);
+    if (uint8_t* memory = FStreamSocketBuffer->MemoryForWrite(room))
+        FBodyRoom = { memory, size_t(room) };
+    return FBodyRoom;
+}
+
+TReceiveOutcome TPacketAssembler::BodyFilled(int64_t count)
+{
+    const std::span<uint8_t> room = std::exchange(FBodyRoom, {});
+    if (FState != TState::asBody || room.empty())
+        return {};
+    const int64_t filled = std::clamp<int64_t>(count, 0, int64_t(room.size()));
+    // The stream grew by the whole room; what was not filled is no part of the body.
+    const int64_t end = FStreamSocketBuffer->Position() + filled;
+    FStreamSocketBuffer->SetSize(end);
+    FStreamSocketBuffer->SetPosition(end);
+    TakeBody(room.data(), filled);
+    if (FTheRestOfDataSize == 0)
+        return CompletePacket();
     return {};
 }
 
@@ -378,6 +412,7 @@ void TPacketAssembler::Abandon()
     ++FEpoch;
     FState = TState::asFailed;
     FStreamSocketBuffer.reset();
+    FBodyRoom = {};
     FTheRestOfDataSize = 0;
 }
 
@@ -569,16 +604,39 @@ bool TQorClientSocket::ProcessReceivedData()
 {
     if (FClientStatus == TClientStatus::csDisconnected || FClientSocket->bytesAvailable() <= 0)
         return true;
-    const QByteArray bytes = FClientSocket->readAll();
     const bool waiting = FClientStatus == TClientStatus::csWaitingReply
         || FClientStatus == TClientStatus::csWaitingForTheRestOfData;
     const std::weak_ptr<bool> alive = FAlive;
     const uint64_t generation = FConnectionGeneration;
     const std::shared_ptr<TPacketAssembler> assembler = FAssembler;
-    TReceiveOutcome outcome = assembler->Feed(bytes);
-    // The body-stream supplier may have freed the socket or ended the connection.
-    if (alive.expired() || generation != FConnectionGeneration)
-        return false;
+    TReceiveOutcome outcome;
+    for (qint64 available = FClientSocket->bytesAvailable(); available > 0;
+         available = FClientSocket->bytesAvailable()) {
+        // Body bytes go straight into the body; the header is read up to its
+        // end only, so that the body after it is too.
+        if (const std::span<uint8_t> room = assembler->BodyRoom(available); !room.empty()) {
+            const qint64 read = FClientSocket->read(reinterpret_cast<char*>(room.data()), qint64(room.size()));
+            outcome = assembler->BodyFilled(read);
+            if (read <= 0)
+                break;
+        } else {
+            const qint64 wanted = assembler->State() == TPacketAssembler::TState::asHeader
+                ? kPacketHeaderSize - assembler->HeaderBytesReceived()
+                : available;
+            const QByteArray bytes = FClientSocket->read(wanted);
+            if (bytes.isEmpty())
+                break;
+            outcome = assembler->Feed(bytes);
+            // The body-stream supplier may have freed the socket or ended the connection.
+            if (alive.expired() || generation != FConnectionGeneration)
+                return false;
+        }
+        if (outcome.Packet || outcome.Failed() || outcome.StrayBytes > 0)
+            break;
+    }
+    // Whatever came after the packet is stray, however the reads split it.
+    if (outcome.Packet)
+        outcome.StrayBytes += FClientSocket->readAll().size();
     UpdateStatusFromAssembler();
     if (waiting && FAssembler->InProgress())
         RestartReplyTimer();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 class QTcpSocket;
 class QTimer;
@@ -174,6 +175,13 @@ public:
     TReceiveOutcome Close();
     // Fails the packet under way without an outcome, so that what follows is ignored.
     void Abandon();
+    // Room for up to count of the body bytes still due in a body kept in
+    // memory, for a reader to fill in place of handing them to Feed; empty
+    // when no such body is under way. The room stands until the next call.
+    std::span<uint8_t> BodyRoom(int64_t count);
+    // The reader put count bytes at the start of the room last given; any
+    // rest of it is given back. The outcome is as Feed's for those bytes.
+    TReceiveOutcome BodyFilled(int64_t count);
 
     TState State() const { return FState; }
     bool InProgress() const { return FState == TState::asHeader || FState == TState::asBody; }
@@ -190,6 +198,8 @@ public:
 private:
     TReceiveOutcome Fail(TReceiveFailure failure, const QString& reason);
     TReceiveOutcome CompletePacket();
+    // Counts body bytes that are in the body stream.
+    void TakeBody(const uint8_t* data, int64_t count);
 
     TState FState = TState::asHeader;
     QByteArray FHeaderBytes;
@@ -199,6 +209,8 @@ private:
     uint32_t FPacketDataSize = 0;
     uint32_t FReceivedPacketPartSize = 0;
     uint32_t FTheRestOfDataSize = 0;
+    // The room BodyRoom last gave.
+    std::span<uint8_t> FBodyRoom;
     TGetBuffer FOnGetBuffer;
     // Counts resets and abandonments, so that Feed notices one made while it called out.
     uint64_t FEpoch = 0;

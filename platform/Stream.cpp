@@ -68,8 +68,13 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count)
 uint8_t* TMemoryStream::MemoryForWrite(int64_t count)
 {
     const int64_t end = FPosition + std::max<int64_t>(count, 0);
-    if (end > Size())
+    if (end > Size()) {
+        const int64_t oldSize = Size();
         FData.resize(static_cast<size_t>(end));
+        // A position beyond the end leaves a gap that reads as zeros.
+        if (FPosition > oldSize)
+            std::memset(FData.data() + oldSize, 0, static_cast<size_t>(FPosition - oldSize));
+    }
     return FData.data() + FPosition;
 }
 
@@ -88,7 +93,10 @@ void TMemoryStream::SetSize(int64_t size)
 {
     if (size < 0)
         throw ERangeError();
+    const int64_t oldSize = Size();
     FData.resize(static_cast<size_t>(size));
+    if (size > oldSize)
+        std::memset(FData.data() + oldSize, 0, static_cast<size_t>(size - oldSize));
     FPosition = std::min(FPosition, size);
 }
 

@@ -5,7 +5,11 @@
 #include <QFile>
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class QByteArray;
@@ -47,6 +51,35 @@ public:
     int64_t CopyFrom(TStream& source, int64_t count);
 };
 
+// Leaves the elements a vector grows by uninitialised, so that room made for
+// a write is not cleared first only to be overwritten.
+template <typename T>
+struct TUninitializedAllocator : std::allocator<T>
+{
+    template <typename U>
+    struct rebind
+    {
+        using other = TUninitializedAllocator<U>;
+    };
+
+    TUninitializedAllocator() = default;
+    template <typename U>
+    TUninitializedAllocator(const TUninitializedAllocator<U>&) noexcept
+    {
+    }
+
+    template <typename U>
+    void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* place, Args&&... args)
+    {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
 class TMemoryStream : public TStream
 {
 public:
@@ -80,7 +113,9 @@ public:
     void SaveToFile(const QString& fileName) const;
 
 private:
-    std::vector<uint8_t> FData;
+    // Bytes a write has not reached are zero; only room handed out for a
+    // write is left as it comes.
+    std::vector<uint8_t, TUninitializedAllocator<uint8_t>> FData;
     int64_t FPosition = 0;
 };
 

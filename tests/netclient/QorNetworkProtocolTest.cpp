@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <span>
 #include <vector>
 
 namespace {
@@ -210,13 +213,40 @@ struct FeedLog
     std::vector<int> progressAfterHeader;
 };
 
-FeedLog FeedInPieces(TPacketAssembler& assembler, const QByteArray& bytes, std::vector<int> cuts)
+// How a piece reaches the assembler: all of it through Feed, or as the
+// socket reads it: the header through Feed up to its end, body bytes into the
+// room the assembler gives, asked for more than the piece holds.
+enum class TFeedMode { fmFeed, fmFillInPlace };
+
+TReceiveOutcome FillInPlace(TPacketAssembler& assembler, QByteArray piece)
+{
+    TReceiveOutcome outcome;
+    while (!piece.isEmpty() && !outcome.Packet && !outcome.Failed()) {
+        int64_t taken = 0;
+        if (const std::span<uint8_t> room = assembler.BodyRoom(piece.size() + 5); !room.empty()) {
+            taken = std::min<int64_t>(int64_t(room.size()), piece.size());
+            std::memcpy(room.data(), piece.constData(), size_t(taken));
+            outcome = assembler.BodyFilled(taken);
+        } else {
+            taken = assembler.State() == TPacketAssembler::TState::asHeader
+                ? std::min<int64_t>(piece.size(), kPacketHeaderSize - assembler.HeaderBytesReceived())
+                : piece.size();
+            outcome = assembler.Feed(piece.left(taken));
+        }
+        piece.remove(0, taken);
+    }
+    return outcome;
+}
+
+FeedLog FeedInPieces(
+    TPacketAssembler& assembler, const QByteArray& bytes, std::vector<int> cuts, TFeedMode mode = TFeedMode::fmFeed)
 {
     FeedLog log;
     cuts.push_back(int(bytes.size()));
     int from = 0;
     for (size_t piece = 0; piece < cuts.size(); ++piece) {
-        TReceiveOutcome outcome = assembler.Feed(bytes.mid(from, cuts[piece] - from));
+        const QByteArray part = bytes.mid(from, cuts[piece] - from);
+        TReceiveOutcome outcome = mode == TFeedMode::fmFeed ? assembler.Feed(part) : FillInPlace(assembler, part);
         from = cuts[piece];
         if (outcome.Packet) {
             log.packets.push_back(std::move(*outcome.Packet));
@@ -251,23 +281,26 @@ TEST_P(Fragmentation, DeliversTheReplyOnceOnItsLastByte)
 {
     const QByteArray body = Pattern(GetParam().bodySize);
     const QByteArray packet = Packet(body);
-    TPacketAssembler assembler;
-    const FeedLog log = FeedInPieces(assembler, packet, GetParam().cuts);
+    for (const TFeedMode mode : { TFeedMode::fmFeed, TFeedMode::fmFillInPlace }) {
+        SCOPED_TRACE(mode == TFeedMode::fmFeed ? "fed" : "filled in place");
+        TPacketAssembler assembler;
+        const FeedLog log = FeedInPieces(assembler, packet, GetParam().cuts, mode);
 
-    EXPECT_TRUE(log.failures.empty());
-    ASSERT_EQ(log.packets.size(), 1u);
-    EXPECT_EQ(log.packetPieces[0], GetParam().cuts.size()) << "delivered before its last piece";
-    EXPECT_EQ(log.packets[0].Header.PacketType, 2u);
-    EXPECT_EQ(static_cast<TMemoryStream&>(*log.packets[0].Body).Bytes(), body);
-    EXPECT_EQ(log.packets[0].Body->Position(), 0);
-    EXPECT_EQ(assembler.State(), TPacketAssembler::TState::asComplete);
-    EXPECT_EQ(assembler.ReceivedPacketPartSize(), uint32_t(body.size()));
-    EXPECT_EQ(assembler.TheRestOfDataSize(), 0u);
-    // The progress counts body bytes only: it may start anywhere once the
-    // header is in, never falls, and ends at 100.
-    ASSERT_FALSE(log.progressAfterHeader.empty() && body.size() > 0);
-    EXPECT_TRUE(std::is_sorted(log.progressAfterHeader.begin(), log.progressAfterHeader.end()));
-    EXPECT_EQ(assembler.ReceivePercentComplete(), 100);
+        EXPECT_TRUE(log.failures.empty());
+        ASSERT_EQ(log.packets.size(), 1u);
+        EXPECT_EQ(log.packetPieces[0], GetParam().cuts.size()) << "delivered before its last piece";
+        EXPECT_EQ(log.packets[0].Header.PacketType, 2u);
+        EXPECT_EQ(static_cast<TMemoryStream&>(*log.packets[0].Body).Bytes(), body);
+        EXPECT_EQ(log.packets[0].Body->Position(), 0);
+        EXPECT_EQ(assembler.State(), TPacketAssembler::TState::asComplete);
+        EXPECT_EQ(assembler.ReceivedPacketPartSize(), uint32_t(body.size()));
+        EXPECT_EQ(assembler.TheRestOfDataSize(), 0u);
+        // The progress counts body bytes only: it may start anywhere once the
+        // header is in, never falls, and ends at 100.
+        ASSERT_FALSE(log.progressAfterHeader.empty() && body.size() > 0);
+        EXPECT_TRUE(std::is_sorted(log.progressAfterHeader.begin(), log.progressAfterHeader.end()));
+        EXPECT_EQ(assembler.ReceivePercentComplete(), 100);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, Fragmentation, testing::Values(
@@ -321,21 +354,25 @@ class Corruption : public testing::TestWithParam<CorruptionCase> {};
 TEST_P(Corruption, EndsTheReplyAsFailedWithAReason)
 {
     const QByteArray bytes = GetParam().corrupt(Packet(Pattern(64)));
-    TPacketAssembler assembler;
-    TReceiveOutcome outcome = assembler.Feed(bytes);
-    if (GetParam().close) {
-        EXPECT_FALSE(outcome.Failed());
+    for (const TFeedMode mode : { TFeedMode::fmFeed, TFeedMode::fmFillInPlace }) {
+        SCOPED_TRACE(mode == TFeedMode::fmFeed ? "fed" : "filled in place");
+        TPacketAssembler assembler;
+        TReceiveOutcome outcome = mode == TFeedMode::fmFeed ? assembler.Feed(bytes) : FillInPlace(assembler, bytes);
+        if (GetParam().close) {
+            EXPECT_FALSE(outcome.Failed());
+            EXPECT_FALSE(outcome.Packet.has_value());
+            outcome = assembler.Close();
+        }
         EXPECT_FALSE(outcome.Packet.has_value());
-        outcome = assembler.Close();
+        EXPECT_EQ(outcome.Failure, GetParam().expected);
+        EXPECT_FALSE(outcome.Reason.isEmpty());
+        EXPECT_EQ(assembler.State(), TPacketAssembler::TState::asFailed);
+        // What follows a failure is ignored, not parsed as a new packet.
+        EXPECT_TRUE(assembler.BodyRoom(64).empty());
+        const TReceiveOutcome after = assembler.Feed(Packet(QByteArrayLiteral("next")));
+        EXPECT_FALSE(after.Packet.has_value());
+        EXPECT_FALSE(after.Failed());
     }
-    EXPECT_FALSE(outcome.Packet.has_value());
-    EXPECT_EQ(outcome.Failure, GetParam().expected);
-    EXPECT_FALSE(outcome.Reason.isEmpty());
-    EXPECT_EQ(assembler.State(), TPacketAssembler::TState::asFailed);
-    // What follows a failure is ignored, not parsed as a new packet.
-    const TReceiveOutcome after = assembler.Feed(Packet(QByteArrayLiteral("next")));
-    EXPECT_FALSE(after.Packet.has_value());
-    EXPECT_FALSE(after.Failed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, Corruption, testing::Values(

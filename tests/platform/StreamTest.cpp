@@ -25,6 +25,20 @@ TEST(MemoryStream, WritingPastTheEndGrowsAndReadingThereDeliversNothing)
     EXPECT_THROW(stream.ReadBuffer(&byte, 1), EReadError);
 }
 
+TEST(MemoryStream, BytesNoWriteReachedReadAsZeroWhereEarlierBytesLay)
+{
+    TMemoryStream stream;
+    const QByteArray earlier(64, '\xFF');
+    stream.WriteBuffer(earlier.constData(), earlier.size());
+    stream.SetSize(0);
+    stream.SetSize(3);
+    EXPECT_EQ(stream.Bytes(), HexBytes("00 00 00"));
+    stream.SetSize(0);
+    stream.SetPosition(4);
+    stream.WriteBuffer("\x01", 1);
+    EXPECT_EQ(stream.Bytes(), HexBytes("00 00 00 00 01"));
+}
+
 TEST(MemoryStream, ShortFullReadRaisesAfterPlainReadDeliversWhatThereIs)
 {
     TMemoryStream stream(HexBytes("0A 0B 0C"));
