@@ -1,5 +1,6 @@
 #pragma once
 
+#include "examdoc/PictureDecoder.h"
 #include "examdoc/QorQuestion.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
@@ -19,15 +20,6 @@ class QWidget;
 // kept apart (the question's or testlet's ExhibitCount). A record is a
 // string name, a kind byte and a sized block holding a whole picture file.
 
-constexpr uint8_t kExhibitGif = 0;
-constexpr uint8_t kExhibitJpeg = 1;
-
-// A picture block that the decoder refuses.
-class EInvalidGraphic : public Exception {
-public:
-    using Exception::Exception;
-};
-
 // One record at the stream's position. A record cut short, or a name or
 // block longer than what remains, is a format error
 // (EQorIncorrectFileFormat); nothing is allocated for it. A record of
@@ -39,22 +31,6 @@ std::vector<TExhibitRecord> ReadExhibitRecords(TStream& stream, int32_t count);
 
 // Kinds 0 (GIF) and 1 (JPEG) carry a picture; the others are shown nowhere.
 bool ExhibitHasPicture(const TExhibitRecord& record);
-
-// The largest side of a picture that is shown, and what its decoded pixels
-// may take at 4 bytes each.
-constexpr int kMaxExhibitPictureSide = 16384;
-constexpr int64_t kExhibitDecodeBudget = int64_t(256) << 20;
-
-// The size a picture announced in fileBytes bytes is decoded at: its own
-// when it fits the budget, else for a JPEG the largest eighth of it that
-// does (its decoder scales by eighths while decoding). Nothing when it is
-// too large to show: a side beyond the limit, more pixels than so many
-// bytes can describe, or a GIF beyond the budget, whose decoder cannot scale.
-std::optional<QSize> ExhibitDecodeSize(const QSize& picture, uint8_t kind, int64_t fileBytes);
-// The record's picture, decoded as its kind says at ExhibitDecodeSize;
-// raises EInvalidGraphic when the block does not decode or its picture is
-// too large to show.
-QImage DecodeExhibitPicture(const TExhibitRecord& record);
 
 // The rectangles the exhibit windows size and centre themselves by: the
 // work area and whole area of one screen, and the work area of the desktop
