@@ -37,6 +37,7 @@ void TManagerFrameCollection::InitializeFrames()
 {
     FMultipleChoiceViewFrame = AddFrame(CreateViewFrame<TMultipleChoiceViewFrame>(FParentPanel));
     FFillInTheBlankViewFrame = AddFrame(CreateViewFrame<TFillInTheBlankViewFrame>(FParentPanel));
+    FHotAreaViewFrame = AddFrame(CreateViewFrame<THotAreaViewFrame>(FParentPanel));
 }
 
 void TManagerFrameCollection::SetUpFrame(TViewFrame* AFrame)
@@ -74,6 +75,10 @@ TViewFrame* TManagerFrameCollection::GetFrameObjectByQuestionType(TQuestionType 
     case qtFillInTheBlank:
         if (FFillInTheBlankViewFrame)
             return FFillInTheBlankViewFrame;
+        break;
+    case qtHotArea:
+        if (FHotAreaViewFrame)
+            return FHotAreaViewFrame;
         break;
     default:
         break;
@@ -130,6 +135,11 @@ void TManagerFrameCollection::SetSplitterHeight(int AHeight)
     FSplitterHeight = std::max(AHeight, kMinSplitterHeight);
     for (TViewFrame* frame : Frames())
         frame->SetSplitterHeight(FSplitterHeight);
+}
+
+int TManagerFrameCollection::GetSplitterHeight() const
+{
+    return FHotAreaViewFrame ? FHotAreaViewFrame->SplitterHeight() : FSplitterHeight;
 }
 
 bool TManagerFrameCollection::eventFilter(QObject* watched, QEvent* event)

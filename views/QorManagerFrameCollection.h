@@ -3,6 +3,7 @@
 #include "examdoc/QorQuestion.h"
 #include "views/DesktopCalculator.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
+#include "views/HotAreaViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorFrameCollection.h"
 #include "views/ViewFrameUnit.h"
@@ -53,10 +54,12 @@ public:
     void ToInitialState() override {}
     // Below 30 becomes 30.
     void SetSplitterHeight(int AHeight) override;
-    int GetSplitterHeight() const override { return FSplitterHeight; }
+    // The hot-area frame's, once there is one.
+    int GetSplitterHeight() const override;
 
     TMultipleChoiceViewFrame* MultipleChoiceViewFrame() const { return FMultipleChoiceViewFrame; }
     TFillInTheBlankViewFrame* FillInTheBlankViewFrame() const { return FFillInTheBlankViewFrame; }
+    THotAreaViewFrame* HotAreaViewFrame() const { return FHotAreaViewFrame; }
     // In creation order.
     std::vector<TViewFrame*> Frames() const;
     TDesktopCalculator* Calculator() const { return FCalculator.get(); }
@@ -84,6 +87,7 @@ private:
     std::vector<QPointer<TViewFrame>> FFrames;
     QPointer<TMultipleChoiceViewFrame> FMultipleChoiceViewFrame;
     QPointer<TFillInTheBlankViewFrame> FFillInTheBlankViewFrame;
+    QPointer<THotAreaViewFrame> FHotAreaViewFrame;
     int FSplitterHeight = 100;
     std::unique_ptr<TDesktopCalculator> FCalculator;
 };

@@ -5,6 +5,7 @@
 #include "examwindow/QorButton.h"
 #include "foundation/QorExceptions.h"
 #include "foundation/QorStream.h"
+#include "platform/layers/ScrollView32.h"
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVFWriter.h"
 #include "platform/richtext/RichView.h"
@@ -12,8 +13,10 @@
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/LaunchDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/RVFFixtures.h"
 #include "tests/support/ResultMessageDecoder.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
+#include "views/HotAreaViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
 
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -349,7 +353,7 @@ TEST_P(ExamFormItemWithoutView, TellsOnceAndLetsTheCandidateMoveOnAndEnd)
 }
 
 const TViewlessRow kViewlessRows[] = {
-    { "NoViewServesItsTypeEndedByEnd", TQuestionBuilder(qtHotArea).Text(Doc(QStringLiteral("Click the valve"))),
+    { "NoViewServesItsTypeEndedByEnd", TQuestionBuilder(qtCreateTree).Text(Doc(QStringLiteral("Group the valves"))),
         nullptr, QStringLiteral("Unknown question type."), [](TExamForm& form) { form.acEnd->trigger(); }, false },
     { "ItsContentCannotBeReadEndedByTheCloseBox", Choice(),
         [](TExamForm& form) {
@@ -592,6 +596,31 @@ TEST_F(ExamFormTest, AfterTheFinishACorrectItemReadsCorrectInGreen)
     Form->LoadQuestionToFrame(true);
     EXPECT_EQ(Form->UserResponseStaticText->text(), QStringLiteral("Your Response: B (Correct)"));
     EXPECT_EQ(Form->UserResponseStaticText->styleSheet(), QStringLiteral("color: green"));
+}
+
+TEST_F(ExamFormTest, AfterTheFinishAHotAreaShowsItsResponseAndTakesNoClicks)
+{
+    const QByteArray picture = PictureBytes(TPictureFormat::Jpeg, QSize(200, 80));
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(Bit(11)))
+                         .Question(TQuestionBuilder(qtHotArea)
+                                 .Text(Doc(QStringLiteral("Click the valve")))
+                                 .Picture(2, picture)
+                                 .HotArea({ 10, 10, 60, 60 }, true))
+                         .Bytes()));
+    THotAreaViewFrame* view = Form->FrameCollection()->HotAreaViewFrame();
+    ASSERT_EQ(VisibleView(), view);
+    EXPECT_TRUE(Form->ResetButton->isVisibleTo(Form.get()));
+
+    Form->SetExamFinishedFlag(true);
+    Form->SetViewState(vsQuestion);
+    Form->LoadQuestionToFrame(true);
+    EXPECT_EQ(Form->UserResponseStaticText->text(), QStringLiteral("Your Response: [None] (Incorrect)"));
+    EXPECT_FALSE(Form->ResetButton->isVisibleTo(Form.get()));
+    EXPECT_TRUE(view->AnswerIsVisible());
+    const QPoint area = view->ScrollView->BitmapToControl(QRect(30, 30, 1, 1)).topLeft();
+    QTest::mouseClick(view->ScrollView->viewport(), Qt::LeftButton, {}, area);
+    EXPECT_FALSE(view->GetObjectPlace(0).Checked);
+    EXPECT_FALSE(view->WasActivity());
 }
 
 TEST_F(ExamFormTest, FirstShowLoadsTheDescriptionAgainWithTheServerStyles)

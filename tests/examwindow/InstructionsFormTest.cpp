@@ -174,16 +174,16 @@ TEST_F(InstructionsAction, QuestionOfATypeWithInstructionsOpensTheWindow)
 {
     TExamEntryBuilder entry;
     entry.Title(QStringLiteral("Plant")).Settings(0);
-    // No view serves a hot area here; the item still shows, and so do its instructions.
-    Load(TLaunchDataBuilder(entry).List().Question(Blank()).Question(TQuestionBuilder(qtHotArea)).Bytes());
+    // No view serves a tree here; the item still shows, and so do its instructions.
+    Load(TLaunchDataBuilder(entry).List().Question(Blank()).Question(TQuestionBuilder(qtCreateTree)).Bytes());
     Form->acNextItem->trigger();
     ASSERT_EQ(Form->ViewState(), vsQuestion);
-    ASSERT_EQ(Form->CurrentQuestionType(), qtHotArea);
+    ASSERT_EQ(Form->CurrentQuestionType(), qtCreateTree);
     ASSERT_TRUE(Form->acInstructions->isEnabled());
 
     const TShownInstructions shown = Trigger();
     ASSERT_TRUE(shown.Opened);
-    EXPECT_TRUE(shown.Text.startsWith(QStringLiteral("1:Hot area "))) << shown.Text.toStdString();
+    EXPECT_TRUE(shown.Text.startsWith(QStringLiteral("1:Create a tree "))) << shown.Text.toStdString();
     EXPECT_EQ(Form->ViewState(), vsQuestion);
 }
 

@@ -358,7 +358,7 @@ TEST_F(ProgramRoad, AnItemNoViewShowsStillLeadsToTheResults)
         = TLaunchDataBuilder(entry)
               .List()
               .Question(TQuestionBuilder(qtMultipleChoiceSingle).Choices({ {}, {} }, QStringLiteral("B")))
-              .Question(TQuestionBuilder(qtHotArea))
+              .Question(TQuestionBuilder(qtCreateTree))
               .Question(TQuestionBuilder(qtFillInTheBlank).Answers({ QStringLiteral("4") }))
               .Bytes();
     server.SetLaunchReply(exam.GUID, { 0, attempt, examData, QByteArray() });

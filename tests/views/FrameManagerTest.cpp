@@ -97,6 +97,10 @@ TEST_F(FrameManager, FrameForEveryQuestionTypeCode)
             EXPECT_EQ(manager->GetFrameObjectByQuestionType(type), manager->FillInTheBlankViewFrame()) << code;
             continue;
         }
+        if (code == qtHotArea) {
+            EXPECT_EQ(manager->GetFrameObjectByQuestionType(type), manager->HotAreaViewFrame()) << code;
+            continue;
+        }
         try {
             manager->GetFrameObjectByQuestionType(type);
             ADD_FAILURE() << code;
@@ -122,10 +126,11 @@ TEST_F(FrameManager, ParentControlMustSitOnAForm)
 TEST_F(FrameManager, FramesFillTheHiddenPanelWithTheExamsSheet)
 {
     const auto manager = MakeManager();
-    ASSERT_EQ(manager->Frames().size(), 4u);
+    ASSERT_EQ(manager->Frames().size(), 5u);
     TViewFrame* frame = manager->Frames().front();
     EXPECT_EQ(frame, manager->MultipleChoiceViewFrame());
     EXPECT_EQ(manager->Frames()[1], manager->FillInTheBlankViewFrame());
+    EXPECT_EQ(manager->Frames()[2], manager->HotAreaViewFrame());
     for (TViewFrame* each : manager->Frames()) {
         EXPECT_EQ(each->parentWidget(), FPanel);
         EXPECT_FALSE(each->isVisibleTo(FPanel));
@@ -168,10 +173,13 @@ TEST_F(FrameManager, DraggedSplitterSetsEverySplitterFrameToAtLeast30)
     QTest::mouseMove(handle, to);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
     EXPECT_EQ(manager->SplitterHeight(), 30);
+    EXPECT_EQ(manager->HotAreaViewFrame()->SplitterHeight(), 30);
     EXPECT_EQ(manager->First->SplitterHeight(), 30);
     EXPECT_EQ(manager->Second->SplitterHeight(), 30);
 
     manager->SetSplitterHeight(220);
+    EXPECT_EQ(manager->SplitterHeight(), 220);
+    EXPECT_EQ(manager->HotAreaViewFrame()->SplitterHeight(), 220);
     EXPECT_EQ(manager->First->SplitterHeight(), 220);
     EXPECT_EQ(manager->Second->SplitterHeight(), 220);
     manager->SetVisibleFrame(manager->Second);

@@ -1,0 +1,264 @@
+#include "ViewFrameFixtures.h"
+
+#include "platform/layers/ScrollView32.h"
+#include "tests/support/ExamDataBuilder.h"
+#include "views/HotAreaViewFrameUnit.h"
+
+#include <QBuffer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr QSize kPictureSize(240, 100);
+
+QByteArray WhiteJpeg()
+{
+    QImage image(kPictureSize, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 100);
+    return bytes;
+}
+
+// Side by side, 30 pixels square, 10 apart.
+TQuestionRect Square(int index)
+{
+    return { 10 + 40 * index, 10, 40 + 40 * index, 40 };
+}
+
+std::unique_ptr<TQuestion> HotAreaQuestion(const std::vector<TQuestionRect>& areas, const TBoolArray& right,
+    int32_t complexity = 1, uint8_t imageType = 2)
+{
+    TQuestionBuilder builder(qtHotArea);
+    builder.Complexity(complexity)
+        .Text(Doc(QStringLiteral("Click the valves.")), Doc(QStringLiteral("Both leak.")))
+        .Picture(imageType, WhiteJpeg());
+    for (size_t i = 0; i < areas.size(); ++i)
+        builder.HotArea(areas[i], right[i]);
+    return builder.Build();
+}
+
+// A click on an area, or outside every one with -1.
+struct TClick
+{
+    int Area;
+    Qt::MouseButton Button = Qt::LeftButton;
+};
+
+struct THotAreaRow
+{
+    const char* Name;
+    TBoolArray Right;
+    std::vector<TClick> Clicks;
+    int32_t Complexity;
+    bool AnswerShown;
+    TBoolArray Marked;
+    int32_t Score;
+    QString Review;
+    QString Response;
+};
+
+class HotAreaView : public ViewFrameTest
+{
+protected:
+    std::unique_ptr<THotAreaViewFrame> Loaded(TQuestion& question, TStream* state = nullptr)
+    {
+        auto frame = MakeFrame<THotAreaViewFrame>();
+        frame->LoadObject(&question, QStringLiteral("1"), QString(), state, true, false);
+        return frame;
+    }
+
+    // Where a picture pixel shows in the viewport.
+    static QPoint Shown(const THotAreaViewFrame& frame, const QPoint& picturePoint)
+    {
+        return frame.ScrollView->BitmapToControl(QRect(picturePoint, QSize(1, 1))).topLeft();
+    }
+
+    static void Click(const THotAreaViewFrame& frame, const QPoint& picturePoint, Qt::MouseButton button)
+    {
+        QTest::mouseClick(frame.ScrollView->viewport(), button, {}, Shown(frame, picturePoint));
+    }
+
+    static TBoolArray Marks(const THotAreaViewFrame& frame)
+    {
+        TBoolArray marks;
+        for (int i = 0; i < frame.ObjectPlaceCount(); ++i)
+            marks.push_back(frame.GetObjectPlace(i).Checked);
+        return marks;
+    }
+
+    static QRgb Pixel(const THotAreaViewFrame& frame, const QPoint& picturePoint)
+    {
+        return frame.ScrollView->viewport()->grab().toImage().pixel(Shown(frame, picturePoint));
+    }
+};
+
+class HotAreaRows : public HotAreaView, public testing::WithParamInterface<THotAreaRow>
+{
+};
+
+TEST_P(HotAreaRows, ClicksMarkScoreAndDescribe)
+{
+    const THotAreaRow& row = GetParam();
+    std::vector<TQuestionRect> areas;
+    for (size_t i = 0; i < row.Right.size(); ++i)
+        areas.push_back(Square(int(i)));
+    const std::unique_ptr<TQuestion> question = HotAreaQuestion(areas, row.Right, row.Complexity);
+    auto frame = Loaded(*question);
+    frame->SetAnswerIsVisible(row.AnswerShown);
+    for (const TClick& click : row.Clicks) {
+        const QPoint point = click.Area < 0 ? QPoint(5, 80) : QRect(Square(click.Area).Left, 10, 30, 30).center();
+        Click(*frame, point, click.Button);
+    }
+    EXPECT_EQ(Marks(*frame), row.Marked);
+    EXPECT_EQ(frame->UserScore(), row.Score);
+    EXPECT_EQ(frame->ReviewString(), row.Review);
+    EXPECT_EQ(frame->UserResponseForReview(), row.Response);
+}
+
+const QString kHotArea = QStringLiteral("Hot Area");
+const QString kAnswered = QStringLiteral("[Hot Area]");
+const QString kNone = QStringLiteral("[None]");
+
+const THotAreaRow kRows[] = {
+    { "TwoOfThreeRightAndOneWrong", { true, true, true, false }, { { 0 }, { 1 }, { 3 } }, 6, false,
+        { true, true, false, true }, 2, kHotArea, kAnswered },
+    { "EverythingOnTwoRightThreeWrong", { true, true, false, false, false }, { { 0 }, { 1 }, { 2 }, { 3 }, { 4 } },
+        5, false, { true, true, true, true, true }, 0, kHotArea, kAnswered },
+    { "NoRightAreasEarnNothing", { false, false }, { { 0 } }, 4, false, { true, false }, 0, kHotArea, kAnswered },
+    { "AllRight", { true, false, true }, { { 0 }, { 2 } }, 4, false, { true, false, true }, 4, kHotArea, kAnswered },
+    { "HalfRoundsDownToEven", { true, true }, { { 0 } }, 1, false, { true, false }, 0, kHotArea, kAnswered },
+    { "HalfRoundsUpToEven", { true, true }, { { 1 } }, 3, false, { false, true }, 2, kHotArea, kAnswered },
+    { "OnAndOffAgainStillAnswered", { true }, { { 0 }, { 0 } }, 1, false, { false }, 0, kHotArea, kAnswered },
+    { "Untouched", { true, false }, {}, 1, false, { false, false }, 0, QString(), kNone },
+    { "RightMiddleAndOutsideClicks", { true }, { { 0, Qt::RightButton }, { 0, Qt::MiddleButton }, { -1 } }, 1, false,
+        { false }, 0, QString(), kNone },
+    { "WhileTheAnswerIsShown", { true }, { { 0 } }, 1, true, { false }, 0, QString(), kNone },
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, HotAreaRows, ::testing::ValuesIn(kRows),
+    [](const ::testing::TestParamInfo<THotAreaRow>& info) { return std::string(info.param.Name); });
+
+TEST_F(HotAreaView, OverlappingAreasToggleOnlyTheUpperOne)
+{
+    const std::unique_ptr<TQuestion> question
+        = HotAreaQuestion({ { 10, 10, 70, 70 }, { 40, 40, 100, 90 } }, { true, true });
+    auto frame = Loaded(*question);
+    Click(*frame, QPoint(50, 50), Qt::LeftButton);
+    EXPECT_EQ(Marks(*frame), (TBoolArray { false, true }));
+    Click(*frame, QPoint(20, 20), Qt::LeftButton);
+    EXPECT_EQ(Marks(*frame), (TBoolArray { true, true }));
+    Click(*frame, QPoint(50, 50), Qt::LeftButton);
+    EXPECT_EQ(Marks(*frame), (TBoolArray { true, false }));
+}
+
+TEST_F(HotAreaView, HoverAndMarksPaintAtTheirAlphas)
+{
+    const std::unique_ptr<TQuestion> question = HotAreaQuestion({ Square(0), Square(1) }, { true, false });
+    auto frame = Loaded(*question);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->window()));
+    const QPoint inside(25, 25);
+    const QPoint outline(Square(0).Left, 25);
+    const auto grey = [&](const QPoint& at) { return qRed(Pixel(*frame, at)); };
+    EXPECT_NEAR(grey(inside), 255, 1);
+    EXPECT_NEAR(grey(outline), 255 - 40, 2);
+
+    QTest::mouseMove(frame->ScrollView->viewport(), Shown(*frame, inside));
+    EXPECT_EQ(frame->HoverLayer()->Location(), frame->GetObjectPlace(0).ImageLayer->Location());
+    EXPECT_NEAR(grey(inside), 255 - 30, 2);
+    Click(*frame, inside, Qt::LeftButton);
+    // The hover beneath, the mark above it.
+    EXPECT_NEAR(grey(inside), 225 * (255 - 60) / 255, 2);
+
+    QTest::mouseMove(frame->ScrollView->viewport(), Shown(*frame, QPoint(5, 80)));
+    EXPECT_TRUE(frame->HoverLayer()->Location().isEmpty());
+    EXPECT_NEAR(grey(inside), 255 - 60, 2);
+    QTest::mouseMove(frame->ScrollView->viewport(), Shown(*frame, QPoint(65, 25)));
+    EXPECT_EQ(frame->HoverLayer()->Location(), frame->GetObjectPlace(1).ImageLayer->Location());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(frame->ScrollView->viewport(), &leave);
+    EXPECT_TRUE(frame->HoverLayer()->Location().isEmpty());
+}
+
+TEST_F(HotAreaView, AnswerPictureShowsTheRightAreasInGreen)
+{
+    const std::unique_ptr<TQuestion> question = HotAreaQuestion({ Square(0), Square(1) }, { false, true });
+    auto frame = Loaded(*question);
+    const TRVTableCell& cell = frame->ExplanationRichView()->Document().Items[0].Table->Cell(0, 0);
+    const TRVItem& item = cell.Document.Items.back();
+    ASSERT_EQ(item.Type, TRVItemType::Picture);
+    EXPECT_EQ(item.ParaNo, 8);
+    const QImage& picture = item.Picture.Image;
+    ASSERT_EQ(picture.size(), kPictureSize);
+    // White under green 127 at alpha 60, and an outline alone.
+    const QColor right = picture.pixelColor(65, 25);
+    EXPECT_NEAR(right.red(), 255 - 60, 2);
+    EXPECT_NEAR(right.green(), 255 - 60 + 127 * 60 / 255, 2);
+    EXPECT_NEAR(right.blue(), 255 - 60, 2);
+    EXPECT_NEAR(picture.pixelColor(25, 25).red(), 255, 1);
+    EXPECT_NEAR(picture.pixelColor(10, 25).red(), 255 - 40, 2);
+}
+
+TEST_F(HotAreaView, NoPictureTakesNoClicksYetScores)
+{
+    const std::unique_ptr<TQuestion> question = HotAreaQuestion({ Square(0) }, { true }, 2, 5);
+    auto frame = Loaded(*question);
+    EXPECT_TRUE(frame->ScrollView->Bitmap().isNull());
+    EXPECT_EQ(frame->HoverLayer(), nullptr);
+    ASSERT_EQ(frame->ObjectPlaceCount(), 1);
+    frame->GetObjectPlace(0).ImageLayer->SetLocation(QRect(0, 0, 2000, 2000));
+    QTest::mouseClick(frame->ScrollView->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_FALSE(frame->GetObjectPlace(0).Checked);
+    EXPECT_FALSE(frame->WasActivity());
+    EXPECT_THROW(frame->GetObjectPlace(1), ERangeError);
+}
+
+TEST_F(HotAreaView, BlobRoundTripAndReset)
+{
+    const std::unique_ptr<TQuestion> question
+        = HotAreaQuestion({ Square(0), Square(1), Square(2) }, { true, false, true }, 2);
+    auto frame = Loaded(*question);
+    Click(*frame, QPoint(25, 25), Qt::LeftButton);
+    Click(*frame, QPoint(105, 25), Qt::LeftButton);
+    TMemoryStream blob(QByteArray("stale bytes that go"));
+    frame->SaveState(&blob);
+    EXPECT_EQ(blob.Bytes(), QByteArray("\x03\x00\x00\x00\x01\x00\x01\x01", 8));
+
+    auto restored = Loaded(*question, &blob);
+    EXPECT_EQ(Marks(*restored), (TBoolArray { true, false, true }));
+    EXPECT_TRUE(restored->WasActivity());
+    EXPECT_EQ(restored->UserScore(), 2);
+
+    // A blob of more areas than the question has keeps the ones it has.
+    TMemoryStream longer(QByteArray("\x05\x00\x00\x00\x00\x01\x00\x01\x01\x00", 10));
+    restored->LoadObject(question.get(), QStringLiteral("1"), QString(), &longer, true, false);
+    EXPECT_EQ(Marks(*restored), (TBoolArray { false, true, false }));
+    EXPECT_FALSE(restored->WasActivity());
+
+    frame->Reset();
+    EXPECT_EQ(Marks(*frame), (TBoolArray { false, false, false }));
+    EXPECT_EQ(frame->ReviewString(), QString());
+    frame->SaveState(&blob);
+    EXPECT_EQ(blob.Bytes(), QByteArray("\x03\x00\x00\x00\x00\x00\x00\x00", 8));
+}
+
+TEST_F(HotAreaView, ClearEmptiesPictureAreasAndLayers)
+{
+    const std::unique_ptr<TQuestion> question = HotAreaQuestion({ Square(0) }, { true });
+    auto frame = Loaded(*question);
+    EXPECT_EQ(frame->ScrollView->Layers().Count(), 2);
+    EXPECT_EQ(frame->ScrollView->Layers().Items(0), frame->HoverLayer());
+    EXPECT_EQ(frame->HoverLayer()->Tag(), -7);
+    frame->Clear();
+    EXPECT_EQ(frame->ScrollView->Layers().Count(), 0);
+    EXPECT_EQ(frame->ObjectPlaceCount(), 0);
+    EXPECT_TRUE(frame->ScrollView->Bitmap().isNull());
+    EXPECT_EQ(frame->HoverLayer(), nullptr);
+    EXPECT_EQ(frame->UserScore(), 0);
+}
+
+} // namespace

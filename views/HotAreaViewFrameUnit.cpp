@@ -1,0 +1,311 @@
+#include "HotAreaViewFrameUnit.h"
+
+#include "examdoc/ImageQuestionState.h"
+#include "examdoc/PictureDecoder.h"
+#include "platform/layers/ScrollView32.h"
+#include "platform/richtext/RichView.h"
+
+#include <QPainter>
+#include <QPolygon>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr int kHoverLayerTag = -7;
+constexpr int kAreaPlaceType = 3;
+constexpr int kAnswerPictureParaStyle = 8;
+
+constexpr QColor kHoverFill(0, 0, 0, 30);
+constexpr QColor kCheckedFill(0, 0, 0, 60);
+constexpr QColor kAreaOutline(0, 0, 0, 40);
+constexpr QColor kRightFill(0, 127, 0, 60);
+
+// An area's rectangle as a layer location; a flipped or empty one holds no
+// point. Exam data may give any int32, so the far edge is kept in range.
+QRect AreaLocation(const TQuestionRect& area)
+{
+    if (area.Right <= area.Left || area.Bottom <= area.Top)
+        return {};
+    return QRect(QPoint(area.Left, area.Top), QPoint(area.Right - 1, area.Bottom - 1));
+}
+
+// The closed outline through the corners of the rectangle, last column and
+// row included.
+QPolygon AreaPolygon(const QRect& rect)
+{
+    return QPolygon({ rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft() });
+}
+
+void PaintArea(QPainter& painter, const QRect& rect, const QColor& fill, bool outline)
+{
+    const QPolygon polygon = AreaPolygon(rect);
+    if (fill.alpha() > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawPolygon(polygon);
+    }
+    if (outline) {
+        painter.setPen(kAreaOutline);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolygon(polygon);
+    }
+}
+
+} // namespace
+
+THotAreaViewFrame::THotAreaViewFrame(QWidget* AOwner)
+    : TSplitterViewFrame(AOwner)
+{
+    setObjectName(QStringLiteral("HotAreaViewFrame"));
+    resize(584, 455);
+}
+
+THotAreaViewFrame::~THotAreaViewFrame() = default;
+
+void THotAreaViewFrame::CreateControls()
+{
+    TSplitterViewFrame::CreateControls();
+    ScrollView = new TScrollView32(AnswerArea);
+    ScrollView->setObjectName(QStringLiteral("ScrollView"));
+    ScrollView->SetColor(clBtnFace);
+    ScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollView->setFrameShape(QFrame::Box);
+    ScrollView->setFrameShadow(QFrame::Plain);
+    auto* layout = new QVBoxLayout(AnswerArea);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ScrollView);
+    connect(ScrollView, &TScrollView32::MouseDown, this, &THotAreaViewFrame::ScrollViewMouseDown);
+    connect(ScrollView, &TScrollView32::MouseMove, this, &THotAreaViewFrame::ScrollViewMouseMove);
+    connect(ScrollView, &TScrollView32::MouseUp, this, &THotAreaViewFrame::ScrollViewMouseUp);
+    connect(ScrollView, &TScrollView32::MouseLeave, this, &THotAreaViewFrame::ScrollViewMouseLeave);
+}
+
+void THotAreaViewFrame::Clear()
+{
+    TSplitterViewFrame::Clear();
+    FObjectPlaceList.clear();
+    ScrollView->BeginUpdate();
+    ScrollView->Layers().Clear();
+    ScrollView->SetBitmap(QImage());
+    ScrollView->EndUpdate();
+    FHotAreaHoverLayer = nullptr;
+}
+
+void THotAreaViewFrame::AddQuestionBody(TQuestion& AQuestion)
+{
+    auto& question = QuestionAs<TImageQuestion>(AQuestion);
+    LoadBackgroundImage(question.BackgroundImage(), question.ImageType());
+    LoadObjectPlacesData(question.GetHotAreas());
+    StoreCorrectAnswerData(question.GetHotAreaAnswer());
+    FWasActivity = false;
+}
+
+void THotAreaViewFrame::LoadBackgroundImage(TMemoryStream& APicture, uint8_t AImageType)
+{
+    if (APicture.Size() == 0)
+        return;
+    APicture.SetPosition(0);
+    ScrollView->SetBitmap(DecodeQuestionPicture(APicture.Bytes(), AImageType));
+    if (!ScrollView->Bitmap().isNull())
+        CreateHoverLayer();
+}
+
+void THotAreaViewFrame::CreateHoverLayer()
+{
+    FHotAreaHoverLayer = ScrollView->Layers().Add<TPositionedLayer>();
+    FHotAreaHoverLayer->SetTag(kHoverLayerTag);
+    FHotAreaHoverLayer->SetOnPaint([this](TPositionedLayer& layer, QPainter& buffer, const QRect& rect) {
+        ObjectPlaceLayerPaint(layer, buffer, rect);
+    });
+}
+
+void THotAreaViewFrame::LoadObjectPlacesData(const std::vector<TQuestionRect>& AAreas)
+{
+    for (const TQuestionRect& area : AAreas)
+        AddObjectPlace(kAreaPlaceType, area);
+}
+
+void THotAreaViewFrame::AddObjectPlace(int APlaceType, const TQuestionRect& ARect)
+{
+    TPositionedLayer* layer = ScrollView->Layers().Add<TPositionedLayer>();
+    layer->SetLocation(AreaLocation(ARect));
+    auto place = std::make_unique<TObjectPlace>();
+    place->Index = ObjectPlaceCount();
+    place->ImageLayer = layer;
+    place->PlaceType = APlaceType;
+    layer->SetTag(place->Index);
+    layer->SetOnPaint([this](TPositionedLayer& painted, QPainter& buffer, const QRect& rect) {
+        ObjectPlaceLayerPaint(painted, buffer, rect);
+    });
+    FObjectPlaceList.push_back(std::move(place));
+}
+
+void THotAreaViewFrame::StoreCorrectAnswerData(const TBoolArray& AAnswer)
+{
+    const TBoolArray right = RightAreas(FObjectPlaceList.size(), AAnswer);
+    for (size_t i = 0; i < right.size(); ++i)
+        FObjectPlaceList[i]->RightChecked = right[i];
+}
+
+THotAreaViewFrame::TObjectPlace& THotAreaViewFrame::GetObjectPlace(int AIndex) const
+{
+    if (AIndex < 0 || AIndex >= ObjectPlaceCount())
+        throw ERangeError();
+    return *FObjectPlaceList[size_t(AIndex)];
+}
+
+void THotAreaViewFrame::ObjectPlaceLayerPaint(TPositionedLayer& ALayer, QPainter& ABuffer, const QRect& ARect) const
+{
+    if (ALayer.Tag() == kHoverLayerTag) {
+        PaintArea(ABuffer, ARect, kHoverFill, false);
+        return;
+    }
+    if (ALayer.Tag() < 0 || ALayer.Tag() >= ObjectPlaceCount())
+        return;
+    const bool checked = FObjectPlaceList[size_t(ALayer.Tag())]->Checked;
+    PaintArea(ABuffer, ARect, checked ? kCheckedFill : Qt::transparent, true);
+}
+
+QImage THotAreaViewFrame::CreateAnswerPicture() const
+{
+    QImage picture = ScrollView->Bitmap().copy();
+    if (picture.isNull())
+        return picture;
+    QPainter painter(&picture);
+    for (const std::unique_ptr<TObjectPlace>& place : FObjectPlaceList) {
+        const QRect location = place->ImageLayer->Location();
+        if (!location.isEmpty())
+            PaintArea(painter, location, place->RightChecked ? kRightFill : Qt::transparent, true);
+    }
+    painter.end();
+    return picture;
+}
+
+void THotAreaViewFrame::AddCorrectAnswer(TRVTableCell& ACell, TMemoryStream& /*AAnswerData*/)
+{
+    ACell.Document.AddPicture(
+        QStringLiteral("AnswerPicture"), CreateAnswerPicture(), kAnswerPictureParaStyle, TRVVAlign::rvvaBaseline);
+}
+
+bool THotAreaViewFrame::PictureTakesPointer() const
+{
+    return !AnswerIsVisible() && !ScrollView->Bitmap().isNull();
+}
+
+void THotAreaViewFrame::ScrollViewMouseDown(
+    Qt::MouseButton AButton, const QPoint& /*APoint*/, TPositionedLayer* ALayer)
+{
+    if (!PictureTakesPointer() || AButton != Qt::LeftButton || !ALayer || ALayer->Tag() < 0
+        || ALayer->Tag() >= ObjectPlaceCount())
+        return;
+    TObjectPlace& place = *FObjectPlaceList[size_t(ALayer->Tag())];
+    ScrollView->BeginUpdate();
+    place.Checked = !place.Checked;
+    place.ImageLayer->Changed();
+    ScrollView->EndUpdate();
+    FWasActivity = true;
+}
+
+void THotAreaViewFrame::ScrollViewMouseMove(const QPoint& /*APoint*/, TPositionedLayer* ALayer)
+{
+    if (!PictureTakesPointer() || !FHotAreaHoverLayer)
+        return;
+    FHotAreaHoverLayer->SetLocation(ALayer ? ALayer->Location() : QRect());
+}
+
+void THotAreaViewFrame::ScrollViewMouseUp(
+    Qt::MouseButton AButton, const QPoint& /*APoint*/, TPositionedLayer* /*ALayer*/)
+{
+    if (!PictureTakesPointer() || AButton != Qt::RightButton)
+        return;
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+}
+
+void THotAreaViewFrame::ScrollViewMouseLeave()
+{
+    if (!PictureTakesPointer() || !FHotAreaHoverLayer)
+        return;
+    FHotAreaHoverLayer->SetLocation(QRect());
+}
+
+int32_t THotAreaViewFrame::GetUserScore() const
+{
+    TBoolArray checked;
+    TBoolArray right;
+    for (const std::unique_ptr<TObjectPlace>& place : FObjectPlaceList) {
+        checked.push_back(place->Checked);
+        right.push_back(place->RightChecked);
+    }
+    return HotAreaScore(checked, right, ComplexityLevel());
+}
+
+QString THotAreaViewFrame::GetReviewString() const
+{
+    return ImageQuestionReviewString(qtHotArea, FWasActivity);
+}
+
+QString THotAreaViewFrame::GetUserResponseForReview() const
+{
+    return ImageQuestionResponseForReview(qtHotArea, FWasActivity);
+}
+
+void THotAreaViewFrame::SaveState(TStream* ADestStream)
+{
+    if (!ADestStream || !QuestionIsLoaded())
+        return;
+    TViewFrame::SaveState(ADestStream);
+    THotAreaState state;
+    for (const std::unique_ptr<TObjectPlace>& place : FObjectPlaceList)
+        state.Checked.push_back(place->Checked);
+    state.WasActivity = FWasActivity;
+    WriteHotAreaState(state, *ADestStream);
+}
+
+void THotAreaViewFrame::LoadState(TStream& ASourceStream)
+{
+    if (ASourceStream.Size() == 0)
+        return;
+    const std::optional<THotAreaState> state = ReadHotAreaState(ASourceStream);
+    if (!state)
+        return;
+    const TBoolArray marks = RestoreHotAreaMarks(FObjectPlaceList.size(), state->Checked);
+    ScrollView->BeginUpdate();
+    for (size_t i = 0; i < marks.size(); ++i) {
+        FObjectPlaceList[i]->Checked = marks[i];
+        FObjectPlaceList[i]->ImageLayer->Changed();
+    }
+    ScrollView->EndUpdate();
+    FWasActivity = state->WasActivity;
+}
+
+void THotAreaViewFrame::Reset()
+{
+    ScrollView->BeginUpdate();
+    for (const std::unique_ptr<TObjectPlace>& place : FObjectPlaceList) {
+        place->Checked = false;
+        place->ImageLayer->Changed();
+    }
+    ScrollView->EndUpdate();
+    FWasActivity = false;
+}
+
+void THotAreaViewFrame::SetScrollToBegin()
+{
+    TSplitterViewFrame::SetScrollToBegin();
+    ExplanationRichView()->SetVScrollPos(0);
+    ExplanationRichView()->SetHScrollPos(0);
+}
+
+void THotAreaViewFrame::SetColorSchemeMode(int AMode)
+{
+    TSplitterViewFrame::SetColorSchemeMode(AMode);
+    if (AMode == 0)
+        ScrollView->SetColor(clWindow);
+    else if (AMode == 1)
+        ScrollView->SetColor(clBlack);
+}
