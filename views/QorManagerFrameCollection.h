@@ -5,6 +5,7 @@
 #include "views/FillInTheBlankViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorFrameCollection.h"
+#include "views/SelectAndPlaceViewFrameUnit.h"
 #include "views/ViewFrameUnit.h"
 
 #include <QPointer>
@@ -57,6 +58,8 @@ public:
 
     TMultipleChoiceViewFrame* MultipleChoiceViewFrame() const { return FMultipleChoiceViewFrame; }
     TFillInTheBlankViewFrame* FillInTheBlankViewFrame() const { return FFillInTheBlankViewFrame; }
+    TSelectAndPlaceViewFrame* SelectAndPlaceViewFrame() const { return FSelectAndPlaceViewFrame; }
+    TPointAndShootViewFrame* PointAndShootViewFrame() const { return FPointAndShootViewFrame; }
     // In creation order.
     std::vector<TViewFrame*> Frames() const;
     TDesktopCalculator* Calculator() const { return FCalculator.get(); }
@@ -84,6 +87,8 @@ private:
     std::vector<QPointer<TViewFrame>> FFrames;
     QPointer<TMultipleChoiceViewFrame> FMultipleChoiceViewFrame;
     QPointer<TFillInTheBlankViewFrame> FFillInTheBlankViewFrame;
+    QPointer<TSelectAndPlaceViewFrame> FSelectAndPlaceViewFrame;
+    QPointer<TPointAndShootViewFrame> FPointAndShootViewFrame;
     int FSplitterHeight = 100;
     std::unique_ptr<TDesktopCalculator> FCalculator;
 };
