@@ -1,6 +1,7 @@
 #include "ViewFrameFixtures.h"
 
 #include "examdoc/ImageQuestionState.h"
+#include "foundation/QorRoutine.h"
 #include "platform/layers/ScrollView32.h"
 #include "tests/support/ExamDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -98,7 +99,7 @@ protected:
     }
 
     // Opens the window from the document's button and runs inWindow while
-    // it is open; the window is then closed. Select and place opens only
+    // it is open; the frame then closes it. Select and place opens only
     // once the click has been handled, point and shoot from the click.
     static void WhileOpen(TPlacingViewFrame& frame, const std::function<void(TSelectAndPlaceForm&)>& inWindow)
     {
@@ -110,7 +111,7 @@ protected:
         QObject::connect(&timer, &QTimer::timeout, &form, [&] {
             ran = true;
             inWindow(form);
-            form.done(QDialog::Accepted);
+            frame.CloseModalWindows();
         });
         timer.start(0);
         frame.OpenButton()->click();
@@ -301,8 +302,65 @@ TEST_F(PlacingViewTest, WindowOpensFromTheDocumentAndIgnoresClicksAfterTheExam)
             else
                 Drag(shown, kA, kTargetA);
         });
+        EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(form.WasActivity(), !row.Finished);
         EXPECT_EQ(frame.UserScore(), row.Finished ? 0 : row.Shoot ? 4 : 1);
+    }
+}
+
+TEST_F(PlacingViewTest, AnswerPictureShowsTheAnswerRectangleFramedTwice)
+{
+    const std::unique_ptr<TQuestion> question = ShootingQuestion();
+    const auto frame = MakeFrame<TPointAndShootViewFrame>();
+    Load(*frame, *question, true);
+    const TRVDocument& document = frame->GetRichView()->Document();
+    const TRVTable* answer = nullptr;
+    for (const TRVItem& item : document.Items)
+        if (item.Table && item.Text == QStringLiteral("AnswerBlock"))
+            answer = item.Table.get();
+    ASSERT_NE(answer, nullptr);
+    QImage picture;
+    for (const TRVItem& item : answer->Cell(0, 0).Document.Items)
+        if (item.Type == TRVItemType::Picture)
+            picture = item.Picture.Image;
+    ASSERT_EQ(picture.size(), kPicture);
+    const QRgb green = qRgb(0, 127, 0);
+    const QImage& background = frame->SelectAndPlaceForm()->ScrollView->Bitmap();
+    for (const QPoint& framed : { QPoint(50, 40), QPoint(49, 39), QPoint(99, 79), QPoint(100, 80), QPoint(75, 40) })
+        EXPECT_EQ(picture.pixel(framed), green) << framed.x() << "," << framed.y();
+    for (const QPoint& kept : { QPoint(51, 41), QPoint(48, 38), QPoint(101, 81) })
+        EXPECT_EQ(picture.pixel(kept), background.pixel(kept)) << kept.x() << "," << kept.y();
+}
+
+TEST_F(PlacingViewTest, SelectAndPlaceButtonIsWiderUnderTheBuiltInRussianTable)
+{
+    struct Row
+    {
+        QString Language;
+        bool Shoot;
+        int Extra;
+    };
+    const QString russian = QStringLiteral("\u0420\u0443\u0441\u0441\u043A\u0438\u0439");
+    const Row rows[] = {
+        { QStringLiteral("English"), false, 0 },
+        { russian, false, 35 },
+        { russian, true, 0 },
+    };
+    const std::unique_ptr<TQuestion> placing = PlacingQuestion().Build();
+    const std::unique_ptr<TQuestion> shooting = ShootingQuestion();
+    const auto placingFrame = MakeFrame<TSelectAndPlaceViewFrame>();
+    const auto shootingFrame = MakeFrame<TPointAndShootViewFrame>();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Language.toStdString());
+        FStore.Store().SetCurrentLanguage(row.Language);
+        ASSERT_EQ(FStore.Store().GetCurrentLanguageTitle(), row.Language);
+        TPlacingViewFrame& frame
+            = row.Shoot ? static_cast<TPlacingViewFrame&>(*shootingFrame) : *placingFrame;
+        Load(frame, row.Shoot ? *shooting : *placing);
+        const QPushButton* button = frame.OpenButton();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->height(), 23);
+        EXPECT_EQ(button->width(), GetTextWidthInWindow(button->text(), button) + 10 + row.Extra);
     }
 }
 
