@@ -37,6 +37,8 @@ void TManagerFrameCollection::InitializeFrames()
 {
     FMultipleChoiceViewFrame = AddFrame(CreateViewFrame<TMultipleChoiceViewFrame>(FParentPanel));
     FFillInTheBlankViewFrame = AddFrame(CreateViewFrame<TFillInTheBlankViewFrame>(FParentPanel));
+    FSelectAndPlaceViewFrame = AddFrame(CreateViewFrame<TSelectAndPlaceViewFrame>(FParentPanel));
+    FPointAndShootViewFrame = AddFrame(CreateViewFrame<TPointAndShootViewFrame>(FParentPanel));
     FHotAreaViewFrame = AddFrame(CreateViewFrame<THotAreaViewFrame>(FParentPanel));
 }
 
@@ -75,6 +77,14 @@ TViewFrame* TManagerFrameCollection::GetFrameObjectByQuestionType(TQuestionType 
     case qtFillInTheBlank:
         if (FFillInTheBlankViewFrame)
             return FFillInTheBlankViewFrame;
+        break;
+    case qtSelectAndPlace:
+        if (FSelectAndPlaceViewFrame)
+            return FSelectAndPlaceViewFrame;
+        break;
+    case qtPointAndShoot:
+        if (FPointAndShootViewFrame)
+            return FPointAndShootViewFrame;
         break;
     case qtHotArea:
         if (FHotAreaViewFrame)

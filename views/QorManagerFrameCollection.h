@@ -6,6 +6,7 @@
 #include "views/HotAreaViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorFrameCollection.h"
+#include "views/SelectAndPlaceViewFrameUnit.h"
 #include "views/ViewFrameUnit.h"
 
 #include <QPointer>
@@ -59,6 +60,8 @@ public:
 
     TMultipleChoiceViewFrame* MultipleChoiceViewFrame() const { return FMultipleChoiceViewFrame; }
     TFillInTheBlankViewFrame* FillInTheBlankViewFrame() const { return FFillInTheBlankViewFrame; }
+    TSelectAndPlaceViewFrame* SelectAndPlaceViewFrame() const { return FSelectAndPlaceViewFrame; }
+    TPointAndShootViewFrame* PointAndShootViewFrame() const { return FPointAndShootViewFrame; }
     THotAreaViewFrame* HotAreaViewFrame() const { return FHotAreaViewFrame; }
     // In creation order.
     std::vector<TViewFrame*> Frames() const;
@@ -87,6 +90,8 @@ private:
     std::vector<QPointer<TViewFrame>> FFrames;
     QPointer<TMultipleChoiceViewFrame> FMultipleChoiceViewFrame;
     QPointer<TFillInTheBlankViewFrame> FFillInTheBlankViewFrame;
+    QPointer<TSelectAndPlaceViewFrame> FSelectAndPlaceViewFrame;
+    QPointer<TPointAndShootViewFrame> FPointAndShootViewFrame;
     QPointer<THotAreaViewFrame> FHotAreaViewFrame;
     int FSplitterHeight = 100;
     std::unique_ptr<TDesktopCalculator> FCalculator;

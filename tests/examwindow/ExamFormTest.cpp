@@ -19,6 +19,7 @@
 #include "views/HotAreaViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
+#include "views/SelectAndPlaceViewFrameUnit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -491,6 +492,33 @@ TEST_F(ExamFormTest, SaveCurrentItemStateStoresTheAnswerAndFillsTheCell)
     Form->ShowQuestionItem(0, true);
     EXPECT_TRUE(Form->MarkCheckBox->isChecked());
     EXPECT_EQ(view->UserResponseEdit()->text(), QStringLiteral("Paris"));
+}
+
+TEST_F(ExamFormTest, PictureItemsAreAnsweredInTheirViews)
+{
+    const QByteArray picture = PictureBytes(TPictureFormat::Gif, QSize(60, 40));
+    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(Bit(11)))
+                         .Question(TQuestionBuilder(qtPointAndShoot)
+                                 .Text(Doc(QStringLiteral("Click the valve")))
+                                 .Picture(1, picture)
+                                 .AnswerRect({ 10, 10, 30, 30 }))
+                         .Question(TQuestionBuilder(qtSelectAndPlace)
+                                 .Text(Doc(QStringLiteral("Place the pump")))
+                                 .Picture(1, picture)
+                                 .Object(0, { 0, 0, 10, 10 })
+                                 .Place(0, { 20, 20, 30, 30 }, 0))
+                         .Bytes()));
+    TPointAndShootViewFrame* shoot = Form->FrameCollection()->PointAndShootViewFrame();
+    EXPECT_EQ(VisibleView(), shoot);
+    shoot->SelectAndPlaceForm()->ScrollViewMouseDown(Qt::LeftButton, QPoint(20, 20), nullptr);
+
+    Form->ShowQuestionItem(1, true);
+    EXPECT_EQ(VisibleView(), Form->FrameCollection()->SelectAndPlaceViewFrame());
+    const TQuestionTableItem& item = Form->QuestionTable().QuestionTableItem(0);
+    EXPECT_EQ(item.ReviewString(), QStringLiteral("Point and Shoot"));
+    EXPECT_EQ(item.UserScore(), item.Complexity());
+    Form->ShowQuestionItem(0, true);
+    EXPECT_EQ(shoot->SelectAndPlaceForm()->CurrentAimPosition(), QPoint(20, 20));
 }
 
 TEST_F(ExamFormTest, SectionNames)

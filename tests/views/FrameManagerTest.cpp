@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 // The manager with two splitter frames after its own, as the views with a
@@ -87,18 +89,18 @@ protected:
 TEST_F(FrameManager, FrameForEveryQuestionTypeCode)
 {
     const auto manager = MakeManager();
+    const std::map<int, TViewFrame*> served = {
+        { qtMultipleChoiceSingle, manager->MultipleChoiceViewFrame() },
+        { qtMultipleChoiceMultiple, manager->MultipleChoiceViewFrame() },
+        { qtSelectAndPlace, manager->SelectAndPlaceViewFrame() },
+        { qtPointAndShoot, manager->PointAndShootViewFrame() },
+        { qtFillInTheBlank, manager->FillInTheBlankViewFrame() },
+        { qtHotArea, manager->HotAreaViewFrame() },
+    };
     for (int code = 0; code <= 255; ++code) {
         const auto type = TQuestionType(code);
-        if (code == qtMultipleChoiceSingle || code == qtMultipleChoiceMultiple) {
-            EXPECT_EQ(manager->GetFrameObjectByQuestionType(type), manager->MultipleChoiceViewFrame()) << code;
-            continue;
-        }
-        if (code == qtFillInTheBlank) {
-            EXPECT_EQ(manager->GetFrameObjectByQuestionType(type), manager->FillInTheBlankViewFrame()) << code;
-            continue;
-        }
-        if (code == qtHotArea) {
-            EXPECT_EQ(manager->GetFrameObjectByQuestionType(type), manager->HotAreaViewFrame()) << code;
+        if (const auto view = served.find(code); view != served.end()) {
+            EXPECT_EQ(manager->GetFrameObjectByQuestionType(type), view->second) << code;
             continue;
         }
         try {
@@ -126,11 +128,13 @@ TEST_F(FrameManager, ParentControlMustSitOnAForm)
 TEST_F(FrameManager, FramesFillTheHiddenPanelWithTheExamsSheet)
 {
     const auto manager = MakeManager();
-    ASSERT_EQ(manager->Frames().size(), 5u);
+    ASSERT_EQ(manager->Frames().size(), 7u);
     TViewFrame* frame = manager->Frames().front();
     EXPECT_EQ(frame, manager->MultipleChoiceViewFrame());
     EXPECT_EQ(manager->Frames()[1], manager->FillInTheBlankViewFrame());
-    EXPECT_EQ(manager->Frames()[2], manager->HotAreaViewFrame());
+    EXPECT_EQ(manager->Frames()[2], manager->SelectAndPlaceViewFrame());
+    EXPECT_EQ(manager->Frames()[3], manager->PointAndShootViewFrame());
+    EXPECT_EQ(manager->Frames()[4], manager->HotAreaViewFrame());
     for (TViewFrame* each : manager->Frames()) {
         EXPECT_EQ(each->parentWidget(), FPanel);
         EXPECT_FALSE(each->isVisibleTo(FPanel));

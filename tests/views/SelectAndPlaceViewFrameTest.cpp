@@ -1,0 +1,367 @@
+#include "ViewFrameFixtures.h"
+
+#include "examdoc/ImageQuestionState.h"
+#include "foundation/QorRoutine.h"
+#include "platform/layers/ScrollView32.h"
+#include "tests/support/ExamDataBuilder.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/RVFFixtures.h"
+#include "views/SelectAndPlaceViewFrameUnit.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr QSize kPicture(200, 120);
+
+// Red above, blue below, so that objects and targets differ.
+QByteArray TwoColourJpeg()
+{
+    QImage image(kPicture, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(0, 0, kPicture.width(), kPicture.height() / 2, Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 95);
+    return bytes;
+}
+
+// Objects A, B, C of group 0 and D of group 1 above; below, the targets
+// where each belongs, in the same order, except that D's should stay empty.
+constexpr QPoint kA(25, 25), kB(65, 25), kC(105, 25), kD(145, 25);
+constexpr QPoint kTargetA(25, 75), kTargetB(65, 75), kTargetC(105, 75), kTargetD(145, 75);
+
+TQuestionBuilder PlacingQuestion()
+{
+    return TQuestionBuilder(qtSelectAndPlace)
+        .Complexity(3)
+        .Text(Doc(QStringLiteral("Put each tool in its box.")), Doc(QStringLiteral("Boxes by size.")))
+        .Picture(2, TwoColourJpeg())
+        .Object(0, { 10, 10, 40, 40 })
+        .Object(0, { 50, 10, 80, 40 })
+        .Object(0, { 90, 10, 120, 40 })
+        .Object(1, { 130, 10, 160, 40 })
+        .Place(0, { 10, 60, 40, 90 }, 0)
+        .Place(0, { 50, 60, 80, 90 }, 1)
+        .Place(0, { 90, 60, 120, 90 }, 2)
+        .Place(1, { 130, 60, 160, 90 });
+}
+
+std::unique_ptr<TQuestion> ShootingQuestion()
+{
+    return TQuestionBuilder(qtPointAndShoot)
+        .Complexity(4)
+        .Text(Doc(QStringLiteral("Click the valve.")))
+        .Picture(1, PictureBytes(TPictureFormat::Gif, kPicture))
+        .AnswerRect({ 50, 40, 100, 80 })
+        .Build();
+}
+
+TIntArray SavedHoldings(TViewFrame& frame)
+{
+    TMemoryStream state;
+    frame.SaveState(&state);
+    const std::optional<TSelectAndPlaceState> blob = ReadSelectAndPlaceState(state);
+    return blob ? blob->Holdings : TIntArray { -99 };
+}
+
+class PlacingViewTest : public ViewFrameTest
+{
+protected:
+    template <typename T>
+    TSelectAndPlaceForm& Load(T& frame, TQuestion& question, bool finished = false, TStream* state = nullptr)
+    {
+        frame.LoadObject(&question, QStringLiteral("1"), QString(), state, true, finished);
+        return *frame.SelectAndPlaceForm();
+    }
+
+    static QPoint ViewPoint(TSelectAndPlaceForm& form, const QPoint& picturePoint)
+    {
+        return form.ScrollView->BitmapToControl(QRect(picturePoint, QSize(1, 1))).topLeft();
+    }
+
+    static void Drag(TSelectAndPlaceForm& form, const QPoint& from, const QPoint& to)
+    {
+        QWidget* viewport = form.ScrollView->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, ViewPoint(form, from));
+        QTest::mouseMove(viewport, ViewPoint(form, to));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, ViewPoint(form, to));
+    }
+
+    // Opens the window from the document's button and runs inWindow while
+    // it is open; the frame then closes it. Select and place opens only
+    // once the click has been handled, point and shoot from the click.
+    static void WhileOpen(TPlacingViewFrame& frame, const std::function<void(TSelectAndPlaceForm&)>& inWindow)
+    {
+        bool ran = false;
+        TSelectAndPlaceForm& form = *frame.SelectAndPlaceForm();
+        // A timer of its own: it fires only in the window's modal loop.
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &form, [&] {
+            ran = true;
+            inWindow(form);
+            frame.CloseModalWindows();
+        });
+        timer.start(0);
+        frame.OpenButton()->click();
+        EXPECT_EQ(ran, form.QuestionType() == qtPointAndShoot);
+        RunQueuedCalls();
+        EXPECT_TRUE(ran);
+    }
+
+    TMessageBoxRecorder FBoxes;
+};
+
+TEST_F(PlacingViewTest, DragsPlaceObjectsAndScoreThroughTheWindow)
+{
+    using TDrags = std::vector<std::pair<QPoint, QPoint>>;
+    struct Row
+    {
+        const char* Name;
+        TDrags Drags;
+        TIntArray Holdings;
+        int32_t Score;
+        bool Activity;
+    };
+    const TIntArray home { 0, 1, 2, 3, -1, -1, -1, -1 };
+    const Row rows[] = {
+        { "untouched", {}, home, 0, false },
+        { "one right of three", { { kA, kTargetA } }, { -1, 1, 2, 3, 0, -1, -1, -1 }, 1, true },
+        { "two right of three", { { kA, kTargetA }, { kB, kTargetB } }, { -1, -1, 2, 3, 0, 1, -1, -1 }, 2, true },
+        { "right, wrong and empty", { { kA, kTargetA }, { kB, kTargetC } }, { -1, -1, 2, 3, 0, -1, 1, -1 }, 0,
+            true },
+        { "all right and one on a target kept empty",
+            { { kA, kTargetA }, { kB, kTargetB }, { kC, kTargetC }, { kD, kTargetD } },
+            { -1, -1, -1, -1, 0, 1, 2, 3 }, 2, true },
+        { "another group refused", { { kD, kTargetA } }, home, 0, false },
+        { "occupied target refused", { { kA, kTargetA }, { kB, kTargetA } }, { -1, 1, 2, 3, 0, -1, -1, -1 }, 1,
+            true },
+        { "onto itself refused", { { kA, kA } }, home, 0, false },
+        { "into an empty home slot", { { kA, kTargetA }, { kB, kA } }, { 1, -1, 2, 3, 0, -1, -1, -1 }, 1, true },
+        { "back home", { { kA, kTargetB }, { kTargetB, kA } }, home, 0, true },
+        { "another object's picture refused", { { kA, kB } }, home, 0, false },
+    };
+    const std::unique_ptr<TQuestion> question = PlacingQuestion().Build();
+    const auto frame = MakeFrame<TSelectAndPlaceViewFrame>();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TSelectAndPlaceForm& form = Load(*frame, *question);
+        form.show();
+        for (const auto& [from, to] : row.Drags)
+            Drag(form, from, to);
+        form.hide();
+        EXPECT_FALSE(form.IsDragging());
+        EXPECT_FALSE(form.TargetMarkerLayer()->Visible());
+        EXPECT_FALSE(form.SourceMarkerLayer()->Visible());
+        EXPECT_EQ(SavedHoldings(*frame), row.Holdings);
+        EXPECT_EQ(frame->UserScore(), row.Score);
+        EXPECT_EQ(frame->ReviewString(), row.Activity ? QStringLiteral("Select and Place") : QString());
+        // Each object's picture sits where it is held, and the blob brings it back there.
+        TMemoryStream state;
+        frame->SaveState(&state);
+        for (const bool reloaded : { false, true }) {
+            if (reloaded)
+                Load(*frame, *question, false, &state);
+            for (int i = 0; i < form.PlaceCount(); ++i) {
+                const int held = row.Holdings[size_t(i)];
+                if (held >= 0) {
+                    EXPECT_EQ(form.GetObjectPlace(held)->ImageLayer->Location(), form.GetObjectPlace(i)->SourceRect)
+                        << i << " reloaded " << reloaded;
+                }
+                if (form.GetObjectPlace(i)->IsObject()) {
+                    EXPECT_EQ(form.GetObjectPlace(i)->SourceEmptyLayer != nullptr, held < 0) << i;
+                }
+            }
+            EXPECT_EQ(frame->UserScore(), row.Score);
+        }
+    }
+}
+
+TEST_F(PlacingViewTest, MultipleInstancesFillSeveralTargetsAndResetRepaintsThem)
+{
+    const std::unique_ptr<TQuestion> question = PlacingQuestion().MultipleInstances().Build();
+    const auto frame = MakeFrame<TSelectAndPlaceViewFrame>();
+    TSelectAndPlaceForm& form = Load(*frame, *question);
+    form.show();
+    const QImage& background = form.ScrollView->Bitmap();
+    TObjectPlace& a = *form.GetObjectPlace(0);
+    TObjectPlace& targetA = *form.GetObjectPlace(4);
+    TObjectPlace& targetB = *form.GetObjectPlace(5);
+    ASSERT_NE(targetA.ImageLayer->Bitmap(), a.ImageLayer->Bitmap());
+
+    Drag(form, kA, kTargetA);
+    Drag(form, kA, kTargetB);
+    EXPECT_EQ(SavedHoldings(*frame), (TIntArray { 0, 1, 2, 3, 0, 0, -1, -1 }));
+    EXPECT_EQ(a.ImageLayer->Location(), a.SourceRect);
+    EXPECT_EQ(targetA.ImageLayer->Bitmap(), a.ImageLayer->Bitmap());
+    EXPECT_EQ(targetB.ImageLayer->Bitmap(), a.ImageLayer->Bitmap());
+    EXPECT_EQ(frame->UserScore(), 0);
+
+    FBoxes.Answers = { IDYES };
+    form.ResetButton->click();
+    ASSERT_EQ(FBoxes.Requests.size(), 1u);
+    EXPECT_EQ(FBoxes.Requests[0].Caption, form.windowTitle());
+    EXPECT_EQ(FBoxes.Requests[0].Text,
+        QStringLiteral("Are you sure you want to remove all changes you have made to this question?"));
+    EXPECT_EQ(SavedHoldings(*frame), (TIntArray { 0, 1, 2, 3, -1, -1, -1, -1 }));
+    EXPECT_EQ(targetA.ImageLayer->Bitmap(), background.copy(targetA.SourceRect));
+    EXPECT_EQ(targetB.ImageLayer->Bitmap(), background.copy(targetB.SourceRect));
+    EXPECT_TRUE(frame->ReviewString().isEmpty());
+}
+
+TEST_F(PlacingViewTest, AimMovesWithinThePictureAndScoresInsideTheAnswer)
+{
+    struct Row
+    {
+        const char* Name;
+        QPoint Click;
+        QPoint Aim;
+        int32_t Score;
+    };
+    const Row rows[] = {
+        { "inside", { 60, 50 }, { 60, 50 }, 4 },
+        { "left and top edges", { 50, 40 }, { 50, 40 }, 4 },
+        { "right edge", { 100, 60 }, { 100, 60 }, 0 },
+        { "bottom edge", { 60, 80 }, { 60, 80 }, 0 },
+        { "picture's right edge", { 200, 60 }, { 200, 60 }, 0 },
+        { "beyond the picture", { 201, 60 }, kDefaultAimPosition, 0 },
+        { "below the picture", { 60, 121 }, kDefaultAimPosition, 0 },
+    };
+    const std::unique_ptr<TQuestion> question = ShootingQuestion();
+    const auto frame = MakeFrame<TPointAndShootViewFrame>();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TSelectAndPlaceForm& form = Load(*frame, *question);
+        EXPECT_EQ(form.AimLayer()->Location(), QRect(2, 2, 25, 25));
+        form.ScrollViewMouseDown(Qt::LeftButton, row.Click, nullptr);
+        EXPECT_EQ(form.CurrentAimPosition(), row.Aim);
+        EXPECT_EQ(form.AimLayer()->Location(), QRect(row.Aim - QPoint(12, 12), QSize(25, 25)));
+        EXPECT_EQ(frame->UserScore(), row.Score);
+        EXPECT_EQ(frame->UserResponseForReview(), QStringLiteral("[Point and Shoot]"));
+    }
+
+    TSelectAndPlaceForm& form = Load(*frame, *question);
+    EXPECT_EQ(frame->UserScore(), 0);
+    EXPECT_EQ(frame->UserResponseForReview(), QStringLiteral("[None]"));
+    form.show();
+    QTest::mouseClick(form.ScrollView->viewport(), Qt::LeftButton, {}, ViewPoint(form, QPoint(70, 60)));
+    EXPECT_EQ(form.CurrentAimPosition(), QPoint(70, 60));
+    EXPECT_EQ(frame->UserScore(), 4);
+    TMemoryStream state;
+    frame->SaveState(&state);
+    EXPECT_EQ(state.Size(), 41);
+    Load(*frame, *question, false, &state);
+    EXPECT_EQ(form.CurrentAimPosition(), QPoint(70, 60));
+    EXPECT_EQ(form.AimLayer()->Location(), QRect(58, 48, 25, 25));
+    EXPECT_EQ(frame->UserScore(), 4);
+}
+
+TEST_F(PlacingViewTest, WindowOpensFromTheDocumentAndIgnoresClicksAfterTheExam)
+{
+    struct Row
+    {
+        const char* Name;
+        bool Shoot;
+        bool Finished;
+        QString Caption;
+    };
+    const Row rows[] = {
+        { "placing", false, false, QStringLiteral("Select and Place") },
+        { "placing after the exam", false, true, QStringLiteral("Select and Place - Your Response") },
+        { "shooting", true, false, QStringLiteral("Point and Shoot") },
+        { "shooting after the exam", true, true, QStringLiteral("Point and Shoot - Your Response") },
+    };
+    const std::unique_ptr<TQuestion> placing = PlacingQuestion().Build();
+    const std::unique_ptr<TQuestion> shooting = ShootingQuestion();
+    const auto placingFrame = MakeFrame<TSelectAndPlaceViewFrame>();
+    const auto shootingFrame = MakeFrame<TPointAndShootViewFrame>();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPlacingViewFrame& frame
+            = row.Shoot ? static_cast<TPlacingViewFrame&>(*shootingFrame) : *placingFrame;
+        TSelectAndPlaceForm& form = Load(frame, row.Shoot ? *shooting : *placing, row.Finished);
+        ASSERT_NE(frame.OpenButton(), nullptr);
+        EXPECT_EQ(frame.OpenButton()->text(), row.Caption.section(QStringLiteral(" - "), 0, 0));
+        WhileOpen(frame, [&](TSelectAndPlaceForm& shown) {
+            EXPECT_TRUE(shown.isModal());
+            EXPECT_EQ(shown.windowTitle(), row.Caption);
+            EXPECT_EQ(shown.ResetButton->isEnabled(), !row.Finished);
+            if (row.Shoot)
+                QTest::mouseClick(shown.ScrollView->viewport(), Qt::LeftButton, {}, ViewPoint(shown, QPoint(60, 50)));
+            else
+                Drag(shown, kA, kTargetA);
+        });
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.WasActivity(), !row.Finished);
+        EXPECT_EQ(frame.UserScore(), row.Finished ? 0 : row.Shoot ? 4 : 1);
+    }
+}
+
+TEST_F(PlacingViewTest, AnswerPictureShowsTheAnswerRectangleFramedTwice)
+{
+    const std::unique_ptr<TQuestion> question = ShootingQuestion();
+    const auto frame = MakeFrame<TPointAndShootViewFrame>();
+    Load(*frame, *question, true);
+    const TRVDocument& document = frame->GetRichView()->Document();
+    const TRVTable* answer = nullptr;
+    for (const TRVItem& item : document.Items)
+        if (item.Table && item.Text == QStringLiteral("AnswerBlock"))
+            answer = item.Table.get();
+    ASSERT_NE(answer, nullptr);
+    QImage picture;
+    for (const TRVItem& item : answer->Cell(0, 0).Document.Items)
+        if (item.Type == TRVItemType::Picture)
+            picture = item.Picture.Image;
+    ASSERT_EQ(picture.size(), kPicture);
+    const QRgb green = qRgb(0, 127, 0);
+    const QImage& background = frame->SelectAndPlaceForm()->ScrollView->Bitmap();
+    for (const QPoint& framed : { QPoint(50, 40), QPoint(49, 39), QPoint(99, 79), QPoint(100, 80), QPoint(75, 40) })
+        EXPECT_EQ(picture.pixel(framed), green) << framed.x() << "," << framed.y();
+    for (const QPoint& kept : { QPoint(51, 41), QPoint(48, 38), QPoint(101, 81) })
+        EXPECT_EQ(picture.pixel(kept), background.pixel(kept)) << kept.x() << "," << kept.y();
+}
+
+TEST_F(PlacingViewTest, SelectAndPlaceButtonIsWiderUnderTheBuiltInRussianTable)
+{
+    struct Row
+    {
+        QString Language;
+        bool Shoot;
+        int Extra;
+    };
+    const QString russian = QStringLiteral("\u0420\u0443\u0441\u0441\u043A\u0438\u0439");
+    const Row rows[] = {
+        { QStringLiteral("English"), false, 0 },
+        { russian, false, 35 },
+        { russian, true, 0 },
+    };
+    const std::unique_ptr<TQuestion> placing = PlacingQuestion().Build();
+    const std::unique_ptr<TQuestion> shooting = ShootingQuestion();
+    const auto placingFrame = MakeFrame<TSelectAndPlaceViewFrame>();
+    const auto shootingFrame = MakeFrame<TPointAndShootViewFrame>();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Language.toStdString());
+        FStore.Store().SetCurrentLanguage(row.Language);
+        ASSERT_EQ(FStore.Store().GetCurrentLanguageTitle(), row.Language);
+        TPlacingViewFrame& frame
+            = row.Shoot ? static_cast<TPlacingViewFrame&>(*shootingFrame) : *placingFrame;
+        Load(frame, row.Shoot ? *shooting : *placing);
+        const QPushButton* button = frame.OpenButton();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->height(), 23);
+        EXPECT_EQ(button->width(), GetTextWidthInWindow(button->text(), button) + 10 + row.Extra);
+    }
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "examdoc/QorQuestion.h"
+#include "foundation/UIStateForm.h"
+#include "platform/Stream.h"
+#include "views/QorObjectPlace.h"
+
+#include <QImage>
+#include <QPoint>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QFrame;
+class QPushButton;
+class QWidget;
+class TPositionedLayer;
+class TScrollView32;
+
+// The window a select-and-place or point-and-shoot question is answered in:
+// the question's picture with its objects and targets to drag objects
+// between, or with an aim mark to set. It holds the response, scores it,
+// keeps it as a saved-state blob and draws the answer picture. Every change
+// applies at once; OK only closes the window.
+class TSelectAndPlaceForm : public TUIStateForm
+{
+    Q_OBJECT
+
+public:
+    explicit TSelectAndPlaceForm(QWidget* AOwner = nullptr);
+    ~TSelectAndPlaceForm() override;
+
+    // Forgets the question: no places, layers or picture, single instance,
+    // select and place, no activity, not in review.
+    void Clear();
+    // Raises what decoding the picture raises.
+    void LoadQuestion(TImageQuestion& AQuestion);
+    // 1 GIF, 2 JPEG; an empty stream, another type or a picture too large
+    // leaves the picture empty and the window its size.
+    void LoadBackgroundImage(TMemoryStream& ASourceStream, uint8_t AImageType);
+    void LoadObjectPlacesData(const std::vector<TObjectPlaceRecord>& APlaces);
+    void StoreCorrectAnswerData(TImageQuestion& AQuestion);
+    // Nothing for an index beyond the places.
+    TObjectPlace* GetObjectPlace(int AIndex) const;
+    int PlaceCount() const { return int(FObjectPlaceList.size()); }
+    int32_t GetUserScore(int32_t AComplexityLevel) const;
+    bool PointAndShotIsRight() const;
+    // The background with the correct answer drawn on it.
+    QImage CreateAnswerPicture() const;
+    // Replaces the stream's content by the blob; a null stream is ignored.
+    void SaveState(TStream* ADestStream) const;
+    // A null or empty stream, or a blob that does not read, changes nothing.
+    void LoadState(TStream* ASourceStream);
+    void Reset();
+
+    bool AnswerIsVisible() const { return FAnswerIsVisible; }
+    void SetAnswerIsVisible(bool AValue) { FAnswerIsVisible = AValue; }
+    bool WasActivity() const { return FWasActivity; }
+    TQuestionType QuestionType() const { return FQuestionType; }
+    TDragDropType DragDropType() const { return FDragDropType; }
+    QPoint CurrentAimPosition() const { return FCurrentAimPosition; }
+    TPositionedLayer* AimLayer() const { return FAimLayer; }
+    TPositionedLayer* TargetMarkerLayer() const { return FTargetMarkerLayer; }
+    TPositionedLayer* SourceMarkerLayer() const { return FSourceMarkerLayer; }
+    bool IsDragging() const { return FIsDragging; }
+
+    QWidget* ButtonsPanel = nullptr;
+    QPushButton* OKButton = nullptr;
+    QPushButton* ResetButton = nullptr;
+    QFrame* BottomLine = nullptr;
+    QWidget* WhitePanel = nullptr;
+    TScrollView32* ScrollView = nullptr;
+
+    void ResetButtonClick();
+    void ScrollViewMouseDown(Qt::MouseButton AButton, const QPoint& APoint, TPositionedLayer* ALayer);
+    void ScrollViewMouseMove(const QPoint& APoint, TPositionedLayer* ALayer);
+    void ScrollViewMouseUp(Qt::MouseButton AButton, const QPoint& APoint, TPositionedLayer* ALayer);
+
+protected:
+    void FormShow();
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void PlaceControls();
+    void MoveAim(const QPoint& APoint);
+    // The place a layer shows, as image or as empty slot; nothing for a
+    // marker or a layer of no place.
+    TObjectPlace* PlaceOfLayer(const TPositionedLayer* ALayer) const;
+    TPositionedLayer* AddEmptySlotLayer(TObjectPlace& APlace);
+    void DeleteEmptySlotLayer(TObjectPlace& APlace);
+    void DrawObjectOnTarget(TObjectPlace& AObject, TObjectPlace& ATarget);
+    void PlaceObject(TObjectPlace& AObject, TObjectPlace& APlace);
+    void DropObject(TObjectPlace& AObject, TObjectPlace& APlace, const TPositionedLayer* ALayer);
+    void ShowMarker(TPositionedLayer* AMarker, const QRect& ARect);
+    void EndDrag();
+    void ResetPlaces();
+    std::vector<TObjectPlaceRecord> PlaceRecords() const;
+    TIntArray Holdings() const;
+
+    bool FAnswerIsVisible = false;
+    TDragDropType FDragDropType = dtSingleInstance;
+    TQuestionType FQuestionType = qtSelectAndPlace;
+    bool FWasActivity = false;
+    std::vector<std::unique_ptr<TObjectPlace>> FObjectPlaceList;
+    TPositionedLayer* FTargetMarkerLayer = nullptr;
+    TPositionedLayer* FSourceMarkerLayer = nullptr;
+    TPositionedLayer* FAimLayer = nullptr;
+    bool FIsDragging = false;
+    // The object being dragged.
+    TObjectPlace* FDraggedObject = nullptr;
+    QPoint FCurrentAimPosition;
+    std::optional<TQuestionRect> FAnswerRect;
+};
