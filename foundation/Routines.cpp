@@ -1,6 +1,7 @@
 #include "Routines.h"
 
 #include "platform/Exceptions.h"
+#include "platform/TextLines.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,13 +55,7 @@ TCommonAppDataFolder LocateCommonAppDataFolder()
 
 QString AddTrailingBackslash(const QString& text)
 {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 0x20)
-        ++first;
-    while (last > first && text[last - 1].unicode() <= 0x20)
-        --last;
-    QString result = text.mid(first, last - first);
+    QString result = TrimControlsAndBlanks(text);
     if (!result.isEmpty() && !result.endsWith(u'/'))
         result += u'/';
     return result;

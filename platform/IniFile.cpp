@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "TextLines.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -44,23 +46,9 @@ void ReportUnreadable(const QString& fileName, const QString& fault)
              qUtf8Printable(path), qUtf8Printable(fault));
 }
 
-// Blanks as the file format knows them: the characters up to U+0020. Wider
-// white space, such as U+0085 or U+00A0, belongs to the value, or a value
-// that ends with one would not read back as it was written.
-QString TrimmedBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 0x20)
-        ++first;
-    while (last > first && text[last - 1].unicode() <= 0x20)
-        --last;
-    return text.mid(first, last - first);
-}
-
 std::optional<QString> SectionName(const QString& line)
 {
-    const QString text = TrimmedBlanks(line);
+    const QString text = TrimControlsAndBlanks(line);
     if (!text.startsWith(u'['))
         return std::nullopt;
     const qsizetype close = text.lastIndexOf(u']');
@@ -75,15 +63,17 @@ struct TKeyLine
     QString Value;
 };
 
+// Only the blanks the file format knows are trimmed: a value that ends with
+// wider white space, such as U+0085, must read back as it was written.
 std::optional<TKeyLine> KeyLine(const QString& line)
 {
-    const QString text = TrimmedBlanks(line);
+    const QString text = TrimControlsAndBlanks(line);
     if (text.startsWith(u';') || text.startsWith(u'['))
         return std::nullopt;
     const qsizetype equals = text.indexOf(u'=');
     if (equals < 0)
         return std::nullopt;
-    return TKeyLine { TrimmedBlanks(text.left(equals)), TrimmedBlanks(text.mid(equals + 1)) };
+    return TKeyLine { TrimControlsAndBlanks(text.left(equals)), TrimControlsAndBlanks(text.mid(equals + 1)) };
 }
 
 // The first of two equal names wins.
@@ -340,7 +330,7 @@ void TIniFile::SetBytes(const QByteArray& bytes)
         if (FSections.empty())
             FSections.emplace_back();
         TSection& section = FSections.back();
-        if (TrimmedBlanks(line.Text).isEmpty()) {
+        if (TrimControlsAndBlanks(line.Text).isEmpty()) {
             section.Blanks.push_back(std::move(line));
             return;
         }

@@ -111,3 +111,14 @@ void SaveTextFile(const QString& fileName, const QStringList& lines, TTextEncodi
 {
     TMemoryStream(EncodeTextLines(lines, encoding)).SaveToFile(fileName);
 }
+
+QString TrimControlsAndBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first].unicode() <= 0x20)
+        ++first;
+    while (last > first && text[last - 1].unicode() <= 0x20)
+        --last;
+    return text.mid(first, last - first);
+}

@@ -38,3 +38,7 @@ TTextLines LoadTextFile(const QString& fileName, TUtf8Detection detection);
 void SaveTextFile(const QString& fileName, const QStringList& lines, TTextEncoding encoding);
 
 bool IsValidUtf8(const QByteArray& bytes);
+
+// Without the blanks and control characters (U+0000 to U+0020) at both
+// ends; wider white space, such as a no-break space or U+0085, stays.
+QString TrimControlsAndBlanks(const QString& text);

@@ -24,11 +24,6 @@ constexpr int kCaptionVShift = -35;
 constexpr int kAnswerTextStyle = 2;
 constexpr int kLineBreakStyle = 0;
 
-bool IsBlankOrControl(QChar c)
-{
-    return c.unicode() <= 0x20;
-}
-
 // The font a text style of the sheet shows in.
 QFont TextStyleFont(const TRVStyle& sheet, int styleNo)
 {
@@ -63,17 +58,6 @@ protected:
 };
 
 } // namespace
-
-QString TrimControlsAndBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && IsBlankOrControl(text[first]))
-        ++first;
-    while (last > first && IsBlankOrControl(text[last - 1]))
-        --last;
-    return text.mid(first, last - first);
-}
 
 QString NormalizeFillInTheBlankText(const QString& text, const TFillInTheBlankRules& rules)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/TextLines.h"
 #include "views/ViewFrameUnit.h"
 
 #include <QLineEdit>
@@ -21,9 +22,6 @@ struct TFillInTheBlankRules
     bool CaseSensitive = false;
 };
 
-// Without the blanks and control characters (U+0000 to U+0020) at both
-// ends; a no-break space stays.
-QString TrimControlsAndBlanks(const QString& text);
 // A response or an accepted answer as it is compared: trimmed, then every
 // space that follows a space dropped, then lower-cased, each step as the
 // rules ask.
