@@ -1,4 +1,5 @@
 #include "examdoc/ExamListContainer.h"
+#include "examdoc/PictureDecoder.h"
 #include "examdoc/QorFileProperties.h"
 #include "examdoc/QorQuestion.h"
 #include "foundation/QorExceptions.h"
@@ -193,7 +194,7 @@ TEST(TestServerReplies, TheDemoExamDataReadsToItsEnd)
     TQorFileProperties properties;
     properties.ReadFromStream(stream, 11);
     EXPECT_EQ(properties.ExamTitle(), QStringLiteral("Demo"));
-    const QByteArray lists = StandardQuestionListsRecord(3);
+    const QByteArray lists = StandardQuestionListsRecord(6);
     EXPECT_EQ(stream.Bytes().mid(stream.Position(), lists.size()), lists);
     stream.Seek(lists.size(), TSeekOrigin::soCurrent);
     std::vector<TQuestionType> types;
@@ -203,13 +204,19 @@ TEST(TestServerReplies, TheDemoExamDataReadsToItsEnd)
         question->SetQuestionType(type);
         question->ReadFromStream(stream);
         types.push_back(type);
-        if (type == qtFillInTheBlank)
+        if (type == qtFillInTheBlank) {
             EXPECT_EQ(static_cast<TFillInTheBlankQuestion&>(*question).GetCorrectAnswers(),
                 (QStringList { QStringLiteral("4"), QStringLiteral("four") }));
-        else
+        } else if (auto* picture = dynamic_cast<TImageQuestion*>(question.get())) {
+            EXPECT_EQ(DecodeQuestionPicture(picture->BackgroundImage().Bytes(), picture->ImageType()).size(),
+                QSize(160, 100));
+        } else {
             EXPECT_EQ(question->GetTextBlocks().size(), 6u);
+        }
     }
-    EXPECT_EQ(types, (std::vector<TQuestionType> { qtMultipleChoiceSingle, qtMultipleChoiceMultiple, qtFillInTheBlank }));
+    EXPECT_EQ(types,
+        (std::vector<TQuestionType> { qtMultipleChoiceSingle, qtMultipleChoiceMultiple, qtFillInTheBlank,
+            qtSelectAndPlace, qtPointAndShoot, qtHotArea }));
 }
 
 } // namespace

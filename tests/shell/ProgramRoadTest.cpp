@@ -3,6 +3,7 @@
 #include "examdoc/QorQuestion.h"
 #include "examwindow/ExamFormUnit.h"
 #include "examwindow/ScoreReportFrameUnit.h"
+#include "platform/layers/ScrollView32.h"
 #include "platform/richtext/RichView.h"
 #include "foundation/QorListView.h"
 #include "foundation/QorStream.h"
@@ -20,8 +21,11 @@
 #include "tests/support/ResultMessageDecoder.h"
 #include "tools/testserver/TestServer.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
+#include "views/HotAreaViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
+#include "views/SelectAndPlaceFormUnit.h"
+#include "views/SelectAndPlaceViewFrameUnit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,7 +61,41 @@ std::function<void(QDialog&)> StudentBegins(const QString& group, const QString&
     };
 }
 
-// Gives every item of the exam its correct answer, in the order shown.
+// The squares of the demo exam's picture, by their middles.
+constexpr QPoint kRedSquare(25, 25), kWhiteSquare(25, 75), kBlueSquare(125, 50);
+
+QPoint Shown(TScrollView32& view, const QPoint& picturePoint)
+{
+    return view.BitmapToControl(QRect(picturePoint, QSize(1, 1))).topLeft();
+}
+
+// The placing window's answer, given by the dialog script: the red square
+// onto the white one, or the aim on the blue square.
+void PlacesOrAims(QDialog& dialog)
+{
+    auto& form = static_cast<TSelectAndPlaceForm&>(dialog);
+    QWidget* viewport = form.ScrollView->viewport();
+    if (form.QuestionType() == qtPointAndShoot) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, Shown(*form.ScrollView, kBlueSquare));
+    } else {
+        QTest::mousePress(viewport, Qt::LeftButton, {}, Shown(*form.ScrollView, kRedSquare));
+        QTest::mouseMove(viewport, Shown(*form.ScrollView, kWhiteSquare));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, Shown(*form.ScrollView, kWhiteSquare));
+    }
+    form.OKButton->click();
+}
+
+// Opens the item's placing window, which the dialog script answers; select
+// and place opens it only once the click is handled.
+void OpenPlacingWindow(TPlacingViewFrame& frame)
+{
+    frame.OpenButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_FALSE(frame.SelectAndPlaceForm()->isVisible());
+}
+
+// Gives every item of the exam its correct answer, in the order shown, but
+// the hot area, where the wrong square is clicked.
 void AnswerEveryItem(TExamForm& exam)
 {
     const int items = exam.CurrentQuestionCollection()->Count();
@@ -73,6 +111,17 @@ void AnswerEveryItem(TExamForm& exam)
         case qtFillInTheBlank:
             frames.FillInTheBlankViewFrame()->UserResponseEdit()->setText(QStringLiteral("4"));
             break;
+        case qtSelectAndPlace:
+            OpenPlacingWindow(*frames.SelectAndPlaceViewFrame());
+            break;
+        case qtPointAndShoot:
+            OpenPlacingWindow(*frames.PointAndShootViewFrame());
+            break;
+        case qtHotArea: {
+            TScrollView32& view = *frames.HotAreaViewFrame()->ScrollView;
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, Shown(view, kBlueSquare));
+            break;
+        }
         default:
             FAIL() << "the demo exam holds no item of type " << int(exam.CurrentQuestionType());
         }
@@ -295,11 +344,14 @@ TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
         network.ClientExamList().SelectListItemByGUID(exam.GUID);
         dialogs.Seen.clear();
         dialogs.Steps.assign(row.dialogSteps.begin(), row.dialogSteps.end());
+        // Then the placing windows of select and place and point and shoot.
+        dialogs.Steps.insert(dialogs.Steps.end(), 2, PlacesOrAims);
+        const QStringList dialogsSeen = row.dialogs + QStringList(2, QStringLiteral("TSelectAndPlaceForm"));
         TRequestBodies bodies(network);
         TakeTheExamWhenItRuns(*form);
         RunWatched(*form, [&] { form->BeginExamButton->click(); });
 
-        EXPECT_EQ(dialogs.Seen, row.dialogs) << row.name;
+        EXPECT_EQ(dialogs.Seen, dialogsSeen) << row.name;
         EXPECT_TRUE(examRun.Ran) << row.name;
         EXPECT_TRUE(examRun.MainWindowHidden) << row.name;
         EXPECT_FALSE(examRun.MainWindowClosed) << row.name;
@@ -329,7 +381,16 @@ TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
         EXPECT_EQ(result.ExamGUID, launch.Attempt) << row.name;
         EXPECT_EQ(result.CandidateGUID, student->GUID()) << row.name;
         EXPECT_EQ(result.History.CandidateName, row.student) << row.name;
-        EXPECT_EQ(result.History.CandidateScore, 1000) << row.name;
+        // Six items of five points, all right but the hot area, the last.
+        ASSERT_EQ(result.Tables.size(), 1u) << row.name;
+        std::vector<int32_t> scores(6, -1);
+        for (const TDecodedItem& item : result.Tables[0].Items) {
+            ASSERT_TRUE(item.QuestionIndex >= 0 && item.QuestionIndex < 6) << row.name;
+            scores[size_t(item.QuestionIndex)] = item.UserScore;
+            EXPECT_FALSE(item.Incomplete) << row.name << " " << item.QuestionIndex;
+        }
+        EXPECT_EQ(scores, (std::vector<int32_t> { 5, 5, 5, 5, 5, 0 })) << row.name;
+        EXPECT_EQ(result.History.CandidateScore, 833) << row.name;
         EXPECT_FALSE(result.History.NotFinish) << row.name;
 
         EXPECT_EQ(examRun.ExitCaption, QStringLiteral("E&xit")) << row.name;

@@ -11,12 +11,16 @@
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVFWriter.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 struct TTestServer::TConnection
 {
@@ -469,6 +473,45 @@ void WriteChoiceQuestion(TMemoryStream& stream, TQuestionType type, const QStrin
     question->WriteToStream(stream);
 }
 
+// The demo picture items' ground: a red square above a white one at the
+// left, a blue square at the right, on grey.
+constexpr TQuestionRect kDemoRed { 10, 10, 40, 40 };
+constexpr TQuestionRect kDemoWhite { 10, 60, 40, 90 };
+constexpr TQuestionRect kDemoBlue { 110, 35, 140, 65 };
+
+QByteArray DemoPicture()
+{
+    QImage image(160, 100, QImage::Format_RGB32);
+    image.fill(Qt::lightGray);
+    QPainter painter(&image);
+    const auto fill = [&](const TQuestionRect& rect, Qt::GlobalColor colour) {
+        painter.fillRect(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)), colour);
+    };
+    fill(kDemoRed, Qt::red);
+    fill(kDemoWhite, Qt::white);
+    fill(kDemoBlue, Qt::blue);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 95);
+    return bytes;
+}
+
+void WritePictureQuestion(TMemoryStream& stream, TQuestionType type, const QString& text,
+    const std::function<void(TImageQuestion&)>& setAnswer)
+{
+    TImageQuestion question;
+    question.SetQuestionType(type);
+    question.SetTextBlocks({ TextDocument(text), TextDocument(QStringLiteral("Look at the colours.")) });
+    question.SetImageType(2);
+    TMemoryStream picture(DemoPicture());
+    question.BackgroundImage().LoadFromStream(picture);
+    setAnswer(question);
+    question.SetDontWriteQuestionSize(true);
+    question.WriteToStream(stream);
+}
+
 // The exam entry and the file properties of a demo exam.
 void WriteDemoExamHead(TMemoryStream& stream, const QString& title, const TGUID& examGUID)
 {
@@ -494,7 +537,7 @@ QByteArray DemoExamData(const QString& title, const TGUID& examGUID)
 {
     TMemoryStream stream;
     WriteDemoExamHead(stream, title, examGUID);
-    constexpr int kQuestionCount = 3;
+    constexpr int kQuestionCount = 6;
     const QByteArray lists = StandardQuestionListsRecord(kQuestionCount);
     stream.WriteBuffer(lists.constData(), lists.size());
 
@@ -511,6 +554,19 @@ QByteArray DemoExamData(const QString& title, const TGUID& examGUID)
     blank.SetCorrectAnswers({ QStringLiteral("4"), QStringLiteral("four") });
     blank.SetDontWriteQuestionSize(true);
     blank.WriteToStream(stream);
+
+    WritePictureQuestion(stream, qtSelectAndPlace, QStringLiteral("Put the red square into the white one."),
+        [](TImageQuestion& question) {
+            question.SetObjectPlaces({ { TObjectPlaceRecord::kObject, 0, kDemoRed },
+                { TObjectPlaceRecord::kPlace, 0, kDemoWhite } });
+            question.SetPlacementAnswer({ 0, 0 });
+        });
+    WritePictureQuestion(stream, qtPointAndShoot, QStringLiteral("Click the blue square."),
+        [](TImageQuestion& question) { question.SetAnswerRect(kDemoBlue); });
+    WritePictureQuestion(stream, qtHotArea, QStringLiteral("Click the red square."), [](TImageQuestion& question) {
+        question.SetHotAreas({ kDemoRed, kDemoBlue });
+        question.SetHotAreaAnswer({ true, false });
+    });
     return stream.Bytes();
 }
 
