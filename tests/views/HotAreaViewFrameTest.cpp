@@ -5,6 +5,8 @@
 #include "views/HotAreaViewFrameUnit.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -259,6 +261,58 @@ TEST_F(HotAreaView, ClearEmptiesPictureAreasAndLayers)
     EXPECT_TRUE(frame->ScrollView->Bitmap().isNull());
     EXPECT_EQ(frame->HoverLayer(), nullptr);
     EXPECT_EQ(frame->UserScore(), 0);
+}
+
+TEST_F(HotAreaView, Screenshot)
+{
+    if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
+    const QDir folder(qEnvironmentVariable("QOR_SCREENSHOT_DIR"));
+    QDir().mkpath(folder.path());
+
+    // A pipe with five valves along it, the second and fourth leaking.
+    QImage image(QSize(460, 160), QImage::Format_RGB32);
+    image.fill(QColor(232, 238, 244));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(0, 70, 460, 20, QColor(120, 120, 130));
+    std::vector<TQuestionRect> valves;
+    for (int i = 0; i < 5; ++i) {
+        const QRect valve(30 + 85 * i, 45, 60, 70);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.setBrush(QColor(180, 60, 40));
+        painter.drawEllipse(valve.adjusted(10, 10, -10, -10));
+        if (i % 2 == 1) {
+            painter.setBrush(QColor(60, 120, 220));
+            painter.drawEllipse(QRect(valve.center() + QPoint(-6, 40), QSize(12, 16)));
+        }
+        valves.push_back({ valve.left(), valve.top(), valve.right() + 1, valve.bottom() + 1 });
+    }
+    painter.end();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 95);
+    TQuestionBuilder builder(qtHotArea);
+    builder.Complexity(2)
+        .Text(Doc(QStringLiteral("Click the valves that leak.")),
+            Doc(QStringLiteral("Drops show under the second and fourth valves.")))
+        .Picture(2, jpeg);
+    for (size_t i = 0; i < valves.size(); ++i)
+        builder.HotArea(valves[i], i % 2 == 1);
+    const std::unique_ptr<TQuestion> question = builder.Build();
+
+    auto frame = Loaded(*question);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->window()));
+    Click(*frame, QPoint(145, 80), Qt::LeftButton);
+    Click(*frame, QPoint(230, 80), Qt::LeftButton);
+    QTest::mouseMove(frame->ScrollView->viewport(), Shown(*frame, QPoint(315, 80)));
+    ASSERT_EQ(frame->HoverLayer()->Location(), frame->GetObjectPlace(3).ImageLayer->Location());
+    QTest::qWait(50);
+    EXPECT_TRUE(frame->grab().save(folder.filePath(QStringLiteral("hot-area.png"))));
+    frame->ShowAnswerButton()->click();
+    QTest::qWait(50);
+    EXPECT_TRUE(frame->grab().save(folder.filePath(QStringLiteral("hot-area-answer.png"))));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "views/SelectAndPlaceViewFrameUnit.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -362,6 +363,87 @@ TEST_F(PlacingViewTest, SelectAndPlaceButtonIsWiderUnderTheBuiltInRussianTable)
         EXPECT_EQ(button->height(), 23);
         EXPECT_EQ(button->width(), GetTextWidthInWindow(button->text(), button) + 10 + row.Extra);
     }
+}
+
+// A workbench of four tools above the four boxes they go in.
+QByteArray WorkbenchJpeg()
+{
+    QImage image(QSize(400, 220), QImage::Format_RGB32);
+    image.fill(QColor(236, 228, 210));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(0, 110, 400, 110, QColor(200, 214, 226));
+    const QColor tools[] = { QColor(200, 60, 50), QColor(60, 130, 60), QColor(50, 80, 170), QColor(190, 140, 30) };
+    for (int i = 0; i < 4; ++i) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tools[i]);
+        painter.drawEllipse(QRect(30 + 90 * i, 25, 60, 60));
+        painter.setPen(QPen(Qt::darkGray, 2, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(30 + 90 * i, 135, 60, 60));
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 95);
+    return bytes;
+}
+
+TEST_F(PlacingViewTest, Screenshot)
+{
+    if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
+    const QDir folder(qEnvironmentVariable("QOR_SCREENSHOT_DIR"));
+    QDir().mkpath(folder.path());
+    const auto save = [&](QWidget& widget, const QString& name) {
+        QTest::qWait(50);
+        EXPECT_TRUE(widget.grab().save(folder.filePath(name)));
+    };
+    const auto at = [](int slot, int row) { return QPoint(60 + 90 * slot, row == 0 ? 55 : 165); };
+
+    TQuestionBuilder placing(qtSelectAndPlace);
+    placing.Complexity(4)
+        .Text(Doc(QStringLiteral("Put each tool in the box of its colour.")),
+            Doc(QStringLiteral("The boxes follow the order of the tools.")))
+        .Picture(2, WorkbenchJpeg());
+    for (int i = 0; i < 4; ++i)
+        placing.Object(0, { 30 + 90 * i, 25, 90 + 90 * i, 85 });
+    for (int i = 0; i < 4; ++i)
+        placing.Place(0, { 30 + 90 * i, 135, 90 + 90 * i, 195 }, i);
+    const std::unique_ptr<TQuestion> placingQuestion = placing.Build();
+    const auto placingFrame = MakeFrame<TSelectAndPlaceViewFrame>();
+    TSelectAndPlaceForm& form = Load(*placingFrame, *placingQuestion);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    Drag(form, at(0, 0), at(0, 1));
+    QWidget* viewport = form.ScrollView->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, ViewPoint(form, at(1, 0)));
+    QTest::mouseMove(viewport, ViewPoint(form, at(2, 1)));
+    ASSERT_TRUE(form.SourceMarkerLayer()->Visible());
+    ASSERT_TRUE(form.TargetMarkerLayer()->Visible());
+    save(form, QStringLiteral("select-and-place-drag.png"));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, ViewPoint(form, at(2, 1)));
+    form.hide();
+    Load(*placingFrame, *placingQuestion, true);
+    save(*placingFrame, QStringLiteral("select-and-place-answer.png"));
+
+    const std::unique_ptr<TQuestion> shootingQuestion
+        = TQuestionBuilder(qtPointAndShoot)
+              .Complexity(4)
+              .Text(Doc(QStringLiteral("Click the blue tool.")), Doc(QStringLiteral("It is the third.")))
+              .Picture(2, WorkbenchJpeg())
+              .AnswerRect({ 210, 25, 270, 85 })
+              .Build();
+    const auto shootingFrame = MakeFrame<TPointAndShootViewFrame>();
+    TSelectAndPlaceForm& aiming = Load(*shootingFrame, *shootingQuestion);
+    aiming.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&aiming));
+    QTest::mouseClick(aiming.ScrollView->viewport(), Qt::LeftButton, {}, ViewPoint(aiming, QPoint(150, 60)));
+    save(aiming, QStringLiteral("point-and-shoot-aim.png"));
+    aiming.hide();
+    Load(*shootingFrame, *shootingQuestion, true);
+    save(*shootingFrame, QStringLiteral("point-and-shoot-answer.png"));
 }
 
 } // namespace

@@ -1,0 +1,326 @@
+#include "examdoc/QorQuestion.h"
+#include "platform/layers/ScrollView32.h"
+#include "tests/support/ClientStoreFixture.h"
+#include "tests/support/ExamDataBuilder.h"
+#include "views/ExamStyleSheet.h"
+#include "views/HotAreaViewFrameUnit.h"
+#include "views/SelectAndPlaceViewFrameUnit.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QSize kPictureSize(1920, 1080);
+constexpr int kColumns = 10;
+constexpr int kRows = 10;
+constexpr int kCellWidth = 1920 / kColumns;
+constexpr int kCellHeight = 1080 / kRows;
+constexpr int kAreaWidth = 150;
+constexpr int kAreaHeight = 80;
+constexpr int kMovesPerDrag = 10;
+
+// Colour bands under noise, so that the JPEG decodes like a photograph
+// rather than like flat colour.
+QByteArray PhotoJpeg()
+{
+    QImage picture(kPictureSize, QImage::Format_RGB32);
+    QRandomGenerator noise(7);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor band = QColor::fromHsv(x * 16 / picture.width() * 22, 90, 200 + y * 40 / picture.height());
+            const int grain = noise.bounded(-24, 25);
+            line[x] = qRgb(std::clamp(band.red() + grain, 0, 255), std::clamp(band.green() + grain, 0, 255),
+                std::clamp(band.blue() + grain, 0, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+const QByteArray& SharedJpeg()
+{
+    static const QByteArray bytes = PhotoJpeg();
+    return bytes;
+}
+
+TQuestionRect Cell(int index)
+{
+    const int left = index % kColumns * kCellWidth + 10;
+    const int top = index / kColumns * kCellHeight + 10;
+    return { left, top, left + kAreaWidth, top + kAreaHeight };
+}
+
+QPoint Centre(int index)
+{
+    const TQuestionRect rect = Cell(index);
+    return { (rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2 };
+}
+
+// Between the areas of a cell and its neighbours.
+QPoint Gap(int index)
+{
+    return { Cell(index).Left - 5, Cell(index).Top - 5 };
+}
+
+// 100 areas in a grid, one in three right.
+std::unique_ptr<TQuestion> HotAreaQuestion()
+{
+    TQuestionBuilder builder(qtHotArea);
+    builder.Complexity(3).Text(QByteArray(), QByteArray()).Picture(2, SharedJpeg());
+    for (int i = 0; i < kColumns * kRows; ++i)
+        builder.HotArea(Cell(i), i % 3 == 0);
+    return builder.Build();
+}
+
+// 50 objects in the upper half, and below them the 50 targets where each
+// belongs.
+std::unique_ptr<TQuestion> PlacingQuestion()
+{
+    TQuestionBuilder builder(qtSelectAndPlace);
+    builder.Complexity(3).Picture(2, SharedJpeg());
+    const int half = kColumns * kRows / 2;
+    for (int i = 0; i < half; ++i)
+        builder.Object(0, Cell(i));
+    for (int i = 0; i < half; ++i)
+        builder.Place(0, Cell(half + i), i);
+    return builder.Build();
+}
+
+std::unique_ptr<TQuestion> ShootingQuestion()
+{
+    return TQuestionBuilder(qtPointAndShoot)
+        .Complexity(3)
+        .Picture(2, SharedJpeg())
+        .AnswerRect({ 800, 400, 1000, 600 })
+        .Build();
+}
+
+// Counts the paints of every widget.
+class TPaintCounter : public QObject
+{
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+// The store, the exam's sheet and a host the size of a full-HD screen.
+struct TBenchHost
+{
+    TClientStoreFixture Store;
+    TRVStyle Sheet = ExamStyleSheet();
+    QWidget Host;
+
+    template <typename T>
+    std::unique_ptr<T> MakeFrame()
+    {
+        std::unique_ptr<T> frame = CreateViewFrame<T>(&Host);
+        frame->SetStyle(&Sheet);
+        Host.resize(kPictureSize);
+        Host.show();
+        frame->setGeometry(Host.rect());
+        frame->show();
+        QCoreApplication::processEvents();
+        return frame;
+    }
+};
+
+bool Exposed(const QWidget& widget)
+{
+    return widget.window()->windowHandle() && widget.window()->windowHandle()->isExposed();
+}
+
+QPoint Shown(const TScrollView32& view, const QPoint& picturePoint)
+{
+    return view.BitmapToControl(QRect(picturePoint, QSize(1, 1))).topLeft();
+}
+
+// Times each step, with the paints it causes, and reports the median; what
+// comes before a step is left out.
+void Measure(benchmark::State& state, const QWidget& view, const std::function<void(int)>& step,
+    const std::function<void(int)>& beforeStep = {})
+{
+    if (!Exposed(view)) {
+        state.SkipWithError("the view was not exposed");
+        return;
+    }
+    TPaintCounter paints;
+    qApp->installEventFilter(&paints);
+    std::vector<double> times;
+    int index = 0;
+    for (auto _ : state) {
+        if (beforeStep)
+            beforeStep(index);
+        const auto start = std::chrono::steady_clock::now();
+        step(index++);
+        QCoreApplication::processEvents();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    qApp->removeEventFilter(&paints);
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["paints"] = benchmark::Counter(paints.Paints, benchmark::Counter::kAvgIterations);
+}
+
+// The areas of the hot-area view that show whole in its viewport.
+std::vector<QPoint> VisibleAreas(const THotAreaViewFrame& frame)
+{
+    std::vector<QPoint> centres;
+    const QRect viewport = frame.ScrollView->viewport()->rect();
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        const TQuestionRect rect = Cell(i);
+        const QRect shown = frame.ScrollView->BitmapToControl(
+            QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top));
+        if (viewport.contains(shown))
+            centres.push_back(shown.center());
+    }
+    return centres;
+}
+
+// Hover: into an area and out of it again, area after area.
+void BM_HotAreaHover(benchmark::State& state)
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = HotAreaQuestion();
+    auto frame = host.MakeFrame<THotAreaViewFrame>();
+    frame->LoadObject(question.get(), QStringLiteral("1"), QString(), nullptr, true, false);
+    QCoreApplication::processEvents();
+    const std::vector<QPoint> areas = VisibleAreas(*frame);
+    if (areas.empty()) {
+        state.SkipWithError("no area shows");
+        return;
+    }
+    QWidget* viewport = frame->ScrollView->viewport();
+    // Away from where the last run left the pointer, which a move to the same place would not leave.
+    QTest::mouseMove(viewport, QPoint(1, 1));
+    int missed = 0;
+    Measure(state, *viewport, [&](int step) {
+        const QPoint area = areas[size_t(step / 2) % areas.size()];
+        QTest::mouseMove(viewport, step % 2 == 0 ? area : area - QPoint(kAreaWidth / 2 + 4, kAreaHeight / 2 + 4));
+        missed += frame->HoverLayer()->Location().isEmpty() == (step % 2 == 0);
+    });
+    if (missed > 0)
+        state.SkipWithError("the hover did not follow the pointer");
+}
+
+// Marking: a click on each area in turn, marking and later unmarking it.
+void BM_HotAreaMark(benchmark::State& state)
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = HotAreaQuestion();
+    auto frame = host.MakeFrame<THotAreaViewFrame>();
+    frame->LoadObject(question.get(), QStringLiteral("1"), QString(), nullptr, true, false);
+    QCoreApplication::processEvents();
+    const std::vector<QPoint> areas = VisibleAreas(*frame);
+    if (areas.empty()) {
+        state.SkipWithError("no area shows");
+        return;
+    }
+    QWidget* viewport = frame->ScrollView->viewport();
+    int marks = 0;
+    Measure(state, *viewport, [&](int step) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, areas[size_t(step) % areas.size()]);
+        marks += frame->GetObjectPlace(0).Checked ? 1 : 0;
+    });
+    if (marks == 0)
+        state.SkipWithError("the clicks marked nothing");
+}
+
+// Dragging: an object is pressed, the pointer crosses the targets below it,
+// on and off each, and the object is let go over its own home, which keeps
+// the response as it was. Only the moves are timed.
+void BM_SelectAndPlaceDrag(benchmark::State& state)
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = PlacingQuestion();
+    auto frame = host.MakeFrame<TSelectAndPlaceViewFrame>();
+    frame->LoadObject(question.get(), QStringLiteral("1"), QString(), nullptr, true, false);
+    TSelectAndPlaceForm& form = *frame->SelectAndPlaceForm();
+    form.show();
+    QCoreApplication::processEvents();
+    const TScrollView32& view = *form.ScrollView;
+    QWidget* viewport = form.ScrollView->viewport();
+    const int half = kColumns * kRows / 2;
+    int object = 0;
+    int missed = 0;
+    Measure(
+        state, *viewport,
+        [&](int step) {
+            const int target = half + (object + step % kMovesPerDrag / 2) % half;
+            QTest::mouseMove(viewport, Shown(view, step % 2 == 0 ? Centre(target) : Gap(target)));
+            missed += form.TargetMarkerLayer()->Visible() != (step % 2 == 0);
+        },
+        [&](int step) {
+            if (step % kMovesPerDrag != 0)
+                return;
+            state.PauseTiming();
+            if (form.IsDragging())
+                QTest::mouseRelease(viewport, Qt::LeftButton, {}, Shown(view, Centre(object)));
+            object = step / kMovesPerDrag % half;
+            QTest::mousePress(viewport, Qt::LeftButton, {}, Shown(view, Centre(object)));
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        });
+    if (form.IsDragging())
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, Shown(view, Centre(object)));
+    if (missed > 0)
+        state.SkipWithError("the target marker did not follow the pointer");
+}
+
+// Loading: the question into its view, and the paint that follows.
+template <typename TFrame>
+void LoadQuestion(benchmark::State& state, std::unique_ptr<TQuestion> (*makeQuestion)())
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = makeQuestion();
+    auto frame = host.MakeFrame<TFrame>();
+    Measure(state, *frame, [&](int) {
+        frame->LoadObject(question.get(), QStringLiteral("1"), QString(), nullptr, true, false);
+    });
+}
+
+void BM_LoadHotArea(benchmark::State& state)
+{
+    LoadQuestion<THotAreaViewFrame>(state, HotAreaQuestion);
+}
+
+void BM_LoadSelectAndPlace(benchmark::State& state)
+{
+    LoadQuestion<TSelectAndPlaceViewFrame>(state, PlacingQuestion);
+}
+
+void BM_LoadPointAndShoot(benchmark::State& state)
+{
+    LoadQuestion<TPointAndShootViewFrame>(state, ShootingQuestion);
+}
+
+BENCHMARK(BM_HotAreaHover)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HotAreaMark)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SelectAndPlaceDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadHotArea)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadSelectAndPlace)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadPointAndShoot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
