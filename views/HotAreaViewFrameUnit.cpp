@@ -6,7 +6,6 @@
 #include "platform/richtext/RichView.h"
 
 #include <QPainter>
-#include <QPolygon>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,25 +31,26 @@ QRect AreaLocation(const TQuestionRect& area)
     return QRect(QPoint(area.Left, area.Top), QPoint(area.Right - 1, area.Bottom - 1));
 }
 
-// The closed outline through the corners of the rectangle, last column and
-// row included.
-QPolygon AreaPolygon(const QRect& rect)
-{
-    return QPolygon({ rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft() });
-}
-
+// An area is shaded inside the closed outline through its corners (the last
+// column and row are the outline's) and outlined along it, every pixel once.
+// Filled rectangles give the same pixels as the polygon and its translucent
+// outline at a fraction of the cost (the raster engine's translucent
+// cosmetic pen alone made loading a hundred areas miss a frame). In an area
+// under three pixels across, where that pen goes over some pixels twice,
+// every outline pixel is blended once.
 void PaintArea(QPainter& painter, const QRect& rect, const QColor& fill, bool outline)
 {
-    const QPolygon polygon = AreaPolygon(rect);
-    if (fill.alpha() > 0) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawPolygon(polygon);
-    }
-    if (outline) {
-        painter.setPen(kAreaOutline);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolygon(polygon);
+    if (fill.alpha() > 0)
+        painter.fillRect(QRect(rect.topLeft(), rect.size() - QSize(1, 1)), fill);
+    if (!outline)
+        return;
+    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), kAreaOutline);
+    if (rect.height() > 1)
+        painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), kAreaOutline);
+    if (rect.height() > 2) {
+        painter.fillRect(QRect(rect.left(), rect.top() + 1, 1, rect.height() - 2), kAreaOutline);
+        if (rect.width() > 1)
+            painter.fillRect(QRect(rect.right(), rect.top() + 1, 1, rect.height() - 2), kAreaOutline);
     }
 }
 

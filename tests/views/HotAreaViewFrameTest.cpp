@@ -205,6 +205,40 @@ TEST_F(HotAreaView, AnswerPictureShowsTheRightAreasInGreen)
     EXPECT_NEAR(picture.pixelColor(10, 25).red(), 255 - 40, 2);
 }
 
+// The areas as a polygon through their corners, filled and outlined with a
+// translucent pen: what the answer picture must look like, pixel for pixel,
+// however it gets drawn. (In an area under three pixels across the pen goes
+// over some pixels twice; there it is outlined once.)
+TEST_F(HotAreaView, AnswerPictureMatchesTheOutlinedPolygons)
+{
+    const std::vector<TQuestionRect> areas = { Square(0), Square(1), { 30, 20, 60, 50 }, { 170, 70, 173, 73 } };
+    const TBoolArray right = { true, false, true, true };
+    const std::unique_ptr<TQuestion> question = HotAreaQuestion(areas, right);
+    auto frame = Loaded(*question);
+    QImage expected = frame->ScrollView->Bitmap().copy();
+    QPainter painter(&expected);
+    for (size_t i = 0; i < areas.size(); ++i) {
+        const TQuestionRect& area = areas[i];
+        const QPolygon polygon({ QPoint(area.Left, area.Top), QPoint(area.Right - 1, area.Top),
+            QPoint(area.Right - 1, area.Bottom - 1), QPoint(area.Left, area.Bottom - 1) });
+        if (right[i]) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 127, 0, 60));
+            painter.drawPolygon(polygon);
+        }
+        painter.setPen(QColor(0, 0, 0, 40));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolygon(polygon);
+    }
+    painter.end();
+    const TRVTableCell& cell = frame->ExplanationRichView()->Document().Items[0].Table->Cell(0, 0);
+    const QImage picture = cell.Document.Items.back().Picture.Image.convertToFormat(expected.format());
+    ASSERT_EQ(picture.size(), expected.size());
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            ASSERT_EQ(picture.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+}
+
 TEST_F(HotAreaView, NoPictureTakesNoClicksYetScores)
 {
     const std::unique_ptr<TQuestion> question = HotAreaQuestion({ Square(0) }, { true }, 2, 5);
