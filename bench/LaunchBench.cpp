@@ -11,20 +11,19 @@
 // The first item is shown once the exam window has been shown and has
 // painted.
 
+#include "bench/BenchSupport.h"
 #include "examwindow/ExamFormUnit.h"
 #include "foundation/QorStream.h"
 #include "netclient/QorNetworkInteraction.h"
 #include "platform/ComputerName.h"
-#include "platform/MessageBoxSink.h"
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVFWriter.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/LaunchDataBuilder.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/StyleBlockBuilder.h"
 #include "tools/testserver/TestServer.h"
 
-#include <QApplication>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -161,21 +160,8 @@ int RunLaunchServer(int argc, char** argv)
     });
     if (!server.listen(QHostAddress::LocalHost, 0))
         return 1;
-    QFile out;
-    out.open(stdout, QIODevice::WriteOnly);
-    out.write(QByteArray::number(server.serverPort()) + '\n');
-    out.flush();
-    return QCoreApplication::exec();
+    return ServeOnPort(server.serverPort());
 }
-
-// Boxes answer at once.
-class TSilentBoxes : public TMessageBoxSink
-{
-public:
-    TSilentBoxes() { SetMessageBoxSink(this); }
-    ~TSilentBoxes() override { SetMessageBoxSink(nullptr); }
-    int Show(const TMessageBoxRequest&) override { return IDOK; }
-};
 
 // Sends the launch request and reads the whole reply with a plain socket;
 // the reply's size, 0 when it did not come whole.
@@ -206,18 +192,15 @@ void BM_LaunchToFirstItem(benchmark::State& state)
 {
     const int items = int(state.range(0));
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(
-        QCoreApplication::applicationFilePath(), { QStringLiteral("--launch-server"), QString::number(items) });
-    if (!server.waitForReadyRead(600000)) {
+    const int port = StartServerProcess(server, { QStringLiteral("--launch-server"), QString::number(items) });
+    if (port == 0) {
         state.SkipWithError("the launch server did not start");
         return;
     }
-    const int port = server.readLine().trimmed().toInt();
     const QByteArray request = EncodePacket(TestServerRequest::LaunchExam, LaunchRequestBody());
 
     TClientStoreFixture store;
-    TSilentBoxes boxes;
+    TMessageBoxRecorder boxes;
     TQorNetworkInteraction interaction(QStringLiteral("127.0.0.1"), port);
     TClock::time_point shown;
     int shownItems = 0;
@@ -271,13 +254,5 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--launch-server") == 0)
         return RunLaunchServer(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -12,15 +12,15 @@
 // does not know, so nothing of it is kept; "digest" is the logo reply with a
 // wrong data digest, which the client refuses.
 
+#include "bench/BenchSupport.h"
 #include "examdoc/QorCandidateContainer.h"
 #include "examwindow/CustomLogo.h"
 #include "foundation/QorStream.h"
 #include "netclient/QorNetworkInteraction.h"
-#include "platform/MessageBoxSink.h"
 #include "tests/support/ClientStoreFixture.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tools/testserver/TestServer.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QProcess>
 
@@ -111,21 +111,8 @@ int RunReplyServer(int argc, char** argv)
         server.SetFault(TServerFault::sfWrongDataHash);
     if (!server.Listen(0))
         return 1;
-    QFile out;
-    out.open(stdout, QIODevice::WriteOnly);
-    out.write(QByteArray::number(server.Port()) + '\n');
-    out.flush();
-    return QCoreApplication::exec();
+    return ServeOnPort(server.Port());
 }
-
-// Boxes answer at once.
-class TSilentBoxes : public TMessageBoxSink
-{
-public:
-    TSilentBoxes() { SetMessageBoxSink(this); }
-    ~TSilentBoxes() override { SetMessageBoxSink(nullptr); }
-    int Show(const TMessageBoxRequest&) override { return IDOK; }
-};
 
 // A field of /proc/self/status in bytes.
 double StatusBytes(const char* field)
@@ -157,17 +144,15 @@ void BM_ExamListReply(benchmark::State& state)
     const auto shape = TReplyShape(state.range(0));
     const int64_t size = ReplyBytes();
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--reply-server"), QString::number(shape), QString::number(size) });
-    if (!server.waitForReadyRead(600000)) {
+    const int port = StartServerProcess(
+        server, { QStringLiteral("--reply-server"), QString::number(shape), QString::number(size) });
+    if (port == 0) {
         state.SkipWithError("the reply server did not start");
         return;
     }
-    const int port = server.readLine().trimmed().toInt();
 
     TClientStoreFixture store;
-    TSilentBoxes boxes;
+    TMessageBoxRecorder boxes;
     TCustomLogo logo;
     TQorNetworkInteraction interaction(QStringLiteral("127.0.0.1"), port);
     interaction.SetCustomLogoReader([&logo](TStream& block) { logo.LoadFromStream(block); });
@@ -226,13 +211,5 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--reply-server") == 0)
         return RunReplyServer(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }
