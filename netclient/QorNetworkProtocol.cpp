@@ -6,6 +6,7 @@
 #include "platform/ComputerName.h"
 #include "platform/Exceptions.h"
 
+#include <QCryptographicHash>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr qint64 kSocketReadBufferSize = 1024 * 1024;
+// Below this a thread of its own costs more than it saves.
+constexpr uint32_t kBackgroundDigestSize = 1024 * 1024;
 
 void PutUInt16(uint8_t* bytes, uint16_t value)
 {
@@ -235,10 +238,7 @@ int PercentComplete(uint32_t received, uint32_t total)
     return int(quotient);
 }
 
-TPacketAssembler::TPacketAssembler()
-    : FBodyHash(QCryptographicHash::Md5)
-{
-}
+TPacketAssembler::TPacketAssembler() = default;
 
 void TPacketAssembler::Reset()
 {
@@ -246,9 +246,9 @@ void TPacketAssembler::Reset()
     FState = TState::asHeader;
     FHeaderBytes.clear();
     FLastPacketHeader = TPacketHeader();
+    FBodyDigest.Stop();
     FStreamSocketBuffer.reset();
     FBodyRoom = {};
-    FBodyHash.reset();
     FPacketDataSize = 0;
     FReceivedPacketPartSize = 0;
     FTheRestOfDataSize = 0;
@@ -294,7 +294,7 @@ TReceiveOutcome TPacketAssembler::Feed(const uint8_t* data, int64_t count)
                     QStringLiteral("DataSize %1 exceeds the limit of %2 bytes").arg(header.DataSize).arg(kMaxPacketDataSize));
             FTheRestOfDataSize = header.DataSize;
             FReceivedPacketPartSize = 0;
-            FBodyHash.reset();
+            FBodyDigest.Start();
             std::unique_ptr<TStream> supplied;
             if (FOnGetBuffer) {
                 const uint64_t epoch = FEpoch;
@@ -311,6 +311,8 @@ TReceiveOutcome TPacketAssembler::Feed(const uint8_t* data, int64_t count)
                 // copied into a larger block as it grows.
                 auto body = std::make_unique<TMemoryStream>();
                 body->Reserve(header.DataSize);
+                if (header.DataSize >= kBackgroundDigestSize)
+                    FBodyDigest.StartInBackground(body->Memory());
                 FStreamSocketBuffer = std::move(body);
             }
             FState = TState::asBody;
@@ -337,7 +339,10 @@ TReceiveOutcome TPacketAssembler::Feed(const uint8_t* data, int64_t count)
 
 void TPacketAssembler::TakeBody(const uint8_t* data, int64_t count)
 {
-    FBodyHash.addData(QByteArrayView(reinterpret_cast<const char*>(data), count));
+    if (FBodyDigest.InBackground())
+        FBodyDigest.Published(count);
+    else
+        FBodyDigest.Add(data, count);
     FTheRestOfDataSize -= uint32_t(count);
     FReceivedPacketPartSize += uint32_t(count);
 }
@@ -376,7 +381,7 @@ TReceiveOutcome TPacketAssembler::CompletePacket()
             QStringLiteral("the body holds %1 bytes, DataSize says %2")
                 .arg(FStreamSocketBuffer->Size())
                 .arg(FLastPacketHeader.DataSize));
-    if (DigestFromResult(FBodyHash.result()) != FLastPacketHeader.DataHash)
+    if (DigestFromResult(FBodyDigest.Result()) != FLastPacketHeader.DataHash)
         return Fail(TReceiveFailure::rfWrongDataHash, QStringLiteral("the data digest does not match"));
     FState = TState::asComplete;
     TReceiveOutcome outcome;
@@ -411,6 +416,7 @@ void TPacketAssembler::Abandon()
 {
     ++FEpoch;
     FState = TState::asFailed;
+    FBodyDigest.Stop();
     FStreamSocketBuffer.reset();
     FBodyRoom = {};
     FTheRestOfDataSize = 0;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "netclient/BodyDigest.h"
 #include "platform/MD5Digest.h"
 #include "platform/Stream.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QString>
 
 #include <array>
@@ -205,7 +205,7 @@ private:
     QByteArray FHeaderBytes;
     TPacketHeader FLastPacketHeader;
     std::unique_ptr<TStream> FStreamSocketBuffer;
-    QCryptographicHash FBodyHash;
+    TBodyDigest FBodyDigest;
     uint32_t FPacketDataSize = 0;
     uint32_t FReceivedPacketPartSize = 0;
     uint32_t FTheRestOfDataSize = 0;

@@ -320,8 +320,39 @@ INSTANTIATE_TEST_SUITE_P(Patterns, Fragmentation, testing::Values(
     FragmentCase { "EmptyBodyWhole", 0, {} },
     FragmentCase { "EmptyBodyHeaderInTwo", 0, { 54 } },
     FragmentCase { "EmptyBodyByteByByte", 0, Every(1, 108) },
-    FragmentCase { "LargeBodyInBigReads", 200000, { 65536, 131072, 196608 } }),
+    FragmentCase { "LargeBodyInBigReads", 200000, { 65536, 131072, 196608 } },
+    // Large enough to be digested beside the reads.
+    FragmentCase { "BodyOfMegabytesInUnevenReads", 3 << 20, Every(100003, 108 + (3 << 20)) }),
     [](const testing::TestParamInfo<FragmentCase>& info) { return info.param.name; });
+
+// A body digested beside the reads: a changed byte still fails it, and a
+// packet given up halfway leaves the next one whole.
+TEST(PacketAssembler, ALargeBodyIsJudgedAsASmallOneIs)
+{
+    const QByteArray body = Pattern(2 << 20);
+    const QByteArray packet = Packet(body);
+    for (const TFeedMode mode : { TFeedMode::fmFeed, TFeedMode::fmFillInPlace }) {
+        SCOPED_TRACE(mode == TFeedMode::fmFeed ? "fed" : "filled in place");
+        TPacketAssembler assembler;
+        EXPECT_EQ(FeedInPieces(assembler, Flip(packet, packet.size() - 1), Every(65536, int(packet.size())), mode).failures,
+            std::vector { TReceiveFailure::rfWrongDataHash });
+
+        assembler.Reset();
+        EXPECT_TRUE(FeedInPieces(assembler, packet.left(packet.size() / 2), {}, mode).packets.empty());
+        EXPECT_EQ(assembler.Close().Failure, TReceiveFailure::rfConnectionClosed);
+
+        assembler.Reset();
+        EXPECT_TRUE(FeedInPieces(assembler, packet.left(packet.size() / 3), {}, mode).packets.empty());
+        assembler.Reset();
+        const FeedLog log = FeedInPieces(assembler, packet, Every(300000, int(packet.size())), mode);
+        ASSERT_EQ(log.packets.size(), 1u);
+        EXPECT_EQ(static_cast<TMemoryStream&>(*log.packets[0].Body).Bytes(), body);
+    }
+    // Given up while its bytes are still being digested.
+    auto assembler = std::make_unique<TPacketAssembler>();
+    assembler->Feed(packet.left(packet.size() - 10));
+    assembler.reset();
+}
 
 TEST(PacketAssembler, ProgressRisesWithEachRead)
 {
