@@ -1,0 +1,503 @@
+#include "QorDragObject.h"
+
+#include "foundation/QorClientLocalizationStore.h"
+#include "foundation/QorStream.h"
+#include "platform/TextLines.h"
+
+#include <QPalette>
+#include <qdrawutil.h>
+
+#include <algorithm>
+#include <limits>
+
+const std::array<const char*, 5> kConnectorTypeKeys
+    = { "UNDIRECTED", "DIRECTED", "ONE_TO_ONE", "ONE_TO_MANY", "MANY_TO_MANY" };
+
+namespace {
+
+std::array<QString, 5> ConnectorTypeNames;
+
+// Pictures of untrusted diagrams stay within this many pixels a side and in
+// all; a larger one is not drawn.
+constexpr int64_t kMaxDiagramSide = 8192;
+constexpr int64_t kMaxDiagramPixels = 16 * 1024 * 1024;
+constexpr int kDiagramMargin = 10;
+constexpr int kFrameWidth = 2;
+
+QFont DiagramFont()
+{
+    return QFont(QStringLiteral("Liberation Sans"), 9);
+}
+
+// Half of a length, a half rounded to even.
+int HalfToEven(int length)
+{
+    int half = length / 2;
+    if (length % 2 != 0 && half % 2 != 0)
+        half += length > 0 ? 1 : -1;
+    return half;
+}
+
+int64_t SquaredDistance(const QPoint& a, const QPoint& b)
+{
+    const int64_t dx = int64_t(a.x()) - b.x();
+    const int64_t dy = int64_t(a.y()) - b.y();
+    return dx * dx + dy * dy;
+}
+
+QPoint NearestAnchorPoint(const QRect& box, const QPoint& point)
+{
+    return AnchorPoints(box)[size_t(NearestAnchor(box, point))];
+}
+
+// The caption inside a box's face, centred and word-wrapped, its block
+// centred on the box's height.
+void DrawBoxCaption(QPainter& painter, const QString& caption, const QRect& rect, const QColor& color)
+{
+    const QRect inner = rect.adjusted(2 * kFrameWidth, 2 * kFrameWidth, -2 * kFrameWidth, -2 * kFrameWidth);
+    const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    const QFontMetrics metrics(painter.font(), painter.device());
+    const int textHeight
+        = metrics.boundingRect(QRect(0, 0, inner.width(), std::numeric_limits<int>::max() / 2), flags, caption)
+              .height();
+    const int top = rect.top() + rect.height() / 2 - textHeight / 2;
+    painter.setPen(color);
+    painter.drawText(QRect(QPoint(inner.left(), top), inner.bottomRight()), flags, caption);
+}
+
+// The push-button frame with its face 2 pixels in.
+void DrawBoxFrame(QPainter& painter, const QRect& rect, const QColor& face)
+{
+    const QPalette palette;
+    qDrawWinButton(&painter, rect, palette);
+    painter.fillRect(rect.adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth), face);
+}
+
+} // namespace
+
+void FillConnectorTypeNames()
+{
+    for (size_t i = 0; i < kConnectorTypeKeys.size(); ++i)
+        ConnectorTypeNames[i] = LocalizedString(QLatin1String(kConnectorTypeKeys[i]));
+}
+
+QString ConnectorTypeName(TConnectorType connectorType)
+{
+    return connectorType < ConnectorTypeNames.size() ? ConnectorTypeNames[connectorType] : QString();
+}
+
+// TConnector
+
+void TConnector::SetCaption(const QString& value)
+{
+    QString caption = TrimControlsAndBlanks(value);
+    if (caption.size() > kMaxCaptionLength)
+        caption.truncate(
+            caption.at(kMaxCaptionLength - 1).isHighSurrogate() ? kMaxCaptionLength - 1 : kMaxCaptionLength);
+    if (caption != FCaption)
+        FCaption = caption;
+}
+
+void TConnector::SetConnectorType(TConnectorType value)
+{
+    if (value <= ctManyToMany) {
+        if (value >= ctOneToOne)
+            SetCaption(ConnectorTypeName(value));
+        FHasDirection = value == ctDirectional || value == ctOneToMany;
+    }
+    FConnectorType = value;
+}
+
+QSize TConnector::GetConnectorSize(const QFontMetrics& metrics) const
+{
+    const QString text
+        = FConnectorType == ctDirectional ? QStringLiteral("<< ") + FCaption + QStringLiteral(" <<") : FCaption;
+    return { metrics.horizontalAdvance(text), metrics.height() };
+}
+
+void TConnector::WriteToStream(TStream& ADestStream) const
+{
+    WriteString(FCaption, ADestStream);
+    WriteByte(FConnectorType, ADestStream);
+}
+
+// TDiagramControl
+
+void TDiagramControl::SetVisible(bool value)
+{
+    if (value == FVisible)
+        return;
+    FVisible = value;
+    Changed();
+}
+
+void TDiagramControl::Changed() const
+{
+    if (OnChanged)
+        OnChanged();
+}
+
+// TBoxControl
+
+void TBoxControl::SetSelected(bool value)
+{
+    if (value == FSelected)
+        return;
+    FSelected = value;
+    Changed();
+}
+
+void TBoxControl::SetBoxCaption(const QString& value)
+{
+    FBoxCaption = value;
+    Changed();
+}
+
+void TBoxControl::SetFont(const QFont& value)
+{
+    FFont = value;
+    Changed();
+}
+
+void TBoxControl::SetPosition(const QPoint& value)
+{
+    FBounds.moveTopLeft(value);
+    Changed();
+}
+
+void TBoxControl::SetSize(int32_t width, int32_t height)
+{
+    FBounds.setSize({ width, height });
+    Changed();
+}
+
+void TBoxControl::PaintTo(QPainter& painter, const QPoint& position, bool ignoreSel) const
+{
+    const QRect rect(position, FBounds.size());
+    DrawBoxFrame(painter, rect, ColorToQColor(FSelected && !ignoreSel ? clWindow : clBtnFace));
+    painter.save();
+    painter.setFont(FFont);
+    DrawBoxCaption(painter, FBoxCaption, rect, ColorToQColor(clWindowText));
+    painter.restore();
+}
+
+// TSimpleLine
+
+void TSimpleLine::SetX1(int32_t value)
+{
+    SetLine({ value, FLine.y1(), FLine.x2(), FLine.y2() });
+}
+
+void TSimpleLine::SetY1(int32_t value)
+{
+    SetLine({ FLine.x1(), value, FLine.x2(), FLine.y2() });
+}
+
+void TSimpleLine::SetX2(int32_t value)
+{
+    SetLine({ FLine.x1(), FLine.y1(), value, FLine.y2() });
+}
+
+void TSimpleLine::SetY2(int32_t value)
+{
+    SetLine({ FLine.x1(), FLine.y1(), FLine.x2(), value });
+}
+
+void TSimpleLine::SetMyBoundsRect(const QLine& value)
+{
+    SetLine(value);
+}
+
+void TSimpleLine::SetLine(const QLine& value)
+{
+    FLine = value;
+    Changed();
+}
+
+QRect TSimpleLine::BoundsRect() const
+{
+    const int left = std::min(FLine.x1(), FLine.x2()) - 2;
+    const int top = std::min(FLine.y1(), FLine.y2()) - 2;
+    const int right = std::max(FLine.x1(), FLine.x2()) + 2;
+    const int bottom = std::max(FLine.y1(), FLine.y2()) + 2;
+    return { left, top, right - left, bottom - top };
+}
+
+void TSimpleLine::PaintTo(QPainter& painter) const
+{
+    QColor color = ColorToQColor(PenColor);
+    if (ColorSchemeMode == 0)
+        color = Qt::black;
+    else if (ColorSchemeMode == 1)
+        color = Qt::white;
+    painter.setPen(QPen(color, PenWidth, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(FLine);
+}
+
+// TCaptionLabel
+
+TCaptionLabel::TCaptionLabel()
+    : FFont(QStringLiteral("Liberation Sans"), 10)
+{
+}
+
+void TCaptionLabel::SetCaption(const QString& value)
+{
+    FCaption = value;
+    Changed();
+}
+
+void TCaptionLabel::SetFont(const QFont& value)
+{
+    FFont = value;
+    Changed();
+}
+
+void TCaptionLabel::SetFontColor(const QColor& value)
+{
+    FFontColor = value;
+    Changed();
+}
+
+void TCaptionLabel::SetPosition(const QPoint& value)
+{
+    FPosition = value;
+    Changed();
+}
+
+QSize TCaptionLabel::Size() const
+{
+    const QFontMetrics metrics(FFont);
+    return { metrics.horizontalAdvance(FCaption), metrics.height() };
+}
+
+// Geometry
+
+std::array<QPoint, 8> AnchorPoints(const QRect& box)
+{
+    const int left = box.x();
+    const int top = box.y();
+    const int right = left + box.width();
+    const int bottom = top + box.height();
+    const int middleX = left + HalfToEven(box.width());
+    const int middleY = top + HalfToEven(box.height());
+    return { QPoint(left, top), QPoint(middleX, top), QPoint(right, top), QPoint(right, middleY), QPoint(right, bottom),
+        QPoint(middleX, bottom), QPoint(left, bottom), QPoint(left, middleY) };
+}
+
+int NearestAnchor(const QRect& box, const QPoint& point)
+{
+    const std::array<QPoint, 8> anchors = AnchorPoints(box);
+    int nearest = 0;
+    for (int i = 1; i < int(anchors.size()); ++i)
+        if (SquaredDistance(anchors[size_t(i)], point) < SquaredDistance(anchors[size_t(nearest)], point))
+            nearest = i;
+    return nearest;
+}
+
+TRelationshipRoute RouteRelationship(const QRect& box1, const QRect& box2, const QRect& label)
+{
+    const int middleY = label.y() + HalfToEven(label.height());
+    const QPoint left(label.x(), middleY);
+    const QPoint right(label.x() + label.width(), middleY);
+    const QPoint anchor1 = NearestAnchorPoint(box1, right);
+    const QPoint anchor2 = NearestAnchorPoint(box2, right);
+    TRelationshipRoute route;
+    route.SwapDirection = anchor1.x() >= anchor2.x();
+    route.RightLine = QLine(right, route.SwapDirection ? anchor1 : anchor2);
+    route.LeftLine = QLine(left, NearestAnchorPoint(route.SwapDirection ? box2 : box1, left));
+    return route;
+}
+
+QPoint DefaultBoxPosition(int i, int boxWidth, int boxHeight)
+{
+    return { (i / 4) * (boxWidth + 5) + 5, (i % 4) * (boxHeight + 5) + 5 };
+}
+
+// TRelationship
+
+TRelationship::TRelationship()
+{
+    Line1.SetVisible(false);
+    Line2.SetVisible(false);
+    CaptionLabel.SetVisible(false);
+}
+
+void TRelationship::SetIndex(int32_t value)
+{
+    FIndex = value;
+    CaptionLabel.Tag = value;
+}
+
+void TRelationship::SetColorSchemeMode(int32_t value)
+{
+    FColorSchemeMode = value;
+    Line1.ColorSchemeMode = value;
+    Line2.ColorSchemeMode = value;
+    if (value == 0)
+        CaptionLabel.SetFontColor(Qt::black);
+    else if (value == 1)
+        CaptionLabel.SetFontColor(Qt::white);
+}
+
+void TRelationship::Update()
+{
+    if (!Box1 || !Box2 || !Connector)
+        return;
+    const TRelationshipRoute route
+        = RouteRelationship(Box1->BoundsRect(), Box2->BoundsRect(), CaptionLabel.BoundsRect());
+    SwapDirection = route.SwapDirection;
+    CaptionLabel.SetCaption(GetLabelCaption(*Connector, SwapDirection, Direct));
+    Line1.SetMyBoundsRect(route.RightLine);
+    Line2.SetMyBoundsRect(route.LeftLine);
+    Line1.SetVisible(true);
+    Line2.SetVisible(true);
+}
+
+QString TRelationship::GetLabelCaption(const TConnector& AConnector, bool ASwapDirection, bool ADirect)
+{
+    if (!AConnector.HasDirection())
+        return AConnector.Caption();
+    const bool forward = ADirect != ASwapDirection;
+    switch (AConnector.ConnectorType()) {
+    case ctDirectional:
+        return forward ? QStringLiteral(">> ") + AConnector.Caption() + QStringLiteral(" >>")
+                       : QStringLiteral("<< ") + AConnector.Caption() + QStringLiteral(" <<");
+    case ctOneToMany:
+        return LocalizedString(forward ? QStringLiteral("ONE_TO_MANY") : QStringLiteral("MANY_TO_ONE"));
+    default:
+        return AConnector.Caption();
+    }
+}
+
+void TRelationship::SaveToStream(TStream& ADestStream, bool AWithPosition) const
+{
+    WriteInteger(Box1 ? Box1->Index : -1, ADestStream);
+    WriteInteger(Box2 ? Box2->Index : -1, ADestStream);
+    WriteInteger(Connector ? Connector->Index : -1, ADestStream);
+    WriteBoolean(Direct, ADestStream);
+    if (AWithPosition) {
+        WriteInteger(CaptionLabel.Position().x(), ADestStream);
+        WriteInteger(CaptionLabel.Position().y(), ADestStream);
+    }
+}
+
+// Pictures
+
+void TRelationshipInfo::PaintTo(
+    QPainter& painter, const TBoxInfo& box1, const TBoxInfo& box2, const TConnector& connector)
+{
+    const TRelationshipRoute route = RouteRelationship(box1.BoundsRect(), box2.BoundsRect(), LabelRect());
+    SwapDirection = route.SwapDirection;
+    const QColor text = ColorToQColor(clWindowText);
+    painter.setPen(QPen(text, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(route.RightLine);
+    painter.drawLine(route.LeftLine);
+    painter.setPen(text);
+    painter.drawText(LabelRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+        TRelationship::GetLabelCaption(connector, SwapDirection, Direct));
+}
+
+void DrawBox(QPainter& painter, const QString& caption, const QRect& rect)
+{
+    DrawBoxFrame(painter, rect, ColorToQColor(clBtnFace));
+    painter.save();
+    painter.setFont(DiagramFont());
+    DrawBoxCaption(painter, caption, rect, ColorToQColor(clWindowText));
+    painter.restore();
+}
+
+namespace {
+
+// A relationship whose boxes and connector were found in the lists.
+struct TResolvedRelationship {
+    TRelationshipInfo Info;
+    const TBoxInfo* Box1;
+    const TBoxInfo* Box2;
+    const TConnector* Connector;
+};
+
+template <typename T> const T* ItemAt(const std::vector<T>& items, int32_t index)
+{
+    return index >= 0 && size_t(index) < items.size() ? &items[size_t(index)] : nullptr;
+}
+
+struct TExtent {
+    int64_t Left = 0;
+    int64_t Top = 0;
+    int64_t Right = 0;
+    int64_t Bottom = 0;
+
+    void Join(int64_t left, int64_t top, int64_t right, int64_t bottom)
+    {
+        Left = std::min({ Left, left, right });
+        Top = std::min({ Top, top, bottom });
+        Right = std::max({ Right, left, right });
+        Bottom = std::max({ Bottom, top, bottom });
+    }
+};
+
+} // namespace
+
+QImage DrawDiagramBitmap(const TConnectorList& connectors, const std::vector<TBoxInfo>& boxes,
+    const std::vector<TRelationshipInfo>& relationships)
+{
+    const QFont font = DiagramFont();
+    QImage image(kDiagramMargin * 2, kDiagramMargin * 2, QImage::Format_RGB32);
+    const QFontMetrics metrics(font, &image);
+
+    std::vector<TResolvedRelationship> resolved;
+    resolved.reserve(relationships.size());
+    for (const TRelationshipInfo& info : relationships) {
+        const TBoxInfo* box1 = ItemAt(boxes, info.Box1Index);
+        const TBoxInfo* box2 = ItemAt(boxes, info.Box2Index);
+        const std::unique_ptr<TConnector>* connector = ItemAt(connectors, info.ConnectorIndex);
+        if (box1 && box2 && connector && *connector)
+            resolved.push_back({ info, box1, box2, connector->get() });
+    }
+
+    int64_t shiftX = 0;
+    int64_t shiftY = 0;
+    if (!boxes.empty()) {
+        TExtent extent { boxes.front().X, boxes.front().Y, boxes.front().X, boxes.front().Y };
+        for (const TBoxInfo& box : boxes)
+            extent.Join(box.X, box.Y, int64_t(box.X) + box.Width, int64_t(box.Y) + box.Height);
+        for (TResolvedRelationship& relationship : resolved) {
+            TRelationshipInfo& info = relationship.Info;
+            info.LabelSize = relationship.Connector->GetConnectorSize(metrics);
+            extent.Join(
+                info.X, info.Y, int64_t(info.X) + info.LabelSize.width(), int64_t(info.Y) + info.LabelSize.height());
+        }
+        const int64_t width = extent.Right - extent.Left + 2 * kDiagramMargin;
+        const int64_t height = extent.Bottom - extent.Top + 2 * kDiagramMargin;
+        if (width > kMaxDiagramSide || height > kMaxDiagramSide || width * height > kMaxDiagramPixels)
+            return {};
+        image = QImage(int(width), int(height), QImage::Format_RGB32);
+        shiftX = kDiagramMargin - extent.Left;
+        shiftY = kDiagramMargin - extent.Top;
+    }
+    image.fill(Qt::white);
+
+    QPainter painter(&image);
+    painter.setPen(ColorToQColor(clBtnShadow));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(0, 0, image.width() - 1, image.height() - 1);
+    painter.setFont(font);
+
+    // Every coordinate now lies inside the picture.
+    const auto moved = [&](const TBoxInfo& box) {
+        TBoxInfo result = box;
+        result.X = int32_t(box.X + shiftX);
+        result.Y = int32_t(box.Y + shiftY);
+        return result;
+    };
+    for (TResolvedRelationship& relationship : resolved) {
+        TRelationshipInfo& info = relationship.Info;
+        info.X = int32_t(info.X + shiftX);
+        info.Y = int32_t(info.Y + shiftY);
+        info.PaintTo(painter, moved(*relationship.Box1), moved(*relationship.Box2), *relationship.Connector);
+    }
+    for (const TBoxInfo& box : boxes)
+        DrawBox(painter, box.Caption, moved(box).BoundsRect());
+    return image;
+}
