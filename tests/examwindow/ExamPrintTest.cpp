@@ -6,6 +6,7 @@
 #include "examwindow/ScoreReportFrameUnit.h"
 
 #include "platform/ComputerName.h"
+#include "platform/layers/ScrollView32.h"
 #include "platform/richtext/RichView.h"
 #include "tests/examwindow/ScoreReportFixtures.h"
 #include "tests/support/ClientStoreFixture.h"
@@ -16,8 +17,10 @@
 #include "tests/support/RVFFixtures.h"
 #include "tests/support/ReportTemplateBuilder.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
+#include "views/HotAreaViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
+#include "views/SelectAndPlaceViewFrameUnit.h"
 
 #include <QFile>
 #include <QLabel>
@@ -27,11 +30,14 @@
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -342,6 +348,101 @@ TEST_F(ExamPrintTest, FontSizeScalesEveryStyleAndKeepsTheUnsavedAnswer)
     EXPECT_EQ(blank->UserResponseEdit()->text(), QStringLiteral("ten"));
 }
 
+struct TReshowRow
+{
+    const char* Name;
+    TQuestionBuilder Question;
+    std::function<void(TExamForm&)> Answer;
+};
+
+class ExamFontSizeReshow : public ::testing::TestWithParam<std::tuple<TReshowRow, bool>> {
+protected:
+    TClientStoreFixture Store;
+    TMessageBoxRecorder Boxes;
+};
+
+// What the shown view would save: the answer as the candidate left it.
+QByteArray ShownAnswer(TExamForm& form)
+{
+    TMemoryStream state;
+    form.FrameCollection()->VisibleFrame()->SaveState(&state);
+    return state.Bytes();
+}
+
+TEST_P(ExamFontSizeReshow, KeepsTheUnsavedAnswer)
+{
+    const auto& [row, testlet] = GetParam();
+    std::unique_ptr<TExamForm> form = CreateQorForm<TExamForm>();
+    form->resize(1028, 643);
+    TExamEntryBuilder entry;
+    entry.Title(QStringLiteral("Plant")).Settings(0);
+    QByteArray data;
+    if (testlet) {
+        entry.CaseStudy();
+        TTestletBuilder set;
+        set.Title(QStringLiteral("Pump station")).Overview(Doc(QStringLiteral("Pump station overview")));
+        data = TLaunchDataBuilder(entry).Testlet(set, 20).Question(row.Question).Bytes();
+    } else {
+        data = TLaunchDataBuilder(entry).List().Question(row.Question).Bytes();
+    }
+    TMemoryStream stream(data);
+    ASSERT_TRUE(form->LoadExamFromStream(stream, false));
+    form->show();
+    while (testlet && form->ViewState() != vsCaseStudyQuestion && form->acNextItem->isEnabled())
+        form->acNextItem->trigger();
+    ASSERT_EQ(form->ViewState(), testlet ? vsCaseStudyQuestion : vsQuestion);
+    row.Answer(*form);
+    const QByteArray answered = ShownAnswer(*form);
+    form->FontSizeTrackBar->setValue(2);
+    EXPECT_EQ(form->ViewState(), testlet ? vsCaseStudyQuestion : vsQuestion);
+    EXPECT_EQ(ShownAnswer(*form).toHex(), answered.toHex());
+    EXPECT_EQ(form->ScalePercentStaticText->text(), QStringLiteral("120%"));
+}
+
+const QByteArray kPicture = PictureBytes(TPictureFormat::Jpeg, QSize(200, 80));
+
+INSTANTIATE_TEST_SUITE_P(Types, ExamFontSizeReshow,
+    ::testing::Combine(::testing::Values(
+                           TReshowRow { "MultipleChoice",
+                               TQuestionBuilder(qtMultipleChoiceMultiple)
+                                   .Text(Doc(QStringLiteral("Which pumps?")))
+                                   .Choices({ Doc(QStringLiteral("P1")), Doc(QStringLiteral("P2")) },
+                                       QStringLiteral("AB")),
+                               [](TExamForm& form) {
+                                   form.FrameCollection()->MultipleChoiceViewFrame()->SetChoiceChecked(1, true);
+                               } },
+                           TReshowRow { "FillInTheBlank",
+                               TQuestionBuilder(qtFillInTheBlank)
+                                   .Text(Doc(QStringLiteral("How many?")))
+                                   .Answers({ QStringLiteral("4") }),
+                               [](TExamForm& form) {
+                                   form.FrameCollection()->FillInTheBlankViewFrame()->UserResponseEdit()->setText(
+                                       QStringLiteral("four"));
+                               } },
+                           TReshowRow { "PointAndShoot",
+                               TQuestionBuilder(qtPointAndShoot)
+                                   .Text(Doc(QStringLiteral("Click the valve")))
+                                   .Picture(2, kPicture)
+                                   .AnswerRect({ 10, 10, 30, 30 }),
+                               [](TExamForm& form) {
+                                   form.FrameCollection()->PointAndShootViewFrame()->SelectAndPlaceForm()->ScrollViewMouseDown(
+                                       Qt::LeftButton, QPoint(20, 20), nullptr);
+                               } },
+                           TReshowRow { "HotArea",
+                               TQuestionBuilder(qtHotArea)
+                                   .Text(Doc(QStringLiteral("Click the valve")))
+                                   .Picture(2, kPicture)
+                                   .HotArea({ 10, 10, 60, 60 }, true),
+                               [](TExamForm& form) {
+                                   THotAreaViewFrame* view = form.FrameCollection()->HotAreaViewFrame();
+                                   const QPoint area = view->ScrollView->BitmapToControl(QRect(30, 30, 1, 1)).topLeft();
+                                   QTest::mouseClick(view->ScrollView->viewport(), Qt::LeftButton, {}, area);
+                               } }),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<TReshowRow, bool>>& info) {
+        return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "InATestlet" : "");
+    });
+
 TEST_F(ExamPrintTest, FontSizeOnTheScoreReportReformatsOnlyTheReport)
 {
     Load(kReport, QStringLiteral("70-1"));
@@ -354,6 +455,28 @@ TEST_F(ExamPrintTest, FontSizeOnTheScoreReportReformatsOnlyTheReport)
     Form->FontSizeTrackBar->setValue(1);
     EXPECT_EQ(reportFormats, 1);
     EXPECT_EQ(Form->ViewState(), vsScoreReport);
+}
+
+TEST_F(ExamPrintTest, FontSizeOnTheDescriptionReformatsOnlyTheDescription)
+{
+    TExamEntryBuilder entry;
+    entry.Title(QStringLiteral("Ex")).Settings(Bit(7));
+    const QByteArray data = TLaunchDataBuilder(entry)
+                                .Description(Doc(QStringLiteral("Welcome")))
+                                .List()
+                                .Question(TQuestionBuilder(qtFillInTheBlank).Answers({ QStringLiteral("4") }))
+                                .Bytes();
+    TMemoryStream stream(data);
+    ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+    Form->show();
+    ASSERT_EQ(Form->ViewState(), vsDescription);
+    int descriptionFormats = 0;
+    QObject::connect(Form->RVDescription(), &TRichView::Formatted, [&] { ++descriptionFormats; });
+    const int generation = Form->ItemGeneration();
+    Form->FontSizeTrackBar->setValue(-1);
+    EXPECT_EQ(descriptionFormats, 1);
+    EXPECT_EQ(Form->ViewState(), vsDescription);
+    EXPECT_EQ(Form->ItemGeneration(), generation);
 }
 
 TEST_F(ExamPrintTest, ClosingPutsTheSizesBack)
