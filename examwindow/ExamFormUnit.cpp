@@ -1820,7 +1820,6 @@ void TExamForm::PrintItem(int AIndex, QPrinter& APrinter)
     view.SetStyle(&FStyleMain);
     GetPrintPreview(*question, view, kItemPrintOptions, AIndex + 1, item.IsCorrect(), item.State(),
         GetSectionName(item.SectionID()));
-    view.Format();
     PrintRichDocument(view.Document(), FStyleMain, APrinter,
         ItemPrintTitle(FQorFileProperties->ExamNumber(), FQorFileProperties->ExamTitle()));
 }

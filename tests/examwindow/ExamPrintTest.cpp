@@ -1,6 +1,7 @@
 #include "examwindow/CustomScoreReport.h"
 #include "examwindow/ExamFormUnit.h"
 #include "examwindow/ExamPrinting.h"
+#include "examwindow/InstructionsFormUnit.h"
 #include "examwindow/ItemReview.h"
 #include "examwindow/ScoreReportBrowser.h"
 #include "examwindow/ScoreReportFrameUnit.h"
@@ -22,6 +23,8 @@
 #include "views/QorManagerFrameCollection.h"
 #include "views/SelectAndPlaceViewFrameUnit.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
@@ -477,6 +480,31 @@ TEST_F(ExamPrintTest, FontSizeOnTheDescriptionReformatsOnlyTheDescription)
     EXPECT_EQ(descriptionFormats, 1);
     EXPECT_EQ(Form->ViewState(), vsDescription);
     EXPECT_EQ(Form->ItemGeneration(), generation);
+}
+
+TEST_F(ExamPrintTest, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
+    const QDir folder(qEnvironmentVariable("QOR_SCREENSHOT_DIR"));
+    QDir().mkpath(folder.path());
+    Load(kReport, QStringLiteral("70-1"));
+    FinishAndShowFirstItem();
+    Pdf = folder.filePath(QStringLiteral("print-multiple-choice.pdf"));
+    const TPrintDialogScope dialog(PdfDialog());
+    Form->acPrintItem->trigger();
+    ASSERT_TRUE(QFile::exists(Pdf));
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (!pdftoppm.isEmpty())
+        QProcess::execute(pdftoppm, { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), Pdf,
+                                        folder.filePath(QStringLiteral("print-multiple-choice")) });
+
+    TInstructionsForm instructions(Form.get());
+    instructions.RVInstructions->SetStyle(&Form->StyleMain());
+    LoadInstructions(*instructions.RVInstructions, qtDropAndConnect);
+    instructions.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(instructions.grab().save(folder.filePath(QStringLiteral("instructions-drop-and-connect.png"))));
 }
 
 TEST_F(ExamPrintTest, ClosingPutsTheSizesBack)
