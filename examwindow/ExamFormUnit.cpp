@@ -1,10 +1,13 @@
 #include "ExamFormUnit.h"
 
+#include "examwindow/ExamPrinting.h"
 #include "examwindow/ExamScoring.h"
 #include "examwindow/InstructionsFormUnit.h"
 #include "examwindow/ItemReview.h"
 #include "examwindow/PopupButton.h"
 #include "examwindow/QorButton.h"
+#include "examwindow/CustomScoreReport.h"
+#include "examwindow/ScoreReportBrowser.h"
 #include "examwindow/ScoreReportFrameUnit.h"
 #include "foundation/LocalizationUtils.h"
 #include "foundation/QorClientLocalizationStore.h"
@@ -12,6 +15,7 @@
 #include "foundation/QorGlobal.h"
 #include "foundation/QorMessageDialog.h"
 #include "foundation/QorStream.h"
+#include "examdoc/QuestionPrint.h"
 #include "foundation/RichViewRoutines.h"
 #include "platform/ComputerName.h"
 #include "platform/Exceptions.h"
@@ -28,6 +32,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
+#include <QPrinter>
 #include <QPalette>
 #include <QScreen>
 #include <QSlider>
@@ -1117,6 +1122,7 @@ void TExamForm::FormShow()
     CaseStudyItemNumberStaticText->move(MarkCheckBox->width() + 50, CaseStudyItemNumberStaticText->y());
     if (!FShownOnce) {
         FShownOnce = true;
+        SaveStyleFontSizes();
         // Styles the launcher appended after loading apply from here on:
         // the first page is loaded again with them.
         if (FViewState == vsDescription && !FDescriptionData.isEmpty()) {
@@ -1147,6 +1153,7 @@ void TExamForm::FormActivate()
 
 void TExamForm::FormClose()
 {
+    RestoreStyleFontSizes();
     ClearState();
 }
 
@@ -1201,6 +1208,10 @@ void TExamForm::ConnectNavigationActions()
     bind(acShowAnswer, &TExamForm::acShowAnswerExecute);
     bind(acScoreReport, &TExamForm::acScoreReportExecute);
     bind(acViewAnswers, &TExamForm::acViewAnswersExecute);
+    bind(acPrintItem, &TExamForm::acPrintItemExecute);
+    bind(acPrintReport, &TExamForm::acPrintReportExecute);
+    connect(FontSizeTrackBar, &QSlider::valueChanged, this,
+        [this] { CatchAndShowError(this, [this] { FontSizeTrackBarChange(); }); });
     connect(ReviewPopupMenu, &QMenu::aboutToShow, this,
         [this] { CatchAndShowError(this, [this] { ReviewPopupMenuPopup(); }); });
     FItemReview->SetOnItemReviewSelect([this](QObject* sender, int index) {
@@ -1769,4 +1780,147 @@ void TExamForm::ShowResultsSentPage()
     CommentStaticText->hide();
     FResultsSentPage->setGeometry(ParentPanel->rect());
     FResultsSentPage->raise();
+}
+
+void TExamForm::PrintWithDialog(const std::function<void(std::unique_ptr<QPrinter>&)>& APrint)
+{
+    try {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (RunPrintDialog(*printer, this))
+            APrint(printer);
+    } catch (const Exception& error) {
+        qCWarning(lcQorPrinting).noquote() << "printing failed:" << error.Message();
+        ShowError(this, Text("PRINTER_NOT_FOUND"));
+    } catch (const std::exception& error) {
+        qCWarning(lcQorPrinting) << "printing failed:" << error.what();
+        ShowError(this, Text("PRINTER_NOT_FOUND"));
+    }
+}
+
+void TExamForm::acPrintItemExecute()
+{
+    if (!NavigationEnabling(NavigationInput()).PrintItem
+        || SettingsBit(FExamListItem->ExamSettings(), esPrintingDisabled))
+        return;
+    const int generation = FItemGeneration;
+    PrintWithDialog([this, generation](std::unique_ptr<QPrinter>& printer) {
+        // The dialog is modal: print only the item it was opened for.
+        if (generation == FItemGeneration)
+            PrintItem(FCurrentQuestionIndex, *printer);
+    });
+}
+
+void TExamForm::PrintItem(int AIndex, QPrinter& APrinter)
+{
+    TQuestion* question = QuestionOfItem(AIndex);
+    if (!question)
+        throw ERangeError();
+    const TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(AIndex);
+    TRichView view;
+    view.hide();
+    view.SetStyle(&FStyleMain);
+    GetPrintPreview(*question, view, kItemPrintOptions, AIndex + 1, item.IsCorrect(), item.State(),
+        GetSectionName(item.SectionID()));
+    PrintRichDocument(view.Document(), FStyleMain, APrinter,
+        ItemPrintTitle(FQorFileProperties->ExamNumber(), FQorFileProperties->ExamTitle()));
+}
+
+void TExamForm::acPrintReportExecute()
+{
+    if (FViewState != vsScoreReport || SettingsBit(FExamListItem->ExamSettings(), esPrintingDisabled))
+        return;
+    if (FCustomScoreReportLink && FCustomScoreReportLink->Enabled() && FScoreReportFrame->CurrentWebBrowser()) {
+        QPointer<TScoreReportBrowser> browser = FScoreReportFrame->CurrentWebBrowser();
+        PrintWithDialog([this, browser](std::unique_ptr<QPrinter>& printer) {
+            if (!browser)
+                return;
+            printer->setDocName(ScoreReportPrintTitle(FQorFileProperties->ExamNumber()));
+            browser->Print(std::move(printer), [form = QPointer<TExamForm>(this)](bool ok) {
+                if (ok || !form)
+                    return;
+                qCWarning(lcQorPrinting) << "the web view could not print the report";
+                ShowError(form, Text("PRINTER_NOT_FOUND"));
+            });
+        });
+        return;
+    }
+    PrintWithDialog([this](std::unique_ptr<QPrinter>& printer) {
+        PrintRichDocument(FScoreReportFrame->ScoreReportRichView()->Document(), FScoreReportFrame->ScoreReportStyle(),
+            *printer, ScoreReportPrintTitle(FQorFileProperties->ExamNumber()));
+    });
+}
+
+void TExamForm::SaveStyleFontSizes()
+{
+    FSaveStylesFontSize.clear();
+    for (const TFontInfo& style : FStyleMain.TextStyles)
+        FSaveStylesFontSize.push_back(style.Size);
+}
+
+void TExamForm::FontSizeTrackBarChange()
+{
+    const int position = FontSizeTrackBar->value();
+    if (position == FLastFontSizePosition)
+        return;
+    const size_t count = std::min(FSaveStylesFontSize.size(), FStyleMain.TextStyles.size());
+    for (size_t i = 0; i < count; ++i)
+        FStyleMain.TextStyles[i].Size = ScaledFontSize(FSaveStylesFontSize[i], position);
+    FLastFontSizePosition = position;
+    ScalePercentStaticText->setText(ScalePercentText(position));
+    ScalePercentStaticText->adjustSize();
+    if (FQorFileType == qftCaseStudy) {
+        if (FRVCaseStudyOverview)
+            FRVCaseStudyOverview->Format();
+        if (FCaseStudyFrame)
+            FCaseStudyFrame->ReformatPages();
+    }
+    switch (FViewState) {
+    case vsDescription:
+        FRVDescription->Format();
+        break;
+    case vsScoreReport:
+        FScoreReportFrame->ScoreReportRichView()->Format();
+        break;
+    default:
+        ReshowCurrentItem();
+        break;
+    }
+}
+
+void TExamForm::ReshowCurrentItem()
+{
+    if (!FCurrentQuestionCollection || FCurrentQuestionIndex < 0)
+        return;
+    if (FSnapshotReviewFlag && FSnapshotItemIndex >= 0 && size_t(FSnapshotItemIndex) < FSnapshotItems.size())
+        FCurrentQuestionIndex = FSnapshotItems[size_t(FSnapshotItemIndex)];
+    if (IsTestletActive())
+        CaseStudyItemNumberStaticText->setText(
+            Format(Text("ITEM_NUMBER_TEMPLATE"), { FCurrentQuestionIndex + 1, FCurrentQuestionCollection->Count() }));
+    const TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(FCurrentQuestionIndex);
+    switch (item.ViewState()) {
+    case vsQuestion:
+        ReloadQuestionToFrame(false);
+        MarkCheckBox->setChecked(item.Marked());
+        break;
+    case vsCaseStudyOverview:
+        FCaseStudyQuestionViewState = cvsQuestion;
+        break;
+    case vsCaseStudyQuestion:
+        FCaseStudyFrame->hide();
+        FCaseStudyQuestionViewState = cvsQuestion;
+        ReloadQuestionToFrame(false);
+        MarkCheckBox->setChecked(item.Marked());
+        break;
+    default:
+        break;
+    }
+    RunRedrawLocked([this, &item] { SetViewState(item.ViewState()); });
+}
+
+void TExamForm::RestoreStyleFontSizes()
+{
+    ScalePercentStaticText->setText(ScalePercentText(FontSizeTrackBar->value()));
+    const size_t count = std::min(FSaveStylesFontSize.size(), FStyleMain.TextStyles.size());
+    for (size_t i = 0; i < count; ++i)
+        FStyleMain.TextStyles[i].Size = FSaveStylesFontSize[i];
 }

@@ -32,6 +32,7 @@ class QCheckBox;
 class QEventLoop;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QSlider;
 class QTimer;
 class TButton;
@@ -176,6 +177,22 @@ public:
     void acScoreReportExecute();
     void acViewAnswersExecute();
 
+    // Printing: the shown item after the finish, and the score report. A
+    // failure of the dialog or the printer ends in one error box.
+    void acPrintItemExecute();
+    // The item at a display position of the current table, on the printer.
+    void PrintItem(int AIndex, QPrinter& APrinter);
+    void acPrintReportExecute();
+
+    // The font-size slider: every text style of StyleMain at its size when
+    // the window was shown, moved by the slider's position, and what is
+    // shown laid out again. Closing the window puts the sizes back.
+    void SaveStyleFontSizes();
+    void FontSizeTrackBarChange();
+    void ReshowCurrentItem();
+    void RestoreStyleFontSizes();
+    const std::vector<int>& SavedStyleFontSizes() const { return FSaveStylesFontSize; }
+
     // The end of a set and of the attempt.
     void EndExam();
     void FinishExam();
@@ -287,6 +304,9 @@ private:
     void CrossToSet(int ASet, bool ALastItem);
     void StartSnapshotReview(QAction* AAction, bool AMarked);
     void RunRedrawLocked(const std::function<void()>& AWork);
+    // The print dialog, then APrint with the printer chosen, which it may
+    // keep; any failure shows the printer error box.
+    void PrintWithDialog(const std::function<void(std::unique_ptr<QPrinter>&)>& APrint);
     void FocusShownView();
     void ConnectFinishActions();
     void acEndExecute();
@@ -356,6 +376,7 @@ private:
     bool FControlsResized = false;
     bool FShownOnce = false;
     int FLastFontSizePosition = 0;
+    std::vector<int> FSaveStylesFontSize;
     int FCaseStudyButtonOriginalLeftPos = 96;
     int FExhibitButtonOriginalLeftPos = 278;
     int FNextButtonOriginalLeftPos = 96;

@@ -7,6 +7,9 @@
 #include <QtPlugin>
 
 #include <functional>
+#include <memory>
+
+class QPrinter;
 
 // Whether url is a local file URL of a file inside folder (below it, not the
 // folder itself); "." and ".." are resolved before the test. Inline, for the
@@ -36,6 +39,10 @@ public:
     // Shows the file, which must lie inside folder; an empty file name, or
     // one outside the folder, leaves the view blank.
     virtual void Navigate(const QString& fileName, const QString& folder) = 0;
+    // Prints the page shown on the printer, kept until the printout is done;
+    // finished then tells whether it printed. A printout asked for while one
+    // runs fails at once.
+    virtual void Print(std::unique_ptr<QPrinter> printer, std::function<void(bool ok)> finished) = 0;
 };
 
 // What the report view plugin offers.
@@ -46,7 +53,7 @@ public:
     virtual TScoreReportBrowser* NewScoreReportBrowser(QWidget* parent) = 0;
 };
 
-#define TScoreReportBrowserFactory_iid "org.qor.client.ScoreReportBrowserFactory/1.0"
+#define TScoreReportBrowserFactory_iid "org.qor.client.ScoreReportBrowserFactory/1.1"
 Q_DECLARE_INTERFACE(TScoreReportBrowserFactory, TScoreReportBrowserFactory_iid)
 
 // The report view plugin: in the program's folder, else where an installed

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "examdoc/MultipleChoiceState.h"
 #include "foundation/QorRoutine.h"
 #include "views/ViewFrameUnit.h"
 
@@ -12,26 +13,6 @@
 #include <vector>
 
 class QAbstractButton;
-
-// The saved state of a multiple-choice view: the display order (for each
-// position the stored number of the choice shown there, from 1) and the
-// response as display letters.
-struct TMultipleChoiceState
-{
-    TIntArray Order;
-    QString Response;
-
-    friend bool operator==(const TMultipleChoiceState&, const TMultipleChoiceState&) = default;
-};
-
-// The blob from the stream's start: choiceCount int32 order entries, then
-// the response string. Nothing when the blob cannot hold the order, the
-// order is not a permutation of 1 to choiceCount, or the string is cut short.
-std::optional<TMultipleChoiceState> ReadMultipleChoiceState(TStream& stream, int32_t choiceCount);
-void WriteMultipleChoiceState(const TMultipleChoiceState& state, TStream& stream);
-
-// The letter of a display position: "A" for the first choice shown.
-QString ChoiceLetter(int position);
 
 // The view of multiple-choice questions: radio buttons for one answer (type
 // 0), check boxes for several (type 1), the choices in stored or shuffled

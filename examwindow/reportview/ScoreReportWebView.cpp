@@ -1,6 +1,7 @@
 #include "ScoreReportWebView.h"
 
 #include <QOpenGLContext>
+#include <QPrinter>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -85,6 +86,13 @@ TScoreReportWebView::TScoreReportWebView(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FView);
+    QObject::connect(FView, &QWebEngineView::printFinished, FView, [this](bool ok) {
+        const std::function<void(bool)> finished = std::move(FPrintFinished);
+        FPrintFinished = nullptr;
+        FPrinter.reset();
+        if (finished)
+            finished(ok);
+    });
 }
 
 TScoreReportWebView::~TScoreReportWebView()
@@ -99,6 +107,18 @@ void TScoreReportWebView::Navigate(const QString& fileName, const QString& folde
     const QUrl url = QUrl::fromLocalFile(fileName);
     if (!fileName.isEmpty() && IsUrlInsideFolder(url, folder))
         FView->load(url);
+}
+
+void TScoreReportWebView::Print(std::unique_ptr<QPrinter> printer, std::function<void(bool ok)> finished)
+{
+    if (FPrinter) {
+        if (finished)
+            finished(false);
+        return;
+    }
+    FPrinter = std::move(printer);
+    FPrintFinished = std::move(finished);
+    FView->print(FPrinter.get());
 }
 
 TScoreReportBrowser* TScoreReportViewPlugin::NewScoreReportBrowser(QWidget* parent)

@@ -17,11 +17,14 @@ public:
     ~TScoreReportWebView() override;
 
     void Navigate(const QString& fileName, const QString& folder) override;
+    void Print(std::unique_ptr<QPrinter> printer, std::function<void(bool ok)> finished) override;
 
 private:
     QWebEngineProfile* FProfile;
     TReportUrlRequestInterceptor* FInterceptor;
     QWebEngineView* FView;
+    std::unique_ptr<QPrinter> FPrinter;
+    std::function<void(bool ok)> FPrintFinished;
 };
 
 // The plugin the program loads when it first shows a template report.

@@ -62,7 +62,8 @@ TEST(LanguageTables, ResourcesCarryTheirByteOrderMarks)
 TEST(LanguageTables, AllFourHoldTheSameKeysWithRealTexts)
 {
     const TCstStringHash english = Entries(kTables[0].resourceIDList);
-    EXPECT_FALSE(english.Contains(QStringLiteral("PRINT_SCORE_REPORT_TITLE")));
+    // The score report printout is titled by it.
+    EXPECT_EQ(english.Value(QStringLiteral("PRINT_SCORE_REPORT_TITLE")), QStringLiteral("Score Report"));
     for (const TableCase& table : kTables) {
         const TCstStringHash entries = Entries(table.resourceIDList);
         EXPECT_EQ(entries.Value(QStringLiteral("LANGUAGE_TITLE")), QString::fromUtf8(table.title));

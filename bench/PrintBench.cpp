@@ -1,0 +1,108 @@
+#include "examwindow/ExamFormUnit.h"
+#include "examwindow/ExamPrinting.h"
+#include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVFWriter.h"
+#include "tests/support/ClientStoreFixture.h"
+#include "tests/support/LaunchDataBuilder.h"
+#include "tests/support/MessageBoxRecorder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QPrinter>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kBodyParagraphs = 50;
+
+QByteArray Body(const QString& what, int paragraphs)
+{
+    TRVDocument document;
+    for (int paragraph = 0; paragraph < paragraphs; ++paragraph)
+        document.AddNL(QStringLiteral("%1, paragraph %2: a question body long enough to wrap over a line or two "
+                                      "at the usual window width, in the main text style.")
+                           .arg(what)
+                           .arg(paragraph),
+            paragraph == 0 ? 1 : 0, 0);
+    return WriteRVF(document);
+}
+
+// One multiple-choice item with a 50-paragraph body, review and the score
+// report allowed.
+QByteArray LaunchData()
+{
+    TExamEntryBuilder entry;
+    entry.Title(QStringLiteral("Benchmark")).Settings((1 << 3) | (1 << 8)).TimeLimit(120);
+    return TLaunchDataBuilder(entry)
+        .Properties(TFilePropertiesBuilder().Exam(QStringLiteral("70-9"), QStringLiteral("Print benchmark")))
+        .List()
+        .Question(TQuestionBuilder(qtMultipleChoiceSingle)
+                      .Text(Body(QStringLiteral("Question"), kBodyParagraphs), Body(QStringLiteral("Explanation"), 5))
+                      .Choices({ Body(QStringLiteral("A"), 2), Body(QStringLiteral("B"), 2),
+                                   Body(QStringLiteral("C"), 2), Body(QStringLiteral("D"), 2) },
+                          QStringLiteral("C")),
+            0, 0)
+        .Bytes();
+}
+
+std::unique_ptr<TExamForm> ShownForm()
+{
+    auto form = CreateQorForm<TExamForm>();
+    form->resize(1028, 643);
+    TMemoryStream stream(LaunchData());
+    form->LoadExamFromStream(stream, false);
+    form->show();
+    QCoreApplication::processEvents();
+    return form;
+}
+
+// One step of the font-size slider on the shown item: every style resized
+// and the item laid out again with its answer.
+void BM_FontSizeStep(benchmark::State& state)
+{
+    TClientStoreFixture store;
+    TMessageBoxRecorder boxes;
+    const std::unique_ptr<TExamForm> form = ShownForm();
+    int position = 0;
+    for (auto _ : state) {
+        position = position == 1 ? 2 : 1;
+        form->FontSizeTrackBar->setValue(position);
+    }
+}
+
+// The shown item after the finish printed into a PDF file.
+void BM_PrintItemToPdf(benchmark::State& state)
+{
+    TClientStoreFixture store;
+    TMessageBoxRecorder boxes;
+    const std::unique_ptr<TExamForm> form = ShownForm();
+    boxes.Answers = { IDYES };
+    form->acEnd->trigger();
+    form->acReview->trigger();
+    form->ShowQuestionItem(0, false);
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("item.pdf"));
+    SetPrintDialogRunner([&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    const size_t boxesBefore = boxes.Requests.size();
+    for (auto _ : state)
+        form->acPrintItemExecute();
+    SetPrintDialogRunner({});
+    if (boxes.Requests.size() != boxesBefore || !QFile::exists(pdf))
+        state.SkipWithError("the item was not printed");
+    state.counters["bytes"] = double(QFile(pdf).size());
+}
+
+} // namespace
+
+BENCHMARK(BM_FontSizeStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintItemToPdf)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "examdoc/QorQuestion.h"
+#include "foundation/QorType.h"
+#include "platform/Stream.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TRichView;
+
+// The printout of one question: appended to a document, never formatted or
+// printed here. A printer per question class writes the parts the options
+// ask for in a fixed order; the classes below replace the parts they print
+// their own way. CreateQuestionPrinter picks the class by question type, so
+// a further class only needs its case there.
+//
+// Headings are lines in text style 1, the values after them and the choice
+// letters text style 0, pictures paragraphs of style 8 (exhibits of style
+// 0); every text item carries the tag "0".
+
+// What the exam window prints of an item: values 5 to 11 (4064).
+inline constexpr TQorPrintOptions kItemPrintOptions { qpoItemCaseStudy, qpoQuestion, qpoExhibits,
+    qpoQuestionSection, qpoCorrectAnswer, qpoUserResponse, qpoExplanation };
+
+class TQuestionPrinter
+{
+public:
+    TQuestionPrinter(TQuestion& AQuestion, TRichView& ARichView);
+    virtual ~TQuestionPrinter();
+    TQuestionPrinter(const TQuestionPrinter&) = delete;
+    TQuestionPrinter& operator=(const TQuestionPrinter&) = delete;
+
+    // AOrderNumber counts from 1; AResponseStream is the item's saved view
+    // state, or none. The rich-text blocks are taken by their place in the
+    // text stream, so any option set prints each part from its own block.
+    void GetPrintPreview(TQorPrintOptions APrintOptions, int AOrderNumber, bool AIsCorrect, TStream* AResponseStream,
+        const QString& ASectionTitle);
+
+    virtual void PrintQuestionText(int AOrderNumber);
+    virtual void PrintCaseStudy();
+    virtual void PrintExhibits(bool AIsCaseStudy);
+    virtual void PrintQuestionChoices(TStream* AResponseStream);
+    virtual void PrintCorrectAnswer(TStream* AResponseStream);
+    virtual void PrintCandidateResponse(bool AIsCorrect, TStream* AResponseStream);
+    virtual void PrintExplanation();
+
+protected:
+    // The block at a place of the text stream; empty beyond its end.
+    QByteArray TextBlock(size_t AIndex);
+    // Where the explanation lies: after the question text, unless a type
+    // keeps more blocks before it.
+    virtual size_t ExplanationBlockIndex();
+    // A block as the question-block operation adds it: inline with a heading
+    // by number (> 0 "QUESTION n", 0 the explanation title, < 0 none).
+    void AddBlockInline(const QByteArray& ABlock, int ANumber);
+
+    void AddHeading(const QString& AText);
+    void AppendValue(const QString& AText);
+    void AddBlankLine(int AStyleNo);
+    void AddPictureLine(const QImage& APicture, int AParaNo);
+    static QString Mark(bool AIsCorrect);
+    // The text of "NONE_RESPONSE" in place of an empty response.
+    static QString ResponseOrNone(const QString& AResponse);
+
+    TQuestion& FQuestion;
+    TRichView& FRichView;
+
+private:
+    std::optional<std::vector<QByteArray>> FTextBlocks;
+};
+
+// Types 0 and 1: the choices in the order the candidate saw them, lettered
+// as shown. A saved state that does not fit the question is ignored whole,
+// as the view ignores it: stored order, stored letters, no response.
+class TMultipleChoicePrinter : public TQuestionPrinter
+{
+public:
+    TMultipleChoicePrinter(TMultipleChoiceQuestion& AQuestion, TRichView& ARichView);
+
+    void PrintCaseStudy() override;
+    void PrintQuestionChoices(TStream* AResponseStream) override;
+    void PrintCorrectAnswer(TStream* AResponseStream) override;
+    void PrintCandidateResponse(bool AIsCorrect, TStream* AResponseStream) override;
+
+protected:
+    size_t ExplanationBlockIndex() override;
+
+private:
+    size_t FirstChoiceBlockIndex() const;
+    std::vector<TChoice>& Choices();
+    // The display order from the state; none without a state that fits.
+    std::optional<TIntArray> SavedOrder(TStream* AResponseStream);
+
+    TMultipleChoiceQuestion& FChoiceQuestion;
+    std::optional<std::vector<TChoice>> FChoices;
+};
+
+// Type 8: the accepted answers joined by "-or-", the response as typed.
+class TFillInTheBlankPrinter : public TQuestionPrinter
+{
+public:
+    TFillInTheBlankPrinter(TFillInTheBlankQuestion& AQuestion, TRichView& ARichView);
+
+    void PrintCorrectAnswer(TStream* AResponseStream) override;
+    void PrintCandidateResponse(bool AIsCorrect, TStream* AResponseStream) override;
+
+private:
+    TFillInTheBlankQuestion& FBlankQuestion;
+};
+
+// The printer of the question's class. Select and place, point and shoot
+// and hot area print through the base: their text stream is their own, and
+// their answers print as headings only.
+std::unique_ptr<TQuestionPrinter> CreateQuestionPrinter(TQuestion& AQuestion, TRichView& ARichView);
+
+// The whole printout of a question into the view's document.
+void GetPrintPreview(TQuestion& AQuestion, TRichView& ARichView, TQorPrintOptions APrintOptions, int AOrderNumber,
+    bool AIsCorrect, TStream* AResponseStream, const QString& ASectionTitle);

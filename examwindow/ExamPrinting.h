@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/Exceptions.h"
+#include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVStyle.h"
+
+#include <QLoggingCategory>
+#include <QString>
+
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+// Printing of the exam window: the print dialog, the titles and page set-up
+// of its printouts, and the font-size arithmetic of its slider. A printout
+// that fails is told to the candidate as one box; what went wrong goes to
+// this category.
+Q_DECLARE_LOGGING_CATEGORY(lcQorPrinting)
+
+// A printer that could not take the printout.
+class EPrinterError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Shows the print dialog for the printer (print to a file offered); true
+// when the candidate confirmed, the printer then holding the choices made:
+// printer, copies, collation, output file.
+using TPrintDialogRunner = std::function<bool(QPrinter& APrinter, QWidget* AParent)>;
+bool RunPrintDialog(QPrinter& APrinter, QWidget* AParent);
+// Test seam: installs runner in place of the real dialog; an empty one
+// restores it.
+void SetPrintDialogRunner(TPrintDialogRunner ARunner);
+
+// The title of an item printout: exam number and title, or the title alone
+// when the number is blank.
+QString ItemPrintTitle(const QString& AExamNumber, const QString& AExamTitle);
+// The title of a score report printout.
+QString ScoreReportPrintTitle(const QString& AExamNumber);
+
+// Prints the document in the style sheet on pages with margins of 20 mm,
+// 10 mm at the top, under the title, in the copies and collation the
+// printer holds. Embedded controls print as pictures of themselves. Raises
+// EPrinterError when the printer cannot print.
+void PrintRichDocument(const TRVDocument& ADocument, const TRVStyle& AStyle, QPrinter& APrinter, const QString& ATitle);
+
+// A text style's size at a slider position: the size saved for it moved by
+// the position, never below 1 point.
+int ScaledFontSize(int ASavedSize, int APosition);
+// "50%" to "150%" for positions -5 to 5.
+QString ScalePercentText(int APosition);

@@ -1,0 +1,521 @@
+#include "examwindow/CustomScoreReport.h"
+#include "examwindow/ExamFormUnit.h"
+#include "examwindow/ExamPrinting.h"
+#include "examwindow/InstructionsFormUnit.h"
+#include "examwindow/ItemReview.h"
+#include "examwindow/ScoreReportBrowser.h"
+#include "examwindow/ScoreReportFrameUnit.h"
+
+#include "platform/ComputerName.h"
+#include "platform/layers/ScrollView32.h"
+#include "platform/richtext/RichView.h"
+#include "tests/examwindow/ScoreReportFixtures.h"
+#include "tests/support/ClientStoreFixture.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/LaunchDataBuilder.h"
+#include "tests/support/LogRecorder.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/RVFFixtures.h"
+#include "tests/support/ReportTemplateBuilder.h"
+#include "views/FillInTheBlankViewFrameUnit.h"
+#include "views/HotAreaViewFrameUnit.h"
+#include "views/MultipleChoiceViewFrameUnit.h"
+#include "views/QorManagerFrameCollection.h"
+#include "views/SelectAndPlaceViewFrameUnit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+
+namespace {
+
+constexpr int32_t Bit(int n)
+{
+    return int32_t(1) << n;
+}
+
+// Review and the score report after the finish.
+constexpr int32_t kReport = Bit(3) | Bit(8);
+
+QByteArray Doc(const QString& text)
+{
+    TRVDocument document;
+    document.AddNL(text, 0, 0);
+    return WriteRVF(document);
+}
+
+// Installs a print dialog for the test's lifetime.
+class TPrintDialogScope
+{
+public:
+    explicit TPrintDialogScope(TPrintDialogRunner runner) { SetPrintDialogRunner(std::move(runner)); }
+    ~TPrintDialogScope() { SetPrintDialogRunner({}); }
+    TPrintDialogScope(const TPrintDialogScope&) = delete;
+    TPrintDialogScope& operator=(const TPrintDialogScope&) = delete;
+};
+
+// The output of a poppler tool on the file; empty when the tool is missing.
+QString Poppler(const char* tool, const QString& file)
+{
+    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+    if (program.isEmpty())
+        return {};
+    QProcess process;
+    QStringList arguments { file };
+    if (program.endsWith(QStringLiteral("pdftotext")))
+        arguments << QStringLiteral("-");
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class ExamPrintTest : public ::testing::Test {
+public:
+    ExamPrintTest()
+    {
+        SetComputerNameSource([] { return QStringLiteral("PC1"); });
+        Candidate.SetName(QStringLiteral("Ann"));
+        Form = CreateQorForm<TExamForm>();
+        Form->SetClock([] { return 46368.0; });
+        Form->SetMonotonicClock([] { return int64_t(0); });
+        Form->SetRandomDraw([](int bound) { return bound - 1; });
+        Form->SetCandidate(&Candidate);
+        Form->SetRequestStreamLink(&Request);
+        Form->SetOnEndExam([this](QObject*) { Form->SetResultsSent(true); });
+        Form->resize(1028, 643);
+    }
+    ~ExamPrintTest() override { SetComputerNameSource(nullptr); }
+
+    void Load(int32_t settings, const QString& examNumber)
+    {
+        TExamEntryBuilder entry;
+        entry.Title(QStringLiteral("Ex")).Settings(settings).TimeLimit(1).Section(1, QStringLiteral("Net"), 2);
+        const QByteArray data
+            = TLaunchDataBuilder(entry)
+                  .Properties(TFilePropertiesBuilder().Exam(examNumber, QStringLiteral("Harbour Basics")))
+                  .List()
+                  .Question(TQuestionBuilder(qtMultipleChoiceSingle)
+                                .Section(1)
+                                .Complexity(5)
+                                .Text(Doc(QStringLiteral("Which pier is longest?")), Doc(QStringLiteral("Measured.")))
+                                .Choices({ Doc(QStringLiteral("North")), Doc(QStringLiteral("South")) },
+                                    QStringLiteral("B")),
+                      0, 0)
+                  .Question(TQuestionBuilder(qtFillInTheBlank)
+                                .Section(1)
+                                .Complexity(3)
+                                .Text(Doc(QStringLiteral("How many cranes?")))
+                                .Answers({ QStringLiteral("10"), QStringLiteral("ten") }),
+                      0, 1)
+                  .Bytes();
+        TMemoryStream stream(data);
+        ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+    }
+
+    // Answers the first item, ends the attempt and shows the first item.
+    void FinishAndShowFirstItem()
+    {
+        Form->FrameCollection()->MultipleChoiceViewFrame()->SetChoiceChecked(1, true);
+        Boxes.Answers = { IDYES };
+        Form->acEnd->trigger();
+        ASSERT_EQ(Form->ViewState(), vsScoreReport);
+        Form->acReview->trigger();
+        Form->ItemReview()->OnItemReviewSelect()(Form->ItemReview(), 0);
+        ASSERT_EQ(Form->ViewState(), vsQuestion);
+        Boxes.Requests.clear();
+    }
+
+    // A dialog that accepts with a PDF printer writing into the folder.
+    TPrintDialogRunner PdfDialog()
+    {
+        return [this](QPrinter& printer, QWidget*) {
+            ++Dialogs;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(Pdf);
+            return true;
+        };
+    }
+
+    TClientStoreFixture Store;
+    TMessageBoxRecorder Boxes;
+    TCandidate Candidate;
+    TMemoryStream Request;
+    std::unique_ptr<TExamForm> Form;
+    QTemporaryDir Folder;
+    QString Pdf = Folder.filePath(QStringLiteral("printout.pdf"));
+    int Dialogs = 0;
+};
+
+TEST(PrintTitles, ExamNumberBeforeTheTitleUnlessBlank)
+{
+    TClientStoreFixture store;
+    EXPECT_EQ(ItemPrintTitle(QStringLiteral("70-1"), QStringLiteral("Ex")), QStringLiteral("70-1 Ex"));
+    EXPECT_EQ(ItemPrintTitle(QStringLiteral("  "), QStringLiteral("Ex")), QStringLiteral("Ex"));
+    EXPECT_EQ(ItemPrintTitle(QString(), QStringLiteral("Ex")), QStringLiteral("Ex"));
+    EXPECT_EQ(ScoreReportPrintTitle(QStringLiteral("70-1")), QStringLiteral("Score Report 70-1"));
+}
+
+TEST(PrintFontSizes, NeverBelowOnePoint)
+{
+    const struct {
+        int saved;
+        int position;
+        int size;
+    } rows[] = { { 10, 2, 12 }, { 10, -5, 5 }, { 1, -5, 1 }, { 4, -5, 1 }, { 6, -5, 1 }, { 7, 0, 7 } };
+    for (const auto& row : rows)
+        EXPECT_EQ(ScaledFontSize(row.saved, row.position), row.size) << row.saved << ' ' << row.position;
+    EXPECT_EQ(ScalePercentText(2), QStringLiteral("120%"));
+    EXPECT_EQ(ScalePercentText(-5), QStringLiteral("50%"));
+}
+
+TEST_F(ExamPrintTest, PrintItemWritesTheItemUnderItsTitle)
+{
+    const struct {
+        const char* name;
+        QString examNumber;
+        QString title;
+    } rows[] = {
+        { "numbered", QStringLiteral("70-1"), QStringLiteral("70-1 Harbour Basics") },
+        { "blank number", QStringLiteral("   "), QStringLiteral("Harbour Basics") },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Form = CreateQorForm<TExamForm>();
+        Form->SetRequestStreamLink(&Request);
+        Form->SetCandidate(&Candidate);
+        Form->SetOnEndExam([this](QObject*) { Form->SetResultsSent(true); });
+        Load(kReport, row.examNumber);
+        FinishAndShowFirstItem();
+        QFile::remove(Pdf);
+        const TPrintDialogScope dialog(PdfDialog());
+        ASSERT_TRUE(Form->acPrintItem->isEnabled());
+        Form->acPrintItem->trigger();
+        EXPECT_TRUE(Boxes.Requests.empty());
+        ASSERT_TRUE(QFile::exists(Pdf));
+        const QString text = Poppler("pdftotext", Pdf);
+        if (text.isEmpty())
+            GTEST_SKIP() << "poppler-utils are not installed";
+        for (const char* expected : { "QUESTION 1", "Which pier is longest?", "A.", "North", "B.", "South",
+                 "Correct Answer: B", "Candidate Response: B (Correct)", "Section: Net", "Measured." })
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << '\n' << text.toStdString();
+        const QString info = Poppler("pdfinfo", Pdf);
+        EXPECT_TRUE(info.contains(QRegularExpression(
+            QStringLiteral("Title:\\s+") + QRegularExpression::escape(row.title) + QStringLiteral("\\n"))))
+            << info.toStdString();
+    }
+}
+
+TEST_F(ExamPrintTest, CancelPrintsNothingAndAFailureShowsTheBox)
+{
+    Load(kReport, QStringLiteral("70-1"));
+    FinishAndShowFirstItem();
+    {
+        const TPrintDialogScope dialog([this](QPrinter&, QWidget*) {
+            ++Dialogs;
+            return false;
+        });
+        Form->acPrintItem->trigger();
+    }
+    EXPECT_EQ(Dialogs, 1);
+    EXPECT_FALSE(QFile::exists(Pdf));
+    EXPECT_TRUE(Boxes.Requests.empty());
+
+    TLogRecorder log;
+    {
+        const TPrintDialogScope dialog([](QPrinter&, QWidget*) -> bool { throw Exception(QStringLiteral("spooler gone")); });
+        Form->acPrintItem->trigger();
+    }
+    ASSERT_EQ(Boxes.Requests.size(), 1u);
+    EXPECT_EQ(Boxes.Requests[0].Text, QStringLiteral("There is no default print currently selected."));
+    EXPECT_TRUE(log.Lines.join(u'\n').contains(QStringLiteral("spooler gone")));
+    EXPECT_EQ(Form->ViewState(), vsQuestion);
+}
+
+TEST_F(ExamPrintTest, PrintItemWaitsForTheFinish)
+{
+    Load(kReport, QStringLiteral("70-1"));
+    const TPrintDialogScope dialog(PdfDialog());
+    Form->acPrintItemExecute();
+    EXPECT_EQ(Dialogs, 0);
+}
+
+TEST_F(ExamPrintTest, PrintReportWritesTheBuiltInReport)
+{
+    Load(kReport, QStringLiteral("70-1"));
+    Form->FrameCollection()->MultipleChoiceViewFrame()->SetChoiceChecked(1, true);
+    Boxes.Answers = { IDYES };
+    Form->acEnd->trigger();
+    ASSERT_EQ(Form->ViewState(), vsScoreReport);
+    const TPrintDialogScope dialog(PdfDialog());
+    Form->acPrintReport->trigger();
+    EXPECT_EQ(Dialogs, 1);
+    ASSERT_TRUE(QFile::exists(Pdf));
+    const QString text = Poppler("pdftotext", Pdf);
+    if (text.isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    EXPECT_TRUE(text.contains(QStringLiteral("Ann"))) << text.toStdString();
+    EXPECT_TRUE(Poppler("pdfinfo", Pdf).contains(QStringLiteral("Score Report 70-1")));
+}
+
+// Records what the exam window asks of a template report's web view.
+class TRecordingBrowser : public TScoreReportBrowser
+{
+public:
+    using TScoreReportBrowser::TScoreReportBrowser;
+    void Navigate(const QString&, const QString&) override { }
+    void Print(std::unique_ptr<QPrinter> printer, std::function<void(bool)> finished) override
+    {
+        Printers.push_back(std::move(printer));
+        Finished = std::move(finished);
+    }
+    std::vector<std::unique_ptr<QPrinter>> Printers;
+    std::function<void(bool)> Finished;
+};
+
+TEST_F(ExamPrintTest, TemplateReportPrintsThroughItsWebView)
+{
+    TRecordingBrowser* browser = nullptr;
+    const TScoreReportBrowserMakerScope maker([&](QWidget* parent) {
+        browser = new TRecordingBrowser(parent);
+        return browser;
+    });
+    QTemporaryDir temp;
+    TEnvironmentScope environment;
+    environment.Set("TMPDIR", temp.path());
+    TCustomScoreReport report;
+    TMemoryStream folder(
+        TFolderRecordBuilder(QStringLiteral("rep")).File(QStringLiteral("index.htm"), "<%EXAM_NAME%>").Record());
+    report.LoadFromStream(folder);
+    report.SetEnabled(true);
+    Form->SetCustomScoreReportLink(&report);
+    Load(kReport, QStringLiteral("70-1"));
+    Boxes.Answers = { IDYES };
+    Form->acEnd->trigger();
+    ASSERT_EQ(Form->ViewState(), vsScoreReport);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(Form->ScoreReportFrame()->CurrentWebBrowser(), browser);
+    Boxes.Requests.clear();
+
+    const TPrintDialogScope dialog(PdfDialog());
+    Form->acPrintReport->trigger();
+    ASSERT_EQ(browser->Printers.size(), 1u);
+    EXPECT_EQ(browser->Printers[0]->outputFileName(), Pdf);
+    EXPECT_EQ(browser->Printers[0]->docName(), QStringLiteral("Score Report 70-1"));
+    browser->Finished(false);
+    ASSERT_EQ(Boxes.Requests.size(), 1u);
+    EXPECT_EQ(Boxes.Requests[0].Text, QStringLiteral("There is no default print currently selected."));
+}
+
+TEST_F(ExamPrintTest, FontSizeScalesEveryStyleAndKeepsTheUnsavedAnswer)
+{
+    Load(kReport, QStringLiteral("70-1"));
+    Form->show();
+    const std::vector<int> saved = Form->SavedStyleFontSizes();
+    ASSERT_EQ(saved.size(), Form->StyleMain().TextStyles.size());
+    TMultipleChoiceViewFrame* choice = Form->FrameCollection()->MultipleChoiceViewFrame();
+    choice->SetChoiceChecked(1, true);
+
+    Form->FontSizeTrackBar->setValue(2);
+    for (size_t i = 0; i < saved.size(); ++i)
+        EXPECT_EQ(Form->StyleMain().TextStyles[i].Size, saved[i] + 2) << i;
+    EXPECT_EQ(Form->ScalePercentStaticText->text(), QStringLiteral("120%"));
+    EXPECT_TRUE(choice->GetChoiceChecked(1));
+    EXPECT_FALSE(choice->GetChoiceChecked(0));
+
+    Form->ShowQuestionItem(1, true);
+    TFillInTheBlankViewFrame* blank = Form->FrameCollection()->FillInTheBlankViewFrame();
+    blank->UserResponseEdit()->setText(QStringLiteral("ten"));
+    Form->FontSizeTrackBar->setValue(-5);
+    EXPECT_EQ(blank->UserResponseEdit()->text(), QStringLiteral("ten"));
+    EXPECT_EQ(Form->ScalePercentStaticText->text(), QStringLiteral("50%"));
+
+    Form->FontSizeTrackBar->setValue(0);
+    for (size_t i = 0; i < saved.size(); ++i)
+        EXPECT_EQ(Form->StyleMain().TextStyles[i].Size, saved[i]) << i;
+    EXPECT_EQ(Form->ScalePercentStaticText->text(), QStringLiteral("100%"));
+    EXPECT_EQ(blank->UserResponseEdit()->text(), QStringLiteral("ten"));
+}
+
+struct TReshowRow
+{
+    const char* Name;
+    TQuestionBuilder Question;
+    std::function<void(TExamForm&)> Answer;
+};
+
+class ExamFontSizeReshow : public ::testing::TestWithParam<std::tuple<TReshowRow, bool>> {
+protected:
+    TClientStoreFixture Store;
+    TMessageBoxRecorder Boxes;
+};
+
+// What the shown view would save: the answer as the candidate left it.
+QByteArray ShownAnswer(TExamForm& form)
+{
+    TMemoryStream state;
+    form.FrameCollection()->VisibleFrame()->SaveState(&state);
+    return state.Bytes();
+}
+
+TEST_P(ExamFontSizeReshow, KeepsTheUnsavedAnswer)
+{
+    const auto& [row, testlet] = GetParam();
+    std::unique_ptr<TExamForm> form = CreateQorForm<TExamForm>();
+    form->resize(1028, 643);
+    TExamEntryBuilder entry;
+    entry.Title(QStringLiteral("Plant")).Settings(0);
+    QByteArray data;
+    if (testlet) {
+        entry.CaseStudy();
+        TTestletBuilder set;
+        set.Title(QStringLiteral("Pump station")).Overview(Doc(QStringLiteral("Pump station overview")));
+        data = TLaunchDataBuilder(entry).Testlet(set, 20).Question(row.Question).Bytes();
+    } else {
+        data = TLaunchDataBuilder(entry).List().Question(row.Question).Bytes();
+    }
+    TMemoryStream stream(data);
+    ASSERT_TRUE(form->LoadExamFromStream(stream, false));
+    form->show();
+    while (testlet && form->ViewState() != vsCaseStudyQuestion && form->acNextItem->isEnabled())
+        form->acNextItem->trigger();
+    ASSERT_EQ(form->ViewState(), testlet ? vsCaseStudyQuestion : vsQuestion);
+    row.Answer(*form);
+    const QByteArray answered = ShownAnswer(*form);
+    form->FontSizeTrackBar->setValue(2);
+    EXPECT_EQ(form->ViewState(), testlet ? vsCaseStudyQuestion : vsQuestion);
+    EXPECT_EQ(ShownAnswer(*form).toHex(), answered.toHex());
+    EXPECT_EQ(form->ScalePercentStaticText->text(), QStringLiteral("120%"));
+}
+
+const QByteArray kPicture = PictureBytes(TPictureFormat::Jpeg, QSize(200, 80));
+
+INSTANTIATE_TEST_SUITE_P(Types, ExamFontSizeReshow,
+    ::testing::Combine(::testing::Values(
+                           TReshowRow { "MultipleChoice",
+                               TQuestionBuilder(qtMultipleChoiceMultiple)
+                                   .Text(Doc(QStringLiteral("Which pumps?")))
+                                   .Choices({ Doc(QStringLiteral("P1")), Doc(QStringLiteral("P2")) },
+                                       QStringLiteral("AB")),
+                               [](TExamForm& form) {
+                                   form.FrameCollection()->MultipleChoiceViewFrame()->SetChoiceChecked(1, true);
+                               } },
+                           TReshowRow { "FillInTheBlank",
+                               TQuestionBuilder(qtFillInTheBlank)
+                                   .Text(Doc(QStringLiteral("How many?")))
+                                   .Answers({ QStringLiteral("4") }),
+                               [](TExamForm& form) {
+                                   form.FrameCollection()->FillInTheBlankViewFrame()->UserResponseEdit()->setText(
+                                       QStringLiteral("four"));
+                               } },
+                           TReshowRow { "PointAndShoot",
+                               TQuestionBuilder(qtPointAndShoot)
+                                   .Text(Doc(QStringLiteral("Click the valve")))
+                                   .Picture(2, kPicture)
+                                   .AnswerRect({ 10, 10, 30, 30 }),
+                               [](TExamForm& form) {
+                                   form.FrameCollection()->PointAndShootViewFrame()->SelectAndPlaceForm()->ScrollViewMouseDown(
+                                       Qt::LeftButton, QPoint(20, 20), nullptr);
+                               } },
+                           TReshowRow { "HotArea",
+                               TQuestionBuilder(qtHotArea)
+                                   .Text(Doc(QStringLiteral("Click the valve")))
+                                   .Picture(2, kPicture)
+                                   .HotArea({ 10, 10, 60, 60 }, true),
+                               [](TExamForm& form) {
+                                   THotAreaViewFrame* view = form.FrameCollection()->HotAreaViewFrame();
+                                   const QPoint area = view->ScrollView->BitmapToControl(QRect(30, 30, 1, 1)).topLeft();
+                                   QTest::mouseClick(view->ScrollView->viewport(), Qt::LeftButton, {}, area);
+                               } }),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<TReshowRow, bool>>& info) {
+        return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "InATestlet" : "");
+    });
+
+TEST_F(ExamPrintTest, FontSizeOnTheScoreReportReformatsOnlyTheReport)
+{
+    Load(kReport, QStringLiteral("70-1"));
+    Form->show();
+    Boxes.Answers = { IDYES };
+    Form->acEnd->trigger();
+    ASSERT_EQ(Form->ViewState(), vsScoreReport);
+    int reportFormats = 0;
+    QObject::connect(Form->ScoreReportFrame()->ScoreReportRichView(), &TRichView::Formatted, [&] { ++reportFormats; });
+    Form->FontSizeTrackBar->setValue(1);
+    EXPECT_EQ(reportFormats, 1);
+    EXPECT_EQ(Form->ViewState(), vsScoreReport);
+}
+
+TEST_F(ExamPrintTest, FontSizeOnTheDescriptionReformatsOnlyTheDescription)
+{
+    TExamEntryBuilder entry;
+    entry.Title(QStringLiteral("Ex")).Settings(Bit(7));
+    const QByteArray data = TLaunchDataBuilder(entry)
+                                .Description(Doc(QStringLiteral("Welcome")))
+                                .List()
+                                .Question(TQuestionBuilder(qtFillInTheBlank).Answers({ QStringLiteral("4") }))
+                                .Bytes();
+    TMemoryStream stream(data);
+    ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+    Form->show();
+    ASSERT_EQ(Form->ViewState(), vsDescription);
+    int descriptionFormats = 0;
+    QObject::connect(Form->RVDescription(), &TRichView::Formatted, [&] { ++descriptionFormats; });
+    const int generation = Form->ItemGeneration();
+    Form->FontSizeTrackBar->setValue(-1);
+    EXPECT_EQ(descriptionFormats, 1);
+    EXPECT_EQ(Form->ViewState(), vsDescription);
+    EXPECT_EQ(Form->ItemGeneration(), generation);
+}
+
+TEST_F(ExamPrintTest, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
+    const QDir folder(qEnvironmentVariable("QOR_SCREENSHOT_DIR"));
+    QDir().mkpath(folder.path());
+    Load(kReport, QStringLiteral("70-1"));
+    FinishAndShowFirstItem();
+    Pdf = folder.filePath(QStringLiteral("print-multiple-choice.pdf"));
+    const TPrintDialogScope dialog(PdfDialog());
+    Form->acPrintItem->trigger();
+    ASSERT_TRUE(QFile::exists(Pdf));
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (!pdftoppm.isEmpty())
+        QProcess::execute(pdftoppm, { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), Pdf,
+                                        folder.filePath(QStringLiteral("print-multiple-choice")) });
+
+    TInstructionsForm instructions(Form.get());
+    instructions.RVInstructions->SetStyle(&Form->StyleMain());
+    LoadInstructions(*instructions.RVInstructions, qtDropAndConnect);
+    instructions.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(instructions.grab().save(folder.filePath(QStringLiteral("instructions-drop-and-connect.png"))));
+}
+
+TEST_F(ExamPrintTest, ClosingPutsTheSizesBack)
+{
+    Load(kReport, QStringLiteral("70-1"));
+    Form->show();
+    const std::vector<int> saved = Form->SavedStyleFontSizes();
+    Form->FontSizeTrackBar->setValue(3);
+    Form->RestoreStyleFontSizes();
+    for (size_t i = 0; i < saved.size(); ++i)
+        EXPECT_EQ(Form->StyleMain().TextStyles[i].Size, saved[i]) << i;
+}
+
+} // namespace
