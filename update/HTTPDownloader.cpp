@@ -199,7 +199,9 @@ void THTTPDownloader::ReadBody()
 
 void THTTPDownloader::Redirected(const QUrl& ATarget)
 {
-    if (ATarget.scheme() != FReply->url().scheme() || !IsAllowedDownloadAddress(ATarget)) {
+    // The reply already carries the target as its address: compare with the one asked for.
+    const QString scheme = QUrl::fromEncoded(FURL.toLatin1()).scheme();
+    if (ATarget.scheme() != scheme || !IsAllowedDownloadAddress(ATarget)) {
         const EAddressRefused error(QStringLiteral("Redirect to %1 refused.").arg(ATarget.toString()));
         Finish(&error);
         return;

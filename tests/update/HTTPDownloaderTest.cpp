@@ -127,6 +127,8 @@ TEST_F(HTTPDownloaderTest, FailuresReportClassAndMessage)
             "EResponseTooLarge: " },
         { "declared longer than allowed", Address(QStringLiteral("/update/qor_ts/files/qor-updater")), updaterSize - 1,
             "EResponseTooLarge: " },
+        { "redirected to another scheme", Address(QStringLiteral("/fault/https/update/qor_ts/update.php")),
+            THTTPDownloader::kDefaultMaxSize, "EAddressRefused: " },
         { "plain http off the loopback", QStringLiteral("http://updates.qor.test/update/qor_ts/update.php"),
             THTTPDownloader::kDefaultMaxSize, "EAddressRefused: " },
         { "another scheme", QStringLiteral("ftp://127.0.0.1/update.php"), THTTPDownloader::kDefaultMaxSize,

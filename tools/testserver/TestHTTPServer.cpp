@@ -38,6 +38,7 @@ constexpr TFaultName kFaultNames[] = {
     { "drip", THTTPFault::hfDrip },
     { "long", THTTPFault::hfLongBody },
     { "cut", THTTPFault::hfCutBody },
+    { "https", THTTPFault::hfRedirectToHTTPS },
 };
 
 // Splits "/fault/<name>/rest" into the fault and "/rest".
@@ -217,7 +218,10 @@ void TTestHTTPServer::Answer(TConnection* connection, const QString& target)
     const THTTPFault fault = TakeFault(path);
     QTcpSocket* socket = connection->Socket;
     QByteArray body;
-    if (fault == THTTPFault::hfServerError) {
+    if (fault == THTTPFault::hfRedirectToHTTPS) {
+        socket->write("HTTP/1.1 302 Found\r\nLocation: https://127.0.0.1:" + QByteArray::number(Port()) + path.toLatin1()
+            + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    } else if (fault == THTTPFault::hfServerError) {
         socket->write(Head(500, "Internal Server Error", 0));
     } else if (fault == THTTPFault::hfNotFound || !Lookup(path, body)) {
         socket->write(Head(404, "Not Found", 0));

@@ -15,7 +15,7 @@ class QTcpServer;
 
 // What the HTTP server does wrong on purpose. A request path that begins with
 // "/fault/<name>/" is answered for the rest of the path with that fault:
-// 404, 500, stall, drip, long or cut.
+// 404, 500, stall, drip, long, cut or https.
 enum class THTTPFault : uint8_t {
     hfNone,
     hfNotFound, // 404, whatever is there
@@ -24,6 +24,7 @@ enum class THTTPFault : uint8_t {
     hfDrip, // the body DripChunk bytes at a time, DripInterval apart
     hfLongBody, // the body and 64 KiB more, its end marked only by the close
     hfCutBody, // half the body of the declared length, then the close
+    hfRedirectToHTTPS, // 302 to the same path over https
 };
 
 // A loopback HTTP server for the update: one GET per connection, answered
