@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include <algorithm>
 
 namespace {
 
