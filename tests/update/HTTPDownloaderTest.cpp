@@ -1,0 +1,347 @@
+#include "tools/testserver/TestHTTPServer.h"
+#include "update/HTTPDownloader.h"
+#include "update/SoftwareUpdater.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Generous: waiting ends as soon as the awaited event arrives.
+constexpr int kWaitLimit = 10000;
+
+// Everything a downloader reports, in order.
+struct TReports
+{
+    QStringList Events;
+    QList<int32_t> Work;
+    int Results = 0;
+    bool Success = false;
+    QByteArray Body;
+
+    void Attach(THTTPDownloader& downloader)
+    {
+        downloader.SetOnStatusLink(
+            [this](THTTPDownloader*, THTTPStatus status, const QString&) { Events << QStringLiteral("status %1").arg(int(status)); });
+        downloader.SetOnWorkLink([this](THTTPDownloader*, TWorkMode, int32_t count) {
+            if (Work.isEmpty() || Events.last() != QLatin1String("work"))
+                Events << QStringLiteral("work");
+            Work << count;
+        });
+        downloader.SetOnHTTPDownloadedLink([this](THTTPDownloader*, bool success, TMemoryStream& stream) {
+            Events << QStringLiteral("result");
+            ++Results;
+            Success = success;
+            Body = stream.Bytes();
+        });
+    }
+};
+
+class HTTPDownloaderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FServer.Listen());
+        FillDemoUpdate(FServer);
+    }
+
+    QString Address(const QString& path) const { return FServer.BaseURL() + path; }
+
+    // Lets the event loop deliver whatever is still queued.
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    TTestHTTPServer FServer;
+};
+
+TEST(PathEncode, EscapesWhatCannotStandInAnAddress)
+{
+    const struct
+    {
+        const char* Address;
+        const char* Encoded;
+    } rows[] = {
+        { "https://updates.qor.test/update/qor_ts/update.php?a=1&b=2", "https://updates.qor.test/update/qor_ts/update.php?a=1&b=2" },
+        { "http://127.0.0.1:80/files/qor updater", "http://127.0.0.1:80/files/qor%20updater" },
+        { "http://h/100%/a\tb", "http://h/100%25/a%09b" },
+        { "http://h/\xc3\xa4#x", "http://h/%C3%A4%23x" },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(PathEncode(QString::fromUtf8(row.Address)), QString::fromLatin1(row.Encoded)) << row.Address;
+}
+
+TEST_F(HTTPDownloaderTest, ReportsProgressUpToTheSizeThenTheResultOnce)
+{
+    QByteArray body(16 * 1024, '\0');
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char(i * 7);
+    FServer.SetFile(QStringLiteral("/big"), body);
+    THTTPDownloader downloader;
+    TReports reports;
+    reports.Attach(downloader);
+    downloader.SetURL(Address(QStringLiteral("/fault/drip/big")));
+    downloader.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.Results > 0; }, kWaitLimit));
+    Settle();
+
+    EXPECT_TRUE(reports.Success) << downloader.ErrorString().toStdString();
+    EXPECT_EQ(reports.Body, body);
+    ASSERT_FALSE(reports.Work.isEmpty());
+    EXPECT_EQ(reports.Work.last(), body.size());
+    EXPECT_TRUE(std::is_sorted(reports.Work.begin(), reports.Work.end()));
+    EXPECT_EQ(reports.Events,
+        QStringList({ QStringLiteral("status 0"), QStringLiteral("status 1"), QStringLiteral("work"), QStringLiteral("status 2"),
+            QStringLiteral("result") }));
+}
+
+TEST_F(HTTPDownloaderTest, FailuresReportClassAndMessage)
+{
+    const qsizetype updaterSize = DemoUpdater().size();
+    const struct
+    {
+        const char* Case;
+        QString Address;
+        int64_t MaxSize;
+        const char* Error; // its beginning
+    } rows[] = {
+        { "404", Address(QStringLiteral("/fault/404/update/qor_ts/update.php")), THTTPDownloader::kDefaultMaxSize,
+            "EHTTPProtocolError: HTTP/1.1 404 Not Found" },
+        { "500", Address(QStringLiteral("/fault/500/update/qor_ts/update.php")), THTTPDownloader::kDefaultMaxSize,
+            "EHTTPProtocolError: HTTP/1.1 500 Internal Server Error" },
+        { "missing", Address(QStringLiteral("/update/qor_ts/none.php")), THTTPDownloader::kDefaultMaxSize,
+            "EHTTPProtocolError: HTTP/1.1 404 Not Found" },
+        { "closed mid-body", Address(QStringLiteral("/fault/cut/update/qor_ts/files/qor-updater")), updaterSize,
+            "ESocketError: " },
+        { "body longer than allowed", Address(QStringLiteral("/fault/long/update/qor_ts/files/qor-updater")), updaterSize,
+            "EResponseTooLarge: " },
+        { "declared longer than allowed", Address(QStringLiteral("/update/qor_ts/files/qor-updater")), updaterSize - 1,
+            "EResponseTooLarge: " },
+        { "redirected to another scheme", Address(QStringLiteral("/fault/https/update/qor_ts/update.php")),
+            THTTPDownloader::kDefaultMaxSize, "EAddressRefused: " },
+        { "plain http off the loopback", QStringLiteral("http://updates.qor.test/update/qor_ts/update.php"),
+            THTTPDownloader::kDefaultMaxSize, "EAddressRefused: " },
+        { "another scheme", QStringLiteral("ftp://127.0.0.1/update.php"), THTTPDownloader::kDefaultMaxSize,
+            "EAddressRefused: " },
+    };
+    for (const auto& row : rows) {
+        THTTPDownloader downloader;
+        TReports reports;
+        reports.Attach(downloader);
+        downloader.SetMaxSize(row.MaxSize);
+        downloader.SetURL(row.Address);
+        downloader.Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports.Results > 0; }, kWaitLimit)) << row.Case;
+        Settle();
+        EXPECT_EQ(reports.Results, 1) << row.Case;
+        EXPECT_FALSE(reports.Success) << row.Case;
+        EXPECT_TRUE(reports.Body.isEmpty()) << row.Case;
+        EXPECT_TRUE(downloader.ErrorString().startsWith(QString::fromLatin1(row.Error)))
+            << row.Case << ": " << downloader.ErrorString().toStdString();
+    }
+}
+
+TEST_F(HTTPDownloaderTest, AStoppedDownloaderReportsNothing)
+{
+    const struct
+    {
+        const char* Case;
+        bool WaitForTheServer;
+    } rows[] = {
+        { "stopped before the request went out", false },
+        { "stopped while the server stalls", true },
+    };
+    for (const auto& row : rows) {
+        const int requestsBefore = int(FServer.RequestLines().size());
+        auto downloader = std::make_unique<THTTPDownloader>();
+        TReports reports;
+        reports.Attach(*downloader);
+        downloader->SetURL(Address(QStringLiteral("/fault/stall/update/qor_ts/update.php")));
+        downloader->Start();
+        if (row.WaitForTheServer) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return FServer.RequestLines().size() > requestsBefore; }, kWaitLimit));
+        }
+        const int eventsBefore = int(reports.Events.size());
+        downloader->Stop();
+        EXPECT_FALSE(downloader->Running()) << row.Case;
+        // The transfer ended with Stop: the server sees its connection close.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FServer.OpenConnections() == 0; }, kWaitLimit)) << row.Case;
+        Settle();
+        EXPECT_EQ(reports.Events.size(), eventsBefore) << row.Case;
+        EXPECT_EQ(reports.Results, 0) << row.Case;
+        downloader->Start();
+        Settle();
+        EXPECT_EQ(reports.Results, 0) << row.Case << ": a stopped downloader does not start again";
+    }
+}
+
+TEST_F(HTTPDownloaderTest, AStalledTransferFailsByTheTimeOut)
+{
+    THTTPDownloader downloader;
+    TReports reports;
+    reports.Attach(downloader);
+    downloader.SetReceiveTimeout(50);
+    downloader.SetURL(Address(QStringLiteral("/fault/stall/update/qor_ts/update.php")));
+    downloader.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.Results > 0; }, kWaitLimit));
+    EXPECT_FALSE(reports.Success);
+    EXPECT_TRUE(downloader.ErrorString().startsWith(QStringLiteral("EReadTimeout: "))) << downloader.ErrorString().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FServer.OpenConnections() == 0; }, kWaitLimit));
+}
+
+TEST_F(HTTPDownloaderTest, ABlankGoesOutAsPercentTwenty)
+{
+    FServer.SetFile(QStringLiteral("/update/qor_ts/files/qor%20updater"), "x");
+    THTTPDownloader downloader;
+    TReports reports;
+    reports.Attach(downloader);
+    downloader.SetURL(Address(QStringLiteral("/update/qor_ts/files/qor updater")));
+    downloader.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.Results > 0; }, kWaitLimit));
+    EXPECT_TRUE(reports.Success);
+    EXPECT_EQ(FServer.RequestLines().last(), QStringLiteral("GET /update/qor_ts/files/qor%20updater HTTP/1.1"));
+}
+
+TEST_F(HTTPDownloaderTest, AResultHandlerThatRaisesIsReportedAsAFailure)
+{
+    THTTPDownloader downloader;
+    QList<bool> results;
+    downloader.SetOnHTTPDownloadedLink([&](THTTPDownloader*, bool success, TMemoryStream&) {
+        results << success;
+        if (success)
+            throw Exception(QStringLiteral("The page cannot be shown."));
+    });
+    downloader.SetURL(Address(QStringLiteral("/update/qor_ts/update.php")));
+    downloader.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, kWaitLimit));
+    Settle();
+    EXPECT_EQ(results, QList<bool>({ true, false }));
+    EXPECT_EQ(downloader.ErrorString(), QStringLiteral("Exception: The page cannot be shown."));
+}
+
+// The updater entry of the demo update, fetched from the test server into a
+// fresh folder.
+class UpdateFileDownloadTest : public HTTPDownloaderTest
+{
+protected:
+    struct TEnd
+    {
+        bool Success;
+        bool Compared;
+        QString FileName;
+        QString ErrorString;
+    };
+
+    std::unique_ptr<TUpdateFile> UpdaterEntry(const QString& updateFolder)
+    {
+        FDocument = std::make_unique<TUpdateInfoXML>(QStringLiteral("Qor Testing System"));
+        TMemoryStream stream(DemoUpdateInfoBytes());
+        FDocument->LoadFromStream(stream);
+        auto file = std::make_unique<TUpdateFile>(FDocument->UpdaterSection());
+        file->SetURL(Address(updateFolder));
+        file->SetDownloadingDirectory(FFolder.path());
+        file->SetOnFileDownloadEvent([this](bool success, bool compared, const QString& fileName, const QString& error) {
+            FEnds.push_back({ success, compared, fileName, error });
+        });
+        return file;
+    }
+
+    QByteArray DemoUpdateInfoBytes()
+    {
+        THTTPDownloader downloader;
+        bool done = false;
+        QByteArray bytes;
+        downloader.SetOnHTTPDownloadedLink([&](THTTPDownloader*, bool, TMemoryStream& stream) {
+            bytes = stream.Bytes();
+            done = true;
+        });
+        downloader.SetURL(Address(QStringLiteral("/update/qor_ts/update.php")));
+        downloader.Start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kWaitLimit));
+        return bytes;
+    }
+
+    QTemporaryDir FFolder;
+    std::unique_ptr<TUpdateInfoXML> FDocument;
+    std::vector<TEnd> FEnds;
+};
+
+TEST_F(UpdateFileDownloadTest, EachDownloadEndsOnceAndReplacesTheEarlierFile)
+{
+    const QString target = FFolder.filePath(QStringLiteral("qor-updater"));
+    {
+        QFile stale(target);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(4096, 'x'));
+    }
+    auto file = UpdaterEntry(QStringLiteral("/update/qor_ts/"));
+    EXPECT_TRUE(file->IsNeedUpdate());
+    file->DownloadUpdater();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FEnds.size() == 1; }, kWaitLimit));
+    file->RefreshDownloader();
+    file->DownloadUpdater();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FEnds.size() == 2; }, kWaitLimit));
+    Settle();
+
+    ASSERT_EQ(FEnds.size(), 2u);
+    for (const TEnd& end : FEnds) {
+        EXPECT_TRUE(end.Success) << end.ErrorString.toStdString();
+        EXPECT_TRUE(end.Compared);
+        EXPECT_EQ(end.FileName, target);
+    }
+    EXPECT_FALSE(file->IsNeedUpdate());
+}
+
+TEST_F(UpdateFileDownloadTest, EndsOfAFailedOrWrongDownload)
+{
+    const struct
+    {
+        const char* Case;
+        const char* UpdateFolder;
+        QByteArray Served; // in place of the demo updater, when not empty
+        bool RaiseOnSuccess;
+        bool Success;
+        bool Compared;
+        const char* Error; // its beginning
+    } rows[] = {
+        { "another file of the same size", "/update/qor_ts/", QByteArray(DemoUpdater().size(), 'x'), false, true, false, "" },
+        { "server error", "/fault/500/update/qor_ts/", {}, false, false, false,
+            "EHTTPProtocolError: HTTP/1.1 500 Internal Server Error" },
+        { "longer than the entry", "/fault/long/update/qor_ts/", {}, false, false, false, "EResponseTooLarge: " },
+        { "the end handler raises", "/update/qor_ts/", {}, true, false, false, "Exception: The dialog is gone." },
+    };
+    for (const auto& row : rows) {
+        FEnds.clear();
+        FServer.SetFile(QStringLiteral("/update/qor_ts/files/qor-updater"), row.Served.isEmpty() ? DemoUpdater() : row.Served);
+        auto file = UpdaterEntry(QString::fromLatin1(row.UpdateFolder));
+        if (row.RaiseOnSuccess)
+            file->SetOnFileDownloadEvent([this](bool success, bool compared, const QString& fileName, const QString& error) {
+                FEnds.push_back({ success, compared, fileName, error });
+                if (success)
+                    throw Exception(QStringLiteral("The dialog is gone."));
+            });
+        file->DownloadUpdater();
+        // A raising handler hears of its success, then of the failure.
+        const size_t ends = row.RaiseOnSuccess ? 2 : 1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FEnds.size() == ends; }, kWaitLimit)) << row.Case;
+        Settle();
+        ASSERT_EQ(FEnds.size(), ends) << row.Case;
+        const TEnd& end = FEnds.back();
+        EXPECT_EQ(end.Success, row.Success) << row.Case;
+        EXPECT_EQ(end.Compared, row.Compared) << row.Case;
+        EXPECT_EQ(end.FileName.isEmpty(), !row.Success) << row.Case;
+        EXPECT_EQ(end.ErrorString.left(qsizetype(strlen(row.Error))), QString::fromLatin1(row.Error)) << row.Case;
+    }
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+#include "TestHTTPServer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+struct TTestHTTPServer::TConnection
+{
+    QTcpSocket* Socket = nullptr;
+    QByteArray Request;
+    bool Answered = false;
+    QByteArray Body;
+    qsizetype Sent = 0;
+    QTimer* DripTimer = nullptr;
+};
+
+namespace {
+
+// Longer request heads are not from the client.
+constexpr qsizetype kMaxRequestHead = 16 * 1024;
+constexpr qint64 kMaxServedFile = 64 * 1024 * 1024;
+
+struct TFaultName
+{
+    const char* Name;
+    THTTPFault Fault;
+};
+
+constexpr TFaultName kFaultNames[] = {
+    { "404", THTTPFault::hfNotFound },
+    { "500", THTTPFault::hfServerError },
+    { "stall", THTTPFault::hfStall },
+    { "drip", THTTPFault::hfDrip },
+    { "long", THTTPFault::hfLongBody },
+    { "cut", THTTPFault::hfCutBody },
+    { "https", THTTPFault::hfRedirectToHTTPS },
+};
+
+// Splits "/fault/<name>/rest" into the fault and "/rest".
+THTTPFault TakeFault(QString& path)
+{
+    const QString prefix = QStringLiteral("/fault/");
+    if (!path.startsWith(prefix))
+        return THTTPFault::hfNone;
+    const qsizetype end = path.indexOf(QLatin1Char('/'), prefix.size());
+    if (end < 0)
+        return THTTPFault::hfNone;
+    const QString name = path.mid(prefix.size(), end - prefix.size());
+    for (const TFaultName& fault : kFaultNames)
+        if (name == QLatin1String(fault.Name)) {
+            path = path.mid(end);
+            return fault.Fault;
+        }
+    return THTTPFault::hfNone;
+}
+
+QByteArray Head(int status, const char* reason, qsizetype contentLength)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
+    if (contentLength >= 0)
+        head += "Content-Length: " + QByteArray::number(contentLength) + "\r\n";
+    return head + "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
+}
+
+QByteArray DemoUpdateInfo()
+{
+    const QByteArray updater = DemoUpdater();
+    const QByteArray md5 = QCryptographicHash::hash(updater, QCryptographicHash::Md5).toHex().toUpper();
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<updates>\n"
+           "  <update productname=\"Qor Testing System\" version=\"3.2.2\">\n"
+           "    <folder name=\"files\">\n"
+           "      <updater name=\"qor-updater\" size=\""
+        + QByteArray::number(updater.size()) + "\" md5=\"" + md5
+        + "\"/>\n"
+          "    </folder>\n"
+          "  </update>\n"
+          "</updates>\n";
+}
+
+} // namespace
+
+QByteArray DemoUpdater()
+{
+    return "#!/bin/sh\n"
+           "# Stand-in updater of the test server: it changes nothing.\n"
+           "echo \"qor-updater $*\"\n";
+}
+
+void FillDemoUpdate(TTestHTTPServer& server)
+{
+    server.SetFile(QStringLiteral("/update/qor_ts/update.php"), DemoUpdateInfo());
+    server.SetFile(QStringLiteral("/update/qor_ts/files/qor-updater"), DemoUpdater());
+    server.SetFile(QStringLiteral("/update/qor_ts/components.xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<components>\n"
+        "  <component name=\"Qor Client\">\n"
+        "    <file name=\"qor-client\"/>\n"
+        "    <file name=\"qor-applauncher\"/>\n"
+        "  </component>\n"
+        "</components>\n");
+}
+
+TTestHTTPServer::TTestHTTPServer(QObject* parent)
+    : QObject(parent)
+    , FServer(new QTcpServer(this))
+{
+    connect(FServer, &QTcpServer::newConnection, this, [this] { AcceptConnections(); });
+}
+
+TTestHTTPServer::~TTestHTTPServer()
+{
+    Close();
+}
+
+bool TTestHTTPServer::Listen(uint16_t port)
+{
+    return FServer->listen(QHostAddress::LocalHost, port);
+}
+
+uint16_t TTestHTTPServer::Port() const
+{
+    return FServer->serverPort();
+}
+
+QString TTestHTTPServer::BaseURL() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(Port());
+}
+
+void TTestHTTPServer::Close()
+{
+    FServer->close();
+    while (!FConnections.empty())
+        Forget(FConnections.back().get());
+}
+
+void TTestHTTPServer::AcceptConnections()
+{
+    while (QTcpSocket* socket = FServer->nextPendingConnection()) {
+        auto connection = std::make_unique<TConnection>();
+        connection->Socket = socket;
+        TConnection* raw = connection.get();
+        FConnections.push_back(std::move(connection));
+        connect(socket, &QTcpSocket::readyRead, this, [this, raw] { ReadRequest(raw); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, raw] { Forget(raw); });
+    }
+}
+
+void TTestHTTPServer::Forget(TConnection* connection)
+{
+    const auto found = std::find_if(FConnections.begin(), FConnections.end(),
+        [connection](const std::unique_ptr<TConnection>& c) { return c.get() == connection; });
+    if (found == FConnections.end())
+        return;
+    QTcpSocket* socket = connection->Socket;
+    delete connection->DripTimer;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    FConnections.erase(found);
+    Q_EMIT ConnectionClosed();
+}
+
+void TTestHTTPServer::ReadRequest(TConnection* connection)
+{
+    if (connection->Answered) {
+        connection->Socket->readAll();
+        return;
+    }
+    connection->Request += connection->Socket->readAll();
+    const qsizetype headEnd = connection->Request.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        if (connection->Request.size() > kMaxRequestHead)
+            Forget(connection);
+        return;
+    }
+    connection->Answered = true;
+    const QString line = QString::fromLatin1(connection->Request.left(connection->Request.indexOf("\r\n")));
+    FRequestLines.append(line);
+    Q_EMIT Log(QStringLiteral("%1 from %2").arg(line).arg(connection->Socket->peerPort()));
+    Q_EMIT RequestReceived(line);
+    const QStringList parts = line.split(QLatin1Char(' '));
+    if (parts.size() != 3 || parts[0] != QLatin1String("GET")) {
+        connection->Socket->write(Head(405, "Method Not Allowed", 0));
+        connection->Socket->disconnectFromHost();
+        return;
+    }
+    Answer(connection, parts[1]);
+}
+
+bool TTestHTTPServer::Lookup(const QString& path, QByteArray& bytes) const
+{
+    if (const auto file = FFiles.find(path); file != FFiles.end()) {
+        bytes = file->second;
+        return true;
+    }
+    if (FFolder.isEmpty())
+        return false;
+    const QString relative = QUrl::fromPercentEncoding(path.toLatin1());
+    if (relative.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return false;
+    QFile file(QDir(FFolder).filePath(relative.mid(1)));
+    if (!QFileInfo(file).isFile() || file.size() > kMaxServedFile || !file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return true;
+}
+
+void TTestHTTPServer::Answer(TConnection* connection, const QString& target)
+{
+    QString path = target.section(QLatin1Char('?'), 0, 0);
+    const THTTPFault fault = TakeFault(path);
+    QTcpSocket* socket = connection->Socket;
+    QByteArray body;
+    if (fault == THTTPFault::hfRedirectToHTTPS) {
+        socket->write("HTTP/1.1 302 Found\r\nLocation: https://127.0.0.1:" + QByteArray::number(Port()) + path.toLatin1()
+            + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    } else if (fault == THTTPFault::hfServerError) {
+        socket->write(Head(500, "Internal Server Error", 0));
+    } else if (fault == THTTPFault::hfNotFound || !Lookup(path, body)) {
+        socket->write(Head(404, "Not Found", 0));
+    } else if (fault == THTTPFault::hfStall) {
+        socket->write(Head(200, "OK", body.size()));
+        return;
+    } else if (fault == THTTPFault::hfDrip) {
+        socket->write(Head(200, "OK", body.size()));
+        connection->Body = body;
+        connection->DripTimer = new QTimer(socket);
+        connect(connection->DripTimer, &QTimer::timeout, this, [this, connection] { Drip(connection); });
+        connection->DripTimer->start(FDripInterval);
+        return;
+    } else if (fault == THTTPFault::hfLongBody) {
+        socket->write(Head(200, "OK", -1) + body + QByteArray(64 * 1024, '#'));
+    } else if (fault == THTTPFault::hfCutBody) {
+        socket->write(Head(200, "OK", body.size()) + body.left(body.size() / 2));
+    } else {
+        socket->write(Head(200, "OK", body.size()) + body);
+    }
+    socket->disconnectFromHost();
+}
+
+void TTestHTTPServer::Drip(TConnection* connection)
+{
+    const QByteArray chunk = connection->Body.mid(connection->Sent, FDripChunk);
+    connection->Socket->write(chunk);
+    connection->Sent += chunk.size();
+    if (connection->Sent >= connection->Body.size()) {
+        connection->DripTimer->stop();
+        connection->Socket->disconnectFromHost();
+    }
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "platform/Exceptions.h"
+#include "platform/Stream.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+class QUrl;
+
+// Failures of a transfer; their class name opens the downloader's ErrorString.
+class EDownloadError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The server answered with an error status; the message is its status line.
+class EHTTPProtocolError : public EDownloadError
+{
+public:
+    using EDownloadError::EDownloadError;
+};
+
+// The connection could not be made or broke off.
+class ESocketError : public EDownloadError
+{
+public:
+    using EDownloadError::EDownloadError;
+};
+
+class EReadTimeout : public EDownloadError
+{
+public:
+    using EDownloadError::EDownloadError;
+};
+
+class EResponseTooLarge : public EDownloadError
+{
+public:
+    using EDownloadError::EDownloadError;
+};
+
+// An address, or a redirect, the downloader does not fetch from.
+class EAddressRefused : public EDownloadError
+{
+public:
+    using EDownloadError::EDownloadError;
+};
+
+enum class TWorkMode : uint8_t { wmRead, wmWrite };
+enum class THTTPStatus : uint8_t { hsConnecting, hsConnected, hsDisconnected };
+
+class THTTPDownloader;
+using TWorkEvent = std::function<void(THTTPDownloader* ASender, TWorkMode AWorkMode, int32_t AWorkCount)>;
+using TStatusEvent = std::function<void(THTTPDownloader* ASender, THTTPStatus AStatus, const QString& AStatusText)>;
+using TOnHTTPDownloadedEvent = std::function<void(THTTPDownloader* ASender, bool ASuccess, TMemoryStream& AStream)>;
+
+// Fetches one address into memory, once. The transfer runs asynchronously on
+// the thread that made the object (the user-interface thread): every event
+// arrives there from the event loop, status and progress first, the result
+// last and exactly once, unless Stop came first, after which nothing is
+// reported. Only https is fetched, or http on the loopback; a transfer that
+// receives nothing for ReceiveTimeout fails, and so does a body above
+// MaxSize. The object may be destroyed from inside its result handler, not
+// from inside the others.
+class THTTPDownloader : public QObject
+{
+public:
+    static constexpr int kDefaultReceiveTimeout = 30000;
+    static constexpr int64_t kDefaultMaxSize = 1024 * 1024;
+
+    explicit THTTPDownloader(QObject* parent = nullptr);
+    ~THTTPDownloader() override;
+
+    // Stored path-encoded (PathEncode).
+    void SetURL(const QString& AURL);
+    const QString& URL() const { return FURL; }
+    // Does nothing after the first call or after Stop.
+    void Start();
+    // Aborts the transfer at once; nothing is reported afterwards.
+    void Stop();
+    bool Running() const { return FRunning; }
+    bool Terminated() const { return FTerminated; }
+
+    bool Success() const { return FSuccess; }
+    // "Class: message" of the failure.
+    const QString& ErrorString() const { return FErrorString; }
+    THTTPStatus Status() const { return FStatus; }
+    const QString& StatusText() const { return FStatusText; }
+    TWorkMode WorkMode() const { return FWorkMode; }
+    int32_t WorkCount() const { return FWorkCount; }
+    TMemoryStream& Stream() { return FMemoryStream; }
+
+    void SetOnWorkLink(TWorkEvent AEvent) { FOnWorkLink = std::move(AEvent); }
+    void SetOnStatusLink(TStatusEvent AEvent) { FOnStatusLink = std::move(AEvent); }
+    void SetOnHTTPDownloadedLink(TOnHTTPDownloadedEvent AEvent) { FOnHTTPDownloadedLink = std::move(AEvent); }
+    // Milliseconds without a byte after which the transfer fails.
+    void SetReceiveTimeout(int AMilliseconds) { FReceiveTimeout = AMilliseconds; }
+    void SetMaxSize(int64_t ABytes) { FMaxSize = ABytes; }
+
+private:
+    void ReportStatus(THTTPStatus AStatus, const QString& AText);
+    void ReportWork(int64_t ACount);
+    void ReadBody();
+    void ReplyFinished();
+    void Redirected(const QUrl& ATarget);
+    // Ends the transfer; the result follows from the event loop.
+    void Finish(const std::exception* AFailure);
+    void ReleaseReply();
+    void Report();
+    // Runs a status or progress handler; a handler that raises fails the transfer.
+    void RunHandler(const std::function<void()>& AHandler);
+
+    QString FURL;
+    QNetworkAccessManager* FManager = nullptr;
+    QNetworkReply* FReply = nullptr;
+    QTimer* FReceiveTimer;
+    TMemoryStream FMemoryStream;
+    bool FStarted = false;
+    bool FRunning = false;
+    bool FTerminated = false;
+    bool FSuccess = false;
+    QString FErrorString;
+    THTTPStatus FStatus = THTTPStatus::hsDisconnected;
+    QString FStatusText;
+    TWorkMode FWorkMode = TWorkMode::wmRead;
+    int32_t FWorkCount = 0;
+    int FReceiveTimeout = kDefaultReceiveTimeout;
+    int64_t FMaxSize = kDefaultMaxSize;
+    TWorkEvent FOnWorkLink;
+    TStatusEvent FOnStatusLink;
+    TOnHTTPDownloadedEvent FOnHTTPDownloadedLink;
+};
+
+// The address with blanks, controls, "%", characters that cannot stand in an
+// address and every non-ASCII character (as its UTF-8 bytes) written "%XX";
+// letters, digits and the delimiters ":/?&=;@" and the like stay.
+QString PathEncode(const QString& AURL);
+
+// Whether the program fetches from the address: https, or http on the loopback.
+bool IsAllowedDownloadAddress(const QUrl& AURL);
+
+// "Class: message" of a failure, the class as the program names it.
+QString ExceptionText(const std::exception& AError);

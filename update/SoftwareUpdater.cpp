@@ -1,0 +1,323 @@
+#include "SoftwareUpdater.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+
+namespace {
+
+const QString kFilesFolder = QStringLiteral("files");
+
+template <typename Predicate>
+QDomElement FindElement(const QDomElement& AStart, Predicate AMatches)
+{
+    if (AStart.isNull())
+        return {};
+    QDomElement node = AStart;
+    for (;;) {
+        if (AMatches(node))
+            return node;
+        QDomElement next = node.firstChildElement();
+        while (next.isNull()) {
+            if (node == AStart)
+                return {};
+            next = node.nextSiblingElement();
+            if (next.isNull())
+                node = node.parentNode().toElement();
+        }
+        node = next;
+    }
+}
+
+// Major, minor and build as digit texts without leading zeros, so that any
+// length compares by value without overflow.
+struct TVersion
+{
+    QString Parts[3];
+};
+
+QString Digits(const QString& AText)
+{
+    qsizetype start = 0;
+    while (start < AText.size() - 1 && AText[start] == QLatin1Char('0'))
+        ++start;
+    return AText.mid(start);
+}
+
+TVersion ParseVersion(const QString& AText)
+{
+    static const QRegularExpression threeParts(QStringLiteral("([0-9]+)\\.{1}([0-9]+)\\.{1}([0-9]+)"));
+    static const QRegularExpression twoParts(QStringLiteral("([0-9]+)\\.{1}([0-9]+)"));
+    TVersion version { { QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0") } };
+    QRegularExpressionMatch match = threeParts.match(AText);
+    int groups = 3;
+    if (!match.hasMatch()) {
+        match = twoParts.match(AText);
+        groups = 2;
+    }
+    if (match.hasMatch())
+        for (int i = 0; i < groups; ++i)
+            version.Parts[i] = Digits(match.captured(i + 1));
+    return version;
+}
+
+int CompareNumbers(const QString& ALeft, const QString& ARight)
+{
+    if (ALeft.size() != ARight.size())
+        return ALeft.size() < ARight.size() ? -1 : 1;
+    return ALeft.compare(ARight);
+}
+
+QString RequiredAttribute(const QDomElement& AElement, const QString& AName)
+{
+    if (!AElement.hasAttribute(AName))
+        throw EUpdateInfoError(QStringLiteral("The element \"%1\" has no attribute \"%2\".").arg(AElement.tagName(), AName));
+    return AElement.attribute(AName);
+}
+
+} // namespace
+
+QDomDocument ParseXMLDocument(const QByteArray& ABytes)
+{
+    // Checked before the document is built: entity declarations could blow a
+    // small text up, and deep nesting would exhaust the stack.
+    QXmlStreamReader reader(ABytes);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            throw EXMLParseError(QStringLiteral("Document type declarations are not read."));
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxXMLDepth)
+                throw EXMLParseError(QStringLiteral("Elements nested deeper than %1.").arg(kMaxXMLDepth));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        throw EXMLParseError(QStringLiteral("Line %1, column %2: %3")
+                                 .arg(reader.lineNumber())
+                                 .arg(reader.columnNumber())
+                                 .arg(reader.errorString()));
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(ABytes, false, &message, &line, &column))
+        throw EXMLParseError(QStringLiteral("Line %1, column %2: %3").arg(line).arg(column).arg(message));
+    return document;
+}
+
+TUpdateInfoXML::TUpdateInfoXML(const QString& AProductName)
+    : FProductName(AProductName)
+{
+}
+
+void TUpdateInfoXML::LoadFromStream(TStream& AStream)
+{
+    FDocument = QDomDocument();
+    FUpdateSection = FFilesSection = FUpdaterSection = QDomElement();
+    QByteArray bytes(qsizetype(AStream.Remaining()), Qt::Uninitialized);
+    AStream.ReadBuffer(bytes.data(), bytes.size());
+    FDocument = ParseXMLDocument(bytes);
+    FUpdateSection = FindNodeByAttribute(
+        FDocument.documentElement(), QStringLiteral("update"), QStringLiteral("productname"), FProductName);
+    FFilesSection
+        = FindNodeByAttribute(FUpdateSection, QStringLiteral("folder"), QStringLiteral("name"), kFilesFolder);
+    const QDomElement updater = FindNodeByName(FFilesSection, QStringLiteral("updater"));
+    if (IsSafeFileEntry(updater))
+        FUpdaterSection = updater;
+}
+
+QString TUpdateInfoXML::ProgramVersion() const
+{
+    if (FUpdateSection.isNull())
+        throw EUpdateInfoError(QStringLiteral("The document offers no update of %1.").arg(FProductName));
+    return RequiredAttribute(FUpdateSection, QStringLiteral("version"));
+}
+
+bool TUpdateInfoXML::IsUpdateAvailable(const QString& AOwnVersion) const
+{
+    return !FUpdateSection.isNull() && CompareVersions(ProgramVersion(), AOwnVersion);
+}
+
+QDomElement TUpdateInfoXML::FindNodeByName(const QDomElement& AStart, const QString& AName)
+{
+    return FindElement(AStart, [&](const QDomElement& e) { return e.tagName() == AName; });
+}
+
+QDomElement TUpdateInfoXML::FindNodeByAttribute(
+    const QDomElement& AStart, const QString& AName, const QString& AAttribute, const QString& AValue)
+{
+    return FindElement(AStart, [&](const QDomElement& e) {
+        return e.tagName() == AName && e.hasAttribute(AAttribute) && e.attribute(AAttribute) == AValue;
+    });
+}
+
+bool CompareVersions(const QString& AOffered, const QString& AOwn)
+{
+    const TVersion offered = ParseVersion(AOffered);
+    const TVersion own = ParseVersion(AOwn);
+    for (int i = 0; i < 3; ++i)
+        if (const int order = CompareNumbers(offered.Parts[i], own.Parts[i]); order != 0)
+            return order > 0;
+    return false;
+}
+
+QString TUpdateFolderList::URLFolders() const
+{
+    QString result;
+    for (auto folder = FItems.rbegin(); folder != FItems.rend(); ++folder)
+        result += folder->FName + QLatin1Char('/');
+    return result;
+}
+
+QString TUpdateFolderList::FileFolders() const
+{
+    QString result;
+    for (auto folder = FItems.rbegin(); folder != FItems.rend(); ++folder)
+        if (folder->FName != kFilesFolder)
+            result += folder->FName + QLatin1Char('/');
+    return result;
+}
+
+bool IsSafeLocalName(const QString& AName)
+{
+    return !AName.isEmpty() && AName != QLatin1String(".") && AName != QLatin1String("..")
+        && !AName.contains(QLatin1Char('/')) && !AName.contains(QLatin1Char('\\'));
+}
+
+bool IsSafeFileEntry(const QDomElement& AEntry)
+{
+    if (AEntry.isNull() || !IsSafeLocalName(AEntry.attribute(QStringLiteral("name"))))
+        return false;
+    for (QDomElement e = AEntry.parentNode().toElement(); !e.isNull(); e = e.parentNode().toElement())
+        if (e.tagName() == QLatin1String("folder") && !IsSafeLocalName(e.attribute(QStringLiteral("name"))))
+            return false;
+    return true;
+}
+
+TUpdateFile::TUpdateFile(const QDomElement& AXMLNode)
+    : FHTTPDownloader(std::make_unique<THTTPDownloader>())
+{
+    FMD5 = RequiredAttribute(AXMLNode, QStringLiteral("md5"));
+    FName = RequiredAttribute(AXMLNode, QStringLiteral("name"));
+    const QString size = RequiredAttribute(AXMLNode, QStringLiteral("size"));
+    bool ok = false;
+    FSize = size.toUInt(&ok, 10);
+    if (!ok)
+        throw EUpdateInfoError(QStringLiteral("The size \"%1\" of \"%2\" is not a number.").arg(size, FName));
+    if (!IsSafeFileEntry(AXMLNode))
+        throw EUpdateInfoError(QStringLiteral("The entry \"%1\" leaves the download folder.").arg(FName));
+    for (QDomElement e = AXMLNode; !e.isNull(); e = e.parentNode().toElement())
+        if (e.tagName() == QLatin1String("folder"))
+            FFolders.Add(e.attribute(QStringLiteral("name")));
+    FPath = FFolders.FileFolders() + FName;
+    FDictionarieFile = FPath.toUpper().contains(QLatin1String("DICTIONARIES"));
+}
+
+TUpdateFile::~TUpdateFile() = default;
+
+QString TUpdateFile::DownloadURL() const
+{
+    return FURL + FFolders.URLFolders() + FName;
+}
+
+void TUpdateFile::SetDownloadingDirectory(const QString& ADirectory)
+{
+    FDownloadingDirectory = AppendBackslash(ADirectory);
+}
+
+QString TUpdateFile::UpdaterPath() const
+{
+    return FDownloadingDirectory + FPath;
+}
+
+bool TUpdateFile::CompareFile() const
+{
+    const QString path = UpdaterPath();
+    if (!QFile::exists(path))
+        return false;
+    int64_t size = 0;
+    QString md5;
+    GetFileSizeAndMD5(path, size, md5);
+    // Digests are hexadecimal numbers: their letters may come in either case.
+    return size == int64_t(FSize) && md5.compare(FMD5, Qt::CaseInsensitive) == 0;
+}
+
+void TUpdateFile::DownloadUpdater()
+{
+    FHTTPDownloader->SetURL(DownloadURL());
+    FHTTPDownloader->SetOnWorkLink(FOnWorkLink);
+    FHTTPDownloader->SetOnHTTPDownloadedLink(
+        [this](THTTPDownloader* sender, bool success, TMemoryStream& stream) { UpdaterDownloaded(sender, success, stream); });
+    FHTTPDownloader->SetMaxSize(FSize);
+    FHTTPDownloader->Start();
+}
+
+void TUpdateFile::StopDownloading()
+{
+    FHTTPDownloader->Stop();
+}
+
+void TUpdateFile::RefreshDownloader()
+{
+    FHTTPDownloader = std::make_unique<THTTPDownloader>();
+}
+
+void TUpdateFile::UpdaterDownloaded(THTTPDownloader* ASender, bool ASuccess, TMemoryStream& AStream)
+{
+    QString errorString = ASender->ErrorString();
+    bool compared = false;
+    QString fileName;
+    if (ASuccess) {
+        fileName = UpdaterPath();
+        try {
+            AStream.SaveToFile(fileName);
+            compared = CompareFile();
+        } catch (const std::exception& error) {
+            errorString = ExceptionText(error);
+            ASuccess = false;
+            compared = false;
+            fileName.clear();
+        }
+    }
+    if (FOnFileDownloadEvent)
+        FOnFileDownloadEvent(ASuccess, compared, fileName, errorString);
+}
+
+void GetFileSizeAndMD5(const QString& AFileName, int64_t& ASize, QString& AMD5)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, file.errorString()));
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!hash.addData(&file))
+        throw EReadError(QStringLiteral("Cannot read file \"%1\". %2").arg(AFileName, file.errorString()));
+    ASize = file.size();
+    AMD5 = QString::fromLatin1(hash.result().toHex().toUpper());
+}
+
+QString AppendBackslash(const QString& AText)
+{
+    if (AText.isEmpty() || AText.endsWith(QLatin1Char('/')))
+        return AText;
+    return AText + QLatin1Char('/');
+}
+
+QString ExtractURLFolder(const QString& AURL)
+{
+    return AURL.left(AURL.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QDomElement FindComponentNode(const QDomElement& ARoot, const QString& AComponent)
+{
+    return TUpdateInfoXML::FindNodeByAttribute(ARoot, QStringLiteral("component"), QStringLiteral("name"), AComponent);
+}

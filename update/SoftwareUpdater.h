@@ -1,0 +1,183 @@
+#pragma once
+
+#include "platform/Exceptions.h"
+#include "platform/Stream.h"
+#include "update/HTTPDownloader.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A document that is not well-formed XML, or one the program does not read
+// (a document type declaration, nesting deeper than kMaxXMLDepth).
+class EXMLParseError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// An entry or element of the update-info document that cannot be read.
+class EUpdateInfoError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Deeper than any update-info document needs; keeps the searches and the
+// document's own teardown shallow.
+constexpr int kMaxXMLDepth = 256;
+
+// Parses an update-info document or "components.xml"; raises EXMLParseError.
+QDomDocument ParseXMLDocument(const QByteArray& ABytes);
+
+// The update-info document with the three elements it is read for: the
+// product's `update` element, its files folder and the updater. An updater
+// entry whose file or folder names would not stay inside the download
+// folder counts as none.
+class TUpdateInfoXML
+{
+public:
+    explicit TUpdateInfoXML(const QString& AProductName = QString());
+
+    const QString& ProductName() const { return FProductName; }
+    void SetProductName(const QString& AProductName) { FProductName = AProductName; }
+
+    // Parses the rest of the stream and finds the three elements; raises
+    // EXMLParseError and then holds no document.
+    void LoadFromStream(TStream& AStream);
+
+    const QDomDocument& Document() const { return FDocument; }
+    QDomElement UpdateSection() const { return FUpdateSection; }
+    QDomElement FilesSection() const { return FFilesSection; }
+    QDomElement UpdaterSection() const { return FUpdaterSection; }
+
+    // The offered version; raises EUpdateInfoError without an `update`
+    // element or without its "version".
+    QString ProgramVersion() const;
+    // Whether the offered version is newer than AOwnVersion; false without
+    // an `update` element.
+    bool IsUpdateAvailable(const QString& AOwnVersion) const;
+
+    // Depth first from AStart, AStart included: the first element named
+    // AName (with AAttribute equal to AValue); null when none, or AStart is null.
+    static QDomElement FindNodeByName(const QDomElement& AStart, const QString& AName);
+    static QDomElement FindNodeByAttribute(
+        const QDomElement& AStart, const QString& AName, const QString& AAttribute, const QString& AValue);
+
+private:
+    QString FProductName;
+    QDomDocument FDocument;
+    QDomElement FUpdateSection;
+    QDomElement FFilesSection;
+    QDomElement FUpdaterSection;
+};
+
+// True exactly when AOffered is a greater version than AOwn; each is read as
+// three (or two, build 0) dot-separated numbers found anywhere in the text,
+// else 0.0.0.
+bool CompareVersions(const QString& AOffered, const QString& AOwn);
+
+struct TUpdateFolder
+{
+    QString FName;
+};
+
+// The folders of a file entry, innermost first.
+class TUpdateFolderList
+{
+public:
+    void Add(const QString& AName) { FItems.push_back({ AName }); }
+    int Count() const { return int(FItems.size()); }
+    const TUpdateFolder& Items(int AIndex) const { return FItems.at(size_t(AIndex)); }
+    // Outermost to innermost, each followed by "/".
+    QString URLFolders() const;
+    // As URLFolders without the folders named "files": the local sub-folders.
+    QString FileFolders() const;
+
+private:
+    std::vector<TUpdateFolder> FItems;
+};
+
+// A name that stays one entry inside a folder: not empty, not "." or "..",
+// without "/" or "\".
+bool IsSafeLocalName(const QString& AName);
+// Whether the entry's name and those of all its folders are safe.
+bool IsSafeFileEntry(const QDomElement& AEntry);
+
+// End of a file download: the local file (empty after a failure) and the
+// failure's "Class: message".
+using TFileDownloadEvent
+    = std::function<void(bool ASuccess, bool ACompared, const QString& AFileName, const QString& AErrorString)>;
+
+// One file entry of the update-info document, with its own downloader.
+class TUpdateFile
+{
+public:
+    // Raises EUpdateInfoError for an entry without "name", "size" or "md5",
+    // with a size that is not a decimal number, or with an unsafe name.
+    explicit TUpdateFile(const QDomElement& AXMLNode);
+    ~TUpdateFile();
+    TUpdateFile(const TUpdateFile&) = delete;
+    TUpdateFile& operator=(const TUpdateFile&) = delete;
+
+    const QString& Name() const { return FName; }
+    const QString& MD5() const { return FMD5; }
+    uint32_t Size() const { return FSize; }
+    const TUpdateFolderList& Folders() const { return FFolders; }
+    // Relative local path: FileFolders and the name.
+    const QString& Path() const { return FPath; }
+    bool DictionarieFile() const { return FDictionarieFile; }
+    // The server's update folder, ending with "/".
+    const QString& URL() const { return FURL; }
+    void SetURL(const QString& AURL) { FURL = AURL; }
+    QString DownloadURL() const;
+    const QString& DownloadingDirectory() const { return FDownloadingDirectory; }
+    // Stored ending with "/"; empty stays empty.
+    void SetDownloadingDirectory(const QString& ADirectory);
+    QString UpdaterPath() const;
+
+    // Whether the local copy exists with the entry's size and digest.
+    bool CompareFile() const;
+    bool IsNeedUpdate() const { return !CompareFile(); }
+
+    THTTPDownloader& HTTPDownloader() { return *FHTTPDownloader; }
+    void SetOnWorkLink(TWorkEvent AEvent) { FOnWorkLink = std::move(AEvent); }
+    void SetOnFileDownloadEvent(TFileDownloadEvent AEvent) { FOnFileDownloadEvent = std::move(AEvent); }
+
+    // Fetches the file into UpdaterPath, then fires the file download event.
+    void DownloadUpdater();
+    void StopDownloading();
+    // A fresh downloader, needed before every further download.
+    void RefreshDownloader();
+    // The result handler of DownloadUpdater.
+    void UpdaterDownloaded(THTTPDownloader* ASender, bool ASuccess, TMemoryStream& AStream);
+
+private:
+    QString FName;
+    QString FMD5;
+    uint32_t FSize = 0;
+    TUpdateFolderList FFolders;
+    QString FPath;
+    QString FURL;
+    QString FDownloadingDirectory;
+    bool FDictionarieFile = false;
+    std::unique_ptr<THTTPDownloader> FHTTPDownloader;
+    TWorkEvent FOnWorkLink;
+    TFileDownloadEvent FOnFileDownloadEvent;
+};
+
+// Size and MD5 digest (32 upper-case hexadecimal digits) of a file; raises
+// EFOpenError when it cannot be read.
+void GetFileSizeAndMD5(const QString& AFileName, int64_t& ASize, QString& AMD5);
+// Adds "/" to a text that does not end with one; empty stays empty.
+QString AppendBackslash(const QString& AText);
+// The address up to and including its last "/".
+QString ExtractURLFolder(const QString& AURL);
+// Depth first from ARoot, ARoot included: the first `component` element whose
+// "name" is AComponent; null when none.
+QDomElement FindComponentNode(const QDomElement& ARoot, const QString& AComponent);
