@@ -3,6 +3,7 @@
 #include "foundation/QorMessageDialog.h"
 #include "platform/Exceptions.h"
 
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,8 +11,11 @@
 #include <QPalette>
 #include <QScrollBar>
 
+#include <QPointer>
+
 #include <algorithm>
 #include <climits>
+#include <map>
 
 namespace {
 
@@ -203,9 +207,182 @@ void PaintReviewCell(QPainter& painter, const QRect& cell, int index, const TRev
     painter.restore();
 }
 
+QString ReviewItemStateText(const TReviewItem& item)
+{
+    QStringList states;
+    if (item.Marked)
+        states.append(QStringLiteral("Marked"));
+    if (item.Incomplete)
+        states.append(QStringLiteral("Incomplete"));
+    return states.join(QStringLiteral(", "));
+}
+
+// One cell of the grid, known by its index: the cells are replaced when
+// the count changes, the index stays.
+class TReviewItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    TReviewItemAccessible(TItemReview* grid, int index)
+        : FGrid(grid)
+        , FIndex(index)
+    {
+    }
+
+    bool isValid() const override { return FGrid && FIndex < FGrid->ItemCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return FGrid ? FGrid->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(FGrid); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    void setText(QAccessible::Text, const QString&) override { }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (!isValid())
+            return {};
+        const TReviewItem& item = *FGrid->FItems[size_t(FIndex)];
+        if (type == QAccessible::Name)
+            return QString::number(FIndex + 1) + u'.' + (item.ReviewString.isEmpty() ? QString() : u' ' + item.ReviewString);
+        if (type == QAccessible::Description)
+            return ReviewItemStateText(item);
+        return {};
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State result;
+        if (!isValid()) {
+            result.invalid = true;
+            return result;
+        }
+        const TReviewItem& item = *FGrid->FItems[size_t(FIndex)];
+        const bool selected = FIndex == FGrid->SelectedIndex();
+        result.selectable = true;
+        result.focusable = true;
+        result.selected = selected;
+        result.focused = selected && FGrid->hasFocus();
+        result.checkable = true;
+        result.checked = item.Marked;
+        result.invisible = !FGrid->isVisible();
+        result.disabled = !FGrid->isEnabled();
+        return result;
+    }
+
+    QRect rect() const override
+    {
+        if (!isValid() || FGrid->FLayout.ItemRows <= 0)
+            return {};
+        const QRect cell = ItemReviewCellRect(FIndex, FGrid->horizontalScrollBar()->value(), FGrid->FMetrics,
+            FGrid->FLayout.ItemRows);
+        return cell.translated(FGrid->viewport()->mapToGlobal(QPoint(0, 0)));
+    }
+
+    QStringList actionNames() const override { return { pressAction(), setFocusAction() }; }
+
+    void doAction(const QString& name) override
+    {
+        if (!isValid() || !FGrid->isEnabled())
+            return;
+        if (name == setFocusAction()) {
+            FGrid->setFocus(Qt::OtherFocusReason);
+            FGrid->SetSelectedIndex(FIndex);
+        } else if (name == pressAction()) {
+            FGrid->SetSelectedIndex(FIndex);
+            const QPointer<TItemReview> grid(FGrid);
+            CatchAndShowError(FGrid, [grid, index = FIndex] {
+                if (grid)
+                    grid->FireItemReviewSelect(index);
+            });
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<TItemReview> FGrid;
+    int FIndex;
+};
+
+namespace {
+
+class TItemReviewAccessible : public QAccessibleWidget
+{
+public:
+    explicit TItemReviewAccessible(TItemReview* grid)
+        : QAccessibleWidget(grid, QAccessible::List)
+    {
+    }
+
+    ~TItemReviewAccessible() override
+    {
+        for (const auto& [index, id] : FChildren)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return Grid()->ItemCount(); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto found = FChildren.find(index); found != FChildren.end())
+            return QAccessible::accessibleInterface(found->second);
+        auto* item = new TReviewItemAccessible(Grid(), index);
+        FChildren.emplace(index, QAccessible::registerAccessibleInterface(item));
+        return item;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (const auto& [index, id] : FChildren)
+            if (QAccessible::accessibleInterface(id) == child)
+                return index < childCount() ? index : -1;
+        return -1;
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const TItemReview& grid = *Grid();
+        const int index = ItemReviewHitTest(grid.viewport()->mapFromGlobal(QPoint(x, y)),
+            grid.horizontalScrollBar()->value(), { grid.LeftMargin(), grid.TopMargin(), grid.RightMargin(),
+                grid.BottomMargin(), grid.ItemWidth(), grid.ItemHeight() },
+            grid.Layout(), grid.ItemCount());
+        return child(index);
+    }
+
+    QAccessibleInterface* focusChild() const override
+    {
+        return Grid()->hasFocus() ? child(Grid()->SelectedIndex()) : nullptr;
+    }
+
+private:
+    TItemReview* Grid() const { return static_cast<TItemReview*>(widget()); }
+
+    mutable std::map<int, QAccessible::Id> FChildren;
+};
+
+QAccessibleInterface* ItemReviewAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* grid = qobject_cast<TItemReview*>(object))
+        return new TItemReviewAccessible(grid);
+    return nullptr;
+}
+
+} // namespace
+
 TItemReview::TItemReview(QWidget* parent)
     : QAbstractScrollArea(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(ItemReviewAccessibleFactory), true);
+    Q_UNUSED(accessible);
     setFont(QFont(QStringLiteral("Liberation Sans"), 10));
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -305,6 +482,8 @@ void TItemReview::SetItemCount(int value)
     // Without a new layout the cells past the old columns could not be reached.
     UpdateScrollInfo();
     viewport()->update();
+    QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reordered);
 }
 
 void TItemReview::SetSelectedIndex(int value)
@@ -317,6 +496,14 @@ void TItemReview::SetSelectedIndex(int value)
         return;
     }
     FSelectedIndex = value;
+    QAccessibleEvent selected(this, QAccessible::Selection);
+    selected.setChild(value);
+    QAccessible::updateAccessibility(&selected);
+    if (hasFocus()) {
+        QAccessibleEvent focused(this, QAccessible::Focus);
+        focused.setChild(value);
+        QAccessible::updateAccessibility(&focused);
+    }
     if (!isVisible())
         return;
     QScrollBar* bar = horizontalScrollBar();

@@ -93,8 +93,15 @@ void PaintReviewCell(QPainter& painter, const QRect& cell, int index, const TRev
 
 using TItemReviewSelectEvent = std::function<void(QObject* Sender, int Index)>;
 
+// What a screen reader adds to a cell's name: "Marked", "Incomplete", both
+// or nothing, as the cell's M and I boxes show.
+QString ReviewItemStateText(const TReviewItem& item);
+
 // The review grid of the exam window: one cell per item, column by column,
-// scrolled sideways; Enter or a double click picks the selected cell.
+// scrolled sideways; Enter or a double click picks the selected cell. A
+// screen reader sees a list with one item per cell, named as the cell reads
+// ("12. B, D"), described by its state, checked when marked and selected
+// with the selection.
 class TItemReview : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -159,6 +166,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    friend class TReviewItemAccessible;
+
     bool HasFlatFrame() const { return FBorderStyle == TFlatBorderStyle::Single && !FCtl3D; }
     void UpdateFrame();
     void UpdateScrollInfo();

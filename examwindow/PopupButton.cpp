@@ -1,5 +1,7 @@
 #include "examwindow/PopupButton.h"
 
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,9 +42,64 @@ std::vector<TArrowLine> PopupArrowLines(QSize buttonSize, int arrowWidth)
     return lines;
 }
 
+class TPopupButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit TPopupButtonAccessible(TPopupButton* button)
+        : QAccessibleWidget(button, QAccessible::ButtonMenu)
+    {
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return Button()->text();
+        return QAccessibleWidget::text(type);
+    }
+
+    int childCount() const override { return Button()->FPopupMenu ? 1 : 0; }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && Button()->FPopupMenu ? QAccessible::queryAccessibleInterface(Button()->FPopupMenu)
+                                                   : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && Button()->FPopupMenu && child->object() == Button()->FPopupMenu ? 0 : -1;
+    }
+
+    QStringList actionNames() const override { return { showMenuAction(), pressAction() }; }
+
+    void doAction(const QString& name) override
+    {
+        if (!Button()->isEnabled())
+            return;
+        if (name == showMenuAction() || name == pressAction())
+            Button()->OpenMenu(false);
+    }
+
+private:
+    TPopupButton* Button() const { return static_cast<TPopupButton*>(widget()); }
+};
+
+namespace {
+
+QAccessibleInterface* PopupButtonAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* button = qobject_cast<TPopupButton*>(object))
+        return new TPopupButtonAccessible(button);
+    return nullptr;
+}
+
+} // namespace
+
 TPopupButton::TPopupButton(QWidget* parent)
     : QToolButton(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(PopupButtonAccessibleFactory), true);
+    Q_UNUSED(accessible);
     setGeometry(0, 0, 75, 25);
     // Only the menu opens from this button.
     setContextMenuPolicy(Qt::PreventContextMenu);
@@ -69,7 +126,26 @@ void TPopupButton::mousePressEvent(QMouseEvent* event)
         return;
     }
     event->accept();
-    if (event->button() == Qt::LeftButton) {
+    OpenMenu(event->button() == Qt::LeftButton);
+}
+
+void TPopupButton::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (!FPopupMenu || event->isAutoRepeat() || event->modifiers() != Qt::NoModifier
+        || (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Down)) {
+        QToolButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    OpenMenu(true);
+}
+
+void TPopupButton::OpenMenu(bool pressed)
+{
+    if (!FPopupMenu)
+        return;
+    if (pressed) {
         setDown(true);
         repaint();
     }

@@ -30,7 +30,8 @@ struct TArrowLine
 std::vector<TArrowLine> PopupArrowLines(QSize buttonSize, int arrowWidth);
 
 // The review button of the exam window: a speed button with a drop arrow
-// whose press opens its menu above it.
+// whose press opens its menu above it; so do Space, Enter and the down
+// arrow. A screen reader sees a menu button with the menu as its child.
 class TPopupButton : public QToolButton
 {
     Q_OBJECT
@@ -48,9 +49,14 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    friend class TPopupButtonAccessible;
+
+    void OpenMenu(bool pressed);
+
     int FArrowWidth = 13;
     QString FAmpersandCaption;
     QPointer<QMenu> FPopupMenu;

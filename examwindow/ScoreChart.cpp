@@ -1,5 +1,9 @@
 #include "ScoreChart.h"
 
+#include "foundation/QorClientLocalizationStore.h"
+#include "foundation/QorRoutine.h"
+
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -54,11 +58,36 @@ int AbsoluteFontHeight(const QFont& font, const QPaintDevice* device)
     return int(std::lround(font.pointSizeF() * dpi / 72.0));
 }
 
+class TScoreChartAccessible : public QAccessibleWidget
+{
+public:
+    explicit TScoreChartAccessible(TScoreChart* chart)
+        : QAccessibleWidget(chart, QAccessible::Chart)
+    {
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if ((type == QAccessible::Name && widget()->accessibleName().isEmpty()) || type == QAccessible::Value)
+            return static_cast<const TScoreChart*>(widget())->FiguresText();
+        return QAccessibleWidget::text(type);
+    }
+};
+
+QAccessibleInterface* ScoreChartAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* chart = qobject_cast<TScoreChart*>(object))
+        return new TScoreChartAccessible(chart);
+    return nullptr;
+}
+
 } // namespace
 
 TScoreChart::TScoreChart(QWidget* parent)
     : QWidget(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(ScoreChartAccessibleFactory), true);
+    Q_UNUSED(accessible);
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -179,6 +208,15 @@ std::vector<TScoreChart::TAxisLabel> TScoreChart::AxisLabels(const QPaintDevice*
         out.push_back({ label.Text, QRect(left, top, std::max(right - left, 0), labelHeight) });
     }
     return out;
+}
+
+QString TScoreChart::FiguresText() const
+{
+    const auto figure = [this](int32_t score) {
+        return FScoreMode == 0 ? FormatTenthsPercent(score) : QStringLiteral("%1/1000").arg(score);
+    };
+    return LocalizedString(QStringLiteral("REQUIRED_SCORE")) + u' ' + figure(FRequiredScore) + QStringLiteral(", ")
+        + LocalizedString(QStringLiteral("YOUR_SCORE")) + u' ' + figure(FCandidateScore);
 }
 
 void TScoreChart::paintEvent(QPaintEvent*)

@@ -12,7 +12,7 @@ class QPainter;
 
 // A bar chart of the passing score (upper bar, blue) against the candidate's
 // (lower bar, red when below the passing score, else green) on a 0 to 1000
-// axis with grid lines at every tenth.
+// axis with grid lines at every tenth. A screen reader reads the figures.
 class TScoreChart : public QWidget
 {
     Q_OBJECT
@@ -51,6 +51,9 @@ public:
     // top-aligned, in the control's font on the device: a label that would
     // run past the right edge is moved left to end at it.
     std::vector<TAxisLabel> AxisLabels(const QPaintDevice* device) const;
+
+    // The figures the bars show, as text: "Required Score 70%, Your Score 62.5%".
+    QString FiguresText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

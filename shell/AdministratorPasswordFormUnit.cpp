@@ -48,6 +48,7 @@ TAdministratorPasswordForm::TAdministratorPasswordForm(QWidget* parent)
     PasswordEdit->setGeometry(80, 79, 305, kFieldHeight);
     PasswordEdit->setEchoMode(QLineEdit::Password);
     PasswordStaticText->setBuddy(PasswordEdit);
+    TeacherStaticText->setBuddy(AdminComboBox);
     BottomLineBevel = new TBottomLineBevel(this);
     BottomLineBevel->setObjectName(QStringLiteral("BottomLineBevel"));
     BottomLineBevel->setGeometry(11, 114, 374, 2);

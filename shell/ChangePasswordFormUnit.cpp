@@ -37,6 +37,7 @@ TChangePasswordForm::TChangePasswordForm(QWidget* parent)
         edit->setObjectName(QLatin1String(editName));
         edit->setGeometry(kEditLeft, top, kEditWidth, kFieldHeight);
         edit->setEchoMode(QLineEdit::Password);
+        label->setBuddy(edit);
     };
     row("OldPasswordLabel", QStringLiteral("Old password:"), "OldPasswordEdit", 14, OldPasswordLabel, OldPasswordEdit);
     row("NewPasswordLabel", QStringLiteral("New password:"), "PasswordEdit", 44, NewPasswordLabel, PasswordEdit);

@@ -222,6 +222,9 @@ void TNewCandidateForm::FormShow()
     rbJustAdd->setText(Text("DONT_ADD_TO_GROUP_CAPTION"));
     rbAddToNew->setText(Text("ADD_TO_NEW_GROUP_CAPTION"));
     rbAddToExisting->setText(Text("ADD_TO_EXISTING_GROUP_CAPTION"));
+    // The radio buttons are the captions of the group fields beside them.
+    edGroup->setAccessibleName(QString(rbAddToNew->text()).remove(u'&'));
+    cbGroup->setAccessibleName(QString(rbAddToExisting->text()).remove(u'&'));
     cmdAdd->setText(Text("AddButton"));
     cmdCancel->setText(Text("CancelButton"));
 

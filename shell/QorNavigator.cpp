@@ -2,14 +2,19 @@
 
 #include "foundation/QorMessageDialog.h"
 
+#include <QAccessibleWidget>
 #include <QChildEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 namespace {
 
@@ -107,6 +112,214 @@ QRect NavPageBounds(const QSize& panelSize, int captionHeight)
              std::max(0, panelSize.height() - captionHeight - 8) };
 }
 
+// A child of a drawn control that has no object of its own; it lives as
+// long as its parent's interface.
+class TDrawnChildAccessible : public QAccessibleInterface
+{
+public:
+    explicit TDrawnChildAccessible(QWidget* owner)
+        : FOwner(owner)
+    {
+    }
+
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return FOwner ? FOwner->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(FOwner); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override { }
+
+protected:
+    QPointer<QWidget> FOwner;
+};
+
+class TQorToolButtonAccessible : public TDrawnChildAccessible, public QAccessibleActionInterface
+{
+public:
+    TQorToolButtonAccessible(TQorToolBar* toolBar, int index)
+        : TDrawnChildAccessible(toolBar)
+        , FIndex(index)
+    {
+    }
+
+    bool isValid() const override { return FOwner && FIndex < ToolBar()->ButtonCount(); }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        return type == QAccessible::Name && isValid() ? ToolBar()->GetButton(FIndex)->Caption() : QString();
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State result;
+        if (!isValid()) {
+            result.invalid = true;
+            return result;
+        }
+        result.focusable = true;
+        result.focused = ToolBar()->hasFocus() && ToolBar()->FFocusIndex == FIndex;
+        result.invisible = !ToolBar()->isVisible();
+        result.disabled = !ToolBar()->isEnabled();
+        return result;
+    }
+
+    QRect rect() const override
+    {
+        return isValid() ? ToolBar()->GetButton(FIndex)->Rect().translated(ToolBar()->mapToGlobal(QPoint(0, 0)))
+                         : QRect();
+    }
+
+    QStringList actionNames() const override { return { pressAction() }; }
+
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && isValid() && ToolBar()->isEnabled())
+            ToolBar()->ClickButton(FIndex);
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    TQorToolBar* ToolBar() const { return static_cast<TQorToolBar*>(FOwner.data()); }
+
+    int FIndex;
+};
+
+namespace {
+
+class TQorToolBarAccessible : public QAccessibleWidget
+{
+public:
+    explicit TQorToolBarAccessible(TQorToolBar* toolBar)
+        : QAccessibleWidget(toolBar, QAccessible::ToolBar)
+    {
+    }
+
+    ~TQorToolBarAccessible() override
+    {
+        for (const auto& [index, id] : FChildren)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return ToolBar()->ButtonCount(); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto found = FChildren.find(index); found != FChildren.end())
+            return QAccessible::accessibleInterface(found->second);
+        auto* button = new TQorToolButtonAccessible(ToolBar(), index);
+        FChildren.emplace(index, QAccessible::registerAccessibleInterface(button));
+        return button;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (const auto& [index, id] : FChildren)
+            if (QAccessible::accessibleInterface(id) == child)
+                return index < childCount() ? index : -1;
+        return -1;
+    }
+
+private:
+    TQorToolBar* ToolBar() const { return static_cast<TQorToolBar*>(widget()); }
+
+    mutable std::map<int, QAccessible::Id> FChildren;
+};
+
+class TNavCaptionAccessible : public TDrawnChildAccessible
+{
+public:
+    using TDrawnChildAccessible::TDrawnChildAccessible;
+
+    bool isValid() const override { return FOwner; }
+    QAccessible::Role role() const override { return QAccessible::Heading; }
+
+    QString text(QAccessible::Text type) const override
+    {
+        return type == QAccessible::Name && FOwner ? static_cast<TQorNavPanel*>(FOwner.data())->Caption() : QString();
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State result;
+        result.readOnly = true;
+        result.invisible = FOwner && !FOwner->isVisible();
+        return result;
+    }
+
+    QRect rect() const override
+    {
+        if (!FOwner)
+            return {};
+        const auto* panel = static_cast<TQorNavPanel*>(FOwner.data());
+        return QRect(panel->mapToGlobal(QPoint(0, 0)), QSize(panel->width(), panel->CaptionHeight()));
+    }
+};
+
+class TQorNavPanelAccessible : public QAccessibleWidget
+{
+public:
+    explicit TQorNavPanelAccessible(TQorNavPanel* panel)
+        : QAccessibleWidget(panel, QAccessible::Grouping)
+        , FCaptionId(QAccessible::registerAccessibleInterface(new TNavCaptionAccessible(panel)))
+    {
+    }
+
+    ~TQorNavPanelAccessible() override { QAccessible::deleteAccessibleInterface(FCaptionId); }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<TQorNavPanel*>(widget())->Caption();
+        return QAccessibleWidget::text(type);
+    }
+
+    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 ? QAccessible::accessibleInterface(FCaptionId) : QAccessibleWidget::child(index - 1);
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (child == QAccessible::accessibleInterface(FCaptionId))
+            return 0;
+        const int index = QAccessibleWidget::indexOfChild(child);
+        return index < 0 ? -1 : index + 1;
+    }
+
+private:
+    QAccessible::Id FCaptionId;
+};
+
+QAccessibleInterface* NavigatorAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* toolBar = qobject_cast<TQorToolBar*>(object))
+        return new TQorToolBarAccessible(toolBar);
+    if (auto* panel = qobject_cast<TQorNavPanel*>(object))
+        return new TQorNavPanelAccessible(panel);
+    return nullptr;
+}
+
+void InstallNavigatorAccessibleFactory()
+{
+    static const bool installed = (QAccessible::installFactory(NavigatorAccessibleFactory), true);
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
 TQorToolButton::TQorToolButton(const QString& caption, TQorToolBar* toolBar, TClickHandler onClick)
     : FQorToolBar(toolBar)
     , FCaption(caption)
@@ -117,7 +330,9 @@ TQorToolButton::TQorToolButton(const QString& caption, TQorToolBar* toolBar, TCl
 TQorToolBar::TQorToolBar(QWidget* parent)
     : QWidget(parent)
 {
+    InstallNavigatorAccessibleFactory();
     setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 TQorToolBar::~TQorToolBar() = default;
@@ -178,6 +393,74 @@ void TQorToolBar::paintEvent(QPaintEvent*)
         DrawImage(painter, button->FImageList, button->FImageIndex,
             QRect(bounds.left(), bounds.top(), kImageBoxWidth, bounds.height()));
     }
+    if (hasFocus() && FFocusIndex >= 0 && FFocusIndex < ButtonCount()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = FButtons[size_t(FFocusIndex)]->FRect;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+}
+
+std::vector<int> TQorToolBar::VisualOrder() const
+{
+    std::vector<int> order(FButtons.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(),
+        [this](int a, int b) { return FButtons[size_t(a)]->FRect.left() < FButtons[size_t(b)]->FRect.left(); });
+    return order;
+}
+
+void TQorToolBar::ClickButton(int index)
+{
+    if (index < 0 || index >= ButtonCount() || !FButtons[size_t(index)]->FOnClick)
+        return;
+    TQorToolButton* button = FButtons[size_t(index)].get();
+    const TQorToolButton::TClickHandler onClick = button->FOnClick;
+    CatchAndShowError(window(), [&onClick, button] { onClick(button); });
+}
+
+void TQorToolBar::keyPressEvent(QKeyEvent* event)
+{
+    const std::vector<int> order = VisualOrder();
+    const auto at = std::find(order.begin(), order.end(), FFocusIndex);
+    const int position = at == order.end() ? -1 : int(at - order.begin());
+    int next = position;
+    switch (event->key()) {
+    case Qt::Key_Left: next = std::max(position - 1, 0); break;
+    case Qt::Key_Right: next = std::min(position + 1, int(order.size()) - 1); break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = int(order.size()) - 1; break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        ClickButton(FFocusIndex);
+        return;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+    if (next < 0 || next >= int(order.size()) || order[size_t(next)] == FFocusIndex)
+        return;
+    FFocusIndex = order[size_t(next)];
+    update();
+    QAccessibleEvent focused(this, QAccessible::Focus);
+    focused.setChild(FFocusIndex);
+    QAccessible::updateAccessibility(&focused);
+}
+
+void TQorToolBar::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if ((FFocusIndex < 0 || FFocusIndex >= ButtonCount()) && ButtonCount() > 0)
+        FFocusIndex = VisualOrder().front();
+    update();
+}
+
+void TQorToolBar::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TQorToolBar::resizeEvent(QResizeEvent* event)
@@ -233,10 +516,8 @@ void TQorToolBar::mouseReleaseEvent(QMouseEvent* event)
         TQorToolButton* button = FButtons[i].get();
         const TToolButtonRelease release = ToolButtonStateAfterRelease(button->FState, button->FRect.contains(position));
         button->FState = release.State;
-        if (release.Click && button->FOnClick) {
-            const TQorToolButton::TClickHandler onClick = button->FOnClick;
-            CatchAndShowError(window(), [&onClick, button] { onClick(button); });
-        }
+        if (release.Click)
+            ClickButton(int(i));
     }
     if (alive)
         update();
@@ -253,6 +534,7 @@ void TQorToolBar::leaveEvent(QEvent* event)
 TQorNavPanel::TQorNavPanel(QWidget* parent)
     : QWidget(parent)
 {
+    InstallNavigatorAccessibleFactory();
 }
 
 QString TQorNavPanel::Caption() const

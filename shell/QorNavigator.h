@@ -84,7 +84,10 @@ private:
 };
 
 // A strip of text links with icons on the caption gradient. A link is
-// underlined while the pointer is over it and clicks on release.
+// underlined while the pointer is over it and clicks on release. From the
+// keyboard, the arrows move a focus frame along the links as they stand and
+// Space or Enter clicks the framed one; a screen reader sees a tool bar of
+// buttons named by their captions.
 class TQorToolBar : public QWidget
 {
     Q_OBJECT
@@ -113,19 +116,30 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    friend class TQorToolButtonAccessible;
+
     void UpdateButtons();
+    // Indexes of the links from left to right.
+    std::vector<int> VisualOrder() const;
+    void ClickButton(int index);
 
     const TImageList* FImageList = nullptr;
     std::vector<std::unique_ptr<TQorToolButton>> FButtons;
+    // The link Space or Enter clicks.
+    int FFocusIndex = -1;
 };
 
 class TQorTranspPanel;
 
 // A framed container with a caption strip; of its pages (TQorTranspPanel
 // children) only the current one is shown. The localisation store sets the
-// caption through the "caption" property.
+// caption through the "caption" property. A screen reader sees a group named
+// by the caption, the caption first in it as a heading.
 class TQorNavPanel : public QWidget
 {
     Q_OBJECT

@@ -193,6 +193,7 @@ void TFillInTheBlankViewFrame::AddQuestionBody(TQuestion& /*AQuestion*/)
     cell.Clear();
     cell.VAlign = TRVCellVAlign::rvcMiddle;
     const int captionItem = cell.Document.AddNL(ResponseCaption(), kCaptionTextStyle, kCaptionParaStyle);
+    FUserResponseEdit->setAccessibleName(ResponseCaption());
     cell.Document.Items[size_t(captionItem)].VShift = kCaptionVShift;
     FUserReponseTableItemNo = document.AddTable(QStringLiteral("UserResponseRow"), std::move(table), 0);
     document.AddBreak(2, kLineBreakStyle, SpacerColor());

@@ -241,6 +241,7 @@ void TMultipleChoiceViewFrame::AddChoiceRow(int position, TChoice& choice)
     control->setObjectName(QStringLiteral("Choice") + letter);
     // The caption is only the accelerator: the control is too small to show it.
     control->setText(u'&' + letter);
+    control->setAccessibleName(letter + QStringLiteral(". ") + table->Cell(0, kTextCell).Document.PlainText());
     control->setFixedSize(kChoiceControlSize);
     control->setEnabled(!AnswerIsVisible());
     table->Cell(0, 0).Document.AddControl(control->objectName(), control, 0, TRVVAlign::rvvaBaseline);

@@ -241,6 +241,13 @@ bool TRVDocument::ContainsText(const QString& text, bool matchCase, bool wholeWo
     return false;
 }
 
+QString TRVDocument::PlainText() const
+{
+    QStringList paragraphs;
+    CollectParagraphs(*this, paragraphs, 0);
+    return paragraphs.join(u' ').remove(QChar::ObjectReplacementCharacter).simplified();
+}
+
 int TRVDocument::ParagraphStart(int itemNo) const
 {
     for (int i = std::min(itemNo, ItemCount() - 1); i >= 0; --i)

@@ -144,6 +144,9 @@ struct TRVDocument
     // cell; a whole word is not preceded or followed by a letter, a digit or
     // an underscore.
     bool ContainsText(const QString& text, bool matchCase, bool wholeWord) const;
+    // The words of the document in reading order, one space apart; pictures
+    // and controls leave nothing.
+    QString PlainText() const;
 };
 
 struct TRVTableCell

@@ -3,10 +3,13 @@
 #include "RVFWriter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtDebug>
 
 #include <cmath>
@@ -30,10 +33,198 @@ template <typename F> void Guarded(const char* where, F&& handler)
 
 } // namespace
 
+// A screen reader sees the viewer as a document: its laid-out text through
+// the text interface (offsets are positions of the laid-out text, lines as
+// they wrap on screen) and the controls placed in it as its children, those
+// of the document in reading order first.
+class TRichViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit TRichViewAccessible(TRichView* view)
+        : QAccessibleWidget(view, QAccessible::Document)
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State result = QAccessibleWidget::state();
+        result.readOnly = true;
+        result.multiLine = true;
+        return result;
+    }
+
+    int childCount() const override { return int(Children().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::vector<QWidget*> children = Children();
+        return index >= 0 && size_t(index) < children.size()
+            ? QAccessible::queryAccessibleInterface(children[size_t(index)])
+            : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const std::vector<QWidget*> children = Children();
+        for (size_t i = 0; child && i < children.size(); ++i)
+            if (children[i] == child->object())
+                return int(i);
+        return -1;
+    }
+
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    int cursorPosition() const override { return std::min(FCursor, characterCount()); }
+    void setCursorPosition(int position) override { FCursor = std::clamp(position, 0, characterCount()); }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Value)
+            return {};
+        return QAccessibleWidget::text(type);
+    }
+
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString plain = PlainText();
+        startOffset = std::clamp(startOffset, 0, int(plain.size()));
+        endOffset = std::clamp(endOffset, startOffset, int(plain.size()));
+        return plain.mid(startOffset, endOffset - startOffset);
+    }
+
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+        int* endOffset) const override
+    {
+        if (boundaryType != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
+        *startOffset = *endOffset = -1;
+        const int count = characterCount();
+        if (offset == -2)
+            offset = cursorPosition();
+        if (offset < 0 || offset > count)
+            return {};
+        const QTextBlock block = Document().findBlock(std::min(offset, std::max(count - 1, 0)));
+        const QTextLayout* layout = block.layout();
+        if (!block.isValid() || !layout)
+            return {};
+        const QTextLine line = layout->lineForTextPosition(std::clamp(offset - block.position(), 0, block.length() - 1));
+        if (!line.isValid()) {
+            *startOffset = block.position();
+            *endOffset = std::min(block.position() + block.length(), count);
+        } else {
+            *startOffset = block.position() + line.textStart();
+            *endOffset = std::min(*startOffset + line.textLength() + (line.lineNumber() == layout->lineCount() - 1 ? 1 : 0), count);
+        }
+        return text(*startOffset, *endOffset);
+    }
+
+    int characterCount() const override
+    {
+        return std::max(int(Document().characterCount()) - 1, 0);
+    }
+
+    QRect characterRect(int offset) const override
+    {
+        const QRectF local = CharacterRect(offset);
+        if (local.isNull())
+            return {};
+        return local.translated(View()->DocumentOffset()).toAlignedRect().translated(
+            View()->viewport()->mapToGlobal(QPoint(0, 0)));
+    }
+
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        if (!View()->FFormatted)
+            return -1;
+        const QPoint local = View()->viewport()->mapFromGlobal(point) - View()->DocumentOffset();
+        return Document().documentLayout()->hitTest(local, Qt::ExactHit);
+    }
+
+    void scrollToSubstring(int startIndex, int) override
+    {
+        const QRectF rect = CharacterRect(startIndex);
+        if (!rect.isNull())
+            View()->SetVScrollPos(int(rect.top()));
+    }
+
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = std::clamp(offset, 0, characterCount());
+        return {};
+    }
+
+private:
+    TRichView* View() const { return static_cast<TRichView*>(widget()); }
+    const QTextDocument& Document() const { return View()->FTextDocument; }
+
+    // The positions of the laid-out text are those of the plain text, table
+    // borders and paragraph ends being line breaks there.
+    QString PlainText() const { return View()->FFormatted ? Document().toPlainText() : QString(); }
+
+    // In document coordinates.
+    QRectF CharacterRect(int offset) const
+    {
+        if (!View()->FFormatted || offset < 0 || offset >= characterCount())
+            return {};
+        const QTextBlock block = Document().findBlock(offset);
+        const QTextLayout* layout = block.layout();
+        if (!block.isValid() || !layout)
+            return {};
+        const int inBlock = offset - block.position();
+        const QTextLine line = layout->lineForTextPosition(inBlock);
+        if (!line.isValid())
+            return {};
+        const qreal left = line.cursorToX(inBlock);
+        const qreal right = line.cursorToX(inBlock + 1);
+        const QPointF origin = Document().documentLayout()->blockBoundingRect(block).topLeft();
+        return QRectF(origin.x() + std::min(left, right), origin.y() + line.y(), std::max(std::abs(right - left), 1.0),
+            line.height());
+    }
+
+    std::vector<QWidget*> Children() const
+    {
+        std::vector<QWidget*> children;
+        const auto shown = [](const QWidget* control) { return control && !control->isHidden(); };
+        for (QWidget* control : View()->FDocument.Controls())
+            if (shown(control) && control->parentWidget() == View()->viewport())
+                children.push_back(control);
+        for (QObject* object : View()->viewport()->children())
+            if (auto* control = qobject_cast<QWidget*>(object);
+                shown(control) && std::find(children.begin(), children.end(), control) == children.end())
+                children.push_back(control);
+        return children;
+    }
+
+    int FCursor = 0;
+};
+
+namespace {
+
+QAccessibleInterface* RichViewAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* view = qobject_cast<TRichView*>(object))
+        return new TRichViewAccessible(view);
+    return nullptr;
+}
+
+} // namespace
+
 TRichView::TRichView(QWidget* parent)
     : QAbstractScrollArea(parent)
     , FOwnStyle(std::make_unique<TRVStyle>())
 {
+    static const bool accessible = (QAccessible::installFactory(RichViewAccessibleFactory), true);
+    Q_UNUSED(accessible);
     FStyle = FOwnStyle.get();
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -149,6 +340,8 @@ void TRichView::Format()
     }
     FFormatted = true;
     UpdateLayout();
+    QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reordered);
     Q_EMIT Formatted();
 }
 

@@ -108,6 +108,8 @@ private:
     QPoint DocumentOffset() const;
     TRVFReadOptions ReadOptions() const;
 
+    friend class TRichViewAccessible;
+
     TRVStyle* FStyle = nullptr;
     std::unique_ptr<TRVStyle> FOwnStyle;
     TRVDocument FDocument;
