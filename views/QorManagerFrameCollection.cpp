@@ -40,6 +40,7 @@ void TManagerFrameCollection::InitializeFrames()
     FSelectAndPlaceViewFrame = AddFrame(CreateViewFrame<TSelectAndPlaceViewFrame>(FParentPanel));
     FPointAndShootViewFrame = AddFrame(CreateViewFrame<TPointAndShootViewFrame>(FParentPanel));
     FHotAreaViewFrame = AddFrame(CreateViewFrame<THotAreaViewFrame>(FParentPanel));
+    FCreateATreeViewFrame = AddFrame(CreateViewFrame<TCreateATreeViewFrame>(FParentPanel));
 }
 
 void TManagerFrameCollection::SetUpFrame(TViewFrame* AFrame)
@@ -89,6 +90,11 @@ TViewFrame* TManagerFrameCollection::GetFrameObjectByQuestionType(TQuestionType 
     case qtHotArea:
         if (FHotAreaViewFrame)
             return FHotAreaViewFrame;
+        break;
+    case qtCreateTree:
+    case qtBuildListAndReorder:
+        if (FCreateATreeViewFrame)
+            return FCreateATreeViewFrame;
         break;
     default:
         break;

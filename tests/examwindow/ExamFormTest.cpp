@@ -288,7 +288,7 @@ TEST_F(ExamFormTest, UnknownQuestionTypeRaisesAndShowsNothing)
 struct TViewlessRow {
     const char* Name;
     TQuestionBuilder Middle;
-    // Spoils the middle item after loading; nothing when its type spoils it.
+    // Spoils the middle item after loading.
     std::function<void(TExamForm&)> Spoil;
     QString Error;
     // Ends the attempt while the middle item is shown.
@@ -355,7 +355,9 @@ TEST_P(ExamFormItemWithoutView, TellsOnceAndLetsTheCandidateMoveOnAndEnd)
 
 const TViewlessRow kViewlessRows[] = {
     { "NoViewServesItsTypeEndedByEnd", TQuestionBuilder(qtCreateTree).Text(Doc(QStringLiteral("Group the valves"))),
-        nullptr, QStringLiteral("Unknown question type."), [](TExamForm& form) { form.acEnd->trigger(); }, false },
+        // Every type the reader takes has a view: here the tree view is gone.
+        [](TExamForm& form) { delete form.FrameCollection()->CreateATreeViewFrame(); },
+        QStringLiteral("Unknown question type."), [](TExamForm& form) { form.acEnd->trigger(); }, false },
     { "ItsContentCannotBeReadEndedByTheCloseBox", Choice(),
         [](TExamForm& form) {
             // A first block longer than what follows it.

@@ -174,7 +174,6 @@ TEST_F(InstructionsAction, QuestionOfATypeWithInstructionsOpensTheWindow)
 {
     TExamEntryBuilder entry;
     entry.Title(QStringLiteral("Plant")).Settings(0);
-    // No view serves a tree here; the item still shows, and so do its instructions.
     Load(TLaunchDataBuilder(entry).List().Question(Blank()).Question(TQuestionBuilder(qtCreateTree)).Bytes());
     Form->acNextItem->trigger();
     ASSERT_EQ(Form->ViewState(), vsQuestion);

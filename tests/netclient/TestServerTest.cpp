@@ -194,7 +194,7 @@ TEST(TestServerReplies, TheDemoExamDataReadsToItsEnd)
     TQorFileProperties properties;
     properties.ReadFromStream(stream, 11);
     EXPECT_EQ(properties.ExamTitle(), QStringLiteral("Demo"));
-    const QByteArray lists = StandardQuestionListsRecord(6);
+    const QByteArray lists = StandardQuestionListsRecord(8);
     EXPECT_EQ(stream.Bytes().mid(stream.Position(), lists.size()), lists);
     stream.Seek(lists.size(), TSeekOrigin::soCurrent);
     std::vector<TQuestionType> types;
@@ -210,13 +210,15 @@ TEST(TestServerReplies, TheDemoExamDataReadsToItsEnd)
         } else if (auto* picture = dynamic_cast<TImageQuestion*>(question.get())) {
             EXPECT_EQ(DecodeQuestionPicture(picture->BackgroundImage().Bytes(), picture->ImageType()).size(),
                 QSize(160, 100));
+        } else if (auto* tree = dynamic_cast<TTreeQuestion*>(question.get())) {
+            EXPECT_EQ(tree->GetAnswerItems().size(), type == qtCreateTree ? 3 : 4);
         } else {
             EXPECT_EQ(question->GetTextBlocks().size(), 6u);
         }
     }
     EXPECT_EQ(types,
         (std::vector<TQuestionType> { qtMultipleChoiceSingle, qtMultipleChoiceMultiple, qtFillInTheBlank,
-            qtSelectAndPlace, qtPointAndShoot, qtHotArea }));
+            qtSelectAndPlace, qtPointAndShoot, qtHotArea, qtCreateTree, qtBuildListAndReorder }));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "tests/support/ReportTemplateBuilder.h"
 #include "tests/support/ResultMessageDecoder.h"
 #include "tools/testserver/TestServer.h"
+#include "views/CreateATreeAnswerFrameUnit.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
 #include "views/HotAreaViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
@@ -94,8 +95,26 @@ void OpenPlacingWindow(TPlacingViewFrame& frame)
     EXPECT_FALSE(frame.SelectAndPlaceForm()->isVisible());
 }
 
+// The choice of a tree item's list with that caption.
+PVirtualNode NodeCaptioned(const TCustomTreeViewEx& tree, const QString& caption)
+{
+    return tree.FindNode([&caption](PVirtualNode node) { return node->Data.Caption == caption; });
+}
+
+// Places choices with the Move button: each under the structure node, or
+// at the end of the answer list for an empty node caption.
+void MoveChoices(TCreateATreeAnswerFrame& frame, const std::vector<std::pair<QString, QString>>& moves)
+{
+    for (const auto& [choice, node] : moves) {
+        frame.SourceTree->SetFocusedNode(NodeCaptioned(*frame.SourceTree, choice));
+        frame.TargetTree->SetFocusedNode(node.isEmpty() ? nullptr : NodeCaptioned(*frame.TargetTree, node));
+        frame.CreateATreeMoveButton->click();
+    }
+}
+
 // Gives every item of the exam its correct answer, in the order shown, but
-// the hot area, where the wrong square is clicked.
+// the hot area, where the wrong square is clicked, and the list, built with
+// one number missing.
 void AnswerEveryItem(TExamForm& exam)
 {
     const int items = exam.CurrentQuestionCollection()->Count();
@@ -122,6 +141,18 @@ void AnswerEveryItem(TExamForm& exam)
             QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, Shown(view, kBlueSquare));
             break;
         }
+        case qtCreateTree:
+            MoveChoices(*frames.CreateATreeViewFrame()->TreeFrame(),
+                { { QStringLiteral("Apple"), QStringLiteral("Fruit") },
+                    { QStringLiteral("Carrot"), QStringLiteral("Vegetables") },
+                    { QStringLiteral("Pear"), QStringLiteral("Fruit") } });
+            break;
+        case qtBuildListAndReorder:
+            // One, Two, Four keeps one pair of three in order.
+            MoveChoices(*frames.CreateATreeViewFrame()->TreeFrame(),
+                { { QStringLiteral("One"), QString() }, { QStringLiteral("Two"), QString() },
+                    { QStringLiteral("Four"), QString() } });
+            break;
         default:
             FAIL() << "the demo exam holds no item of type " << int(exam.CurrentQuestionType());
         }
@@ -381,16 +412,16 @@ TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
         EXPECT_EQ(result.ExamGUID, launch.Attempt) << row.name;
         EXPECT_EQ(result.CandidateGUID, student->GUID()) << row.name;
         EXPECT_EQ(result.History.CandidateName, row.student) << row.name;
-        // Six items of five points, all right but the hot area, the last.
+        // Eight items of five points, all right but the hot area (none) and the list (a third).
         ASSERT_EQ(result.Tables.size(), 1u) << row.name;
-        std::vector<int32_t> scores(6, -1);
+        std::vector<int32_t> scores(8, -1);
         for (const TDecodedItem& item : result.Tables[0].Items) {
-            ASSERT_TRUE(item.QuestionIndex >= 0 && item.QuestionIndex < 6) << row.name;
+            ASSERT_TRUE(item.QuestionIndex >= 0 && item.QuestionIndex < 8) << row.name;
             scores[size_t(item.QuestionIndex)] = item.UserScore;
             EXPECT_FALSE(item.Incomplete) << row.name << " " << item.QuestionIndex;
         }
-        EXPECT_EQ(scores, (std::vector<int32_t> { 5, 5, 5, 5, 5, 0 })) << row.name;
-        EXPECT_EQ(result.History.CandidateScore, 833) << row.name;
+        EXPECT_EQ(scores, (std::vector<int32_t> { 5, 5, 5, 5, 5, 0, 5, 2 })) << row.name;
+        EXPECT_EQ(result.History.CandidateScore, 800) << row.name;
         EXPECT_FALSE(result.History.NotFinish) << row.name;
 
         EXPECT_EQ(examRun.ExitCaption, QStringLiteral("E&xit")) << row.name;
@@ -432,6 +463,8 @@ TEST_F(ProgramRoad, AnItemNoViewShowsStillLeadsToTheResults)
     // Next leads onto the item and off it, Previous back, and End there ends.
     WhenModal<TExamForm>([this](TExamForm& exam) {
         examRun.Ran = true;
+        // Every type the reader takes has a view: here the tree view is gone.
+        delete exam.FrameCollection()->CreateATreeViewFrame();
         TManagerFrameCollection& frames = *exam.FrameCollection();
         frames.MultipleChoiceViewFrame()->SetChoiceChecked(1, true);
         exam.acNextItem->trigger();

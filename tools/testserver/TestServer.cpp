@@ -537,7 +537,7 @@ QByteArray DemoExamData(const QString& title, const TGUID& examGUID)
 {
     TMemoryStream stream;
     WriteDemoExamHead(stream, title, examGUID);
-    constexpr int kQuestionCount = 6;
+    constexpr int kQuestionCount = 8;
     const QByteArray lists = StandardQuestionListsRecord(kQuestionCount);
     stream.WriteBuffer(lists.constData(), lists.size());
 
@@ -567,6 +567,29 @@ QByteArray DemoExamData(const QString& title, const TGUID& examGUID)
         question.SetHotAreas({ kDemoRed, kDemoBlue });
         question.SetHotAreaAnswer({ true, false });
     });
+
+    TTreeQuestion tree;
+    tree.SetQuestionType(qtCreateTree);
+    tree.SetTextBlocks({ TextDocument(QStringLiteral("Sort the food into fruit and vegetables.")),
+        TextDocument(QStringLiteral("Apples and pears grow on trees.")) });
+    tree.SetSourceTitle(QStringLiteral("Food"));
+    tree.SetTargetTitle(QStringLiteral("Kinds"));
+    tree.SetTreeData({ { QStringLiteral("Fruit"), 6, true, -1 }, { QStringLiteral("Vegetables"), 6, true, -1 } },
+        { QStringLiteral("Apple"), QStringLiteral("Carrot"), QStringLiteral("Pear") });
+    tree.SetItemNodeAnswer({ 0, 1, 0 });
+    tree.SetDontWriteQuestionSize(true);
+    tree.WriteToStream(stream);
+
+    TTreeQuestion list;
+    list.SetQuestionType(qtBuildListAndReorder);
+    list.SetTextBlocks({ TextDocument(QStringLiteral("List the numbers from the smallest up.")),
+        TextDocument(QStringLiteral("One, two, three, four.")) });
+    list.SetSourceTitle(QStringLiteral("Numbers"));
+    list.SetTargetTitle(QStringLiteral("In order"));
+    list.SetTreeData({}, { QStringLiteral("Two"), QStringLiteral("Four"), QStringLiteral("One"), QStringLiteral("Three") });
+    list.SetOrderAnswer({ 2, 0, 3, 1 });
+    list.SetDontWriteQuestionSize(true);
+    list.WriteToStream(stream);
     return stream.Bytes();
 }
 

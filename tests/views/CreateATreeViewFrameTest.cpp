@@ -1,0 +1,312 @@
+#include "ViewFrameFixtures.h"
+
+#include "examdoc/TreeQuestionState.h"
+#include "foundation/QorComponents.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ExamDataBuilder.h"
+#include "views/CreateATreeAnswerFrameUnit.h"
+#include "views/CreateATreeViewFrameUnit.h"
+#include "views/QorManagerFrameCollection.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CreateATreeLayout, ThreePresentations)
+{
+    const QSize client(545, 328);
+    const struct {
+        const char* name;
+        TTreePresentation presentation;
+        TTreeFrameLayout expected;
+    } rows[] = {
+        { "tree: panes either side of the buttons below the Collapse button", TTreePresentation::CreateTree,
+            { QRect(6, 63, 220, 259), QRect(318, 63, 221, 259), QRect(8, 3, 218, 32), QRect(320, 3, 219, 32),
+                QRect(232, 141, 81, 23), QRect(232, 170, 81, 23) } },
+        { "build list: centred right of the arrows, from the top of the arrows", TTreePresentation::BuildList,
+            { QRect(26, 36, 212, 286), QRect(330, 36, 209, 286), QRect(28, 3, 210, 32), QRect(332, 3, 207, 32),
+                QRect(244, 141, 81, 23), QRect(244, 170, 81, 23) } },
+        { "reorder only: one list right of the arrows", TTreePresentation::ReorderOnly,
+            { QRect(), QRect(26, 36, 513, 286), QRect(), QRect(28, 3, 511, 32), QRect(), QRect() } },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ArrangeTreeFrame(row.presentation, client, 81), row.expected) << row.name;
+    // A low panel keeps the Move button 30 pixels below the lists' top.
+    EXPECT_EQ(ArrangeTreeFrame(TTreePresentation::CreateTree, QSize(545, 100), 106).MoveButton,
+        QRect(219, 93, 106, 23));
+}
+
+QStringList Captions(const TCustomTreeViewEx& tree, PVirtualNode parent = nullptr)
+{
+    QStringList captions;
+    for (PVirtualNode node = parent ? parent->FirstChild() : tree.GetFirst(); node; node = node->NextSibling())
+        captions << node->Data.Caption;
+    return captions;
+}
+
+PVirtualNode Captioned(const TCustomTreeViewEx& tree, const QString& caption)
+{
+    return tree.FindNode([&caption](PVirtualNode node) { return node->Data.Caption == caption; });
+}
+
+// Fruit (takes items) with Citrus under it, Sealed (takes none); the items
+// Apple, Lemon, Carrot belong under Fruit, Citrus and nowhere.
+TQuestionBuilder Pantry(bool multiple = false)
+{
+    TQuestionBuilder builder(qtCreateTree);
+    builder.Complexity(6)
+        .Titles(QStringLiteral("Food"), QStringLiteral("Shelves"))
+        .Node(QStringLiteral("Fruit"), -1, true, 6)
+        .Node(QStringLiteral("Citrus"), 0, true, 99)
+        .Node(QStringLiteral("Sealed"), -1, false, 1);
+    if (multiple)
+        builder.MultipleInstances()
+            .Item(QStringLiteral("Apple"))
+            .Item(QStringLiteral("Lemon"))
+            .Item(QStringLiteral("Carrot"))
+            .ItemsUnderNodes({ { 0, 1 }, { 1 }, {} });
+    else
+        builder.Item(QStringLiteral("Apple"), 0).Item(QStringLiteral("Lemon"), 1).Item(QStringLiteral("Carrot"));
+    return builder;
+}
+
+TQuestionBuilder Numbers(bool reorderOnly)
+{
+    TQuestionBuilder builder(qtBuildListAndReorder);
+    builder.Complexity(6)
+        .Titles(QStringLiteral("Numbers"), QStringLiteral("Ordered"))
+        .Item(QStringLiteral("One"))
+        .Item(QStringLiteral("Two"))
+        .Item(QStringLiteral("Three"))
+        .Order({ 0, 1, 2 });
+    if (reorderOnly)
+        builder.ReorderOnly();
+    return builder;
+}
+
+class CreateATreeView : public ViewFrameTest
+{
+protected:
+    void Load(const TQuestionBuilder& builder, TStream* state = nullptr)
+    {
+        std::unique_ptr<TQuestion> question = builder.Build();
+        if (!FFrame)
+            FFrame = MakeFrame<TCreateATreeViewFrame>();
+        FFrame->LoadObject(question.get(), QStringLiteral("1"), QString(), state, true, false);
+        FQuestion = std::move(question);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&FHost));
+        Tree().TargetTree->UpdateAllNodeHeight();
+        Tree().SourceTree->UpdateAllNodeHeight();
+    }
+
+    TCreateATreeAnswerFrame& Tree() const { return *FFrame->TreeFrame(); }
+    QPoint At(TCustomTreeViewEx& tree, PVirtualNode node) const
+    {
+        return tree.viewport()->mapTo(&FHost, tree.TextRect(node).center());
+    }
+
+    // Drags a node by the trees' own mouse handling to a host point.
+    void Drag(TCustomTreeViewEx& from, PVirtualNode node, const QPoint& to)
+    {
+        QWindow* window = FHost.windowHandle();
+        const QPoint start = At(from, node);
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        QTest::mouseMove(window, start + QPoint(0, 20));
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    }
+    void DragOnto(TCustomTreeViewEx& from, const QString& dragged, TCustomTreeViewEx& to, const QString& onto)
+    {
+        Drag(from, Captioned(from, dragged), At(to, Captioned(to, onto)));
+    }
+
+    QByteArray Saved()
+    {
+        TMemoryStream stream;
+        FFrame->SaveState(&stream);
+        return stream.Bytes();
+    }
+
+    std::unique_ptr<TQuestion> FQuestion;
+    std::unique_ptr<TCreateATreeViewFrame> FFrame;
+};
+
+TEST_F(CreateATreeView, SingleInstancePlacesMovesAndRemoves)
+{
+    Load(Pantry());
+    TCreateATreeAnswerFrame& tree = Tree();
+    TTreeViewEx& target = *tree.TargetTree;
+    TTreeViewEx& source = *tree.SourceTree;
+    EXPECT_FALSE(tree.WasActivity());
+    EXPECT_EQ(FFrame->UserResponseForReview(), QStringLiteral("[None]"));
+
+    DragOnto(source, QStringLiteral("Apple"), target, QStringLiteral("Citrus"));
+    EXPECT_EQ(Captions(source), (QStringList { QStringLiteral("Lemon"), QStringLiteral("Carrot") }));
+    EXPECT_EQ(Captions(target, Captioned(target, QStringLiteral("Citrus"))), QStringList { QStringLiteral("Apple") });
+    EXPECT_EQ(FFrame->ReviewString(), QStringLiteral("Create a Tree"));
+
+    // Onto a placed item: under its structure node.
+    DragOnto(source, QStringLiteral("Lemon"), target, QStringLiteral("Apple"));
+    EXPECT_EQ(Captions(target, Captioned(target, QStringLiteral("Citrus"))),
+        (QStringList { QStringLiteral("Apple"), QStringLiteral("Lemon") }));
+    // Apple moved within the tree under Fruit, after Citrus.
+    DragOnto(target, QStringLiteral("Apple"), target, QStringLiteral("Fruit"));
+    EXPECT_EQ(Captions(target, Captioned(target, QStringLiteral("Fruit"))),
+        (QStringList { QStringLiteral("Citrus"), QStringLiteral("Apple") }));
+    EXPECT_EQ(FFrame->UserScore(), 6);
+
+    // A node that takes nothing refuses a drop, a double click and Move.
+    DragOnto(source, QStringLiteral("Carrot"), target, QStringLiteral("Sealed"));
+    target.SetFocusedNode(Captioned(target, QStringLiteral("Sealed")));
+    EXPECT_FALSE(tree.acMove->isEnabled());
+    EXPECT_FALSE(tree.acRemove->isEnabled());
+    QTest::mouseDClick(source.viewport(), Qt::LeftButton, {}, source.TextRect(Captioned(source, QStringLiteral("Carrot"))).center());
+    EXPECT_EQ(Captions(source), QStringList { QStringLiteral("Carrot") });
+    EXPECT_EQ(Captioned(target, QStringLiteral("Sealed"))->ChildCount(), 0);
+
+    // Remove puts Apple at the end of the choices; placing Carrot (which
+    // belongs nowhere) raises what a full answer is worth.
+    target.SetFocusedNode(Captioned(target, QStringLiteral("Apple")));
+    tree.CreateATreeRemoveButton->click();
+    EXPECT_EQ(Captions(source), (QStringList { QStringLiteral("Carrot"), QStringLiteral("Apple") }));
+    target.SetFocusedNode(Captioned(target, QStringLiteral("Fruit")));
+    source.SetFocusedNode(Captioned(source, QStringLiteral("Carrot")));
+    tree.CreateATreeMoveButton->click();
+    // a 3 (Apple, Lemon, placed Carrot), n 1 (Lemon).
+    EXPECT_EQ(FFrame->UserScore(), 2);
+}
+
+TEST_F(CreateATreeView, MultipleInstancePlacesOneChoiceUnderTwoNodes)
+{
+    Load(Pantry(true));
+    TCreateATreeAnswerFrame& tree = Tree();
+    TTreeViewEx& target = *tree.TargetTree;
+    TTreeViewEx& source = *tree.SourceTree;
+    // Lemon is item 1 as Citrus is node 1: the structure child is no placed Lemon.
+    for (const char* node : { "Fruit", "Fruit", "Citrus" })
+        DragOnto(source, QStringLiteral("Lemon"), target, QString::fromLatin1(node));
+    EXPECT_EQ(Captions(source).size(), 3);
+    EXPECT_EQ(Captions(target, Captioned(target, QStringLiteral("Fruit"))),
+        (QStringList { QStringLiteral("Citrus"), QStringLiteral("Lemon") }));
+    EXPECT_EQ(tree.GetTargetNode(0)->HaveNodesCount(), 1);
+    EXPECT_EQ(tree.GetTargetNode(1)->HaveNodesCount(), 1);
+    // Fruit {Apple, Lemon} holds {Lemon}: a 2, n 1; Citrus {Lemon} holds it: a 1, n 1.
+    EXPECT_EQ(FFrame->UserScore(), 4);
+}
+
+TEST_F(CreateATreeView, BuildListInsertsAfterTheDropNodeOrAtTheEnd)
+{
+    Load(Numbers(false));
+    TCreateATreeAnswerFrame& tree = Tree();
+    TTreeViewEx& target = *tree.TargetTree;
+    TTreeViewEx& source = *tree.SourceTree;
+    Drag(source, Captioned(source, QStringLiteral("Three")), target.viewport()->mapTo(&FHost, QPoint(20, 200)));
+    Drag(source, Captioned(source, QStringLiteral("One")), target.viewport()->mapTo(&FHost, QPoint(20, 200)));
+    DragOnto(source, QStringLiteral("Two"), target, QStringLiteral("Three"));
+    EXPECT_EQ(Captions(target), (QStringList { QStringLiteral("Three"), QStringLiteral("Two"), QStringLiteral("One") }));
+    EXPECT_TRUE(Captions(source).isEmpty());
+    // Pairs One-Two and Two-Three of the right order: neither kept.
+    EXPECT_EQ(FFrame->UserScore(), 0);
+
+    target.SetFocusedNode(target.GetFirst());
+    EXPECT_FALSE(tree.acMoveUp->isEnabled());
+    tree.DownButton->click();
+    tree.DownButton->click();
+    EXPECT_EQ(Captions(target), (QStringList { QStringLiteral("Two"), QStringLiteral("One"), QStringLiteral("Three") }));
+    EXPECT_FALSE(tree.acMoveDown->isEnabled());
+    tree.UpButton->click();
+    EXPECT_EQ(Captions(target), (QStringList { QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("One") }));
+    EXPECT_EQ(FFrame->UserScore(), 3);
+}
+
+TEST_F(CreateATreeView, ReorderOnlyDragsAboveAndBelow)
+{
+    Load(Numbers(true));
+    TTreeViewEx& list = *Tree().SourceTree;
+    EXPECT_FALSE(Tree().TargetTree->isVisible());
+    EXPECT_EQ(FFrame->UserScore(), 6);
+    DragOnto(list, QStringLiteral("Three"), list, QStringLiteral("One"));
+    EXPECT_EQ(Captions(list), (QStringList { QStringLiteral("Three"), QStringLiteral("One"), QStringLiteral("Two") }));
+    DragOnto(list, QStringLiteral("Three"), list, QStringLiteral("Two"));
+    EXPECT_EQ(Captions(list), (QStringList { QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three") }));
+    EXPECT_TRUE(Tree().WasActivity());
+}
+
+TEST_F(CreateATreeView, StateKeepsFocusAndResetClearsActivity)
+{
+    Load(Pantry());
+    TCreateATreeAnswerFrame& tree = Tree();
+    tree.SourceTree->SetFocusedNode(Captioned(*tree.SourceTree, QStringLiteral("Lemon")));
+    tree.TargetTree->SetFocusedNode(Captioned(*tree.TargetTree, QStringLiteral("Fruit")));
+    tree.CreateATreeMoveButton->click();
+    // Fruit, Citrus, Lemon, Sealed: the third structure node is at position 3.
+    tree.TargetTree->SetFocusedNode(Captioned(*tree.TargetTree, QStringLiteral("Sealed")));
+    const QByteArray saved = Saved();
+    EXPECT_EQ(saved, HexBytes("03 00 00 00 FF FF FF FF 00 00 00 00 FF FF FF FF 03 00 00 00 01 00 00 00 01"));
+
+    TMemoryStream state(saved);
+    Load(Pantry(), &state);
+    EXPECT_EQ(tree.TargetTree->FocusedNode(), Captioned(*tree.TargetTree, QStringLiteral("Sealed")));
+    EXPECT_EQ(Captions(*tree.SourceTree), (QStringList { QStringLiteral("Apple"), QStringLiteral("Carrot") }));
+    EXPECT_TRUE(tree.WasActivity());
+    EXPECT_EQ(Saved(), saved);
+
+    FFrame->Reset();
+    EXPECT_EQ(Captions(*tree.SourceTree).size(), 3);
+    EXPECT_EQ(FFrame->ReviewString(), QString());
+    EXPECT_EQ(Saved().back(), '\0');
+}
+
+TEST_F(CreateATreeView, DamagedDataIsShownSafely)
+{
+    TQuestionBuilder orphan(qtCreateTree);
+    // A parent after its child, a picture beyond the list; no correct answer.
+    orphan.Node(QStringLiteral("Early"), 1).Node(QStringLiteral("Late"), -1, true, 99).Item(QStringLiteral("Bolt"));
+    Load(orphan);
+    TTreeViewEx& target = *Tree().TargetTree;
+    EXPECT_EQ(Captions(target), (QStringList { QStringLiteral("Early"), QStringLiteral("Late") }));
+    EXPECT_EQ(target.TextRect(Captioned(target, QStringLiteral("Late"))).left() + 18,
+        target.TextRect(Captioned(target, QStringLiteral("Early"))).left());
+    // No correct-answer block: untouched stays unanswered.
+    EXPECT_FALSE(Tree().WasActivity());
+
+    // A reorder blob missing an item and naming one beyond the list.
+    TMemoryStream blob;
+    WriteTreeAnswerState(TTreeAnswerLayout::ReorderOnly, { { 2, 7 }, {}, -1, 0, true }, blob);
+    Load(Numbers(true), &blob);
+    EXPECT_EQ(Captions(*Tree().SourceTree),
+        (QStringList { QStringLiteral("Three"), QStringLiteral("One"), QStringLiteral("Two") }));
+}
+
+TEST_F(CreateATreeView, MoveAndRemoveAreWiderInAnyLanguageButEnglish)
+{
+    for (const auto& [language, width] : { std::pair { QStringLiteral("English"), 81 }, { QStringLiteral("Deutsch"), 106 } }) {
+        FStore.Store().SetCurrentLanguage(language);
+        ASSERT_EQ(FStore.Store().GetCurrentLanguageTitle(), language);
+        TCreateATreeAnswerFrame frame;
+        EXPECT_EQ(frame.CreateATreeMoveButton->width(), width) << language.toStdString();
+        EXPECT_EQ(frame.CreateATreeRemoveButton->width(), width) << language.toStdString();
+    }
+}
+
+TEST_F(CreateATreeView, AnswerPictureUnderTheTitleAndTheFrameManagerServesBothTypes)
+{
+    Load(Numbers(false));
+    const QImage picture = Tree().CreateAnswerPicture();
+    EXPECT_GT(picture.width(), 1);
+    EXPECT_GE(picture.height(), 3 * 16 + 3);
+    EXPECT_EQ(picture.pixel(0, 0), ColorToQColor(clBtnShadow).rgb());
+
+    QWidget panel(&FHost);
+    TManagerFrameCollection frames(&panel, StandInCalculator());
+    frames.InitializeFrames();
+    EXPECT_EQ(frames.GetFrameObjectByQuestionType(qtCreateTree), frames.CreateATreeViewFrame());
+    EXPECT_EQ(frames.GetFrameObjectByQuestionType(qtBuildListAndReorder), frames.CreateATreeViewFrame());
+}
+
+} // namespace
