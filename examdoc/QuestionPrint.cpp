@@ -3,9 +3,18 @@
 #include "examdoc/FillInTheBlankState.h"
 #include "examdoc/MultipleChoiceState.h"
 #include "examdoc/PictureDecoder.h"
+#include "examdoc/QorTreeQuestionUtils.h"
+#include "examdoc/TreeQuestionState.h"
 #include "foundation/QorClientLocalizationStore.h"
+#include "foundation/QorComponents.h"
+#include "foundation/QorRoutine.h"
 #include "foundation/RichViewSetup.h"
+#include "foundation/TreeViewEx.h"
 #include "platform/richtext/RichView.h"
+
+#include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +29,69 @@ const QString kItemTag = QStringLiteral("0");
 QString Text(const char* key)
 {
     return LocalizedString(QString::fromLatin1(key));
+}
+
+// The pictures of the tree questions imitate their answer frames.
+constexpr int kTreePictureWidth = 600;
+constexpr int kTreeTitleTop = 10;
+constexpr int kTreeTitleBottom = 43;
+constexpr int kListTop = 45;
+constexpr int kListBelow = 1 + 55;
+constexpr int kReorderListLeft = 31;
+constexpr int kReorderListWidth = 559;
+constexpr int kListWidth = 235;
+constexpr int kListRight = 590;
+constexpr int kTargetListLeft = 30;
+constexpr int kStructureLeft = 10;
+constexpr int kStructureTop = 77;
+constexpr int kStructureWidth = 245;
+constexpr int kStructureMargin = 4;
+constexpr int kStructureBelow = 1 + 87;
+constexpr QPoint kOrderButtons(9, kListTop - 1);
+constexpr QPoint kCollapseButton(9, 48);
+constexpr int kPlacedItemImage = 4;
+constexpr QSize kAnswerTreeSize(300, 100);
+
+QString ButtonText(const char* key)
+{
+    return Text(key).remove(u'&');
+}
+
+// The lent control is empty around each picture and keeps its own images.
+class TTreeUse
+{
+public:
+    explicit TTreeUse(TTreeViewEx& tree)
+        : FTree(tree)
+        , FImages(tree.Images())
+    {
+        FTree.Clear();
+    }
+    ~TTreeUse()
+    {
+        FTree.Clear();
+        FTree.SetImages(FImages);
+    }
+    TTreeUse(const TTreeUse&) = delete;
+    TTreeUse& operator=(const TTreeUse&) = delete;
+
+private:
+    TTreeViewEx& FTree;
+    const QList<QPixmap>* FImages;
+};
+
+// A tree painted at a point of the canvas, with its frame one pixel outside.
+void DrawFramedTree(QPainter& canvas, const QImage& tree, const QPoint& topLeft, int height)
+{
+    const QRect inside(topLeft, QSize(tree.width(), height));
+    canvas.fillRect(inside, Qt::white);
+    canvas.drawImage(topLeft, tree);
+    DrawTreeFrame(canvas, inside.adjusted(-1, -1, 1, 1));
+}
+
+void DrawTitleOver(QPainter& canvas, int left, int width, const QString& title)
+{
+    DrawTreeTitle(canvas, QRect(left, kTreeTitleTop, width, kTreeTitleBottom - kTreeTitleTop), title);
 }
 
 } // namespace
@@ -245,7 +317,258 @@ void TFillInTheBlankPrinter::PrintCandidateResponse(bool AIsCorrect, TStream* AR
     AppendValue(QStringLiteral(" (") + Mark(AIsCorrect) + u')');
 }
 
-std::unique_ptr<TQuestionPrinter> CreateQuestionPrinter(TQuestion& AQuestion, TRichView& ARichView)
+TTreeQuestionPrinter::TTreeQuestionPrinter(TTreeQuestion& AQuestion, TRichView& ARichView, const TPrintLoan& ALoan)
+    : TQuestionPrinter(AQuestion, ARichView)
+    , FTreeQuestion(AQuestion)
+    , FLoan(ALoan)
+{
+}
+
+void TTreeQuestionPrinter::PrintQuestionChoices(TStream* /*AResponseStream*/)
+{
+    AddHeading(QuestionTypeTitle(FTreeQuestion.QuestionType()) + u':');
+    AddPictureLine(QuestionPicture(), kPictureParaStyle);
+    AddBlankLine(kValueStyle);
+}
+
+void TTreeQuestionPrinter::PrintCorrectAnswer(TStream* AResponseStream)
+{
+    TQuestionPrinter::PrintCorrectAnswer(AResponseStream);
+    AddPictureLine(AnswerPicture(true, nullptr), kPictureParaStyle);
+    AddBlankLine(kValueStyle);
+}
+
+void TTreeQuestionPrinter::PrintCandidateResponse(bool AIsCorrect, TStream* AResponseStream)
+{
+    AddHeading(Text("CANDIDATE_RESPONSE_FOR_PRINT") + QStringLiteral(" (") + Mark(AIsCorrect) + QStringLiteral("): "));
+    // A blob that cannot be read counts as none.
+    const bool hasState = AResponseStream && AResponseStream->Size() > 0
+        && ReadTreeAnswerState(Layout(), *AResponseStream).has_value();
+    const QImage picture = hasState || FTreeQuestion.QuestionType() == qtCreateTree || FTreeQuestion.ReorderOnly()
+        ? AnswerPicture(false, hasState ? AResponseStream : nullptr)
+        : QuestionPicture();
+    if (picture.isNull())
+        return;
+    AddPictureLine(picture, kPictureParaStyle);
+    AddBlankLine(kValueStyle);
+}
+
+QImage TTreeQuestionPrinter::QuestionPicture()
+{
+    if (FTreeQuestion.QuestionData().Size() == 0)
+        return {};
+    TTreeViewEx& tree = Tree();
+    const QList<QPixmap>& orderBitmaps = OrderBitmaps();
+    const TTreeUse use(tree);
+    const QStringList& items = *FItems;
+    TIntArray stored(size_t(items.size()));
+    for (size_t i = 0; i < stored.size(); ++i)
+        stored[i] = int32_t(i);
+
+    const bool reorderOnly = FTreeQuestion.QuestionType() == qtBuildListAndReorder && FTreeQuestion.ReorderOnly();
+    const auto paintItems = [&] {
+        tree.Clear();
+        tree.SetMargin(0);
+        tree.SetImages(nullptr);
+        SetTreeLinesVisible(tree, false);
+        tree.resize(reorderOnly ? kReorderListWidth : kListWidth, tree.height());
+        AddItemList(stored);
+        return PaintedTree();
+    };
+
+    QImage picture;
+    if (FTreeQuestion.QuestionType() == qtCreateTree) {
+        tree.SetMargin(kStructureMargin);
+        tree.resize(kStructureWidth, tree.height());
+        SetTreeLinesVisible(tree, true);
+        AddStructure();
+        const QImage structure = PaintedTree();
+        const QImage list = paintItems();
+        // The shorter frame stretches to the taller one.
+        const int height = std::max(structure.height(), list.height());
+        picture = QImage(kTreePictureWidth, height + kStructureBelow, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(ColorToQColor(clBtnFace));
+        QPainter canvas(&picture);
+        DrawFramedTree(canvas, structure, QPoint(kStructureLeft, kStructureTop), height);
+        DrawTitleOver(canvas, kStructureLeft, structure.width(), FTreeQuestion.TargetTitle());
+        const int listLeft = kListRight - list.width();
+        DrawFramedTree(canvas, list, QPoint(listLeft, kStructureTop), height);
+        DrawTitleOver(canvas, listLeft, list.width(), FTreeQuestion.SourceTitle());
+        DrawPushButton(canvas, kCollapseButton, Text("COLLAPSE_BUTTON_STATE"));
+        const QPoint centre(picture.width() / 2 - 38, picture.height() / 2);
+        DrawPushButton(canvas, centre - QPoint(0, 13), ButtonText("MOVE_BUTTON"));
+        DrawPushButton(canvas, centre + QPoint(0, 13), ButtonText("REMOVE_BUTTON"));
+        DrawTreeFrame(canvas, picture.rect());
+        return picture;
+    }
+
+    const QImage list = paintItems();
+    picture = QImage(kTreePictureWidth, list.height() + kListBelow, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(ColorToQColor(clBtnFace));
+    QPainter canvas(&picture);
+    const int listLeft = reorderOnly ? kReorderListLeft : kListRight - list.width();
+    DrawFramedTree(canvas, list, QPoint(listLeft, kListTop), list.height());
+    DrawTitleOver(canvas, listLeft, list.width(), FTreeQuestion.SourceTitle());
+    if (!reorderOnly) {
+        canvas.fillRect(QRect(QPoint(kTargetListLeft, kListTop), list.size()), Qt::white);
+        DrawTreeFrame(canvas, QRect(QPoint(kTargetListLeft, kListTop), list.size()).adjusted(-1, -1, 1, 1));
+        DrawTitleOver(canvas, kTargetListLeft, list.width(), FTreeQuestion.TargetTitle());
+        const QPoint centre(picture.width() / 2 - 28, picture.height() / 2);
+        DrawPushButton(canvas, centre - QPoint(0, 13), ButtonText("MOVE_BUTTON"));
+        DrawPushButton(canvas, centre + QPoint(0, 13), ButtonText("REMOVE_BUTTON"));
+    }
+    DrawOrderButtons(canvas, orderBitmaps, kOrderButtons);
+    DrawTreeFrame(canvas, picture.rect());
+    return picture;
+}
+
+QImage TTreeQuestionPrinter::AnswerPicture(bool ACorrectAnswer, TStream* AState)
+{
+    if (FTreeQuestion.QuestionData().Size() == 0)
+        return {};
+    TTreeViewEx& tree = Tree();
+    const TTreeUse use(tree);
+    const std::optional<TTreeAnswer> answer = ACorrectAnswer ? CorrectAnswer() : SavedAnswer(AState);
+    tree.resize(kAnswerTreeSize);
+    if (FTreeQuestion.QuestionType() == qtCreateTree) {
+        SetTreeLinesVisible(tree, true);
+        const std::vector<TVirtualNode*> nodes = AddStructure();
+        if (answer)
+            for (size_t node = 0; node < answer->ItemsOfNode.size(); ++node)
+                for (const int32_t item : answer->ItemsOfNode[node])
+                    tree.AddNewNode(nodes[node], amAddChildLast, (*FItems)[item], kPlacedItemImage, false, false, -1,
+                        true);
+    } else {
+        tree.SetImages(nullptr);
+        SetTreeLinesVisible(tree, false);
+        TIntArray list = answer ? answer->List : TIntArray();
+        if (!answer)
+            for (int32_t item = 0; item < FItems->size(); ++item)
+                list.push_back(item);
+        AddItemList(list);
+    }
+    const QImage painted = PaintedTree();
+    QImage picture(tree.width() + 1, painted.height() + 3, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    QPainter canvas(&picture);
+    canvas.drawImage(QPoint(1, 1), painted);
+    DrawTreeFrame(canvas, picture.rect());
+    return picture;
+}
+
+TTreeViewEx& TTreeQuestionPrinter::Tree()
+{
+    if (!FLoan.LocalSubTreeControlLink)
+        throw ETreeControlNotLent(QStringLiteral("a tree question prints only through a lent tree control"));
+    if (!FNodes) {
+        FNodes = FTreeQuestion.GetStructureNodes();
+        FItems = FTreeQuestion.GetAnswerItems();
+    }
+    return *FLoan.LocalSubTreeControlLink;
+}
+
+const QList<QPixmap>& TTreeQuestionPrinter::OrderBitmaps()
+{
+    if (!FLoan.OrderBitmapsImageList)
+        throw ETreeControlNotLent(QStringLiteral("a tree question prints only with the lent order pictures"));
+    return *FLoan.OrderBitmapsImageList;
+}
+
+std::optional<TTreeQuestionPrinter::TTreeAnswer> TTreeQuestionPrinter::CorrectAnswer()
+{
+    const size_t nodes = FNodes->size();
+    const size_t items = size_t(FItems->size());
+    TTreeAnswer answer;
+    if (FTreeQuestion.QuestionType() == qtBuildListAndReorder) {
+        answer.List = CorrectOrderWithin(items, FTreeQuestion.GetOrderAnswer(),
+            FTreeQuestion.CorrectAnswerData().Size() == 0, FTreeQuestion.ReorderOnly());
+        return answer;
+    }
+    if (FTreeQuestion.CorrectAnswerData().Size() == 0)
+        return std::nullopt;
+    if (FTreeQuestion.DragDropType() == dtMultiplyInstance) {
+        answer.ItemsOfNode = ItemsOfNodeWithin(nodes, items, FTreeQuestion.GetNodeItemsAnswer());
+        return answer;
+    }
+    answer.ItemsOfNode.resize(nodes);
+    const TIntArray nodeOfItem = NodeOfItemWithin(items, nodes, FTreeQuestion.GetItemNodeAnswer());
+    for (size_t item = 0; item < nodeOfItem.size(); ++item)
+        if (nodeOfItem[item] >= 0)
+            answer.ItemsOfNode[size_t(nodeOfItem[item])].push_back(int32_t(item));
+    return answer;
+}
+
+std::optional<TTreeQuestionPrinter::TTreeAnswer> TTreeQuestionPrinter::SavedAnswer(TStream* AState)
+{
+    if (!AState)
+        return std::nullopt;
+    const TTreeAnswerLayout layout = Layout();
+    const std::optional<TTreeAnswerState> state = ReadTreeAnswerState(layout, *AState);
+    if (!state)
+        return std::nullopt;
+    const size_t nodes = FNodes->size();
+    const size_t items = size_t(FItems->size());
+    TTreeAnswer answer;
+    switch (layout) {
+    case TTreeAnswerLayout::SingleInstance: {
+        answer.ItemsOfNode.resize(nodes);
+        const TIntArray nodeOfItem = NodeOfItemWithin(items, nodes, state->Entries);
+        for (size_t item = 0; item < nodeOfItem.size(); ++item)
+            if (nodeOfItem[item] >= 0)
+                answer.ItemsOfNode[size_t(nodeOfItem[item])].push_back(int32_t(item));
+        break;
+    }
+    case TTreeAnswerLayout::MultiplyInstance:
+        answer.ItemsOfNode = ItemsOfNodeWithin(nodes, items, state->ItemsOfNode);
+        break;
+    case TTreeAnswerLayout::BuildList:
+        answer.List = ItemListWithin(items, state->Entries);
+        break;
+    case TTreeAnswerLayout::ReorderOnly:
+        answer.List = ReorderListWithin(items, state->Entries);
+        break;
+    }
+    return answer;
+}
+
+TTreeAnswerLayout TTreeQuestionPrinter::Layout() const
+{
+    return TreeAnswerLayout(FTreeQuestion.QuestionType(), FTreeQuestion.DragDropType(), FTreeQuestion.ReorderOnly());
+}
+
+std::vector<TVirtualNode*> TTreeQuestionPrinter::AddStructure()
+{
+    TTreeViewEx& tree = *FLoan.LocalSubTreeControlLink;
+    std::vector<TVirtualNode*> nodes;
+    for (const TTreeNodeRecord& record : *FNodes) {
+        const bool hasParent = record.ParentIndex >= 0 && size_t(record.ParentIndex) < nodes.size();
+        nodes.push_back(tree.AddNewNode(hasParent ? nodes[size_t(record.ParentIndex)] : nullptr, amAddChildLast,
+            record.Caption, record.ImageIndex, true, record.AcceptsItems, -1, true));
+    }
+    return nodes;
+}
+
+void TTreeQuestionPrinter::AddItemList(const TIntArray& AItems)
+{
+    TTreeViewEx& tree = *FLoan.LocalSubTreeControlLink;
+    for (const int32_t item : AItems)
+        tree.AddNewNode(nullptr, amAddChildLast, (*FItems)[item], kPlacedItemImage, false, false, -1, false);
+}
+
+QImage TTreeQuestionPrinter::PaintedTree()
+{
+    TTreeViewEx& tree = *FLoan.LocalSubTreeControlLink;
+    tree.UpdateAllNodeHeight();
+    const int height = std::max(tree.ContentSize().height(), 1);
+    QImage picture(tree.width(), height, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    QPainter canvas(&picture);
+    tree.PaintContent(canvas, picture.rect());
+    return picture;
+}
+
+std::unique_ptr<TQuestionPrinter> CreateQuestionPrinter(TQuestion& AQuestion, TRichView& ARichView,
+    const TPrintLoan& ALoan)
 {
     switch (AQuestion.QuestionType()) {
     case qtMultipleChoiceSingle:
@@ -257,6 +580,11 @@ std::unique_ptr<TQuestionPrinter> CreateQuestionPrinter(TQuestion& AQuestion, TR
         if (auto* question = dynamic_cast<TFillInTheBlankQuestion*>(&AQuestion))
             return std::make_unique<TFillInTheBlankPrinter>(*question, ARichView);
         break;
+    case qtCreateTree:
+    case qtBuildListAndReorder:
+        if (auto* question = dynamic_cast<TTreeQuestion*>(&AQuestion))
+            return std::make_unique<TTreeQuestionPrinter>(*question, ARichView, ALoan);
+        break;
     default:
         break;
     }
@@ -264,8 +592,8 @@ std::unique_ptr<TQuestionPrinter> CreateQuestionPrinter(TQuestion& AQuestion, TR
 }
 
 void GetPrintPreview(TQuestion& AQuestion, TRichView& ARichView, TQorPrintOptions APrintOptions, int AOrderNumber,
-    bool AIsCorrect, TStream* AResponseStream, const QString& ASectionTitle)
+    bool AIsCorrect, TStream* AResponseStream, const QString& ASectionTitle, const TPrintLoan& ALoan)
 {
-    CreateQuestionPrinter(AQuestion, ARichView)
+    CreateQuestionPrinter(AQuestion, ARichView, ALoan)
         ->GetPrintPreview(APrintOptions, AOrderNumber, AIsCorrect, AResponseStream, ASectionTitle);
 }

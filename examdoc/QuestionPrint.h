@@ -1,11 +1,15 @@
 #pragma once
 
 #include "examdoc/QorQuestion.h"
+#include "examdoc/TreeQuestionState.h"
 #include "foundation/QorType.h"
+#include "platform/Exceptions.h"
 #include "platform/Stream.h"
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QPixmap>
 #include <QString>
 
 #include <memory>
@@ -13,6 +17,8 @@
 #include <vector>
 
 class TRichView;
+class TTreeViewEx;
+class TVirtualNode;
 
 // The printout of one question: appended to a document, never formatted or
 // printed here. A printer per question class writes the parts the options
@@ -27,6 +33,22 @@ class TRichView;
 // What the exam window prints of an item: values 5 to 11 (4064).
 inline constexpr TQorPrintOptions kItemPrintOptions { qpoItemCaseStudy, qpoQuestion, qpoExhibits,
     qpoQuestionSection, qpoCorrectAnswer, qpoUserResponse, qpoExplanation };
+
+// What the exam window lends the printers of the tree questions: a hidden
+// tree control that lays out and paints their trees (its own images being
+// the node pictures), and the two arrows of the order buttons.
+struct TPrintLoan
+{
+    TTreeViewEx* LocalSubTreeControlLink = nullptr;
+    const QList<QPixmap>* OrderBitmapsImageList = nullptr;
+};
+
+// A tree question asked to draw a picture without the lent control.
+class ETreeControlNotLent : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 class TQuestionPrinter
 {
@@ -114,11 +136,60 @@ private:
     TFillInTheBlankQuestion& FBlankQuestion;
 };
 
+// Types 4 and 5: the question and its answers as pictures of the answer
+// frame, drawn through the lent tree control. The control is cleared before
+// and after every picture and gets its images back; drawing without it
+// raises ETreeControlNotLent. Indexes of the answers and the saved state
+// that name no node or item are left out.
+class TTreeQuestionPrinter : public TQuestionPrinter
+{
+public:
+    TTreeQuestionPrinter(TTreeQuestion& AQuestion, TRichView& ARichView, const TPrintLoan& ALoan);
+
+    void PrintQuestionChoices(TStream* AResponseStream) override;
+    void PrintCorrectAnswer(TStream* AResponseStream) override;
+    void PrintCandidateResponse(bool AIsCorrect, TStream* AResponseStream) override;
+
+    // Nothing without question data.
+    QImage QuestionPicture();
+    // The correct answer, or the saved state of AState; the structure or
+    // the items in stored order without either.
+    QImage AnswerPicture(bool ACorrectAnswer, TStream* AState);
+
+private:
+    struct TTreeAnswer
+    {
+        // Create a tree: per structure node the items placed under it.
+        std::vector<TIntArray> ItemsOfNode;
+        // Build list and reorder: the items in list order.
+        TIntArray List;
+    };
+
+    TTreeViewEx& Tree();
+    const QList<QPixmap>& OrderBitmaps();
+    std::optional<TTreeAnswer> CorrectAnswer();
+    std::optional<TTreeAnswer> SavedAnswer(TStream* AState);
+    TTreeAnswerLayout Layout() const;
+    // The structure nodes as the control's top-level and child nodes,
+    // expanded; a parent that does not come before its child leaves the
+    // child at the top level.
+    std::vector<TVirtualNode*> AddStructure();
+    void AddItemList(const TIntArray& AItems);
+    // The control's rows on white, at its width.
+    QImage PaintedTree();
+
+    TTreeQuestion& FTreeQuestion;
+    TPrintLoan FLoan;
+    std::optional<std::vector<TTreeNodeRecord>> FNodes;
+    std::optional<QStringList> FItems;
+};
+
 // The printer of the question's class. Select and place, point and shoot
 // and hot area print through the base: their text stream is their own, and
 // their answers print as headings only.
-std::unique_ptr<TQuestionPrinter> CreateQuestionPrinter(TQuestion& AQuestion, TRichView& ARichView);
+std::unique_ptr<TQuestionPrinter> CreateQuestionPrinter(TQuestion& AQuestion, TRichView& ARichView,
+    const TPrintLoan& ALoan = {});
 
 // The whole printout of a question into the view's document.
 void GetPrintPreview(TQuestion& AQuestion, TRichView& ARichView, TQorPrintOptions APrintOptions, int AOrderNumber,
-    bool AIsCorrect, TStream* AResponseStream, const QString& ASectionTitle);
+    bool AIsCorrect, TStream* AResponseStream, const QString& ASectionTitle, const TPrintLoan& ALoan = {});

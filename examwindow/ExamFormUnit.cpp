@@ -17,11 +17,13 @@
 #include "foundation/QorStream.h"
 #include "examdoc/QuestionPrint.h"
 #include "foundation/RichViewRoutines.h"
+#include "foundation/TreeViewEx.h"
 #include "platform/ComputerName.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxSink.h"
 #include "platform/richtext/RichView.h"
 #include "views/CaseStudyViewFrameUnit.h"
+#include "views/CreateATreeAnswerFrameUnit.h"
 #include "views/ExamStyleSheet.h"
 #include "views/QorManagerFrameCollection.h"
 
@@ -136,6 +138,14 @@ void TExamForm::FormCreate()
     FRVCaseStudyOverview->SetMargins(10, 15, 10, 5);
     FRVCaseStudyOverview->SetConvertUnknownStylesToZero(false);
     FRVCaseStudyOverview->hide();
+    FSubTreeControlLink = new TTreeViewEx(this);
+    FSubTreeControlLink->setObjectName(QStringLiteral("SubTreeControlLink"));
+    FSubTreeControlLink->hide();
+    QFont treeFont(QStringLiteral("Liberation Sans"));
+    treeFont.setPixelSize(13);
+    FSubTreeControlLink->setFont(treeFont);
+    FSubTreeControlLink->SetImages(&TreeNodeImages());
+    FOrderBitmapsLink = &OrderButtonImages();
     FItemReview = new TItemReview(ParentPanel);
     FItemReview->setObjectName(QStringLiteral("ItemReview"));
     FItemReview->SetBorderStyle(TFlatBorderStyle::Single);
@@ -1820,7 +1830,7 @@ void TExamForm::PrintItem(int AIndex, QPrinter& APrinter)
     view.hide();
     view.SetStyle(&FStyleMain);
     GetPrintPreview(*question, view, kItemPrintOptions, AIndex + 1, item.IsCorrect(), item.State(),
-        GetSectionName(item.SectionID()));
+        GetSectionName(item.SectionID()), TPrintLoan { FSubTreeControlLink, FOrderBitmapsLink });
     PrintRichDocument(view.Document(), FStyleMain, APrinter,
         ItemPrintTitle(FQorFileProperties->ExamNumber(), FQorFileProperties->ExamTitle()));
 }

@@ -20,6 +20,8 @@
 #include "platform/richtext/RVStyle.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 
@@ -45,6 +47,7 @@ class TManagerFrameCollection;
 class TPopupButton;
 class TRichView;
 class TScoreReportFrame;
+class TTreeViewEx;
 class TViewFrame;
 
 // The exam window: runs one attempt at one exam, as window and controller
@@ -183,6 +186,10 @@ public:
     // The item at a display position of the current table, on the printer.
     void PrintItem(int AIndex, QPrinter& APrinter);
     void acPrintReportExecute();
+    // Lent to the tree questions for their printouts: a hidden tree control
+    // carrying the node pictures, and the arrows of the order buttons.
+    TTreeViewEx* SubTreeControlLink() const { return FSubTreeControlLink; }
+    const QList<QPixmap>* OrderBitmapsLink() const { return FOrderBitmapsLink; }
 
     // The font-size slider: every text style of StyleMain at its size when
     // the window was shown, moved by the slider's position, and what is
@@ -335,6 +342,8 @@ private:
     TItemReview* FItemReview = nullptr;
     TScoreReportFrame* FScoreReportFrame = nullptr;
     TCaseStudyViewFrame* FCaseStudyFrame = nullptr;
+    TTreeViewEx* FSubTreeControlLink = nullptr;
+    const QList<QPixmap>* FOrderBitmapsLink = nullptr;
     std::unique_ptr<TManagerFrameCollection> FFrameCollection;
     // The view that holds the shown question item; null for a page or when
     // no view could load the item.

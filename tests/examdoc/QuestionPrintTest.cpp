@@ -1,11 +1,15 @@
 #include "examdoc/MultipleChoiceState.h"
 #include "examdoc/QuestionPrint.h"
+#include "examdoc/TreeQuestionState.h"
 #include "foundation/QorStream.h"
+#include "foundation/TreeViewEx.h"
 #include "platform/richtext/RichView.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/ExamDataBuilder.h"
 #include "tests/support/RVFFixtures.h"
 
+#include <QFontMetrics>
+#include <QPainter>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -182,6 +186,163 @@ TEST(QuestionPrintStyles, HeadingsValuesAndPicturesInTheirStyles)
     ASSERT_NE(picture, items.end());
     EXPECT_EQ(picture->ParaNo, 0);
     EXPECT_EQ(picture->Picture.Image.size(), QSize(30, 20));
+}
+
+// A create-a-tree question of two nodes (the second under the first) and
+// three items, or a list question of the same items.
+std::unique_ptr<TQuestion> TreeQuestion(TQuestionType type, TDragDropType dragDrop = dtSingleInstance,
+    bool reorderOnly = false)
+{
+    TQuestionBuilder builder(type);
+    builder.Text(Doc(QStringLiteral("Sort the tools.")), Doc(QStringLiteral("Sorted.")))
+        .Titles(QStringLiteral("Tools"), QStringLiteral("Shed"));
+    if (type == qtCreateTree) {
+        builder.Node(QStringLiteral("Garden")).Node(QStringLiteral("Kitchen"), 0);
+        if (dragDrop == dtMultiplyInstance)
+            builder.Item(QStringLiteral("Rake")).Item(QStringLiteral("Knife")).Item(QStringLiteral("Spade"))
+                .ItemsUnderNodes({ { 0, 2 }, { 1 } });
+        else
+            builder.Item(QStringLiteral("Rake"), 0).Item(QStringLiteral("Knife"), 1).Item(QStringLiteral("Spade"), 0);
+    } else {
+        builder.Item(QStringLiteral("Rake")).Item(QStringLiteral("Knife")).Item(QStringLiteral("Spade")).Order({ 2, 0 });
+        if (reorderOnly)
+            builder.ReorderOnly();
+    }
+    return builder.Build();
+}
+
+QByteArray TreeState(TTreeAnswerLayout layout, const TTreeAnswerState& state)
+{
+    TMemoryStream stream;
+    WriteTreeAnswerState(layout, state, stream);
+    return stream.Bytes();
+}
+
+// The window's loan: a hidden tree carrying node pictures, and the arrows.
+class TreeQuestionPrint : public ::testing::Test {
+protected:
+    TreeQuestionPrint()
+    {
+        Tree.hide();
+        Tree.SetImages(&NodeImages);
+    }
+
+    // The height of a row of one short caption in the lent tree.
+    int RowHeight() const
+    {
+        const QFontMetrics metrics(Tree.font());
+        return NodeHeightFor(metrics, MeasureCaption(metrics, QStringLiteral("Rake"), 200).height());
+    }
+
+    TTreeQuestionPrinter Printer(TQuestion& question)
+    {
+        return TTreeQuestionPrinter(dynamic_cast<TTreeQuestion&>(question), View, Loan);
+    }
+
+    TClientStoreFixture Store;
+    TRichView View;
+    TTreeViewEx Tree;
+    const QList<QPixmap> NodeImages { QPixmap(16, 16), QPixmap(16, 16), QPixmap(16, 16), QPixmap(16, 16),
+        QPixmap(16, 16) };
+    const QList<QPixmap> Arrows { QPixmap(9, 6), QPixmap(9, 6) };
+    TPrintLoan Loan { &Tree, &Arrows };
+};
+
+TEST_F(TreeQuestionPrint, ATreeItemPrintsItsPicturesUnderTheHeadings)
+{
+    const std::unique_ptr<TQuestion> question = TreeQuestion(qtCreateTree);
+    TMemoryStream state(TreeState(TTreeAnswerLayout::SingleInstance, { { 1, -1, 0 }, {}, -1, -1, true }));
+    GetPrintPreview(*question, View, kItemPrintOptions, 2, false, &state, QStringLiteral("Home"), Loan);
+    View.Format();
+    QStringList lines = View.TextDocument().toPlainText().split(u'\n');
+    for (QString& line : lines)
+        line = line.trimmed();
+    EXPECT_EQ(lines.join(u'|'),
+        QStringLiteral("QUESTION 2|Sort the tools.||Create a Tree:|\uFFFC||Correct Answer:|\uFFFC||"
+                       "Candidate Response (Incorrect):|\uFFFC||Section: Home|Explanation||Explanation/Reference:|"
+                       "Sorted."));
+    const std::vector<TRVItem>& items = View.Document().Items;
+    const auto pictures = std::count_if(items.begin(), items.end(), [](const TRVItem& item) {
+        return item.Type == TRVItemType::Picture && item.ParaNo == 8;
+    });
+    EXPECT_EQ(pictures, 3);
+    // The control is handed back empty, with its own pictures.
+    EXPECT_EQ(Tree.TotalCount(), 0);
+    EXPECT_EQ(Tree.Images(), &NodeImages);
+}
+
+TEST_F(TreeQuestionPrint, AnswerPicturesLeaveOutWhatDoesNotFit)
+{
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<TQuestion>()> question;
+        bool correct;
+        QByteArray state;
+        int rows;
+    } rows[] = {
+        { "correct tree", [] { return TreeQuestion(qtCreateTree); }, true, {}, 5 },
+        { "placed items", [] { return TreeQuestion(qtCreateTree); }, false,
+            TreeState(TTreeAnswerLayout::SingleInstance, { { 1, -1, 0 }, {}, -1, -1, true }), 4 },
+        { "nodes and extra entries that name nothing", [] { return TreeQuestion(qtCreateTree); }, false,
+            TreeState(TTreeAnswerLayout::SingleInstance, { { 5, -7, 1, 0 }, {}, -1, -1, true }), 3 },
+        { "a blob cut short", [] { return TreeQuestion(qtCreateTree); }, false,
+            TreeState(TTreeAnswerLayout::SingleInstance, { { 0, 0, 0 }, {}, -1, -1, true }).left(9), 2 },
+        { "multiple instances: repeats, strays and extra nodes",
+            [] { return TreeQuestion(qtCreateTree, dtMultiplyInstance); }, false,
+            TreeState(TTreeAnswerLayout::MultiplyInstance, { {}, { { 0, 0, 9 }, { 2, -1 }, { 1 } }, -1, -1, true }),
+            4 },
+        { "correct multiple instances", [] { return TreeQuestion(qtCreateTree, dtMultiplyInstance); }, true, {},
+            5 },
+        { "built list", [] { return TreeQuestion(qtBuildListAndReorder); }, false,
+            TreeState(TTreeAnswerLayout::BuildList, { { 2, 99, 0, 2 }, {}, -1, -1, true }), 2 },
+        { "correct order", [] { return TreeQuestion(qtBuildListAndReorder); }, true, {}, 2 },
+        { "reorder only keeps every item", [] { return TreeQuestion(qtBuildListAndReorder, dtSingleInstance, true); },
+            false, TreeState(TTreeAnswerLayout::ReorderOnly, { { 1 }, {}, -1, -1, true }), 3 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::unique_ptr<TQuestion> question = row.question();
+        TMemoryStream state(row.state);
+        TTreeQuestionPrinter printer = Printer(*question);
+        const QImage picture = printer.AnswerPicture(row.correct, row.state.isNull() ? nullptr : &state);
+        EXPECT_EQ(picture.size(), QSize(301, row.rows * RowHeight() + 3));
+        EXPECT_EQ(Tree.TotalCount(), 0);
+    }
+}
+
+TEST_F(TreeQuestionPrint, QuestionPicturesHoldTheTallerList)
+{
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<TQuestion>()> question;
+        int height;
+    } rows[] = {
+        // Two nodes beside three items: the structure frame stretches.
+        { "create a tree", [] { return TreeQuestion(qtCreateTree); }, 3 * RowHeight() + 88 },
+        { "build list", [] { return TreeQuestion(qtBuildListAndReorder); }, 3 * RowHeight() + 56 },
+        { "reorder only", [] { return TreeQuestion(qtBuildListAndReorder, dtSingleInstance, true); },
+            3 * RowHeight() + 56 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::unique_ptr<TQuestion> question = row.question();
+        const QImage picture = Printer(*question).QuestionPicture();
+        EXPECT_EQ(picture.size(), QSize(600, row.height));
+        EXPECT_EQ(Tree.Images(), &NodeImages);
+    }
+}
+
+TEST_F(TreeQuestionPrint, WithoutTheLentControlTheRendererRaisesAReadableError)
+{
+    const std::unique_ptr<TQuestion> question = TreeQuestion(qtBuildListAndReorder);
+    for (const TPrintLoan& loan : { TPrintLoan {}, TPrintLoan { &Tree, nullptr } }) {
+        try {
+            GetPrintPreview(*question, View, kItemPrintOptions, 1, false, nullptr, QString(), loan);
+            ADD_FAILURE() << "printed without the loan";
+        } catch (const ETreeControlNotLent& error) {
+            EXPECT_TRUE(error.Message().contains(QStringLiteral("lent"))) << error.Message().toStdString();
+        }
+    }
 }
 
 } // namespace

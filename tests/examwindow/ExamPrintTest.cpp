@@ -6,6 +6,7 @@
 #include "examwindow/ScoreReportBrowser.h"
 #include "examwindow/ScoreReportFrameUnit.h"
 
+#include "foundation/TreeViewEx.h"
 #include "platform/ComputerName.h"
 #include "platform/layers/ScrollView32.h"
 #include "platform/richtext/RichView.h"
@@ -127,10 +128,30 @@ public:
         ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
     }
 
+    // An exam of one question in section "Net".
+    void LoadOne(const TQuestionBuilder& question)
+    {
+        TExamEntryBuilder entry;
+        entry.Title(QStringLiteral("Ex")).Settings(kReport).TimeLimit(1).Section(1, QStringLiteral("Net"), 1);
+        const QByteArray data
+            = TLaunchDataBuilder(entry)
+                  .Properties(TFilePropertiesBuilder().Exam(QStringLiteral("70-1"), QStringLiteral("Harbour Basics")))
+                  .List()
+                  .Question(question, 0, 0)
+                  .Bytes();
+        TMemoryStream stream(data);
+        ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+    }
+
     // Answers the first item, ends the attempt and shows the first item.
     void FinishAndShowFirstItem()
     {
         Form->FrameCollection()->MultipleChoiceViewFrame()->SetChoiceChecked(1, true);
+        EndAndShowFirstItem();
+    }
+
+    void EndAndShowFirstItem()
+    {
         Boxes.Answers = { IDYES };
         Form->acEnd->trigger();
         ASSERT_EQ(Form->ViewState(), vsScoreReport);
@@ -218,6 +239,37 @@ TEST_F(ExamPrintTest, PrintItemWritesTheItemUnderItsTitle)
             QStringLiteral("Title:\\s+") + QRegularExpression::escape(row.title) + QStringLiteral("\\n"))))
             << info.toStdString();
     }
+}
+
+TQuestionBuilder TreeItem()
+{
+    TQuestionBuilder question(qtCreateTree);
+    question.Section(1)
+        .Complexity(4)
+        .Text(Doc(QStringLiteral("Sort the tools.")), Doc(QStringLiteral("Sorted.")))
+        .Titles(QStringLiteral("Tools"), QStringLiteral("Shed"))
+        .Node(QStringLiteral("Garden"))
+        .Node(QStringLiteral("Kitchen"), 0)
+        .Item(QStringLiteral("Rake"), 0)
+        .Item(QStringLiteral("Knife"), 1);
+    return question;
+}
+
+TEST_F(ExamPrintTest, PrintItemOfATreeItemDrawsThroughTheLentTree)
+{
+    LoadOne(TreeItem());
+    EndAndShowFirstItem();
+    const TPrintDialogScope dialog(PdfDialog());
+    Form->acPrintItem->trigger();
+    EXPECT_TRUE(Boxes.Requests.empty());
+    ASSERT_TRUE(QFile::exists(Pdf));
+    EXPECT_EQ(Form->SubTreeControlLink()->TotalCount(), 0);
+    const QString text = Poppler("pdftotext", Pdf);
+    if (text.isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    for (const char* expected : { "QUESTION 1", "Sort the tools.", "Create a Tree:", "Correct Answer:",
+             "Candidate Response (Incorrect):", "Section: Net", "Sorted." })
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << '\n' << text.toStdString();
 }
 
 TEST_F(ExamPrintTest, CancelPrintsNothingAndAFailureShowsTheBox)
@@ -498,6 +550,19 @@ TEST_F(ExamPrintTest, Screenshots)
     if (!pdftoppm.isEmpty())
         QProcess::execute(pdftoppm, { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), Pdf,
                                         folder.filePath(QStringLiteral("print-multiple-choice")) });
+
+    Form = CreateQorForm<TExamForm>();
+    Form->SetRequestStreamLink(&Request);
+    Form->SetCandidate(&Candidate);
+    Form->SetOnEndExam([this](QObject*) { Form->SetResultsSent(true); });
+    LoadOne(TreeItem());
+    EndAndShowFirstItem();
+    Pdf = folder.filePath(QStringLiteral("print-tree.pdf"));
+    Form->acPrintItem->trigger();
+    ASSERT_TRUE(QFile::exists(Pdf));
+    if (!pdftoppm.isEmpty())
+        QProcess::execute(pdftoppm, { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), Pdf,
+                                        folder.filePath(QStringLiteral("print-tree")) });
 
     TInstructionsForm instructions(Form.get());
     instructions.RVInstructions->SetStyle(&Form->StyleMain());
