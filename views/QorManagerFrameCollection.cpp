@@ -40,6 +40,7 @@ void TManagerFrameCollection::InitializeFrames()
     FSelectAndPlaceViewFrame = AddFrame(CreateViewFrame<TSelectAndPlaceViewFrame>(FParentPanel));
     FPointAndShootViewFrame = AddFrame(CreateViewFrame<TPointAndShootViewFrame>(FParentPanel));
     FHotAreaViewFrame = AddFrame(CreateViewFrame<THotAreaViewFrame>(FParentPanel));
+    FDropAndConnectViewFrame = AddFrame(CreateViewFrame<TDropAndConnectViewFrame>(FParentPanel));
 }
 
 void TManagerFrameCollection::SetUpFrame(TViewFrame* AFrame)
@@ -89,6 +90,10 @@ TViewFrame* TManagerFrameCollection::GetFrameObjectByQuestionType(TQuestionType 
     case qtHotArea:
         if (FHotAreaViewFrame)
             return FHotAreaViewFrame;
+        break;
+    case qtDropAndConnect:
+        if (FDropAndConnectViewFrame)
+            return FDropAndConnectViewFrame;
         break;
     default:
         break;

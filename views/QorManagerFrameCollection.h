@@ -2,6 +2,7 @@
 
 #include "examdoc/QorQuestion.h"
 #include "views/DesktopCalculator.h"
+#include "views/DropAndConnectViewFrameUnit.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
 #include "views/HotAreaViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
@@ -63,6 +64,7 @@ public:
     TSelectAndPlaceViewFrame* SelectAndPlaceViewFrame() const { return FSelectAndPlaceViewFrame; }
     TPointAndShootViewFrame* PointAndShootViewFrame() const { return FPointAndShootViewFrame; }
     THotAreaViewFrame* HotAreaViewFrame() const { return FHotAreaViewFrame; }
+    TDropAndConnectViewFrame* DropAndConnectViewFrame() const { return FDropAndConnectViewFrame; }
     // In creation order.
     std::vector<TViewFrame*> Frames() const;
     TDesktopCalculator* Calculator() const { return FCalculator.get(); }
@@ -93,6 +95,7 @@ private:
     QPointer<TSelectAndPlaceViewFrame> FSelectAndPlaceViewFrame;
     QPointer<TPointAndShootViewFrame> FPointAndShootViewFrame;
     QPointer<THotAreaViewFrame> FHotAreaViewFrame;
+    QPointer<TDropAndConnectViewFrame> FDropAndConnectViewFrame;
     int FSplitterHeight = 100;
     std::unique_ptr<TDesktopCalculator> FCalculator;
 };
