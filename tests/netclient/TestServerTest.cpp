@@ -194,7 +194,7 @@ TEST(TestServerReplies, TheDemoExamDataReadsToItsEnd)
     TQorFileProperties properties;
     properties.ReadFromStream(stream, 11);
     EXPECT_EQ(properties.ExamTitle(), QStringLiteral("Demo"));
-    const QByteArray lists = StandardQuestionListsRecord(6);
+    const QByteArray lists = StandardQuestionListsRecord(7);
     EXPECT_EQ(stream.Bytes().mid(stream.Position(), lists.size()), lists);
     stream.Seek(lists.size(), TSeekOrigin::soCurrent);
     std::vector<TQuestionType> types;
@@ -210,13 +210,16 @@ TEST(TestServerReplies, TheDemoExamDataReadsToItsEnd)
         } else if (auto* picture = dynamic_cast<TImageQuestion*>(question.get())) {
             EXPECT_EQ(DecodeQuestionPicture(picture->BackgroundImage().Bytes(), picture->ImageType()).size(),
                 QSize(160, 100));
+        } else if (auto* diagram = dynamic_cast<TDropAndConnectQuestion*>(question.get())) {
+            EXPECT_EQ(diagram->GetObjects().Boxes.size(), 3);
+            EXPECT_EQ(diagram->GetCorrectRelationships().size(), 2u);
         } else {
             EXPECT_EQ(question->GetTextBlocks().size(), 6u);
         }
     }
     EXPECT_EQ(types,
         (std::vector<TQuestionType> { qtMultipleChoiceSingle, qtMultipleChoiceMultiple, qtFillInTheBlank,
-            qtSelectAndPlace, qtPointAndShoot, qtHotArea }));
+            qtSelectAndPlace, qtPointAndShoot, qtHotArea, qtDropAndConnect }));
 }
 
 } // namespace

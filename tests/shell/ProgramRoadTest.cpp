@@ -20,6 +20,8 @@
 #include "tests/support/ReportTemplateBuilder.h"
 #include "tests/support/ResultMessageDecoder.h"
 #include "tools/testserver/TestServer.h"
+#include "foundation/TreeViewEx.h"
+#include "views/DropAndConnectViewFrameUnit.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
 #include "views/HotAreaViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
@@ -94,8 +96,21 @@ void OpenPlacingWindow(TPlacingViewFrame& frame)
     EXPECT_FALSE(frame.SelectAndPlaceForm()->isVisible());
 }
 
+// Joins two boxes of the drop-and-connect item, from the first to the
+// second, as the candidate does: a click, a Shift-click, and a click on the
+// connector's row.
+void Connect(TDropAndConnectViewFrame& frame, int from, int to)
+{
+    TDropAndConnectEngine& engine = *frame.Engine();
+    QTest::mouseClick(&engine.BoxWidget(from), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(&engine.BoxWidget(to), Qt::LeftButton, Qt::ShiftModifier, QPoint(10, 10));
+    TTreeViewEx& tree = *engine.ConnectForm()->ConnectionsTree;
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.NodeRect(tree.GetFirst()).center());
+}
+
 // Gives every item of the exam its correct answer, in the order shown, but
-// the hot area, where the wrong square is clicked.
+// the hot area, where the wrong square is clicked, and the diagram, where
+// the Earth orbits the Sun rightly and the Sun the Moon wrongly.
 void AnswerEveryItem(TExamForm& exam)
 {
     const int items = exam.CurrentQuestionCollection()->Count();
@@ -122,6 +137,10 @@ void AnswerEveryItem(TExamForm& exam)
             QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, Shown(view, kBlueSquare));
             break;
         }
+        case qtDropAndConnect:
+            Connect(*frames.DropAndConnectViewFrame(), 1, 0);
+            Connect(*frames.DropAndConnectViewFrame(), 0, 2);
+            break;
         default:
             FAIL() << "the demo exam holds no item of type " << int(exam.CurrentQuestionType());
         }
@@ -381,16 +400,17 @@ TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
         EXPECT_EQ(result.ExamGUID, launch.Attempt) << row.name;
         EXPECT_EQ(result.CandidateGUID, student->GUID()) << row.name;
         EXPECT_EQ(result.History.CandidateName, row.student) << row.name;
-        // Six items of five points, all right but the hot area, the last.
+        // Seven items of five points, all right but the hot area and the
+        // diagram, whose wrong relationship takes away what the right one gave.
         ASSERT_EQ(result.Tables.size(), 1u) << row.name;
-        std::vector<int32_t> scores(6, -1);
+        std::vector<int32_t> scores(7, -1);
         for (const TDecodedItem& item : result.Tables[0].Items) {
-            ASSERT_TRUE(item.QuestionIndex >= 0 && item.QuestionIndex < 6) << row.name;
+            ASSERT_TRUE(item.QuestionIndex >= 0 && item.QuestionIndex < 7) << row.name;
             scores[size_t(item.QuestionIndex)] = item.UserScore;
             EXPECT_FALSE(item.Incomplete) << row.name << " " << item.QuestionIndex;
         }
-        EXPECT_EQ(scores, (std::vector<int32_t> { 5, 5, 5, 5, 5, 0 })) << row.name;
-        EXPECT_EQ(result.History.CandidateScore, 833) << row.name;
+        EXPECT_EQ(scores, (std::vector<int32_t> { 5, 5, 5, 5, 5, 0, 0 })) << row.name;
+        EXPECT_EQ(result.History.CandidateScore, 714) << row.name;
         EXPECT_FALSE(result.History.NotFinish) << row.name;
 
         EXPECT_EQ(examRun.ExitCaption, QStringLiteral("E&xit")) << row.name;
