@@ -34,11 +34,13 @@ TQuestionBuilder Plant(int32_t complexity = 3)
         .BoxSize(60, 40)
         .Connector(QStringLiteral("feeds"), ctNotDirectional)
         .Connector(QStringLiteral("drives"), ctDirectional)
-        .Connector(QString(), ctOneToMany);
-    const char* names[] = { "Pump", "Valve", "Tank", "Pipe", "Motor" };
-    for (int i = 0; i < 5; ++i)
-        builder.Box(QString::fromLatin1(names[i]), { 5 + 200 * i, 300 });
-    return builder.Relationship(0, 1, kFeeds, true, { 80, 310 }).Relationship(4, 0, kDrives, true, { 400, 310 });
+        .Connector(QStringLiteral("One To Many"), ctOneToMany)
+        .Box(QStringLiteral("Pump"), { 5, 5 })
+        .Box(QStringLiteral("Valve"), { 200, 5 })
+        .Box(QStringLiteral("Tank"), { 5, 120 })
+        .Box(QStringLiteral("Pipe"), { 200, 120 })
+        .Box(QStringLiteral("Motor"), { 400, 60 });
+    return builder.Relationship(0, 1, kFeeds, true, { 115, 18 }).Relationship(4, 0, kDrives, true, { 230, 70 });
 }
 
 TRelationshipRecord Record(const TRelationship& relationship)
@@ -480,12 +482,15 @@ TEST_F(DropAndConnectView, Screenshot)
     const std::unique_ptr<TQuestion> question = Plant().Build();
     auto frame = Loaded(*question);
     TDropAndConnectEngine& engine = Engine(*frame);
-    Drag(engine, &engine.BoxWidget(4), QPoint(10, 10), { QPoint(230, 60) });
+    Drag(engine, &engine.BoxWidget(1), QPoint(10, 10), { QPoint(260, 15) });
+    Drag(engine, &engine.BoxWidget(4), QPoint(10, 10), { QPoint(330, 200) });
     Connect(*frame, 0, 1, kFeeds);
     Connect(*frame, 4, 0, kDrives);
     Connect(*frame, 2, 4, kOneToMany);
-    QTest::mousePress(&engine.LabelWidget(1), Qt::RightButton, {}, QPoint(2, 2));
-    QTest::mouseRelease(&engine.LabelWidget(1), Qt::RightButton, {}, QPoint(2, 2));
+    QWidget* label = &engine.LabelWidget(1);
+    const QPoint end(label->width() - 2, label->height() - 2);
+    QTest::mousePress(label, Qt::RightButton, {}, end);
+    QTest::mouseRelease(label, Qt::RightButton, {}, end);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->window()));
     QImage shot = frame->window()->grab().toImage();
     QPainter painter(&shot);
