@@ -34,8 +34,7 @@ std::unique_ptr<TQuestion> HubQuestion(int spokes)
     return builder.Build();
 }
 
-struct TBenchHost
-{
+struct TBenchHost {
     TClientStoreFixture Store;
     TRVStyle Sheet = ExamStyleSheet();
     QWidget Host;
@@ -141,6 +140,9 @@ void BM_DropUpdatingHundredRelationships(benchmark::State& state)
 }
 
 BENCHMARK(BM_DragBoxWithTwentyRelationships)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DropUpdatingHundredRelationships)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DropUpdatingHundredRelationships)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace

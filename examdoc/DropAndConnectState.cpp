@@ -136,9 +136,8 @@ QImage CorrectDiagramPicture(const TConnectorList& connectors, const QStringList
     std::vector<TBoxInfo> boxes;
     boxes.reserve(size_t(boxCaptions.size()));
     for (qsizetype i = 0; i < boxCaptions.size(); ++i) {
-        const QPoint position = size_t(i) < positions.Boxes.size()
-            ? DiagramPointInRange(positions.Boxes[size_t(i)])
-            : DefaultBoxPosition(int(i), width, height);
+        const QPoint position = size_t(i) < positions.Boxes.size() ? DiagramPointInRange(positions.Boxes[size_t(i)])
+                                                                   : DefaultBoxPosition(int(i), width, height);
         boxes.push_back({ boxCaptions[i], position.x(), position.y(), width, height, 0 });
     }
     const QFontMetrics metrics(DiagramFont());

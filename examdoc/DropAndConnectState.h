@@ -23,8 +23,7 @@
 
 // A relationship as the blob keeps it: the three indexes, its direction and
 // where its label stands.
-struct TDiagramRelationship
-{
+struct TDiagramRelationship {
     TRelationshipRecord Record;
     QPoint Label;
 
@@ -35,8 +34,7 @@ struct TDiagramRelationship
 // count; per relationship three int32 indexes, the direction byte and the
 // label's left and top; the first and second selected box and the selected
 // relationship (-1 for none); the activity byte. 8B + 21R + 17 bytes.
-struct TDropAndConnectState
-{
+struct TDropAndConnectState {
     std::vector<QPoint> Boxes;
     std::vector<TDiagramRelationship> Relationships;
     int32_t SelectedBox1 = -1;

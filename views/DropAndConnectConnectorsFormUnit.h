@@ -13,8 +13,7 @@ class TVirtualNode;
 // canvas with a small caption it draws itself and the list of connectors
 // below it. Releasing a button over a connector fires OnConnectorSelected
 // with the connector's index (the node's tag); over empty space nothing.
-class TDropAndConnectConnectorsForm : public TQorUIStateForm
-{
+class TDropAndConnectConnectorsForm : public TQorUIStateForm {
     Q_OBJECT
 
 public:
@@ -32,7 +31,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     // A child window: Escape does not close it.
-    void reject() override {}
+    void reject() override { }
 
 private:
     void ConnectionsTreeMouseUp(Qt::MouseButton AButton, const QPoint& APoint, TVirtualNode* ANode);

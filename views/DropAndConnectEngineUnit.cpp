@@ -7,6 +7,8 @@
 #include "platform/Exceptions.h"
 #include "views/DropAndConnectConnectorsFormUnit.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
@@ -53,6 +55,44 @@ bool IsPress(QEvent::Type type)
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
 }
 
+// Boxes and labels reach a screen reader by their captions, as graphics
+// and texts that the candidate selects.
+class TDiagramObjectAccessible : public QAccessibleWidget {
+public:
+    TDiagramObjectAccessible(QWidget* widget, QAccessible::Role role, std::function<bool()> selected)
+        : QAccessibleWidget(widget, role)
+        , FSelected(std::move(selected))
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = FSelected();
+        return state;
+    }
+
+private:
+    std::function<bool()> FSelected;
+};
+
+QAccessibleInterface* DiagramObjectAccessibleFactory(const QString& /*className*/, QObject* object)
+{
+    if (auto* box = qobject_cast<TDiagramBoxWidget*>(object))
+        return new TDiagramObjectAccessible(box, QAccessible::Graphic, [box] { return box->Box().Selected(); });
+    if (auto* label = qobject_cast<TDiagramLabelWidget*>(object))
+        return new TDiagramObjectAccessible(
+            label, QAccessible::StaticText, [label] { return label->Relationship().CaptionLabel.Font().bold(); });
+    return nullptr;
+}
+
+void InstallDiagramAccessibility()
+{
+    static const bool installed = (QAccessible::installFactory(DiagramObjectAccessibleFactory), true);
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 // Widgets
@@ -61,6 +101,7 @@ TDiagramBoxWidget::TDiagramBoxWidget(TBoxControl& ABox, QWidget* AParent)
     : QWidget(AParent)
     , FBox(ABox)
 {
+    InstallDiagramAccessibility();
     FBox.OnChanged = [this] { Follow(); };
     Follow();
 }
@@ -88,6 +129,7 @@ TDiagramLabelWidget::TDiagramLabelWidget(TRelationship& ARelationship, QWidget* 
     : QWidget(AParent)
     , FRelationship(ARelationship)
 {
+    InstallDiagramAccessibility();
     FRelationship.CaptionLabel.OnChanged = [this] { Follow(); };
     Follow();
 }
@@ -461,8 +503,8 @@ void TDropAndConnectEngine::ConnectorSelected(int AConnectorIndex)
 {
     if (FSelectedBox1 && FSelectedBox2) {
         if (AConnectorIndex >= 0 && AConnectorIndex < ConnectorCount())
-            AddRelationship(FSelectedBox1, FSelectedBox2, true, QPoint(), true,
-                FConnectorList[size_t(AConnectorIndex)].get());
+            AddRelationship(
+                FSelectedBox1, FSelectedBox2, true, QPoint(), true, FConnectorList[size_t(AConnectorIndex)].get());
         return;
     }
     ShowConnectorsMessage();
@@ -806,8 +848,8 @@ std::vector<TRelationshipRecord> TDropAndConnectEngine::CandidateRelationships()
     records.reserve(FRelationshipList.size());
     for (const std::unique_ptr<TRelationshipItem>& item : FRelationshipList) {
         const TRelationship& relationship = *item->Relationship;
-        records.push_back({ relationship.Box1->Index, relationship.Box2->Index, relationship.Connector->Index,
-            relationship.Direct });
+        records.push_back(
+            { relationship.Box1->Index, relationship.Box2->Index, relationship.Connector->Index, relationship.Direct });
     }
     return records;
 }
@@ -832,8 +874,7 @@ void TDropAndConnectEngine::SaveState(TStream& AStateStream)
         state.Boxes.push_back(item->Box->Position());
     const std::vector<TRelationshipRecord> records = CandidateRelationships();
     for (size_t i = 0; i < records.size(); ++i)
-        state.Relationships.push_back(
-            { records[i], FRelationshipList[i]->Relationship->CaptionLabel.Position() });
+        state.Relationships.push_back({ records[i], FRelationshipList[i]->Relationship->CaptionLabel.Position() });
     state.SelectedBox1 = FSelectedBox1 ? FSelectedBox1->Index : -1;
     state.SelectedBox2 = FSelectedBox2 ? FSelectedBox2->Index : -1;
     state.SelectedRelationship = selected ? selected->Index() : -1;

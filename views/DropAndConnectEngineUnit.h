@@ -24,8 +24,7 @@ class TVirtualNode;
 // object through the object's OnChanged and only paints; the engine takes
 // their mouse. Boxes and labels carry their captions as accessible names.
 
-class TDiagramBoxWidget : public QWidget
-{
+class TDiagramBoxWidget : public QWidget {
     Q_OBJECT
 
 public:
@@ -42,8 +41,7 @@ private:
     TBoxControl& FBox;
 };
 
-class TDiagramLabelWidget : public QWidget
-{
+class TDiagramLabelWidget : public QWidget {
     Q_OBJECT
 
 public:
@@ -61,8 +59,7 @@ private:
 };
 
 // Lets every click through to the canvas beneath.
-class TDiagramLineWidget : public QWidget
-{
+class TDiagramLineWidget : public QWidget {
     Q_OBJECT
 
 public:
@@ -79,8 +76,7 @@ private:
 };
 
 // The outline of a dragged box or label, over everything on the canvas.
-class TDragOutline : public QWidget
-{
+class TDragOutline : public QWidget {
     Q_OBJECT
 
 public:
@@ -106,8 +102,7 @@ private:
 // the relationship menu. Boxes and labels are dragged with the left button:
 // an outline follows the pointer, and the release moves the control there,
 // unless the pointer has left the canvas or is over the Connectors window.
-class TDropAndConnectEngine : public QObject
-{
+class TDropAndConnectEngine : public QObject {
     Q_OBJECT
 
 public:
@@ -185,14 +180,12 @@ protected:
 private:
     // The widgets go before their objects; the canvas may have taken them
     // already when the frame ends.
-    struct TBoxItem
-    {
+    struct TBoxItem {
         ~TBoxItem();
         std::unique_ptr<TBoxControl> Box;
         QPointer<TDiagramBoxWidget> Widget;
     };
-    struct TRelationshipItem
-    {
+    struct TRelationshipItem {
         ~TRelationshipItem();
         std::unique_ptr<TRelationship> Relationship;
         QPointer<TDiagramLineWidget> Line1;

@@ -96,8 +96,7 @@ QString TDropAndConnectViewFrame::GetReviewString() const
 
 QString TDropAndConnectViewFrame::GetUserResponseForReview() const
 {
-    return ImageQuestionResponseForReview(
-        qtDropAndConnect, QuestionIsLoaded() && !FDropAndConnectEngine->Incomplete());
+    return ImageQuestionResponseForReview(qtDropAndConnect, QuestionIsLoaded() && !FDropAndConnectEngine->Incomplete());
 }
 
 void TDropAndConnectViewFrame::Reset()

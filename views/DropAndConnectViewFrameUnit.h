@@ -13,8 +13,7 @@ class TFlatScrollBox;
 // which the candidate joins boxes with connectors. The engine holds the
 // response; the frame forwards scoring, review texts and the saved state to
 // it. The review box shows a picture of the correct diagram.
-class TDropAndConnectViewFrame : public TSplitterViewFrame
-{
+class TDropAndConnectViewFrame : public TSplitterViewFrame {
     Q_OBJECT
 
 public:

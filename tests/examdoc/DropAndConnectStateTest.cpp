@@ -49,8 +49,7 @@ TEST(DropAndConnectState, BlobsThatCannotBeReadGiveNothing)
 // no connector.
 const std::vector<bool> kDirections { false, true };
 
-struct TScoreRow
-{
+struct TScoreRow {
     const char* Name;
     std::vector<TRelationshipRecord> Candidate;
     std::vector<TRelationshipRecord> Right;
@@ -58,9 +57,7 @@ struct TScoreRow
     int32_t Score;
 };
 
-class DropAndConnectScoring : public testing::TestWithParam<TScoreRow>
-{
-};
+class DropAndConnectScoring : public testing::TestWithParam<TScoreRow> { };
 
 TEST_P(DropAndConnectScoring, MatchesAndScores)
 {
@@ -79,13 +76,12 @@ const TScoreRow kScoreRows[] = {
     { "OneOfTwoAtThreeIsHalfToEvenTwo", { { 0, 1, 0, true } }, { { 0, 1, 0, true }, { 1, 2, 0, true } }, 3, 2 },
     { "TwoRightOneWrongOfThree", { { 0, 1, 0, true }, { 1, 2, 0, true }, { 0, 2, 1, true } },
         { { 0, 1, 0, true }, { 1, 2, 0, true }, { 2, 3, 0, true } }, 6, 2 },
-    { "MoreWrongThanRight", { { 0, 1, 0, true }, { 0, 2, 0, true }, { 0, 3, 0, true } }, { { 0, 1, 0, true } }, 5,
-        0 },
+    { "MoreWrongThanRight", { { 0, 1, 0, true }, { 0, 2, 0, true }, { 0, 3, 0, true } }, { { 0, 1, 0, true } }, 5, 0 },
     { "NoRightRelationshipsEarnEverything", { { 0, 1, 0, true } }, {}, 5, 5 },
     { "CopiesOfARightOneNeverLiftTheScore", { { 0, 1, 0, true }, { 1, 0, 0, true }, { 0, 1, 0, true } },
         { { 0, 1, 0, true }, { 1, 2, 0, true } }, 4, 0 },
-    { "TwoRightCopiesMatchTwice", { { 0, 1, 0, true }, { 0, 1, 0, true } }, { { 0, 1, 0, true }, { 1, 0, 0, true } },
-        4, 4 },
+    { "TwoRightCopiesMatchTwice", { { 0, 1, 0, true }, { 0, 1, 0, true } }, { { 0, 1, 0, true }, { 1, 0, 0, true } }, 4,
+        4 },
     { "UnknownIndexesNeverMatchButCount", { { 0, 1, 0, true }, { 0, 1, 2, true } },
         { { 0, 1, 0, true }, { 0, 1, 2, true }, { 7, 9, 0, true } }, 3, 0 },
 };
@@ -101,8 +97,7 @@ TEST(CentredLabelPosition, HalvesToEvenAndNegativeCoordinatesTurnPositive)
     EXPECT_EQ(CentredLabelPosition({ 5, 5, 10, 10 }, { 20, 5, 10, 10 }, { 120, 30 }), QPoint(42, 5));
 }
 
-class CorrectDiagram : public testing::Test
-{
+class CorrectDiagram : public testing::Test {
 protected:
     TConnectorList Connectors() const
     {
@@ -121,8 +116,8 @@ TEST_F(CorrectDiagram, BoxesWithoutPositionsStandOnTheGridAndLabelsBetweenThem)
     const TConnectorList connectors = Connectors();
     const std::vector<TRelationshipRecord> right { { 0, 1, 0, true } };
     const QImage withoutPositions = CorrectDiagramPicture(connectors, FBoxes, 90, 70, right, {});
-    const QPoint label = CentredLabelPosition({ 5, 5, 90, 70 }, { 5, 80, 90, 70 },
-        connectors[0]->GetConnectorSize(QFontMetrics(DiagramFont())));
+    const QPoint label = CentredLabelPosition(
+        { 5, 5, 90, 70 }, { 5, 80, 90, 70 }, connectors[0]->GetConnectorSize(QFontMetrics(DiagramFont())));
     const QImage onTheGrid
         = CorrectDiagramPicture(connectors, FBoxes, 90, 70, right, { { { 5, 5 }, { 5, 80 } }, { label } });
     ASSERT_FALSE(withoutPositions.isNull());
@@ -134,8 +129,8 @@ TEST_F(CorrectDiagram, RecordsNamingNothingAreLeftOut)
     const TConnectorList connectors = Connectors();
     const TDiagramPositions positions { { { 5, 5 }, { 200, 5 } }, { { 120, 20 }, { 120, 20 }, { 120, 20 } } };
     const QImage expected = CorrectDiagramPicture(connectors, FBoxes, 90, 70, { { 0, 1, 0, true } }, positions);
-    EXPECT_EQ(CorrectDiagramPicture(connectors, FBoxes, 90, 70,
-                  { { 0, 1, 0, true }, { 0, 2, 0, true }, { 0, 1, 1, true } }, positions),
+    EXPECT_EQ(CorrectDiagramPicture(
+                  connectors, FBoxes, 90, 70, { { 0, 1, 0, true }, { 0, 2, 0, true }, { 0, 1, 1, true } }, positions),
         expected);
 }
 

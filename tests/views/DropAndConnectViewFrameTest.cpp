@@ -6,6 +6,7 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "views/DropAndConnectViewFrameUnit.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QGuiApplication>
@@ -48,8 +49,7 @@ TRelationshipRecord Record(const TRelationship& relationship)
     return { relationship.Box1->Index, relationship.Box2->Index, relationship.Connector->Index, relationship.Direct };
 }
 
-class DropAndConnectView : public ViewFrameTest
-{
+class DropAndConnectView : public ViewFrameTest {
 protected:
     std::unique_ptr<TDropAndConnectViewFrame> Loaded(TQuestion& question, TStream* state = nullptr)
     {
@@ -68,8 +68,7 @@ protected:
     static void ChooseConnector(const TDropAndConnectViewFrame& frame, int connector)
     {
         TTreeViewEx& tree = *Engine(frame).ConnectForm()->ConnectionsTree;
-        QTest::mouseClick(
-            tree.viewport(), Qt::LeftButton, {}, tree.NodeRect(tree.GetNodeAtIndex(connector)).center());
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.NodeRect(tree.GetNodeAtIndex(connector)).center());
     }
 
     static void Connect(const TDropAndConnectViewFrame& frame, int box1, int box2, int connector)
@@ -108,14 +107,12 @@ protected:
 
 enum TStepKind { Click, ShiftClick, Choose, Canvas };
 
-struct TStep
-{
+struct TStep {
     TStepKind Kind;
     int Index = 0;
 };
 
-struct TSelectionRow
-{
+struct TSelectionRow {
     const char* Name;
     std::vector<TStep> Steps;
     int Selected1;
@@ -125,9 +122,7 @@ struct TSelectionRow
     size_t Messages;
 };
 
-class DropAndConnectSelection : public DropAndConnectView, public testing::WithParamInterface<TSelectionRow>
-{
-};
+class DropAndConnectSelection : public DropAndConnectView, public testing::WithParamInterface<TSelectionRow> { };
 
 TEST_P(DropAndConnectSelection, ClicksSelectAndConnectorsJoin)
 {
@@ -136,10 +131,18 @@ TEST_P(DropAndConnectSelection, ClicksSelectAndConnectorsJoin)
     auto frame = Loaded(*question);
     for (const TStep& step : row.Steps) {
         switch (step.Kind) {
-        case Click: ClickBox(*frame, step.Index); break;
-        case ShiftClick: ClickBox(*frame, step.Index, Qt::ShiftModifier); break;
-        case Choose: ChooseConnector(*frame, step.Index); break;
-        case Canvas: QTest::mouseClick(Engine(*frame).Canvas(), Qt::LeftButton, {}, QPoint(400, 200)); break;
+        case Click:
+            ClickBox(*frame, step.Index);
+            break;
+        case ShiftClick:
+            ClickBox(*frame, step.Index, Qt::ShiftModifier);
+            break;
+        case Choose:
+            ChooseConnector(*frame, step.Index);
+            break;
+        case Canvas:
+            QTest::mouseClick(Engine(*frame).Canvas(), Qt::LeftButton, {}, QPoint(400, 200));
+            break;
         }
     }
     RunQueuedCalls();
@@ -166,31 +169,29 @@ const TSelectionRow kSelectionRows[] = {
     { "ClickAAgainKeepsItAlone", { { Click, 0 }, { Click, 0 } }, 0, -1, { 0 }, {}, 0 },
     { "ClickBAfterThePairLeavesOnlyB", { { Click, 0 }, { ShiftClick, 1 }, { Click, 1 } }, 1, -1, { 1 }, {}, 0 },
     { "ClickAAfterThePairLeavesOnlyA", { { Click, 0 }, { ShiftClick, 1 }, { Click, 0 } }, 0, -1, { 0 }, {}, 0 },
-    { "ShiftClickWithTwoSelectedChangesNothing", { { Click, 0 }, { ShiftClick, 1 }, { ShiftClick, 2 } }, 0, 1,
-        { 0, 1 }, {}, 0 },
+    { "ShiftClickWithTwoSelectedChangesNothing", { { Click, 0 }, { ShiftClick, 1 }, { ShiftClick, 2 } }, 0, 1, { 0, 1 },
+        {}, 0 },
     { "ShiftClickFromNothingSelectsTheFirst", { { ShiftClick, 2 } }, 2, -1, { 2 }, {}, 0 },
-    { "ShiftClickOnTheFirstNeverJoinsItToItself", { { Click, 0 }, { ShiftClick, 0 }, { Choose, kFeeds } }, 0, -1,
-        { 0 }, {}, 1 },
+    { "ShiftClickOnTheFirstNeverJoinsItToItself", { { Click, 0 }, { ShiftClick, 0 }, { Choose, kFeeds } }, 0, -1, { 0 },
+        {}, 1 },
     { "ConnectorWithOneBoxAsksForTwo", { { Click, 3 }, { Choose, kFeeds } }, 3, -1, { 3 }, {}, 1 },
     { "ConnectorWithNoBoxAsksForTwo", { { Choose, kOneToMany } }, -1, -1, {}, {}, 1 },
     { "ClickOnTheCanvasKeepsTheBoxes", { { Click, 0 }, { ShiftClick, 4 }, { Canvas } }, 0, 4, { 0, 4 }, {}, 0 },
     { "TheSamePairAgainIsRefused",
-        { { Click, 0 }, { ShiftClick, 1 }, { Choose, kFeeds }, { Click, 1 }, { ShiftClick, 0 }, { Choose, kFeeds } },
-        1, 0, { 0, 1 }, { { 0, 1, kFeeds, true } }, 0 },
+        { { Click, 0 }, { ShiftClick, 1 }, { Choose, kFeeds }, { Click, 1 }, { ShiftClick, 0 }, { Choose, kFeeds } }, 1,
+        0, { 0, 1 }, { { 0, 1, kFeeds, true } }, 0 },
     { "ADirectedPairBothWays",
         { { Click, 0 }, { ShiftClick, 1 }, { Choose, kDrives }, { Click, 1 }, { ShiftClick, 0 }, { Choose, kDrives } },
         -1, -1, {}, { { 0, 1, kDrives, true }, { 1, 0, kDrives, true } }, 0 },
     { "ADirectedPairTheSameWayAgainIsRefused",
-        { { Click, 0 }, { ShiftClick, 1 }, { Choose, kDrives }, { Click, 0 }, { ShiftClick, 1 },
-            { Choose, kDrives } },
+        { { Click, 0 }, { ShiftClick, 1 }, { Choose, kDrives }, { Click, 0 }, { ShiftClick, 1 }, { Choose, kDrives } },
         0, 1, { 0, 1 }, { { 0, 1, kDrives, true } }, 0 },
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DropAndConnectSelection, ::testing::ValuesIn(kSelectionRows),
     [](const ::testing::TestParamInfo<TSelectionRow>& info) { return std::string(info.param.Name); });
 
-struct TMenuRow
-{
+struct TMenuRow {
     const char* Name;
     int Connector;
     bool ReverseShown;
@@ -198,9 +199,7 @@ struct TMenuRow
     QString Reversed;
 };
 
-class DropAndConnectLabelMenu : public DropAndConnectView, public testing::WithParamInterface<TMenuRow>
-{
-};
+class DropAndConnectLabelMenu : public DropAndConnectView, public testing::WithParamInterface<TMenuRow> { };
 
 TEST_P(DropAndConnectLabelMenu, RightClickSelectsBoldAndOffersReverseForDirections)
 {
@@ -246,6 +245,27 @@ const TMenuRow kMenuRows[] = {
 INSTANTIATE_TEST_SUITE_P(Table, DropAndConnectLabelMenu, ::testing::ValuesIn(kMenuRows),
     [](const ::testing::TestParamInfo<TMenuRow>& info) { return std::string(info.param.Name); });
 
+TEST_F(DropAndConnectView, BoxesAndLabelsReachAccessibilityByTheirCaptions)
+{
+    const std::unique_ptr<TQuestion> question = Plant().Build();
+    auto frame = Loaded(*question);
+    TDropAndConnectEngine& engine = Engine(*frame);
+    Connect(*frame, 0, 4, kDrives);
+    ClickBox(*frame, 1);
+    QAccessibleInterface* valve = QAccessible::queryAccessibleInterface(&engine.BoxWidget(1));
+    ASSERT_NE(valve, nullptr);
+    EXPECT_EQ(valve->role(), QAccessible::Graphic);
+    EXPECT_EQ(valve->text(QAccessible::Name), QStringLiteral("Valve"));
+    EXPECT_TRUE(valve->state().selected);
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(&engine.LabelWidget(0));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->role(), QAccessible::StaticText);
+    EXPECT_EQ(label->text(QAccessible::Name), QStringLiteral(">> drives >>"));
+    EXPECT_FALSE(label->state().selected);
+    QTest::mouseClick(&engine.LabelWidget(0), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(label->state().selected);
+}
+
 TEST_F(DropAndConnectView, DeleteRenumbersTheRest)
 {
     const std::unique_ptr<TQuestion> question = Plant().Build();
@@ -259,7 +279,8 @@ TEST_F(DropAndConnectView, DeleteRenumbersTheRest)
     frame->RelationshipPopupMenu->close();
     frame->mnuRelationshipDelete->trigger();
     EXPECT_EQ(engine.SelectedRelationship(), nullptr);
-    EXPECT_EQ(Relationships(engine), (std::vector<TRelationshipRecord> { { 0, 1, kFeeds, true }, { 2, 3, kDrives, true } }));
+    EXPECT_EQ(
+        Relationships(engine), (std::vector<TRelationshipRecord> { { 0, 1, kFeeds, true }, { 2, 3, kDrives, true } }));
     for (int i = 0; i < engine.RelationshipCount(); ++i) {
         EXPECT_EQ(engine.GetRelationship(i).Index(), i);
         EXPECT_EQ(engine.GetRelationship(i).CaptionLabel.Tag, i);
@@ -460,8 +481,8 @@ TEST_F(DropAndConnectView, BlobIndexesNamingNothingAreLeftOut)
     const std::unique_ptr<TQuestion> question = Plant().Build();
     TDropAndConnectState state;
     state.Boxes.assign(5, QPoint(5, 5));
-    state.Relationships = { { { 0, 9, 0, true }, { 1, 1 } }, { { 0, 1, 7, true }, { 1, 1 } },
-        { { 0, 1, kFeeds, true }, { 1, 1 } } };
+    state.Relationships
+        = { { { 0, 9, 0, true }, { 1, 1 } }, { { 0, 1, 7, true }, { 1, 1 } }, { { 0, 1, kFeeds, true }, { 1, 1 } } };
     state.SelectedBox1 = 12;
     state.SelectedRelationship = 2;
     TMemoryStream blob;
