@@ -131,7 +131,7 @@ TEST_F(FrameManager, ParentControlMustSitOnAForm)
 TEST_F(FrameManager, FramesFillTheHiddenPanelWithTheExamsSheet)
 {
     const auto manager = MakeManager();
-    ASSERT_EQ(manager->Frames().size(), 8u);
+    ASSERT_EQ(manager->Frames().size(), 9u);
     TViewFrame* frame = manager->Frames().front();
     EXPECT_EQ(frame, manager->MultipleChoiceViewFrame());
     EXPECT_EQ(manager->Frames()[1], manager->FillInTheBlankViewFrame());
