@@ -287,8 +287,10 @@ TEST(TSoftwareUpdater, ComponentFilesFollowTheDocumentAsynchronously)
         EXPECT_EQ(success, row.Loaded) << row.Case;
         EXPECT_EQ(requestsAtLoad, 1) << row.Case;
         const QString componentsRequest = QStringLiteral("GET %1 HTTP/1.1").arg(componentsPath);
-        if (row.Loaded)
-            EXPECT_TRUE(QTest::qWaitFor([&] { return server.RequestLines().contains(componentsRequest); }, 10000)) << row.Case;
+        if (row.Loaded) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return server.RequestLines().contains(componentsRequest); }, 10000))
+                << row.Case;
+        }
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
         EXPECT_TRUE(QTest::qWaitFor([&] { return updater.ComponentFiles() == row.Files; }, row.Files.isEmpty() ? 0 : 10000))
