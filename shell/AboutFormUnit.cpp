@@ -117,7 +117,7 @@ QPixmap AboutLogoPicture()
     painter.setBrush(QColor(255, 255, 255));
     painter.drawRect(QRect(17, 19, 9, 4));
     QFont font(QStringLiteral("Sans Serif"));
-    font.setPixelSize(17);
+    font.setPixelSize(15);
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(QColor(255, 255, 255));
