@@ -658,6 +658,32 @@ TQuestion* TExamForm::QuestionOfItem(int AIndex) const
     return (*FQuestions)[size_t(position)].get();
 }
 
+const TQuestionTableItem& TExamForm::PresentCurrentItem(const std::function<void()>& ALoadQuestion)
+{
+    if (IsTestletActive())
+        CaseStudyItemNumberStaticText->setText(
+            Format(Text("ITEM_NUMBER_TEMPLATE"), { FCurrentQuestionIndex + 1, FCurrentQuestionCollection->Count() }));
+    const TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(FCurrentQuestionIndex);
+    switch (item.ViewState()) {
+    case vsQuestion:
+        ALoadQuestion();
+        MarkCheckBox->setChecked(item.Marked());
+        break;
+    case vsCaseStudyOverview:
+        FCaseStudyQuestionViewState = cvsQuestion;
+        break;
+    case vsCaseStudyQuestion:
+        FCaseStudyFrame->hide();
+        FCaseStudyQuestionViewState = cvsQuestion;
+        ALoadQuestion();
+        MarkCheckBox->setChecked(item.Marked());
+        break;
+    default:
+        break;
+    }
+    return item;
+}
+
 void TExamForm::ShowQuestionItem(int AIndex, bool ASave)
 {
     if (ASave && (FViewState == vsQuestion || FViewState == vsCaseStudyQuestion) && !FExamFinishedFlag)
@@ -669,28 +695,8 @@ void TExamForm::ShowQuestionItem(int AIndex, bool ASave)
     } else {
         FCurrentQuestionIndex = AIndex;
     }
-    if (IsTestletActive())
-        CaseStudyItemNumberStaticText->setText(
-            Format(Text("ITEM_NUMBER_TEMPLATE"), { FCurrentQuestionIndex + 1, FCurrentQuestionCollection->Count() }));
     FItemView = nullptr;
-    const TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(FCurrentQuestionIndex);
-    switch (item.ViewState()) {
-    case vsQuestion:
-        LoadQuestionToFrame(true);
-        MarkCheckBox->setChecked(item.Marked());
-        break;
-    case vsCaseStudyOverview:
-        FCaseStudyQuestionViewState = cvsQuestion;
-        break;
-    case vsCaseStudyQuestion:
-        FCaseStudyFrame->hide();
-        FCaseStudyQuestionViewState = cvsQuestion;
-        LoadQuestionToFrame(true);
-        MarkCheckBox->setChecked(item.Marked());
-        break;
-    default:
-        break;
-    }
+    const TQuestionTableItem& item = PresentCurrentItem([this] { LoadQuestionToFrame(true); });
     BeginParentPanelUpdate();
     try {
         SetViewState(item.ViewState());
@@ -1903,27 +1909,7 @@ void TExamForm::ReshowCurrentItem()
         return;
     if (FSnapshotReviewFlag && FSnapshotItemIndex >= 0 && size_t(FSnapshotItemIndex) < FSnapshotItems.size())
         FCurrentQuestionIndex = FSnapshotItems[size_t(FSnapshotItemIndex)];
-    if (IsTestletActive())
-        CaseStudyItemNumberStaticText->setText(
-            Format(Text("ITEM_NUMBER_TEMPLATE"), { FCurrentQuestionIndex + 1, FCurrentQuestionCollection->Count() }));
-    const TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(FCurrentQuestionIndex);
-    switch (item.ViewState()) {
-    case vsQuestion:
-        ReloadQuestionToFrame(false);
-        MarkCheckBox->setChecked(item.Marked());
-        break;
-    case vsCaseStudyOverview:
-        FCaseStudyQuestionViewState = cvsQuestion;
-        break;
-    case vsCaseStudyQuestion:
-        FCaseStudyFrame->hide();
-        FCaseStudyQuestionViewState = cvsQuestion;
-        ReloadQuestionToFrame(false);
-        MarkCheckBox->setChecked(item.Marked());
-        break;
-    default:
-        break;
-    }
+    const TQuestionTableItem& item = PresentCurrentItem([this] { ReloadQuestionToFrame(false); });
     RunRedrawLocked([this, &item] { SetViewState(item.ViewState()); });
 }
 

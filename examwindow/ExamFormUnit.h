@@ -74,6 +74,9 @@ public:
     void ShowFirstItem() { ShowQuestionItem(0, true); }
     void LoadQuestionToFrame(bool AOverrideAnswerIsVisible);
     void ReloadQuestionToFrame(bool AOverrideAnswerIsVisible);
+    // Readies the current item's view for its state, the question put in by
+    // ALoadQuestion; the view state itself is the caller's to set.
+    const TQuestionTableItem& PresentCurrentItem(const std::function<void()>& ALoadQuestion);
     void SaveCurrentItemState();
     void FillReviewItem(int AIndex);
     QString GetSectionName(int ASectionID) const;
