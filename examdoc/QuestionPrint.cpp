@@ -1,5 +1,6 @@
 #include "QuestionPrint.h"
 
+#include "examdoc/DropAndConnectState.h"
 #include "examdoc/FillInTheBlankState.h"
 #include "examdoc/MultipleChoiceState.h"
 #include "examdoc/PictureDecoder.h"
@@ -14,7 +15,10 @@
 
 #include <QPainter>
 
+#include <QFontMetrics>
+
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -51,6 +55,37 @@ constexpr QPoint kOrderButtons(9, kListTop - 1);
 constexpr QPoint kCollapseButton(9, 48);
 constexpr int kPlacedItemImage = 4;
 constexpr QSize kAnswerTreeSize(300, 100);
+
+// The boxes picture of a drop-and-connect question and its connectors window.
+constexpr int kBoxesPictureWidth = 600;
+constexpr int kConnectorsWindowWidth = 200;
+constexpr int kConnectorsWindowRight = 5;
+constexpr int kConnectorsWindowTop = 5;
+constexpr int kConnectorsCaptionHeight = 15;
+constexpr int kConnectorsBelowList = 31;
+constexpr int kConnectorCaptionWidth = 188;
+constexpr int kConnectorCaptionGap = 4;
+constexpr int kConnectorsListMinHeight = 150;
+constexpr int kBoxesMargin = 5;
+constexpr QColor kInactiveCaption(191, 205, 219);
+constexpr QColor kInactiveCaptionText(67, 78, 84);
+constexpr QColor kConnectorBand(231, 231, 231);
+// As for the diagram pictures: larger ones are left out.
+constexpr int64_t kMaxPictureSide = 8192;
+constexpr int64_t kMaxPicturePixels = 16 * 1024 * 1024;
+
+QFont ConnectorsFont(int pointSize, bool bold)
+{
+    QFont font(QStringLiteral("Liberation Sans"), pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+// A rectangle from its edges, the right and bottom ones not included.
+QRect Span(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left, bottom - top);
+}
 
 QString ButtonText(const char* key)
 {
@@ -342,8 +377,8 @@ void TTreeQuestionPrinter::PrintCandidateResponse(bool AIsCorrect, TStream* ARes
 {
     AddHeading(Text("CANDIDATE_RESPONSE_FOR_PRINT") + QStringLiteral(" (") + Mark(AIsCorrect) + QStringLiteral("): "));
     // A blob that cannot be read counts as none.
-    const bool hasState = AResponseStream && AResponseStream->Size() > 0
-        && ReadTreeAnswerState(Layout(), *AResponseStream).has_value();
+    const bool hasState
+        = AResponseStream && AResponseStream->Size() > 0 && ReadTreeAnswerState(Layout(), *AResponseStream).has_value();
     const QImage picture = hasState || FTreeQuestion.QuestionType() == qtCreateTree || FTreeQuestion.ReorderOnly()
         ? AnswerPicture(false, hasState ? AResponseStream : nullptr)
         : QuestionPicture();
@@ -436,8 +471,8 @@ QImage TTreeQuestionPrinter::AnswerPicture(bool ACorrectAnswer, TStream* AState)
         if (answer)
             for (size_t node = 0; node < answer->ItemsOfNode.size(); ++node)
                 for (const int32_t item : answer->ItemsOfNode[node])
-                    tree.AddNewNode(nodes[node], amAddChildLast, (*FItems)[item], kPlacedItemImage, false, false, -1,
-                        true);
+                    tree.AddNewNode(
+                        nodes[node], amAddChildLast, (*FItems)[item], kPlacedItemImage, false, false, -1, true);
     } else {
         tree.SetImages(nullptr);
         SetTreeLinesVisible(tree, false);
@@ -567,8 +602,176 @@ QImage TTreeQuestionPrinter::PaintedTree()
     return picture;
 }
 
-std::unique_ptr<TQuestionPrinter> CreateQuestionPrinter(TQuestion& AQuestion, TRichView& ARichView,
-    const TPrintLoan& ALoan)
+TDropAndConnectPrinter::TDropAndConnectPrinter(TDropAndConnectQuestion& AQuestion, TRichView& ARichView)
+    : TQuestionPrinter(AQuestion, ARichView)
+    , FConnectQuestion(AQuestion)
+{
+}
+
+void TDropAndConnectPrinter::PrintQuestionChoices(TStream* /*AResponseStream*/)
+{
+    AddHeading(QuestionTypeTitle(qtDropAndConnect) + u':');
+    AddPictureLine(BoxesPicture(), kPictureParaStyle);
+    AddBlankLine(kValueStyle);
+}
+
+void TDropAndConnectPrinter::PrintCorrectAnswer(TStream* AResponseStream)
+{
+    TQuestionPrinter::PrintCorrectAnswer(AResponseStream);
+    AddPictureLine(CorrectAnswerPicture(), kPictureParaStyle);
+    AddBlankLine(kValueStyle);
+}
+
+void TDropAndConnectPrinter::PrintCandidateResponse(bool AIsCorrect, TStream* AResponseStream)
+{
+    AddHeading(Text("CANDIDATE_RESPONSE_FOR_PRINT") + QStringLiteral(" (") + Mark(AIsCorrect) + QStringLiteral("): "));
+    const QImage picture = AnswerPicture(AResponseStream && AResponseStream->Size() > 0 ? AResponseStream : nullptr);
+    if (picture.isNull())
+        return;
+    AddPictureLine(picture, kPictureParaStyle);
+    AddBlankLine(kValueStyle);
+}
+
+QImage TDropAndConnectPrinter::BoxesPicture()
+{
+    if (FConnectQuestion.QuestionData().Size() == 0)
+        return {};
+    const TDropAndConnectObjects& objects = Objects();
+    const int boxWidth = BoxSideInRange(FConnectQuestion.BoxWidth());
+    const int boxHeight = BoxSideInRange(FConnectQuestion.BoxHeight());
+
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const QFontMetrics captionMetrics(ConnectorsFont(10, false), &probe);
+    const int captionFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    std::vector<int> captionHeights;
+    int64_t listHeight = 0;
+    for (const TDropConnectorRecord& connector : objects.Connectors) {
+        captionHeights.push_back(
+            captionMetrics
+                .boundingRect(QRect(0, 0, kConnectorCaptionWidth, INT_MAX / 2), captionFlags, connector.Caption)
+                .height());
+        listHeight += captionHeights.back() + kConnectorCaptionGap;
+    }
+    listHeight = std::max<int64_t>(listHeight, kConnectorsListMinHeight);
+
+    // Every box and the whole window, the window clear of the boxes.
+    // Boxes stand in columns of four (DefaultBoxPosition).
+    const int64_t boxCount = objects.Boxes.size();
+    const int64_t columns = (boxCount + 3) / 4;
+    const int64_t rows = std::min<int64_t>(boxCount, 4);
+    const int64_t boxesRight = columns * (boxWidth + kBoxesMargin);
+    const int64_t boxesBottom = rows * (boxHeight + kBoxesMargin);
+    const int64_t width = std::max<int64_t>(
+        kBoxesPictureWidth, boxesRight + kBoxesMargin + kConnectorsWindowWidth + kConnectorsWindowRight);
+    const int64_t height = std::max(
+        { int64_t(5) * boxHeight + 10, listHeight + kConnectorsBelowList + kBoxesMargin, boxesBottom + kBoxesMargin });
+    if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels)
+        return {};
+
+    QImage picture(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    QPainter canvas(&picture);
+    for (qsizetype i = 0; i < objects.Boxes.size(); ++i)
+        DrawBox(canvas, objects.Boxes[i],
+            QRect(DefaultBoxPosition(int(i), boxWidth, boxHeight), QSize(boxWidth, boxHeight)));
+
+    // The connectors window: a raised edge, the caption bar, the list.
+    QRect window = Span(picture.width() - kConnectorsWindowRight - kConnectorsWindowWidth, kConnectorsWindowTop,
+        picture.width() - kConnectorsWindowRight, int(listHeight) + kConnectorsBelowList);
+    DrawFrame3D(canvas, window, ColorToQColor(clBtnFace), Qt::black, 1);
+    DrawFrame3D(canvas, window, ColorToQColor(clBtnHighlight), ColorToQColor(clBtnShadow), 1);
+    canvas.fillRect(window, ColorToQColor(clBtnFace));
+    const QRect captionBar(window.topLeft(), QSize(window.width(), kConnectorsCaptionHeight));
+    canvas.fillRect(captionBar, kInactiveCaption);
+    canvas.setFont(ConnectorsFont(8, true));
+    canvas.setPen(kInactiveCaptionText);
+    canvas.drawText(captionBar.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        FConnectQuestion.ConnectorWindowCaption());
+    QRect list = window.adjusted(2, kConnectorsCaptionHeight + 2, -2, -2);
+    const QColor shadow = ColorToQColor(clBtnShadow);
+    DrawFrame3D(canvas, list, shadow, shadow, 1);
+    canvas.fillRect(list, Qt::white);
+    canvas.setFont(ConnectorsFont(10, false));
+    canvas.setPen(ColorToQColor(clWindowText));
+    int top = list.top() + 1;
+    for (size_t i = 0; i < captionHeights.size(); ++i) {
+        const int rowHeight = captionHeights[i] + kConnectorCaptionGap;
+        if (i % 2 == 1)
+            canvas.fillRect(QRect(list.left(), top, list.width(), rowHeight), kConnectorBand);
+        canvas.drawText(
+            QRect(list.left() + 1, top + kConnectorCaptionGap / 2, kConnectorCaptionWidth, captionHeights[i]),
+            captionFlags, objects.Connectors[i].Caption);
+        top += rowHeight;
+    }
+
+    canvas.setPen(shadow);
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawRect(0, 0, picture.width() - 1, picture.height() - 1);
+    return picture;
+}
+
+QImage TDropAndConnectPrinter::CorrectAnswerPicture()
+{
+    if (FConnectQuestion.QuestionData().Size() == 0)
+        return {};
+    return CorrectDiagramPicture(Connectors(), Objects().Boxes, FConnectQuestion.BoxWidth(),
+        FConnectQuestion.BoxHeight(), FConnectQuestion.GetCorrectRelationships(), FConnectQuestion.GetAnswerState());
+}
+
+QImage TDropAndConnectPrinter::AnswerPicture(TStream* AState)
+{
+    if (FConnectQuestion.QuestionData().Size() == 0)
+        return {};
+    const QStringList& captions = Objects().Boxes;
+    const std::optional<TDropAndConnectState> state
+        = AState ? ReadDropAndConnectState(*AState, size_t(captions.size())) : std::nullopt;
+    const int32_t width = BoxSideInRange(FConnectQuestion.BoxWidth());
+    const int32_t height = BoxSideInRange(FConnectQuestion.BoxHeight());
+    std::vector<TBoxInfo> boxes;
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        const QPoint position
+            = state ? DiagramPointInRange(state->Boxes[size_t(i)]) : DefaultBoxPosition(int(i), width, height);
+        boxes.push_back({ captions[i], position.x(), position.y(), width, height, 0 });
+    }
+    std::vector<TRelationshipInfo> relationships;
+    if (state)
+        for (const TDiagramRelationship& relationship : state->Relationships) {
+            TRelationshipInfo info;
+            info.Box1Index = relationship.Record.Box1;
+            info.Box2Index = relationship.Record.Box2;
+            info.ConnectorIndex = relationship.Record.Connector;
+            info.Direct = relationship.Record.Direct;
+            const QPoint label = DiagramPointInRange(relationship.Label);
+            info.X = label.x();
+            info.Y = label.y();
+            relationships.push_back(info);
+        }
+    return DrawDiagramBitmap(Connectors(), boxes, relationships);
+}
+
+TDropAndConnectObjects& TDropAndConnectPrinter::Objects()
+{
+    if (!FObjects)
+        FObjects = FConnectQuestion.GetObjects();
+    return *FObjects;
+}
+
+TConnectorList TDropAndConnectPrinter::Connectors()
+{
+    FillConnectorTypeNames();
+    TConnectorList connectors;
+    for (const TDropConnectorRecord& record : Objects().Connectors) {
+        auto connector = std::make_unique<TConnector>();
+        connector->Index = int32_t(connectors.size());
+        connector->SetCaption(record.Caption);
+        connector->SetConnectorType(TConnectorType(record.ConnectorType));
+        connectors.push_back(std::move(connector));
+    }
+    return connectors;
+}
+
+std::unique_ptr<TQuestionPrinter> CreateQuestionPrinter(
+    TQuestion& AQuestion, TRichView& ARichView, const TPrintLoan& ALoan)
 {
     switch (AQuestion.QuestionType()) {
     case qtMultipleChoiceSingle:
@@ -579,6 +782,10 @@ std::unique_ptr<TQuestionPrinter> CreateQuestionPrinter(TQuestion& AQuestion, TR
     case qtFillInTheBlank:
         if (auto* question = dynamic_cast<TFillInTheBlankQuestion*>(&AQuestion))
             return std::make_unique<TFillInTheBlankPrinter>(*question, ARichView);
+        break;
+    case qtDropAndConnect:
+        if (auto* question = dynamic_cast<TDropAndConnectQuestion*>(&AQuestion))
+            return std::make_unique<TDropAndConnectPrinter>(*question, ARichView);
         break;
     case qtCreateTree:
     case qtBuildListAndReorder:

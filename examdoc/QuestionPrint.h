@@ -1,5 +1,6 @@
 #pragma once
 
+#include "examdoc/QorDragObject.h"
 #include "examdoc/QorQuestion.h"
 #include "examdoc/TreeQuestionState.h"
 #include "foundation/QorType.h"
@@ -182,6 +183,36 @@ private:
     TPrintLoan FLoan;
     std::optional<std::vector<TTreeNodeRecord>> FNodes;
     std::optional<QStringList> FItems;
+};
+
+// Type 7: the boxes where they start beside the connectors window, and the
+// correct and the candidate's diagrams. The boxes picture grows beyond its
+// 600 x (5 box heights + 10) to hold every box and the whole window.
+// Relationships of the answers and the saved state that name no box or
+// connector are left out; a saved state that cannot be read counts as none.
+class TDropAndConnectPrinter : public TQuestionPrinter
+{
+public:
+    TDropAndConnectPrinter(TDropAndConnectQuestion& AQuestion, TRichView& ARichView);
+
+    void PrintQuestionChoices(TStream* AResponseStream) override;
+    void PrintCorrectAnswer(TStream* AResponseStream) override;
+    void PrintCandidateResponse(bool AIsCorrect, TStream* AResponseStream) override;
+
+    // Nothing without question data, or when it would be too large to hold.
+    QImage BoxesPicture();
+    // The correct diagram; boxes and labels the layout does not place stand
+    // on the grid and between their boxes.
+    QImage CorrectAnswerPicture();
+    // The diagram of a saved state; without one the boxes where they start.
+    QImage AnswerPicture(TStream* AState);
+
+private:
+    TDropAndConnectObjects& Objects();
+    TConnectorList Connectors();
+
+    TDropAndConnectQuestion& FConnectQuestion;
+    std::optional<TDropAndConnectObjects> FObjects;
 };
 
 // The printer of the question's class. Select and place, point and shoot

@@ -1,5 +1,6 @@
-#include "examdoc/MultipleChoiceState.h"
 #include "examdoc/QuestionPrint.h"
+#include "examdoc/DropAndConnectState.h"
+#include "examdoc/MultipleChoiceState.h"
 #include "examdoc/TreeQuestionState.h"
 #include "foundation/QorStream.h"
 #include "foundation/TreeViewEx.h"
@@ -52,6 +53,30 @@ QByteArray BlankState(const QString& response)
     return stream.Bytes();
 }
 
+// A drop-and-connect question of boxCount boxes "B1"... and the connectors
+// given, whose right answer joins the first two boxes.
+std::unique_ptr<TQuestion> DiagramQuestion(
+    int boxCount, const QStringList& connectors = { QStringLiteral("uses") }, int boxHeight = 70)
+{
+    TQuestionBuilder builder(qtDropAndConnect);
+    builder.Text(Doc(QStringLiteral("Join the parts.")), Doc(QStringLiteral("Joined.")))
+        .ConnectorWindowCaption(QStringLiteral("Links"))
+        .BoxSize(90, boxHeight);
+    for (const QString& connector : connectors)
+        builder.Connector(connector);
+    for (int i = 0; i < boxCount; ++i)
+        builder.Box(QStringLiteral("B%1").arg(i + 1), DefaultBoxPosition(i, 90, boxHeight));
+    builder.Relationship(0, 1, 0, true, QPoint(40, 100));
+    return builder.Build();
+}
+
+QByteArray DiagramState(const TDropAndConnectState& state)
+{
+    TMemoryStream stream;
+    WriteDropAndConnectState(state, stream);
+    return stream.Bytes();
+}
+
 struct TPrintRow
 {
     const char* Name;
@@ -92,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Types, QuestionPrint,
             ChoiceState({ 3, 1, 4, 2 }, QStringLiteral("B")), true, kAll,
             "QUESTION 3|Pick one.||A.|Choice 3||B.|Choice 1||C.|Choice 4||D.|Choice 2|||Correct Answer: B|"
             "Candidate Response: B (Correct)|Section: Networks|Explanation||Explanation/Reference:|Because." },
-        TPrintRow { "ChoicesWithoutAStateInStoredOrder", [] { return ChoiceQuestion(QStringLiteral("C")); }, {},
-            false, kAll,
+        TPrintRow { "ChoicesWithoutAStateInStoredOrder", [] { return ChoiceQuestion(QStringLiteral("C")); }, {}, false,
+            kAll,
             "QUESTION 3|Pick one.||A.|Choice 1||B.|Choice 2||C.|Choice 3||D.|Choice 4|||Correct Answer: C|"
             "Candidate Response: [None] (Incorrect)|Section: Networks|Explanation||Explanation/Reference:|Because." },
         TPrintRow { "AnOrderThatIsNoPermutationIsIgnoredWhole", [] { return ChoiceQuestion(QStringLiteral("C")); },
@@ -145,6 +170,13 @@ INSTANTIATE_TEST_SUITE_P(Types, QuestionPrint,
             },
             {}, false, TQorPrintOptions { qpoExhibits },
             QStringLiteral("Map (exhibit):|\uFFFC||Plan (exhibit):|\uFFFC|") },
+        TPrintRow { "DiagramPicturesUnderTheirHeadings", [] { return DiagramQuestion(7); },
+            DiagramState(
+                { std::vector<QPoint>(7, QPoint(5, 5)), { { { 0, 1, 0, true }, QPoint(40, 90) } }, -1, -1, -1, true }),
+            true, kAll,
+            QStringLiteral("QUESTION 3|Join the parts.||Drop and Connect:|\uFFFC||Correct Answer:|\uFFFC||"
+                           "Candidate Response (Correct):|\uFFFC||Section: Networks|Explanation||"
+                           "Explanation/Reference:|Joined.") },
         TPrintRow { "PictureQuestionsPrintHeadingsOnly",
             [] {
                 return TQuestionBuilder(qtHotArea)
@@ -190,8 +222,8 @@ TEST(QuestionPrintStyles, HeadingsValuesAndPicturesInTheirStyles)
 
 // A create-a-tree question of two nodes (the second under the first) and
 // three items, or a list question of the same items.
-std::unique_ptr<TQuestion> TreeQuestion(TQuestionType type, TDragDropType dragDrop = dtSingleInstance,
-    bool reorderOnly = false)
+std::unique_ptr<TQuestion> TreeQuestion(
+    TQuestionType type, TDragDropType dragDrop = dtSingleInstance, bool reorderOnly = false)
 {
     TQuestionBuilder builder(type);
     builder.Text(Doc(QStringLiteral("Sort the tools.")), Doc(QStringLiteral("Sorted.")))
@@ -199,12 +231,17 @@ std::unique_ptr<TQuestion> TreeQuestion(TQuestionType type, TDragDropType dragDr
     if (type == qtCreateTree) {
         builder.Node(QStringLiteral("Garden")).Node(QStringLiteral("Kitchen"), 0);
         if (dragDrop == dtMultiplyInstance)
-            builder.Item(QStringLiteral("Rake")).Item(QStringLiteral("Knife")).Item(QStringLiteral("Spade"))
+            builder.Item(QStringLiteral("Rake"))
+                .Item(QStringLiteral("Knife"))
+                .Item(QStringLiteral("Spade"))
                 .ItemsUnderNodes({ { 0, 2 }, { 1 } });
         else
             builder.Item(QStringLiteral("Rake"), 0).Item(QStringLiteral("Knife"), 1).Item(QStringLiteral("Spade"), 0);
     } else {
-        builder.Item(QStringLiteral("Rake")).Item(QStringLiteral("Knife")).Item(QStringLiteral("Spade")).Order({ 2, 0 });
+        builder.Item(QStringLiteral("Rake"))
+            .Item(QStringLiteral("Knife"))
+            .Item(QStringLiteral("Spade"))
+            .Order({ 2, 0 });
         if (reorderOnly)
             builder.ReorderOnly();
     }
@@ -262,9 +299,8 @@ TEST_F(TreeQuestionPrint, ATreeItemPrintsItsPicturesUnderTheHeadings)
                        "Candidate Response (Incorrect):|\uFFFC||Section: Home|Explanation||Explanation/Reference:|"
                        "Sorted."));
     const std::vector<TRVItem>& items = View.Document().Items;
-    const auto pictures = std::count_if(items.begin(), items.end(), [](const TRVItem& item) {
-        return item.Type == TRVItemType::Picture && item.ParaNo == 8;
-    });
+    const auto pictures = std::count_if(items.begin(), items.end(),
+        [](const TRVItem& item) { return item.Type == TRVItemType::Picture && item.ParaNo == 8; });
     EXPECT_EQ(pictures, 3);
     // The control is handed back empty, with its own pictures.
     EXPECT_EQ(Tree.TotalCount(), 0);
@@ -291,8 +327,7 @@ TEST_F(TreeQuestionPrint, AnswerPicturesLeaveOutWhatDoesNotFit)
             [] { return TreeQuestion(qtCreateTree, dtMultiplyInstance); }, false,
             TreeState(TTreeAnswerLayout::MultiplyInstance, { {}, { { 0, 0, 9 }, { 2, -1 }, { 1 } }, -1, -1, true }),
             4 },
-        { "correct multiple instances", [] { return TreeQuestion(qtCreateTree, dtMultiplyInstance); }, true, {},
-            5 },
+        { "correct multiple instances", [] { return TreeQuestion(qtCreateTree, dtMultiplyInstance); }, true, {}, 5 },
         { "built list", [] { return TreeQuestion(qtBuildListAndReorder); }, false,
             TreeState(TTreeAnswerLayout::BuildList, { { 2, 99, 0, 2 }, {}, -1, -1, true }), 2 },
         { "correct order", [] { return TreeQuestion(qtBuildListAndReorder); }, true, {}, 2 },
@@ -342,6 +377,99 @@ TEST_F(TreeQuestionPrint, WithoutTheLentControlTheRendererRaisesAReadableError)
         } catch (const ETreeControlNotLent& error) {
             EXPECT_TRUE(error.Message().contains(QStringLiteral("lent"))) << error.Message().toStdString();
         }
+    }
+}
+
+class DiagramQuestionPrint : public ::testing::Test {
+protected:
+    TClientStoreFixture Store;
+    TRichView View;
+};
+
+// The lowest row of the connectors window's right edge, which runs down the
+// window's whole height in black; -1 without one.
+int ConnectorsWindowBottom(const QImage& picture)
+{
+    const int x = picture.width() - 6;
+    for (int y = picture.height() - 1; y >= 0; --y)
+        if (picture.pixelColor(x, y) == Qt::black)
+            return y;
+    return -1;
+}
+
+TEST_F(DiagramQuestionPrint, TheBoxesPictureHoldsEveryBoxAndTheWholeWindow)
+{
+    QStringList longList;
+    for (int i = 0; i < 30; ++i)
+        longList << QStringLiteral("is connected by a long cable to the next part number %1").arg(i);
+    const struct {
+        const char* name;
+        int boxes;
+        QStringList connectors;
+        QSize size;
+    } rows[] = {
+        { "seven boxes in two columns", 7, { QStringLiteral("uses") }, QSize(600, 360) },
+        { "sixteen boxes still fit", 16, { QStringLiteral("uses") }, QSize(600, 360) },
+        { "twenty boxes widen it", 20, { QStringLiteral("uses") }, QSize(685, 360) },
+        { "a long connector list lengthens it", 3, longList, QSize(600, -1) },
+    };
+    const QColor face = ColorToQColor(clBtnFace);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::unique_ptr<TQuestion> question = DiagramQuestion(row.boxes, row.connectors);
+        TDropAndConnectPrinter printer(dynamic_cast<TDropAndConnectQuestion&>(*question), View);
+        const QImage picture = printer.BoxesPicture();
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.width(), row.size.width());
+        if (row.size.height() > 0)
+            EXPECT_EQ(picture.height(), row.size.height());
+        else
+            EXPECT_GT(picture.height(), 360);
+        const int windowLeft = picture.width() - 205;
+        for (int i = 0; i < row.boxes; ++i) {
+            const QRect box(DefaultBoxPosition(i, 90, 70), QSize(90, 70));
+            EXPECT_LT(box.right(), windowLeft) << i;
+            EXPECT_LT(box.bottom(), picture.height() - 1) << i;
+            EXPECT_EQ(picture.pixelColor(box.topLeft() + QPoint(4, 4)), face) << i;
+        }
+        // The window's bottom edge is drawn, 5 pixels above the picture's frame.
+        const int bottom = ConnectorsWindowBottom(picture);
+        ASSERT_GT(bottom, 0);
+        EXPECT_LE(bottom, picture.height() - 6);
+        EXPECT_EQ(picture.pixelColor(windowLeft + 100, bottom), Qt::black);
+    }
+    EXPECT_TRUE(TDropAndConnectPrinter(
+        dynamic_cast<TDropAndConnectQuestion&>(*DiagramQuestion(3, { QStringLiteral("uses") }, 4096)), View)
+                    .BoxesPicture()
+                    .isNull());
+}
+
+TEST_F(DiagramQuestionPrint, AnswerPicturesLeaveOutWhatDoesNotFit)
+{
+    const std::unique_ptr<TQuestion> question = DiagramQuestion(3);
+    const std::vector<QPoint> boxes { QPoint(5, 5), QPoint(200, 5), QPoint(5, 150) };
+    const TDiagramRelationship right { { 0, 1, 0, true }, QPoint(100, 40) };
+    const struct {
+        const char* name;
+        QByteArray state;
+        QByteArray sameAs;
+    } rows[] = {
+        { "relationships naming no box or connector",
+            DiagramState({ boxes,
+                { { { 0, 7, 0, true }, QPoint(1, 1) }, right, { { -1, 1, 0, false }, QPoint(1, 1) },
+                    { { 0, 2, 5, false }, QPoint(1, 1) } },
+                -1, -1, -1, true }),
+            DiagramState({ boxes, { right }, -1, -1, -1, true }) },
+        { "a blob cut short", DiagramState({ boxes, { right }, -1, -1, -1, true }).left(30), QByteArray() },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TDropAndConnectPrinter printer(dynamic_cast<TDropAndConnectQuestion&>(*question), View);
+        TMemoryStream state(row.state);
+        TMemoryStream sameAs(row.sameAs);
+        const QImage picture = printer.AnswerPicture(&state);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture, printer.AnswerPicture(row.sameAs.isNull() ? nullptr : &sameAs));
     }
 }
 

@@ -255,6 +255,22 @@ TQuestionBuilder TreeItem()
     return question;
 }
 
+TQuestionBuilder DiagramItem()
+{
+    TQuestionBuilder question(qtDropAndConnect);
+    question.Section(1)
+        .Complexity(4)
+        .Text(Doc(QStringLiteral("Join the harbour parts.")), Doc(QStringLiteral("Joined.")))
+        .ConnectorWindowCaption(QStringLiteral("Connectors"))
+        .Connector(QStringLiteral("feeds"), 1)
+        .Connector(QStringLiteral("is moored at"));
+    const char* const boxes[] = { "Crane", "Pier", "Ship", "Warehouse", "Gate", "Tug", "Office" };
+    for (int i = 0; i < 7; ++i)
+        question.Box(QString::fromLatin1(boxes[i]), QPoint(10 + (i % 3) * 200, 10 + (i / 3) * 110));
+    question.Relationship(0, 3, 0, true, QPoint(30, 92)).Relationship(2, 1, 1, false, QPoint(315, 35));
+    return question;
+}
+
 TEST_F(ExamPrintTest, PrintItemOfATreeItemDrawsThroughTheLentTree)
 {
     LoadOne(TreeItem());
@@ -267,8 +283,8 @@ TEST_F(ExamPrintTest, PrintItemOfATreeItemDrawsThroughTheLentTree)
     const QString text = Poppler("pdftotext", Pdf);
     if (text.isEmpty())
         GTEST_SKIP() << "poppler-utils are not installed";
-    for (const char* expected : { "QUESTION 1", "Sort the tools.", "Create a Tree:", "Correct Answer:",
-             "Candidate Response (Incorrect):", "Section: Net", "Sorted." })
+    for (const char* expected : { "QUESTION 1", "Sort the tools.",
+             "Create a Tree:", "Correct Answer:", "Candidate Response (Incorrect):", "Section: Net", "Sorted." })
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << '\n' << text.toStdString();
 }
 
@@ -561,8 +577,23 @@ TEST_F(ExamPrintTest, Screenshots)
     Form->acPrintItem->trigger();
     ASSERT_TRUE(QFile::exists(Pdf));
     if (!pdftoppm.isEmpty())
-        QProcess::execute(pdftoppm, { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), Pdf,
-                                        folder.filePath(QStringLiteral("print-tree")) });
+        QProcess::execute(pdftoppm,
+            { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), Pdf,
+                folder.filePath(QStringLiteral("print-tree")) });
+
+    Form = CreateQorForm<TExamForm>();
+    Form->SetRequestStreamLink(&Request);
+    Form->SetCandidate(&Candidate);
+    Form->SetOnEndExam([this](QObject*) { Form->SetResultsSent(true); });
+    LoadOne(DiagramItem());
+    EndAndShowFirstItem();
+    Pdf = folder.filePath(QStringLiteral("print-drop-and-connect.pdf"));
+    Form->acPrintItem->trigger();
+    ASSERT_TRUE(QFile::exists(Pdf));
+    if (!pdftoppm.isEmpty())
+        QProcess::execute(pdftoppm,
+            { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), Pdf,
+                folder.filePath(QStringLiteral("print-drop-and-connect")) });
 
     TInstructionsForm instructions(Form.get());
     instructions.RVInstructions->SetStyle(&Form->StyleMain());
