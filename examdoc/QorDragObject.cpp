@@ -24,11 +24,6 @@ constexpr int64_t kMaxDiagramPixels = 16 * 1024 * 1024;
 constexpr int kDiagramMargin = 10;
 constexpr int kFrameWidth = 2;
 
-QFont DiagramFont()
-{
-    return QFont(QStringLiteral("Liberation Sans"), 9);
-}
-
 // Half of a length, a half rounded to even.
 int HalfToEven(int length)
 {
@@ -74,6 +69,11 @@ void DrawBoxFrame(QPainter& painter, const QRect& rect, const QColor& face)
 }
 
 } // namespace
+
+QFont DiagramFont()
+{
+    return QFont(QStringLiteral("Liberation Sans"), 9);
+}
 
 void FillConnectorTypeNames()
 {

@@ -293,6 +293,9 @@ struct TRelationshipInfo {
     void PaintTo(QPainter& painter, const TBoxInfo& box1, const TBoxInfo& box2, const TConnector& connector);
 };
 
+// The font of the diagram picture: Liberation Sans 9.
+QFont DiagramFont();
+
 // Boxes fill columns of four from the top-left, 5 pixels apart.
 QPoint DefaultBoxPosition(int i, int boxWidth, int boxHeight);
 

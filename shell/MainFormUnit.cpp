@@ -13,6 +13,7 @@
 #include "foundation/Routines.h"
 #include "netclient/QorNetworkInteraction.h"
 #include "platform/MessageBoxSink.h"
+#include "shell/AboutFormUnit.h"
 #include "shell/AdministratorPasswordFormUnit.h"
 #include "shell/CandidateSelectFormUnit.h"
 #include "shell/ConnectionFormUnit.h"
@@ -462,7 +463,8 @@ void TQorClientMainForm::CustomLanguageMenuItemClick()
 
 void TQorClientMainForm::AboutLinkClick()
 {
-    // The About box comes with its own window; until then the link does nothing.
+    const std::unique_ptr<TAboutForm> form = CreateQorForm<TAboutForm>(this);
+    form->exec();
 }
 
 void TQorClientMainForm::HelpLinkClick()

@@ -1,7 +1,11 @@
 #include "SoftwareUpdater.h"
 
+#include "update/QorVersionUtils.h"
+
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -280,6 +284,11 @@ void TUpdateFile::UpdaterDownloaded(THTTPDownloader* ASender, bool ASuccess, TMe
     if (ASuccess) {
         fileName = UpdaterPath();
         try {
+            // The entry's names were checked when it was made, so its
+            // folders stay inside the download folder.
+            const QString folder = QFileInfo(fileName).absolutePath();
+            if (!QDir().mkpath(folder))
+                throw EFCreateError(QStringLiteral("Cannot create folder \"%1\".").arg(folder));
             AStream.SaveToFile(fileName);
             compared = CompareFile();
         } catch (const std::exception& error) {
@@ -320,4 +329,93 @@ QString ExtractURLFolder(const QString& AURL)
 QDomElement FindComponentNode(const QDomElement& ARoot, const QString& AComponent)
 {
     return TUpdateInfoXML::FindNodeByAttribute(ARoot, QStringLiteral("component"), QStringLiteral("name"), AComponent);
+}
+
+TSoftwareUpdater::TSoftwareUpdater()
+    : FHTTPDownloader(std::make_unique<THTTPDownloader>())
+{
+}
+
+TSoftwareUpdater::~TSoftwareUpdater() = default;
+
+void TSoftwareUpdater::SetProductName(const QString& AValue)
+{
+    FProductName = AValue;
+    FUpdateInfoXML.SetProductName(AValue);
+}
+
+void TSoftwareUpdater::SetProductVersion(const QString& AValue)
+{
+    FProductVersion = FormatVersionString(AValue);
+}
+
+void TSoftwareUpdater::SetUpdateInfoURL(const QString& AValue)
+{
+    FUpdateInfoURL = AValue;
+    FURLToUpdateFolder = ExtractURLFolder(AValue);
+}
+
+void TSoftwareUpdater::LoadUpdateInfoFromURL()
+{
+    FHTTPDownloader->SetOnHTTPDownloadedLink(
+        [this](THTTPDownloader* sender, bool success, TMemoryStream& stream) { UpdateInfoDownloaded(sender, success, stream); });
+    FHTTPDownloader->SetURL(FUpdateInfoURL);
+    FHTTPDownloader->Start();
+}
+
+void TSoftwareUpdater::UpdateInfoDownloaded(THTTPDownloader* ASender, bool ASuccess, TMemoryStream& AStream)
+{
+    QString errorString = ASender->ErrorString();
+    if (ASuccess) {
+        try {
+            FUpdateInfoXML.LoadFromStream(AStream);
+        } catch (const std::exception& error) {
+            ASuccess = false;
+            errorString = ExceptionText(error);
+        }
+    }
+    // Only a document that arrived names an update whose files could be needed.
+    if (ASuccess && !FComponent.isEmpty())
+        LoadComponentFiles();
+    DoUpdateInfoLoaded(ASuccess, errorString);
+}
+
+void TSoftwareUpdater::DoUpdateInfoLoaded(bool ASuccess, const QString& AErrorString)
+{
+    if (FOnXMLLoadedEvent)
+        FOnXMLLoadedEvent(ASuccess, AErrorString);
+}
+
+void TSoftwareUpdater::LoadComponentFiles()
+{
+    FComponentFiles.clear();
+    FComponentsDownloader = std::make_unique<THTTPDownloader>();
+    FComponentsDownloader->SetOnHTTPDownloadedLink(
+        [this](THTTPDownloader*, bool success, TMemoryStream& stream) { ComponentFilesDownloaded(success, stream); });
+    FComponentsDownloader->SetURL(FURLToUpdateFolder + QStringLiteral("components.xml"));
+    FComponentsDownloader->Start();
+}
+
+void TSoftwareUpdater::ComponentFilesDownloaded(bool ASuccess, TMemoryStream& AStream)
+{
+    FComponentFiles.clear();
+    if (!ASuccess || AStream.Remaining() == 0)
+        return;
+    QByteArray bytes(qsizetype(AStream.Remaining()), Qt::Uninitialized);
+    AStream.ReadBuffer(bytes.data(), bytes.size());
+    QDomDocument document;
+    try {
+        document = ParseXMLDocument(bytes);
+    } catch (const EXMLParseError&) {
+        return;
+    }
+    const QDomElement component = FindComponentNode(document.documentElement(), FComponent);
+    for (QDomElement file = component.firstChildElement(); !file.isNull(); file = file.nextSiblingElement())
+        FComponentFiles.append(file.attribute(QStringLiteral("name")));
+}
+
+void TSoftwareUpdater::GetFilesNeedForUpdate()
+{
+    if (!FUpdateInfoXML.FilesSection().isNull())
+        CollectFiles();
 }

@@ -7,6 +7,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -181,3 +182,75 @@ QString ExtractURLFolder(const QString& AURL);
 // Depth first from ARoot, ARoot included: the first `component` element whose
 // "name" is AComponent; null when none.
 QDomElement FindComponentNode(const QDomElement& ARoot, const QString& AComponent);
+
+// Fired once the update-info document was handled: whether it arrived and
+// could be read, and if not, why.
+using TXMLLoadedEvent = std::function<void(bool ASuccess, const QString& AErrorString)>;
+
+// Fetches the update-info document of one product and decides what to fetch
+// for its update. Every step runs on the user-interface thread, driven by the
+// downloaders' events.
+class TSoftwareUpdater
+{
+public:
+    TSoftwareUpdater();
+    virtual ~TSoftwareUpdater();
+    TSoftwareUpdater(const TSoftwareUpdater&) = delete;
+    TSoftwareUpdater& operator=(const TSoftwareUpdater&) = delete;
+
+    const QString& ProductName() const { return FProductName; }
+    void SetProductName(const QString& AValue);
+    int32_t ProductBuild() const { return FProductBuild; }
+    void SetProductBuild(int32_t AValue) { FProductBuild = AValue; }
+    // Stored in display form.
+    const QString& ProductVersion() const { return FProductVersion; }
+    void SetProductVersion(const QString& AValue);
+    const QString& Component() const { return FComponent; }
+    void SetComponent(const QString& AValue) { FComponent = AValue; }
+    const QString& UpdateInfoURL() const { return FUpdateInfoURL; }
+    // Also sets the update folder: the address up to its last "/".
+    void SetUpdateInfoURL(const QString& AValue);
+    const QString& URLToUpdateFolder() const { return FURLToUpdateFolder; }
+
+    TUpdateInfoXML& UpdateInfoXML() { return FUpdateInfoXML; }
+    THTTPDownloader& HTTPDownloader() { return *FHTTPDownloader; }
+    const std::vector<std::unique_ptr<TUpdateFile>>& Files() const { return FFiles; }
+    const QStringList& ComponentFiles() const { return FComponentFiles; }
+    void SetOnUpdateInfoLoaded(TXMLLoadedEvent AEvent) { FOnXMLLoadedEvent = std::move(AEvent); }
+
+    // Starts fetching the document; UpdateInfoDownloaded follows from the event loop.
+    void LoadUpdateInfoFromURL();
+    // Starts fetching "components.xml" of the update folder; the component's
+    // file names follow from the event loop, none when it fails.
+    void LoadComponentFiles();
+    // Chooses the files to fetch when the document has a files folder;
+    // raises EUpdateInfoError for an entry that cannot be read.
+    void GetFilesNeedForUpdate();
+    // As TUpdateInfoXML, for the own version.
+    QString ProgramVersion() const { return FUpdateInfoXML.ProgramVersion(); }
+    bool IsUpdateAvailable() const { return FUpdateInfoXML.IsUpdateAvailable(FProductVersion); }
+
+protected:
+    virtual QString GetDisplayName() const { return FProductName; }
+    virtual void CollectFiles() {}
+    virtual void DoUpdateInfoLoaded(bool ASuccess, const QString& AErrorString);
+
+    void UpdateInfoDownloaded(THTTPDownloader* ASender, bool ASuccess, TMemoryStream& AStream);
+    std::vector<std::unique_ptr<TUpdateFile>>& MutableFiles() { return FFiles; }
+
+private:
+    void ComponentFilesDownloaded(bool ASuccess, TMemoryStream& AStream);
+
+    QString FProductName;
+    int32_t FProductBuild = 0;
+    QString FProductVersion;
+    QString FComponent;
+    QString FUpdateInfoURL;
+    QString FURLToUpdateFolder;
+    TUpdateInfoXML FUpdateInfoXML;
+    std::unique_ptr<THTTPDownloader> FHTTPDownloader;
+    std::unique_ptr<THTTPDownloader> FComponentsDownloader;
+    std::vector<std::unique_ptr<TUpdateFile>> FFiles;
+    QStringList FComponentFiles;
+    TXMLLoadedEvent FOnXMLLoadedEvent;
+};

@@ -40,6 +40,7 @@ void TManagerFrameCollection::InitializeFrames()
     FSelectAndPlaceViewFrame = AddFrame(CreateViewFrame<TSelectAndPlaceViewFrame>(FParentPanel));
     FPointAndShootViewFrame = AddFrame(CreateViewFrame<TPointAndShootViewFrame>(FParentPanel));
     FHotAreaViewFrame = AddFrame(CreateViewFrame<THotAreaViewFrame>(FParentPanel));
+    FDropAndConnectViewFrame = AddFrame(CreateViewFrame<TDropAndConnectViewFrame>(FParentPanel));
     FCreateATreeViewFrame = AddFrame(CreateViewFrame<TCreateATreeViewFrame>(FParentPanel));
 }
 
@@ -90,6 +91,10 @@ TViewFrame* TManagerFrameCollection::GetFrameObjectByQuestionType(TQuestionType 
     case qtHotArea:
         if (FHotAreaViewFrame)
             return FHotAreaViewFrame;
+        break;
+    case qtDropAndConnect:
+        if (FDropAndConnectViewFrame)
+            return FDropAndConnectViewFrame;
         break;
     case qtCreateTree:
     case qtBuildListAndReorder:

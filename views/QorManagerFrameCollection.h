@@ -3,6 +3,7 @@
 #include "examdoc/QorQuestion.h"
 #include "views/DesktopCalculator.h"
 #include "views/CreateATreeViewFrameUnit.h"
+#include "views/DropAndConnectViewFrameUnit.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
 #include "views/HotAreaViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
@@ -64,6 +65,7 @@ public:
     TSelectAndPlaceViewFrame* SelectAndPlaceViewFrame() const { return FSelectAndPlaceViewFrame; }
     TPointAndShootViewFrame* PointAndShootViewFrame() const { return FPointAndShootViewFrame; }
     THotAreaViewFrame* HotAreaViewFrame() const { return FHotAreaViewFrame; }
+    TDropAndConnectViewFrame* DropAndConnectViewFrame() const { return FDropAndConnectViewFrame; }
     TCreateATreeViewFrame* CreateATreeViewFrame() const { return FCreateATreeViewFrame; }
     // In creation order.
     std::vector<TViewFrame*> Frames() const;
@@ -95,6 +97,7 @@ private:
     QPointer<TSelectAndPlaceViewFrame> FSelectAndPlaceViewFrame;
     QPointer<TPointAndShootViewFrame> FPointAndShootViewFrame;
     QPointer<THotAreaViewFrame> FHotAreaViewFrame;
+    QPointer<TDropAndConnectViewFrame> FDropAndConnectViewFrame;
     QPointer<TCreateATreeViewFrame> FCreateATreeViewFrame;
     int FSplitterHeight = 100;
     std::unique_ptr<TDesktopCalculator> FCalculator;

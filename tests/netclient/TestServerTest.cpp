@@ -194,7 +194,7 @@ TEST(TestServerReplies, TheDemoExamDataReadsToItsEnd)
     TQorFileProperties properties;
     properties.ReadFromStream(stream, 11);
     EXPECT_EQ(properties.ExamTitle(), QStringLiteral("Demo"));
-    const QByteArray lists = StandardQuestionListsRecord(8);
+    const QByteArray lists = StandardQuestionListsRecord(9);
     EXPECT_EQ(stream.Bytes().mid(stream.Position(), lists.size()), lists);
     stream.Seek(lists.size(), TSeekOrigin::soCurrent);
     std::vector<TQuestionType> types;
@@ -210,6 +210,9 @@ TEST(TestServerReplies, TheDemoExamDataReadsToItsEnd)
         } else if (auto* picture = dynamic_cast<TImageQuestion*>(question.get())) {
             EXPECT_EQ(DecodeQuestionPicture(picture->BackgroundImage().Bytes(), picture->ImageType()).size(),
                 QSize(160, 100));
+        } else if (auto* diagram = dynamic_cast<TDropAndConnectQuestion*>(question.get())) {
+            EXPECT_EQ(diagram->GetObjects().Boxes.size(), 3);
+            EXPECT_EQ(diagram->GetCorrectRelationships().size(), 2u);
         } else if (auto* tree = dynamic_cast<TTreeQuestion*>(question.get())) {
             EXPECT_EQ(tree->GetAnswerItems().size(), type == qtCreateTree ? 3 : 4);
         } else {
@@ -218,7 +221,7 @@ TEST(TestServerReplies, TheDemoExamDataReadsToItsEnd)
     }
     EXPECT_EQ(types,
         (std::vector<TQuestionType> { qtMultipleChoiceSingle, qtMultipleChoiceMultiple, qtFillInTheBlank,
-            qtSelectAndPlace, qtPointAndShoot, qtHotArea, qtCreateTree, qtBuildListAndReorder }));
+            qtSelectAndPlace, qtPointAndShoot, qtHotArea, qtDropAndConnect, qtCreateTree, qtBuildListAndReorder }));
 }
 
 } // namespace

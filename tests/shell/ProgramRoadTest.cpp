@@ -7,6 +7,7 @@
 #include "platform/richtext/RichView.h"
 #include "foundation/QorListView.h"
 #include "foundation/QorStream.h"
+#include "foundation/TreeViewEx.h"
 #include "netclient/ConnectionStatusFormUnit.h"
 #include "netclient/QorNetworkInteraction.h"
 #include "netclient/QorServerRecords.h"
@@ -21,6 +22,7 @@
 #include "tests/support/ResultMessageDecoder.h"
 #include "tools/testserver/TestServer.h"
 #include "views/CreateATreeAnswerFrameUnit.h"
+#include "views/DropAndConnectViewFrameUnit.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
 #include "views/HotAreaViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
@@ -95,6 +97,18 @@ void OpenPlacingWindow(TPlacingViewFrame& frame)
     EXPECT_FALSE(frame.SelectAndPlaceForm()->isVisible());
 }
 
+// Joins two boxes of the drop-and-connect item, from the first to the
+// second, as the candidate does: a click, a Shift-click, and a click on the
+// connector's row.
+void Connect(TDropAndConnectViewFrame& frame, int from, int to)
+{
+    TDropAndConnectEngine& engine = *frame.Engine();
+    QTest::mouseClick(&engine.BoxWidget(from), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(&engine.BoxWidget(to), Qt::LeftButton, Qt::ShiftModifier, QPoint(10, 10));
+    TTreeViewEx& tree = *engine.ConnectForm()->ConnectionsTree;
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.NodeRect(tree.GetFirst()).center());
+}
+
 // The choice of a tree item's list with that caption.
 PVirtualNode NodeCaptioned(const TCustomTreeViewEx& tree, const QString& caption)
 {
@@ -113,8 +127,9 @@ void MoveChoices(TCreateATreeAnswerFrame& frame, const std::vector<std::pair<QSt
 }
 
 // Gives every item of the exam its correct answer, in the order shown, but
-// the hot area, where the wrong square is clicked, and the list, built with
-// one number missing.
+// the hot area, where the wrong square is clicked, the diagram, where the
+// Earth orbits the Sun rightly and the Sun the Moon wrongly, and the list,
+// built with one number missing.
 void AnswerEveryItem(TExamForm& exam)
 {
     const int items = exam.CurrentQuestionCollection()->Count();
@@ -141,6 +156,10 @@ void AnswerEveryItem(TExamForm& exam)
             QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, Shown(view, kBlueSquare));
             break;
         }
+        case qtDropAndConnect:
+            Connect(*frames.DropAndConnectViewFrame(), 1, 0);
+            Connect(*frames.DropAndConnectViewFrame(), 0, 2);
+            break;
         case qtCreateTree:
             MoveChoices(*frames.CreateATreeViewFrame()->TreeFrame(),
                 { { QStringLiteral("Apple"), QStringLiteral("Fruit") },
@@ -412,16 +431,18 @@ TEST_F(ProgramRoad, AnExamFromTheListToItsResults)
         EXPECT_EQ(result.ExamGUID, launch.Attempt) << row.name;
         EXPECT_EQ(result.CandidateGUID, student->GUID()) << row.name;
         EXPECT_EQ(result.History.CandidateName, row.student) << row.name;
-        // Eight items of five points, all right but the hot area (none) and the list (a third).
+        // Nine items of five points, all right but the hot area (none), the
+        // diagram, whose wrong relationship takes away what the right one gave,
+        // and the list (a third).
         ASSERT_EQ(result.Tables.size(), 1u) << row.name;
-        std::vector<int32_t> scores(8, -1);
+        std::vector<int32_t> scores(9, -1);
         for (const TDecodedItem& item : result.Tables[0].Items) {
-            ASSERT_TRUE(item.QuestionIndex >= 0 && item.QuestionIndex < 8) << row.name;
+            ASSERT_TRUE(item.QuestionIndex >= 0 && item.QuestionIndex < 9) << row.name;
             scores[size_t(item.QuestionIndex)] = item.UserScore;
             EXPECT_FALSE(item.Incomplete) << row.name << " " << item.QuestionIndex;
         }
-        EXPECT_EQ(scores, (std::vector<int32_t> { 5, 5, 5, 5, 5, 0, 5, 2 })) << row.name;
-        EXPECT_EQ(result.History.CandidateScore, 800) << row.name;
+        EXPECT_EQ(scores, (std::vector<int32_t> { 5, 5, 5, 5, 5, 0, 0, 5, 2 })) << row.name;
+        EXPECT_EQ(result.History.CandidateScore, 711) << row.name;
         EXPECT_FALSE(result.History.NotFinish) << row.name;
 
         EXPECT_EQ(examRun.ExitCaption, QStringLiteral("E&xit")) << row.name;

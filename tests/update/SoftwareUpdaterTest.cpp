@@ -1,9 +1,11 @@
+#include "tools/testserver/TestHTTPServer.h"
 #include "update/QorVersionUtils.h"
 #include "update/SoftwareUpdater.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -241,3 +243,58 @@ TEST(FindComponentNode, MatchesTheComponentNameExactly)
 }
 
 } // namespace
+
+// "components.xml" follows a document that arrived, without holding up its
+// handling; anything but a readable list leaves the list empty.
+TEST(TSoftwareUpdater, ComponentFilesFollowTheDocumentAsynchronously)
+{
+    const struct
+    {
+        const char* Case;
+        const char* Document;
+        QByteArray Components;
+        bool Loaded;
+        QStringList Files;
+    } rows[] = {
+        { "listed", "/update/qor_ts/update.php", "<components><component name=\"Qor Client\"><file name=\"a\"/>"
+                                                  "<file name=\"b\"/></component></components>",
+            true, { QStringLiteral("a"), QStringLiteral("b") } },
+        { "empty answer", "/update/qor_ts/update.php", {}, true, {} },
+        { "not well-formed", "/update/qor_ts/update.php", "<components><component", true, {} },
+        { "document missing", "/update/qor_ts/none.php", "<components/>", false, {} },
+    };
+    for (const auto& row : rows) {
+        TTestHTTPServer server;
+        ASSERT_TRUE(server.Listen());
+        FillDemoUpdate(server);
+        const QString componentsPath = QStringLiteral("/update/qor_ts/components.xml");
+        server.SetFile(componentsPath, row.Components);
+        TSoftwareUpdater updater;
+        updater.SetProductName(QStringLiteral("Qor Testing System"));
+        updater.SetComponent(QStringLiteral("Qor Client"));
+        updater.SetUpdateInfoURL(server.BaseURL() + QLatin1String(row.Document));
+        int loaded = 0;
+        bool success = false;
+        qsizetype requestsAtLoad = 0;
+        updater.SetOnUpdateInfoLoaded([&](bool ok, const QString&) {
+            ++loaded;
+            success = ok;
+            requestsAtLoad = server.RequestLines().size();
+            EXPECT_TRUE(updater.ComponentFiles().isEmpty()) << row.Case;
+        });
+        updater.LoadUpdateInfoFromURL();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loaded > 0; }, 10000)) << row.Case;
+        EXPECT_EQ(success, row.Loaded) << row.Case;
+        EXPECT_EQ(requestsAtLoad, 1) << row.Case;
+        const QString componentsRequest = QStringLiteral("GET %1 HTTP/1.1").arg(componentsPath);
+        if (row.Loaded) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return server.RequestLines().contains(componentsRequest); }, 10000))
+                << row.Case;
+        }
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return updater.ComponentFiles() == row.Files; }, row.Files.isEmpty() ? 0 : 10000))
+            << row.Case;
+        EXPECT_EQ(server.RequestLines().contains(componentsRequest), row.Loaded) << row.Case;
+    }
+}

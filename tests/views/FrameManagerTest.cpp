@@ -96,6 +96,7 @@ TEST_F(FrameManager, FrameForEveryQuestionTypeCode)
         { qtPointAndShoot, manager->PointAndShootViewFrame() },
         { qtFillInTheBlank, manager->FillInTheBlankViewFrame() },
         { qtHotArea, manager->HotAreaViewFrame() },
+        { qtDropAndConnect, manager->DropAndConnectViewFrame() },
         { qtCreateTree, manager->CreateATreeViewFrame() },
         { qtBuildListAndReorder, manager->CreateATreeViewFrame() },
     };
@@ -130,14 +131,15 @@ TEST_F(FrameManager, ParentControlMustSitOnAForm)
 TEST_F(FrameManager, FramesFillTheHiddenPanelWithTheExamsSheet)
 {
     const auto manager = MakeManager();
-    ASSERT_EQ(manager->Frames().size(), 8u);
+    ASSERT_EQ(manager->Frames().size(), 9u);
     TViewFrame* frame = manager->Frames().front();
     EXPECT_EQ(frame, manager->MultipleChoiceViewFrame());
     EXPECT_EQ(manager->Frames()[1], manager->FillInTheBlankViewFrame());
     EXPECT_EQ(manager->Frames()[2], manager->SelectAndPlaceViewFrame());
     EXPECT_EQ(manager->Frames()[3], manager->PointAndShootViewFrame());
     EXPECT_EQ(manager->Frames()[4], manager->HotAreaViewFrame());
-    EXPECT_EQ(manager->Frames()[5], manager->CreateATreeViewFrame());
+    EXPECT_EQ(manager->Frames()[5], manager->DropAndConnectViewFrame());
+    EXPECT_EQ(manager->Frames()[6], manager->CreateATreeViewFrame());
     for (TViewFrame* each : manager->Frames()) {
         EXPECT_EQ(each->parentWidget(), FPanel);
         EXPECT_FALSE(each->isVisibleTo(FPanel));
@@ -181,12 +183,14 @@ TEST_F(FrameManager, DraggedSplitterSetsEverySplitterFrameToAtLeast30)
     QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
     EXPECT_EQ(manager->SplitterHeight(), 30);
     EXPECT_EQ(manager->HotAreaViewFrame()->SplitterHeight(), 30);
+    EXPECT_EQ(manager->DropAndConnectViewFrame()->SplitterHeight(), 30);
     EXPECT_EQ(manager->First->SplitterHeight(), 30);
     EXPECT_EQ(manager->Second->SplitterHeight(), 30);
 
     manager->SetSplitterHeight(220);
     EXPECT_EQ(manager->SplitterHeight(), 220);
     EXPECT_EQ(manager->HotAreaViewFrame()->SplitterHeight(), 220);
+    EXPECT_EQ(manager->DropAndConnectViewFrame()->SplitterHeight(), 220);
     EXPECT_EQ(manager->First->SplitterHeight(), 220);
     EXPECT_EQ(manager->Second->SplitterHeight(), 220);
     manager->SetVisibleFrame(manager->Second);

@@ -87,9 +87,20 @@ QByteArray DemoUpdateInfo()
 
 QByteArray DemoUpdater()
 {
+    // Changes no file: records its arguments (and its process, which becomes
+    // the restarted program) in QOR_RUN_DIR when set, then starts the program
+    // again from its folder and name, as a real updater does once done.
     return "#!/bin/sh\n"
-           "# Stand-in updater of the test server: it changes nothing.\n"
-           "echo \"qor-updater $*\"\n";
+           "# Stand-in updater of the test server.\n"
+           "if [ -n \"$QOR_RUN_DIR\" ]; then\n"
+           "    printf '%s\\n' \"$@\" > \"$QOR_RUN_DIR/updater-arguments.txt\"\n"
+           "    echo $$ > \"$QOR_RUN_DIR/updater.pid\"\n"
+           "fi\n"
+           "folder=$(printf '%s' \"$1\" | sed 's/%20/ /g')\n"
+           "program=$(printf '%s' \"$5\" | sed 's/%20/ /g')\n"
+           "# The program closes once this has started; give it time to go.\n"
+           "sleep 2\n"
+           "exec \"$folder$program\" update_success\n";
 }
 
 void FillDemoUpdate(TTestHTTPServer& server)

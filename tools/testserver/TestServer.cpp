@@ -512,6 +512,22 @@ void WritePictureQuestion(TMemoryStream& stream, TQuestionType type, const QStri
     question.WriteToStream(stream);
 }
 
+// The Earth orbits the Sun and the Moon the Earth: one directed connector
+// and three boxes.
+void WriteDiagramQuestion(TMemoryStream& stream)
+{
+    TDropAndConnectQuestion question;
+    question.SetQuestionType(qtDropAndConnect);
+    question.SetTextBlocks({ TextDocument(QStringLiteral("Show what orbits what.")),
+        TextDocument(QStringLiteral("The Moon orbits the Earth, which orbits the Sun.")) });
+    question.SetObjects({ { { QStringLiteral("orbits"), 1 } },
+        { QStringLiteral("Sun"), QStringLiteral("Earth"), QStringLiteral("Moon") } });
+    question.SetCorrectRelationships({ { 1, 0, 0, true }, { 2, 1, 0, true } });
+    question.SetAnswerState({ { { 5, 5 }, { 205, 5 }, { 405, 5 } }, { { 110, 30 }, { 310, 30 } } });
+    question.SetDontWriteQuestionSize(true);
+    question.WriteToStream(stream);
+}
+
 // The exam entry and the file properties of a demo exam.
 void WriteDemoExamHead(TMemoryStream& stream, const QString& title, const TGUID& examGUID)
 {
@@ -537,7 +553,7 @@ QByteArray DemoExamData(const QString& title, const TGUID& examGUID)
 {
     TMemoryStream stream;
     WriteDemoExamHead(stream, title, examGUID);
-    constexpr int kQuestionCount = 8;
+    constexpr int kQuestionCount = 9;
     const QByteArray lists = StandardQuestionListsRecord(kQuestionCount);
     stream.WriteBuffer(lists.constData(), lists.size());
 
@@ -567,6 +583,7 @@ QByteArray DemoExamData(const QString& title, const TGUID& examGUID)
         question.SetHotAreas({ kDemoRed, kDemoBlue });
         question.SetHotAreaAnswer({ true, false });
     });
+    WriteDiagramQuestion(stream);
 
     TTreeQuestion tree;
     tree.SetQuestionType(qtCreateTree);

@@ -208,9 +208,9 @@ QByteArray TaggedRecord(const QString& tag, const QByteArray& record);
 // questions, numbered from 0 in exam 0.
 QByteArray StandardQuestionListsRecord(int questionCount);
 // Exam data for a launch reply: the exam entry, the file properties, the
-// question lists and six questions (two multiple choice, one fill in the
+// question lists and seven questions (two multiple choice, one fill in the
 // blank, then select and place, point and shoot and hot area on one small
-// picture), written with the program's own writers.
+// picture, and drop and connect), written with the program's own writers.
 QByteArray DemoExamData(const QString& title, const TGUID& examGUID);
 // As DemoExamData, with a question list that holds no question.
 QByteArray ExamDataWithoutItems(const QString& title, const TGUID& examGUID);

@@ -1,0 +1,148 @@
+#include "tests/support/ClientStoreFixture.h"
+#include "tests/support/ExamDataBuilder.h"
+#include "views/DropAndConnectViewFrameUnit.h"
+#include "views/ExamStyleSheet.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kMovesPerDrag = 10;
+
+// One hub and as many other boxes, the hub joined to each of them by one
+// of three connectors.
+std::unique_ptr<TQuestion> HubQuestion(int spokes)
+{
+    TQuestionBuilder builder(qtDropAndConnect);
+    builder.Complexity(3)
+        .BoxSize(60, 30)
+        .Connector(QStringLiteral("feeds"))
+        .Connector(QStringLiteral("drives"), 1)
+        .Connector(QString(), 3);
+    for (int i = 0; i <= spokes; ++i)
+        builder.Box(QStringLiteral("Box %1").arg(i), {});
+    return builder.Build();
+}
+
+struct TBenchHost {
+    TClientStoreFixture Store;
+    TRVStyle Sheet = ExamStyleSheet();
+    QWidget Host;
+
+    std::unique_ptr<TDropAndConnectViewFrame> Loaded(TQuestion& question, int spokes)
+    {
+        auto frame = CreateViewFrame<TDropAndConnectViewFrame>(&Host);
+        frame->SetStyle(&Sheet);
+        Host.resize(1920, 1080);
+        Host.show();
+        frame->setGeometry(Host.rect());
+        frame->show();
+        frame->LoadObject(&question, QStringLiteral("1"), QString(), nullptr, true, false);
+        TDropAndConnectEngine& engine = *frame->Engine();
+        for (int i = 1; i <= spokes; ++i)
+            engine.AddRelationship(
+                &engine.GetBox(0), &engine.GetBox(i), true, QPoint(), true, &engine.GetConnector(i % 3));
+        QCoreApplication::processEvents();
+        return frame;
+    }
+};
+
+bool Exposed(const QWidget& widget)
+{
+    return widget.window()->windowHandle() && widget.window()->windowHandle()->isExposed();
+}
+
+// Times each step with the paints it causes and reports the median; what
+// comes before a step is left out.
+void Measure(benchmark::State& state, const QWidget& view, const std::function<void(int)>& step,
+    const std::function<void(int)>& beforeStep)
+{
+    if (!Exposed(view)) {
+        state.SkipWithError("the view was not exposed");
+        return;
+    }
+    std::vector<double> times;
+    int index = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        beforeStep(index);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        step(index++);
+        QCoreApplication::processEvents();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+}
+
+// Where the hub's widget shows a canvas point.
+QPoint At(TDropAndConnectEngine& engine, const QPoint& canvasPoint)
+{
+    return engine.BoxWidget(0).mapFrom(engine.Canvas(), canvasPoint);
+}
+
+// The hub with 20 relationships, dragged across the canvas: each move of
+// the pointer is timed.
+void BM_DragBoxWithTwentyRelationships(benchmark::State& state)
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = HubQuestion(20);
+    auto frame = host.Loaded(*question, 20);
+    TDropAndConnectEngine& engine = *frame->Engine();
+    QWidget* hub = &engine.BoxWidget(0);
+    Measure(
+        state, *hub,
+        [&](int step) { QTest::mouseMove(hub, At(engine, QPoint(400 + 40 * (step % kMovesPerDrag), 300))); },
+        [&](int step) {
+            if (step % kMovesPerDrag != 0)
+                return;
+            if (engine.IsDragging())
+                QTest::mouseRelease(hub, Qt::LeftButton, {}, QPoint(10, 10));
+            QTest::mousePress(hub, Qt::LeftButton, {}, QPoint(10, 10));
+            QTest::mouseMove(hub, QPoint(10, 10));
+        });
+    if (engine.IsDragging())
+        QTest::mouseRelease(hub, Qt::LeftButton, {}, QPoint(10, 10));
+}
+
+// The hub with 100 relationships, dropped somewhere else: the release,
+// which updates every relationship, is timed.
+void BM_DropUpdatingHundredRelationships(benchmark::State& state)
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = HubQuestion(100);
+    auto frame = host.Loaded(*question, 100);
+    TDropAndConnectEngine& engine = *frame->Engine();
+    QWidget* hub = &engine.BoxWidget(0);
+    QPoint target;
+    Measure(
+        state, *hub, [&](int) { QTest::mouseRelease(hub, Qt::LeftButton, {}, At(engine, target)); },
+        [&](int step) {
+            target = QPoint(600 + 40 * (step % 2), 400);
+            QTest::mousePress(hub, Qt::LeftButton, {}, QPoint(10, 10));
+            QTest::mouseMove(hub, QPoint(10, 10));
+            QTest::mouseMove(hub, At(engine, target));
+            QCoreApplication::processEvents();
+        });
+    if (engine.GetBox(0).Position() == QPoint(5, 5))
+        state.SkipWithError("the drop did not move the box");
+}
+
+BENCHMARK(BM_DragBoxWithTwentyRelationships)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DropUpdatingHundredRelationships)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace

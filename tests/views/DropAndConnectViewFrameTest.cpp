@@ -1,0 +1,527 @@
+#include "ViewFrameFixtures.h"
+
+#include "examdoc/DropAndConnectState.h"
+#include "foundation/TreeViewEx.h"
+#include "tests/support/ExamDataBuilder.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "views/DropAndConnectViewFrameUnit.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Connectors by index.
+constexpr int kFeeds = 0;
+constexpr int kDrives = 1;
+constexpr int kOneToMany = 2;
+
+// Five boxes of 60 x 40: four down the first column, the fifth at the top
+// of the second.
+TQuestionBuilder Plant(int32_t complexity = 3)
+{
+    TQuestionBuilder builder(qtDropAndConnect);
+    builder.Complexity(complexity)
+        .Text(Doc(QStringLiteral("Connect the plant.")), Doc(QStringLiteral("The pump feeds the valve.")))
+        .ConnectorWindowCaption(QStringLiteral("Links"))
+        .BoxSize(60, 40)
+        .Connector(QStringLiteral("feeds"), ctNotDirectional)
+        .Connector(QStringLiteral("drives"), ctDirectional)
+        .Connector(QStringLiteral("One To Many"), ctOneToMany)
+        .Box(QStringLiteral("Pump"), { 5, 5 })
+        .Box(QStringLiteral("Valve"), { 200, 5 })
+        .Box(QStringLiteral("Tank"), { 5, 120 })
+        .Box(QStringLiteral("Pipe"), { 200, 120 })
+        .Box(QStringLiteral("Motor"), { 400, 60 });
+    return builder.Relationship(0, 1, kFeeds, true, { 115, 18 }).Relationship(4, 0, kDrives, true, { 230, 70 });
+}
+
+TRelationshipRecord Record(const TRelationship& relationship)
+{
+    return { relationship.Box1->Index, relationship.Box2->Index, relationship.Connector->Index, relationship.Direct };
+}
+
+class DropAndConnectView : public ViewFrameTest {
+protected:
+    std::unique_ptr<TDropAndConnectViewFrame> Loaded(TQuestion& question, TStream* state = nullptr)
+    {
+        auto frame = MakeFrame<TDropAndConnectViewFrame>();
+        frame->LoadObject(&question, QStringLiteral("1"), QString(), state, true, false);
+        return frame;
+    }
+
+    static TDropAndConnectEngine& Engine(const TDropAndConnectViewFrame& frame) { return *frame.Engine(); }
+
+    static void ClickBox(const TDropAndConnectViewFrame& frame, int box, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(&Engine(frame).BoxWidget(box), Qt::LeftButton, modifiers, QPoint(10, 10));
+    }
+
+    static void ChooseConnector(const TDropAndConnectViewFrame& frame, int connector)
+    {
+        TTreeViewEx& tree = *Engine(frame).ConnectForm()->ConnectionsTree;
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.NodeRect(tree.GetNodeAtIndex(connector)).center());
+    }
+
+    static void Connect(const TDropAndConnectViewFrame& frame, int box1, int box2, int connector)
+    {
+        ClickBox(frame, box1);
+        ClickBox(frame, box2, Qt::ShiftModifier);
+        ChooseConnector(frame, connector);
+    }
+
+    static std::vector<TRelationshipRecord> Relationships(const TDropAndConnectEngine& engine)
+    {
+        std::vector<TRelationshipRecord> records;
+        for (int i = 0; i < engine.RelationshipCount(); ++i)
+            records.push_back(Record(engine.GetRelationship(i)));
+        return records;
+    }
+
+    static int IndexOf(const TBoxControl* box) { return box ? box->Index : -1; }
+
+    // A press on control at grab, moves through the canvas points, and a
+    // release on releaseOn (the control itself when null).
+    static void Drag(TDropAndConnectEngine& engine, QWidget* control, const QPoint& grab,
+        const std::vector<QPoint>& canvasPoints, QWidget* releaseOn = nullptr)
+    {
+        QTest::mousePress(control, Qt::LeftButton, {}, grab);
+        QTest::mouseMove(control, grab);
+        for (const QPoint& point : canvasPoints)
+            QTest::mouseMove(control, control->mapFrom(engine.Canvas(), point));
+        QWidget* target = releaseOn ? releaseOn : control;
+        const QPoint last = canvasPoints.empty() ? grab : target->mapFrom(engine.Canvas(), canvasPoints.back());
+        QTest::mouseRelease(target, Qt::LeftButton, {}, last);
+    }
+
+    TMessageBoxRecorder FBoxes;
+};
+
+enum TStepKind { Click, ShiftClick, Choose, Canvas };
+
+struct TStep {
+    TStepKind Kind;
+    int Index = 0;
+};
+
+struct TSelectionRow {
+    const char* Name;
+    std::vector<TStep> Steps;
+    int Selected1;
+    int Selected2;
+    std::vector<int> Marked;
+    std::vector<TRelationshipRecord> Made;
+    size_t Messages;
+};
+
+class DropAndConnectSelection : public DropAndConnectView, public testing::WithParamInterface<TSelectionRow> { };
+
+TEST_P(DropAndConnectSelection, ClicksSelectAndConnectorsJoin)
+{
+    const TSelectionRow& row = GetParam();
+    const std::unique_ptr<TQuestion> question = Plant().Build();
+    auto frame = Loaded(*question);
+    for (const TStep& step : row.Steps) {
+        switch (step.Kind) {
+        case Click:
+            ClickBox(*frame, step.Index);
+            break;
+        case ShiftClick:
+            ClickBox(*frame, step.Index, Qt::ShiftModifier);
+            break;
+        case Choose:
+            ChooseConnector(*frame, step.Index);
+            break;
+        case Canvas:
+            QTest::mouseClick(Engine(*frame).Canvas(), Qt::LeftButton, {}, QPoint(400, 200));
+            break;
+        }
+    }
+    RunQueuedCalls();
+    const TDropAndConnectEngine& engine = Engine(*frame);
+    EXPECT_EQ(IndexOf(engine.SelectedBox1()), row.Selected1);
+    EXPECT_EQ(IndexOf(engine.SelectedBox2()), row.Selected2);
+    std::vector<int> marked;
+    for (int i = 0; i < engine.BoxCount(); ++i)
+        if (engine.GetBox(i).Selected())
+            marked.push_back(i);
+    EXPECT_EQ(marked, row.Marked);
+    EXPECT_EQ(Relationships(engine), row.Made);
+    ASSERT_EQ(FBoxes.Requests.size(), row.Messages);
+    for (const TMessageBoxRequest& request : FBoxes.Requests) {
+        EXPECT_EQ(request.Text, QStringLiteral("Please select two objects to connect."));
+        EXPECT_EQ(request.Caption, QStringLiteral("Drop and Connect"));
+        EXPECT_EQ(request.Owner, frame->window());
+    }
+}
+
+const TSelectionRow kSelectionRows[] = {
+    { "ClickAShiftClickBThenAConnector", { { Click, 0 }, { ShiftClick, 1 }, { Choose, kDrives } }, -1, -1, {},
+        { { 0, 1, kDrives, true } }, 0 },
+    { "ClickAAgainKeepsItAlone", { { Click, 0 }, { Click, 0 } }, 0, -1, { 0 }, {}, 0 },
+    { "ClickBAfterThePairLeavesOnlyB", { { Click, 0 }, { ShiftClick, 1 }, { Click, 1 } }, 1, -1, { 1 }, {}, 0 },
+    { "ClickAAfterThePairLeavesOnlyA", { { Click, 0 }, { ShiftClick, 1 }, { Click, 0 } }, 0, -1, { 0 }, {}, 0 },
+    { "ShiftClickWithTwoSelectedChangesNothing", { { Click, 0 }, { ShiftClick, 1 }, { ShiftClick, 2 } }, 0, 1, { 0, 1 },
+        {}, 0 },
+    { "ShiftClickFromNothingSelectsTheFirst", { { ShiftClick, 2 } }, 2, -1, { 2 }, {}, 0 },
+    { "ShiftClickOnTheFirstNeverJoinsItToItself", { { Click, 0 }, { ShiftClick, 0 }, { Choose, kFeeds } }, 0, -1, { 0 },
+        {}, 1 },
+    { "ConnectorWithOneBoxAsksForTwo", { { Click, 3 }, { Choose, kFeeds } }, 3, -1, { 3 }, {}, 1 },
+    { "ConnectorWithNoBoxAsksForTwo", { { Choose, kOneToMany } }, -1, -1, {}, {}, 1 },
+    { "ClickOnTheCanvasKeepsTheBoxes", { { Click, 0 }, { ShiftClick, 4 }, { Canvas } }, 0, 4, { 0, 4 }, {}, 0 },
+    { "TheSamePairAgainIsRefused",
+        { { Click, 0 }, { ShiftClick, 1 }, { Choose, kFeeds }, { Click, 1 }, { ShiftClick, 0 }, { Choose, kFeeds } }, 1,
+        0, { 0, 1 }, { { 0, 1, kFeeds, true } }, 0 },
+    { "ADirectedPairBothWays",
+        { { Click, 0 }, { ShiftClick, 1 }, { Choose, kDrives }, { Click, 1 }, { ShiftClick, 0 }, { Choose, kDrives } },
+        -1, -1, {}, { { 0, 1, kDrives, true }, { 1, 0, kDrives, true } }, 0 },
+    { "ADirectedPairTheSameWayAgainIsRefused",
+        { { Click, 0 }, { ShiftClick, 1 }, { Choose, kDrives }, { Click, 0 }, { ShiftClick, 1 }, { Choose, kDrives } },
+        0, 1, { 0, 1 }, { { 0, 1, kDrives, true } }, 0 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DropAndConnectSelection, ::testing::ValuesIn(kSelectionRows),
+    [](const ::testing::TestParamInfo<TSelectionRow>& info) { return std::string(info.param.Name); });
+
+struct TMenuRow {
+    const char* Name;
+    int Connector;
+    bool ReverseShown;
+    QString Caption;
+    QString Reversed;
+};
+
+class DropAndConnectLabelMenu : public DropAndConnectView, public testing::WithParamInterface<TMenuRow> { };
+
+TEST_P(DropAndConnectLabelMenu, RightClickSelectsBoldAndOffersReverseForDirections)
+{
+    const TMenuRow& row = GetParam();
+    const std::unique_ptr<TQuestion> question = Plant().Build();
+    auto frame = Loaded(*question);
+    TDropAndConnectEngine& engine = Engine(*frame);
+    // The pump on the left, the motor on its right.
+    Connect(*frame, 0, 4, row.Connector);
+    ASSERT_EQ(engine.RelationshipCount(), 1);
+    TRelationship& relationship = engine.GetRelationship(0);
+    EXPECT_EQ(relationship.CaptionLabel.Caption(), row.Caption);
+    const QRect regular = relationship.CaptionLabel.BoundsRect();
+
+    QTest::mousePress(&engine.LabelWidget(0), Qt::RightButton, {}, QPoint(2, 2));
+    QTest::mouseRelease(&engine.LabelWidget(0), Qt::RightButton, {}, QPoint(2, 2));
+    EXPECT_EQ(engine.SelectedRelationship(), &relationship);
+    EXPECT_TRUE(relationship.CaptionLabel.Font().bold());
+    const QRect bold = relationship.CaptionLabel.BoundsRect();
+    EXPECT_GT(bold.width(), regular.width());
+    EXPECT_LE(std::abs((bold.left() + bold.right()) - (regular.left() + regular.right())), 1);
+    EXPECT_TRUE(frame->RelationshipPopupMenu->isVisible());
+    EXPECT_EQ(frame->mnuRelationshipReverse->isVisible(), row.ReverseShown);
+    EXPECT_TRUE(frame->mnuRelationshipDelete->isVisible());
+    frame->RelationshipPopupMenu->close();
+
+    frame->mnuRelationshipReverse->trigger();
+    EXPECT_EQ(relationship.Direct, !row.ReverseShown);
+    EXPECT_EQ(relationship.CaptionLabel.Caption(), row.Reversed);
+    EXPECT_EQ(engine.LabelWidget(0).accessibleName(), row.Reversed);
+
+    QTest::mouseClick(engine.Canvas(), Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_EQ(engine.SelectedRelationship(), nullptr);
+    EXPECT_FALSE(relationship.CaptionLabel.Font().bold());
+}
+
+const TMenuRow kMenuRows[] = {
+    { "Undirected", kFeeds, false, QStringLiteral("feeds"), QStringLiteral("feeds") },
+    { "Directional", kDrives, true, QStringLiteral(">> drives >>"), QStringLiteral("<< drives <<") },
+    { "OneToMany", kOneToMany, true, QStringLiteral("One To Many"), QStringLiteral("Many To One") },
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DropAndConnectLabelMenu, ::testing::ValuesIn(kMenuRows),
+    [](const ::testing::TestParamInfo<TMenuRow>& info) { return std::string(info.param.Name); });
+
+TEST_F(DropAndConnectView, BoxesAndLabelsReachAccessibilityByTheirCaptions)
+{
+    const std::unique_ptr<TQuestion> question = Plant().Build();
+    auto frame = Loaded(*question);
+    TDropAndConnectEngine& engine = Engine(*frame);
+    Connect(*frame, 0, 4, kDrives);
+    ClickBox(*frame, 1);
+    QAccessibleInterface* valve = QAccessible::queryAccessibleInterface(&engine.BoxWidget(1));
+    ASSERT_NE(valve, nullptr);
+    EXPECT_EQ(valve->role(), QAccessible::Graphic);
+    EXPECT_EQ(valve->text(QAccessible::Name), QStringLiteral("Valve"));
+    EXPECT_TRUE(valve->state().selected);
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(&engine.LabelWidget(0));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->role(), QAccessible::StaticText);
+    EXPECT_EQ(label->text(QAccessible::Name), QStringLiteral(">> drives >>"));
+    EXPECT_FALSE(label->state().selected);
+    QTest::mouseClick(&engine.LabelWidget(0), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(label->state().selected);
+}
+
+TEST_F(DropAndConnectView, DeleteRenumbersTheRest)
+{
+    const std::unique_ptr<TQuestion> question = Plant().Build();
+    auto frame = Loaded(*question);
+    TDropAndConnectEngine& engine = Engine(*frame);
+    Connect(*frame, 0, 1, kFeeds);
+    Connect(*frame, 1, 2, kFeeds);
+    Connect(*frame, 2, 3, kDrives);
+    QTest::mousePress(&engine.LabelWidget(1), Qt::RightButton, {}, QPoint(2, 2));
+    QTest::mouseRelease(&engine.LabelWidget(1), Qt::RightButton, {}, QPoint(2, 2));
+    frame->RelationshipPopupMenu->close();
+    frame->mnuRelationshipDelete->trigger();
+    EXPECT_EQ(engine.SelectedRelationship(), nullptr);
+    EXPECT_EQ(
+        Relationships(engine), (std::vector<TRelationshipRecord> { { 0, 1, kFeeds, true }, { 2, 3, kDrives, true } }));
+    for (int i = 0; i < engine.RelationshipCount(); ++i) {
+        EXPECT_EQ(engine.GetRelationship(i).Index(), i);
+        EXPECT_EQ(engine.GetRelationship(i).CaptionLabel.Tag, i);
+    }
+}
+
+TEST_F(DropAndConnectView, DraggingMovesBoxesAndLabelsOnlyWhereTheyMayDrop)
+{
+    const std::unique_ptr<TQuestion> question = Plant().Build();
+    auto frame = Loaded(*question);
+    TDropAndConnectEngine& engine = Engine(*frame);
+    Connect(*frame, 0, 4, kDrives);
+    TBoxControl& pump = engine.GetBox(0);
+    QWidget* pumpWidget = &engine.BoxWidget(0);
+
+    // Onto the Connectors window and outside the canvas: the prohibition
+    // cursor, no outline, and the box stays.
+    const QPoint connectors = engine.ConnectForm()->geometry().center();
+    QTest::mousePress(pumpWidget, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(pumpWidget, QPoint(10, 10));
+    EXPECT_TRUE(engine.IsDragging());
+    QTest::mouseMove(pumpWidget, pumpWidget->mapFrom(engine.Canvas(), QPoint(300, 100)));
+    EXPECT_TRUE(engine.DragOutline()->isVisible());
+    EXPECT_EQ(engine.DragOutline()->geometry(), QRect(QPoint(290, 90), pump.BoundsRect().size()));
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+    QTest::mouseMove(pumpWidget, pumpWidget->mapFrom(engine.Canvas(), connectors));
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ForbiddenCursor);
+    EXPECT_FALSE(engine.DragOutline()->isVisible());
+    QTest::mouseRelease(pumpWidget, Qt::LeftButton, {}, pumpWidget->mapFrom(engine.Canvas(), connectors));
+    EXPECT_EQ(pump.Position(), QPoint(5, 5));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    Drag(engine, pumpWidget, QPoint(10, 10), { QPoint(-40, 20) });
+    EXPECT_EQ(pump.Position(), QPoint(5, 5));
+
+    // Across to the right of the motor, released over the canvas itself:
+    // the relationship turns round.
+    Drag(engine, pumpWidget, QPoint(10, 10), { QPoint(200, 60), QPoint(310, 20) }, engine.Canvas());
+    EXPECT_FALSE(engine.IsDragging());
+    EXPECT_EQ(pump.Position(), QPoint(300, 10));
+    EXPECT_EQ(engine.GetRelationship(0).CaptionLabel.Caption(), QStringLiteral("<< drives <<"));
+
+    const QPoint label = engine.GetRelationship(0).CaptionLabel.Position();
+    Drag(engine, &engine.LabelWidget(0), QPoint(3, 3), { label + QPoint(3, 103) });
+    EXPECT_EQ(engine.GetRelationship(0).CaptionLabel.Position(), label + QPoint(0, 100));
+    const TRelationship& moved = engine.GetRelationship(0);
+    EXPECT_EQ(moved.Line1.MyBoundsRect(),
+        RouteRelationship(moved.Box1->BoundsRect(), moved.Box2->BoundsRect(), moved.CaptionLabel.BoundsRect())
+            .RightLine);
+}
+
+TEST_F(DropAndConnectView, ClearingDuringADragLeavesNothingBehind)
+{
+    const std::unique_ptr<TQuestion> question = Plant().Build();
+    auto frame = Loaded(*question);
+    TDropAndConnectEngine& engine = Engine(*frame);
+    QTest::mousePress(&engine.BoxWidget(0), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(&engine.BoxWidget(0), QPoint(11, 11));
+    QTest::mouseMove(&engine.BoxWidget(0), QPoint(100, 100));
+    frame->Clear();
+    RunQueuedCalls();
+    QTest::mouseRelease(engine.Canvas(), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_FALSE(engine.IsDragging());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(engine.BoxCount(), 0);
+}
+
+TEST_F(DropAndConnectView, ResetSendsBoxesToTheGridAndRemovesRelationships)
+{
+    const std::unique_ptr<TQuestion> question = Plant().Build();
+    auto frame = Loaded(*question);
+    TDropAndConnectEngine& engine = Engine(*frame);
+    Connect(*frame, 0, 1, kFeeds);
+    Drag(engine, &engine.BoxWidget(2), QPoint(10, 10), { QPoint(300, 200) });
+    ClickBox(*frame, 3);
+    ASSERT_NE(engine.GetBox(2).Position(), QPoint(5, 95));
+    frame->Reset();
+    EXPECT_EQ(engine.RelationshipCount(), 0);
+    EXPECT_EQ(engine.ConnectorCount(), 3);
+    EXPECT_EQ(engine.SelectedBox1(), nullptr);
+    EXPECT_FALSE(engine.GetBox(3).Selected());
+    for (int i = 0; i < engine.BoxCount(); ++i)
+        EXPECT_EQ(engine.GetBox(i).Position(), DefaultBoxPosition(i, 60, 40)) << i;
+    EXPECT_EQ(frame->ReviewString(), QString());
+}
+
+TEST_F(DropAndConnectView, EmptyDataGivesOneObjectAndOneConnector)
+{
+    const std::unique_ptr<TQuestion> question = TQuestionBuilder(qtDropAndConnect).Build();
+    auto frame = Loaded(*question);
+    const TDropAndConnectEngine& engine = Engine(*frame);
+    ASSERT_EQ(engine.BoxCount(), 1);
+    ASSERT_EQ(engine.ConnectorCount(), 1);
+    EXPECT_EQ(engine.GetBox(0).BoxCaption(), QStringLiteral("Object 1"));
+    EXPECT_EQ(engine.BoxWidget(0).accessibleName(), QStringLiteral("Object 1"));
+    EXPECT_EQ(engine.GetConnector(0).Caption(), QStringLiteral("Connector 1"));
+    EXPECT_EQ(engine.ConnectForm()->ConnectionsTree->GetFirst()->Data.Caption, QStringLiteral("Connector 1"));
+    EXPECT_EQ(engine.ConnectorWindowCaption(), QStringLiteral("Connectors"));
+    EXPECT_THROW(engine.GetBox(1), ERangeError);
+}
+
+TEST_F(DropAndConnectView, ALabelThatWouldStandLeftOfTheCanvasTakesTheAbsoluteValue)
+{
+    const std::unique_ptr<TQuestion> question = TQuestionBuilder(qtDropAndConnect)
+                                                    .BoxSize(10, 10)
+                                                    .Connector(QStringLiteral("is connected by a long pipe to"))
+                                                    .Box(QStringLiteral("A"), {})
+                                                    .Box(QStringLiteral("B"), {})
+                                                    .Build();
+    auto frame = Loaded(*question);
+    TDropAndConnectEngine& engine = Engine(*frame);
+    Connect(*frame, 0, 1, 0);
+    ASSERT_EQ(engine.RelationshipCount(), 1);
+    const TCaptionLabel& label = engine.GetRelationship(0).CaptionLabel;
+    // The boxes' middles are at 10: the label would start half its width left of it.
+    EXPECT_GT(label.Size().width(), 40);
+    EXPECT_EQ(label.Position().x(), std::abs(std::lrint(10 - label.Size().width() / 2.0)));
+}
+
+TEST_F(DropAndConnectView, ScoreReviewTextsAndAnswerPicture)
+{
+    const std::unique_ptr<TQuestion> question = Plant().Build();
+    auto frame = Loaded(*question);
+    EXPECT_EQ(frame->ReviewString(), QString());
+    EXPECT_EQ(frame->UserResponseForReview(), QStringLiteral("[None]"));
+    // Right: pump feeds valve. Wrong at first: the pump drives the motor.
+    Connect(*frame, 1, 0, kFeeds);
+    Connect(*frame, 0, 4, kDrives);
+    EXPECT_EQ(frame->UserScore(), 0);
+    EXPECT_EQ(frame->ReviewString(), QStringLiteral("Drop and Connect"));
+    EXPECT_EQ(frame->UserResponseForReview(), QStringLiteral("[Drop and Connect]"));
+    Engine(*frame).ReverseRelationship(&Engine(*frame).GetRelationship(1));
+    EXPECT_EQ(frame->UserScore(), 3);
+
+    const TRVTableCell& cell = frame->ExplanationRichView()->Document().Items[0].Table->Cell(0, 0);
+    const TRVItem& item = cell.Document.Items.back();
+    ASSERT_EQ(item.Type, TRVItemType::Picture);
+    EXPECT_EQ(item.ParaNo, 8);
+    EXPECT_FALSE(item.Picture.Image.isNull());
+}
+
+TEST_F(DropAndConnectView, WithoutAPositionsStreamTheAnswerStillScoresAndShows)
+{
+    std::unique_ptr<TQuestion> question = Plant(4).Build();
+    static_cast<TDropAndConnectQuestion&>(*question).AnswerStateDataStream().Clear();
+    auto frame = Loaded(*question);
+    Connect(*frame, 0, 1, kFeeds);
+    EXPECT_EQ(frame->UserScore(), 2);
+    Connect(*frame, 0, 2, kFeeds);
+    EXPECT_EQ(frame->UserScore(), 0);
+    const TRVTableCell& cell = frame->ExplanationRichView()->Document().Items[0].Table->Cell(0, 0);
+    EXPECT_EQ(cell.Document.Items.back().Type, TRVItemType::Picture);
+}
+
+TEST_F(DropAndConnectView, SavedStateRestoresPositionsRelationshipsAndTheBoldSelection)
+{
+    const std::unique_ptr<TQuestion> question = TQuestionBuilder(qtDropAndConnect)
+                                                    .Connector(QStringLiteral("feeds"))
+                                                    .Connector(QStringLiteral("drives"), ctDirectional)
+                                                    .Box(QStringLiteral("Pump"), {})
+                                                    .Box(QStringLiteral("Valve"), {})
+                                                    .Box(QStringLiteral("Tank"), {})
+                                                    .Build();
+    auto frame = Loaded(*question);
+    TDropAndConnectEngine& engine = Engine(*frame);
+    Connect(*frame, 0, 1, 0);
+    Drag(engine, &engine.BoxWidget(2), QPoint(10, 10), { QPoint(320, 40) });
+    Connect(*frame, 2, 1, 1);
+    const QPoint regular = engine.GetRelationship(1).CaptionLabel.Position();
+    QTest::mouseClick(&engine.LabelWidget(1), Qt::LeftButton, {}, QPoint(2, 2));
+    const QPoint bold = engine.GetRelationship(1).CaptionLabel.Position();
+    ClickBox(*frame, 0);
+
+    TMemoryStream blob(QByteArray("stale"));
+    frame->SaveState(&blob);
+    ASSERT_EQ(blob.Size(), 83);
+    const std::optional<TDropAndConnectState> saved = ReadDropAndConnectState(blob, 3);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->Relationships[1].Label, regular);
+    EXPECT_EQ(saved->SelectedBox1, 0);
+    EXPECT_EQ(saved->SelectedRelationship, 1);
+    EXPECT_TRUE(engine.GetRelationship(1).CaptionLabel.Font().bold());
+
+    auto restored = Loaded(*question, &blob);
+    const TDropAndConnectEngine& again = Engine(*restored);
+    EXPECT_EQ(Relationships(again), Relationships(engine));
+    EXPECT_EQ(again.GetBox(2).Position(), engine.GetBox(2).Position());
+    ASSERT_NE(again.SelectedRelationship(), nullptr);
+    EXPECT_EQ(again.SelectedRelationship()->Index(), 1);
+    EXPECT_TRUE(again.SelectedRelationship()->CaptionLabel.Font().bold());
+    EXPECT_EQ(again.SelectedRelationship()->CaptionLabel.Position(), bold);
+    EXPECT_EQ(IndexOf(again.SelectedBox1()), 0);
+    EXPECT_TRUE(again.GetBox(0).Selected());
+}
+
+TEST_F(DropAndConnectView, BlobIndexesNamingNothingAreLeftOut)
+{
+    const std::unique_ptr<TQuestion> question = Plant().Build();
+    TDropAndConnectState state;
+    state.Boxes.assign(5, QPoint(5, 5));
+    state.Relationships
+        = { { { 0, 9, 0, true }, { 1, 1 } }, { { 0, 1, 7, true }, { 1, 1 } }, { { 0, 1, kFeeds, true }, { 1, 1 } } };
+    state.SelectedBox1 = 12;
+    state.SelectedRelationship = 2;
+    TMemoryStream blob;
+    WriteDropAndConnectState(state, blob);
+    auto frame = Loaded(*question, &blob);
+    const TDropAndConnectEngine& engine = Engine(*frame);
+    EXPECT_EQ(Relationships(engine), (std::vector<TRelationshipRecord> { { 0, 1, kFeeds, true } }));
+    EXPECT_EQ(engine.SelectedBox1(), nullptr);
+    EXPECT_EQ(engine.SelectedRelationship(), &engine.GetRelationship(0));
+}
+
+TEST_F(DropAndConnectView, Screenshot)
+{
+    if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
+    const QDir folder(qEnvironmentVariable("QOR_SCREENSHOT_DIR"));
+    QDir().mkpath(folder.path());
+    const std::unique_ptr<TQuestion> question = Plant().Build();
+    auto frame = Loaded(*question);
+    TDropAndConnectEngine& engine = Engine(*frame);
+    Drag(engine, &engine.BoxWidget(1), QPoint(10, 10), { QPoint(260, 15) });
+    Drag(engine, &engine.BoxWidget(4), QPoint(10, 10), { QPoint(330, 200) });
+    Connect(*frame, 0, 1, kFeeds);
+    Connect(*frame, 4, 0, kDrives);
+    Connect(*frame, 2, 4, kOneToMany);
+    QWidget* label = &engine.LabelWidget(1);
+    const QPoint end(label->width() - 2, label->height() - 2);
+    QTest::mousePress(label, Qt::RightButton, {}, end);
+    QTest::mouseRelease(label, Qt::RightButton, {}, end);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->window()));
+    QImage shot = frame->window()->grab().toImage();
+    QPainter painter(&shot);
+    QMenu* menu = frame->RelationshipPopupMenu;
+    painter.drawPixmap(frame->window()->mapFromGlobal(menu->pos()), menu->grab());
+    painter.end();
+    EXPECT_TRUE(shot.save(folder.filePath(QStringLiteral("drop-and-connect-canvas.png"))));
+    menu->close();
+    frame->SetAnswerIsVisible(true);
+    EXPECT_TRUE(frame->window()->grab().save(folder.filePath(QStringLiteral("drop-and-connect-review.png"))));
+}
+
+} // namespace

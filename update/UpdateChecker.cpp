@@ -1,0 +1,170 @@
+#include "UpdateChecker.h"
+
+#include "foundation/QorClientLocalizationStore.h"
+#include "foundation/QorRoutine.h"
+#include "foundation/Routines.h"
+#include "update/CheckForUpdateFormUnit.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProgressBar>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const QString kUpdateServer = QStringLiteral("https://updates.qor-testing.example");
+const QString kUpdatePath = QStringLiteral("/update/qor_ts/update.php");
+const QString kDebugUpdatePath = QStringLiteral("/dev_update/qor_ts/update.php");
+const QString kRegistryKey = QStringLiteral("Software\\Qor Testing System");
+const QString kDebugUpdateValue = QStringLiteral("debug_update");
+
+} // namespace
+
+QString UpdateInfoAddress(bool ADebugUpdateMode)
+{
+    QString server = qEnvironmentVariable("QOR_UPDATE_URL", kUpdateServer);
+    while (server.endsWith(u'/'))
+        server.chop(1);
+    return server + (ADebugUpdateMode ? kDebugUpdatePath : kUpdatePath);
+}
+
+TUpdateChecker::TUpdateChecker()
+    : FProgramFolder(QCoreApplication::applicationDirPath())
+    , FProcessStarter([](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    })
+{
+}
+
+TUpdateChecker::~TUpdateChecker() = default;
+
+bool TUpdateChecker::CheckForUpdate()
+{
+    const std::unique_ptr<TCheckForUpdateForm> form = CreateQorForm<TCheckForUpdateForm>();
+    FCheckForUpDateForm = form.get();
+    const auto forgetForm = qScopeGuard([this] { FCheckForUpDateForm = nullptr; });
+    form->SetProductName(GetDisplayName());
+    form->SetHTTPDownloaderLink(&HTTPDownloader());
+    if (LoadUpdateInfo() != mrOk)
+        return false;
+    for (;;) {
+        const int result = DownloadUpdater();
+        if (result != mrRetry)
+            return result == mrOk;
+        FUpdaterProgram->RefreshDownloader();
+    }
+}
+
+int TUpdateChecker::LoadUpdateInfo()
+{
+    LoadUpdateInfoFromURL();
+    return FCheckForUpDateForm->exec();
+}
+
+void TUpdateChecker::DoUpdateInfoLoaded(bool ASuccess, const QString& AErrorString)
+{
+    TCheckForUpdateForm& form = *FCheckForUpDateForm;
+    if (!ASuccess) {
+        form.ShowErrorForm(AErrorString);
+        return;
+    }
+    // A document that names its version or updater badly says why on the
+    // error page rather than leaving the check waiting.
+    try {
+        if (IsUpdateAvailable()) {
+            GetFilesNeedForUpdate();
+            form.ShowAskToUpdateForm(ProgramVersion(), ProductVersion());
+        } else {
+            form.ShowNoUpdateAvaibleForm();
+        }
+    } catch (const std::exception& error) {
+        form.ShowErrorForm(ExceptionText(error));
+    }
+}
+
+void TUpdateChecker::CollectFiles()
+{
+    // The raw element, so that a broken entry raises its reason instead of
+    // passing for a missing one.
+    const QDomElement updater = TUpdateInfoXML::FindNodeByName(UpdateInfoXML().FilesSection(), QStringLiteral("updater"));
+    if (updater.isNull())
+        return;
+    auto file = std::make_unique<TUpdateFile>(updater);
+    file->SetURL(URLToUpdateFolder());
+    FUpdaterProgram = file.get();
+    MutableFiles().push_back(std::move(file));
+}
+
+int TUpdateChecker::DownloadUpdater()
+{
+    TCheckForUpdateForm& form = *FCheckForUpDateForm;
+    if (!FUpdaterProgram) {
+        form.ShowErrorForm(LocalizedString(QStringLiteral("UNABLE_TO_START_UPDATE")));
+        return form.exec();
+    }
+    FUpdaterProgram->SetDownloadingDirectory(GetCommonAppDataFolder() + ProductName());
+    bool verified = false;
+    try {
+        verified = FUpdaterProgram->CompareFile();
+    } catch (const std::exception&) {
+        // An unreadable copy is fetched anew; saving over it reports what is wrong.
+    }
+    if (verified) {
+        UpdaterDownloaded(true, true, FUpdaterProgram->UpdaterPath(), QString());
+        return mrOk;
+    }
+    form.ProgressBar->setMaximum(int(std::min<uint32_t>(FUpdaterProgram->Size(), INT_MAX)));
+    form.ProgressBar->setValue(0);
+    FUpdaterProgram->SetOnWorkLink([&form](THTTPDownloader* sender, TWorkMode mode, int32_t count) {
+        form.OnUpdaterDownloading(sender, mode, count);
+    });
+    FUpdaterProgram->SetOnFileDownloadEvent(
+        [this](bool success, bool compared, const QString& fileName, const QString& errorString) {
+            UpdaterDownloaded(success, compared, fileName, errorString);
+        });
+    form.ShowDownloadUpdaterForm();
+    form.SetUpdaterFile(FUpdaterProgram);
+    FUpdaterProgram->DownloadUpdater();
+    return form.exec();
+}
+
+void TUpdateChecker::UpdaterDownloaded(bool ASuccess, bool ACompared, const QString&, const QString& AErrorString)
+{
+    TCheckForUpdateForm& form = *FCheckForUpDateForm;
+    if (!ASuccess) {
+        form.ShowErrorForm(AErrorString);
+    } else if (ACompared) {
+        FUpdaterPath = FUpdaterProgram->UpdaterPath();
+        form.done(mrOk);
+    } else {
+        form.ShowDownloadingErrorForm();
+    }
+}
+
+QStringList TUpdateChecker::UpdaterParameters() const
+{
+    QStringList parameters { EncodeSpaces(AddTrailingBackslash(FProgramFolder)), EncodeSpaces(ProductName()),
+        QString::number(ProductBuild()), UpdateInfoURL(), EncodeSpaces(FProgramName) };
+    if (!Component().isEmpty())
+        parameters.append(EncodeSpaces(Component()));
+    return parameters;
+}
+
+bool TUpdateChecker::RunUpdateProgram()
+{
+    if (FUpdaterPath.isEmpty() || !QFileInfo(FUpdaterPath).isFile())
+        return false;
+    // Saved from a download, the updater arrives without leave to run.
+    QFile::setPermissions(FUpdaterPath, QFile::permissions(FUpdaterPath) | QFile::ExeOwner | QFile::ExeUser);
+    return FProcessStarter(FUpdaterPath, UpdaterParameters());
+}
+
+bool TUpdateChecker::DebugUpdateMode(const TRegistryStore& ARegistry)
+{
+    return ARegistry.ValueExists(kRegistryKey, kDebugUpdateValue);
+}

@@ -1,0 +1,919 @@
+#include "DropAndConnectEngineUnit.h"
+
+#include "foundation/QorClientLocalizationStore.h"
+#include "foundation/QorComponents.h"
+#include "foundation/QorMessageDialog.h"
+#include "foundation/TreeViewEx.h"
+#include "platform/Exceptions.h"
+#include "views/DropAndConnectConnectorsFormUnit.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Exam data may list any number of boxes and connectors; a canvas shows no
+// more than these.
+constexpr size_t kMaxBoxes = 1000;
+constexpr size_t kMaxConnectors = 1000;
+constexpr int kConnectorsWindowMargin = 5;
+constexpr int kOutlineWidth = 2;
+constexpr QColor kOutlineColor(136, 136, 153);
+
+QFont CanvasFont()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(12);
+    return font;
+}
+
+template <typename Item> auto& ItemAt(const std::vector<std::unique_ptr<Item>>& items, int index)
+{
+    if (index < 0 || size_t(index) >= items.size())
+        throw ERangeError();
+    return *items[size_t(index)];
+}
+
+bool IsMouseEvent(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove
+        || type == QEvent::MouseButtonRelease;
+}
+
+bool IsPress(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+}
+
+// Boxes and labels reach a screen reader by their captions, as graphics
+// and texts that the candidate selects.
+class TDiagramObjectAccessible : public QAccessibleWidget {
+public:
+    TDiagramObjectAccessible(QWidget* widget, QAccessible::Role role, std::function<bool()> selected)
+        : QAccessibleWidget(widget, role)
+        , FSelected(std::move(selected))
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = FSelected();
+        return state;
+    }
+
+private:
+    std::function<bool()> FSelected;
+};
+
+QAccessibleInterface* DiagramObjectAccessibleFactory(const QString& /*className*/, QObject* object)
+{
+    if (auto* box = qobject_cast<TDiagramBoxWidget*>(object))
+        return new TDiagramObjectAccessible(box, QAccessible::Graphic, [box] { return box->Box().Selected(); });
+    if (auto* label = qobject_cast<TDiagramLabelWidget*>(object))
+        return new TDiagramObjectAccessible(
+            label, QAccessible::StaticText, [label] { return label->Relationship().CaptionLabel.Font().bold(); });
+    return nullptr;
+}
+
+void InstallDiagramAccessibility()
+{
+    static const bool installed = (QAccessible::installFactory(DiagramObjectAccessibleFactory), true);
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
+// Widgets
+
+TDiagramBoxWidget::TDiagramBoxWidget(TBoxControl& ABox, QWidget* AParent)
+    : QWidget(AParent)
+    , FBox(ABox)
+{
+    InstallDiagramAccessibility();
+    FBox.OnChanged = [this] { Follow(); };
+    Follow();
+}
+
+TDiagramBoxWidget::~TDiagramBoxWidget()
+{
+    FBox.OnChanged = nullptr;
+}
+
+void TDiagramBoxWidget::Follow()
+{
+    setGeometry(FBox.BoundsRect());
+    setAccessibleName(FBox.BoxCaption());
+    setVisible(FBox.Visible());
+    update();
+}
+
+void TDiagramBoxWidget::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    FBox.PaintTo(painter, QPoint(0, 0), false);
+}
+
+TDiagramLabelWidget::TDiagramLabelWidget(TRelationship& ARelationship, QWidget* AParent)
+    : QWidget(AParent)
+    , FRelationship(ARelationship)
+{
+    InstallDiagramAccessibility();
+    FRelationship.CaptionLabel.OnChanged = [this] { Follow(); };
+    Follow();
+}
+
+TDiagramLabelWidget::~TDiagramLabelWidget()
+{
+    FRelationship.CaptionLabel.OnChanged = nullptr;
+}
+
+void TDiagramLabelWidget::Follow()
+{
+    const TCaptionLabel& label = FRelationship.CaptionLabel;
+    setGeometry(label.BoundsRect());
+    setAccessibleName(label.Caption());
+    setVisible(label.Visible());
+    update();
+}
+
+void TDiagramLabelWidget::paintEvent(QPaintEvent* /*event*/)
+{
+    const TCaptionLabel& label = FRelationship.CaptionLabel;
+    QPainter painter(this);
+    painter.setFont(label.Font());
+    painter.setPen(label.FontColor().isValid() ? label.FontColor() : palette().color(QPalette::WindowText));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, label.Caption());
+}
+
+TDiagramLineWidget::TDiagramLineWidget(TSimpleLine& ALine, QWidget* AParent)
+    : QWidget(AParent)
+    , FLine(ALine)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    FLine.OnChanged = [this] { Follow(); };
+    Follow();
+}
+
+TDiagramLineWidget::~TDiagramLineWidget()
+{
+    FLine.OnChanged = nullptr;
+}
+
+void TDiagramLineWidget::Follow()
+{
+    setGeometry(FLine.BoundsRect());
+    setVisible(FLine.Visible());
+    update();
+}
+
+void TDiagramLineWidget::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.translate(-pos());
+    FLine.PaintTo(painter);
+}
+
+TDragOutline::TDragOutline(QWidget* AParent)
+    : QWidget(AParent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+void TDragOutline::SetColorSchemeMode(int AMode)
+{
+    FColorSchemeMode = AMode;
+    update();
+}
+
+void TDragOutline::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setPen(QPen(FColorSchemeMode == 1 ? QColor(Qt::white) : kOutlineColor, kOutlineWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+// TDropAndConnectEngine
+
+TDropAndConnectEngine::TBoxItem::~TBoxItem()
+{
+    delete Widget.data();
+}
+
+TDropAndConnectEngine::TRelationshipItem::~TRelationshipItem()
+{
+    delete Label.data();
+    delete Line1.data();
+    delete Line2.data();
+}
+
+TDropAndConnectEngine::TDropAndConnectEngine(
+    QWidget* AParentFrame, TFlatScrollBox* ADragArea, QMenu* ARelationshipPopUpMenu, QMenu* ABoxPopUpMenu)
+    : FParentFrame(AParentFrame)
+    , FDragArea(ADragArea)
+    , FBoxPopUpMenu(ABoxPopUpMenu)
+    , FRelationshipPopUpMenu(ARelationshipPopUpMenu)
+{
+    FCanvas = new QWidget;
+    FCanvas->setObjectName(QStringLiteral("DragAreaCanvas"));
+    FCanvas->setAutoFillBackground(true);
+    FDragArea->setWidgetResizable(false);
+    FDragArea->setWidget(FCanvas);
+    FCanvas->installEventFilter(this);
+    FDragArea->viewport()->installEventFilter(this);
+
+    FConnectForm = new TDropAndConnectConnectorsForm(FCanvas);
+    FConnectForm->Localize();
+    FConnectForm->OnConnectorSelected = [this](int AConnectorIndex) { ConnectorSelected(AConnectorIndex); };
+    FConnectForm->show();
+    FConnectForm->raise();
+    FDragOutline = new TDragOutline(FCanvas);
+    SetColorSchemeMode(0);
+    FitCanvas();
+    PlaceConnectorsWindow();
+}
+
+TDropAndConnectEngine::~TDropAndConnectEngine()
+{
+    CancelDrag();
+    FRelationshipList.clear();
+    FBoxList.clear();
+}
+
+QString TDropAndConnectEngine::ConnectorWindowCaption() const
+{
+    return FConnectForm ? FConnectForm->windowTitle() : QString();
+}
+
+TBoxControl& TDropAndConnectEngine::GetBox(int AIndex) const
+{
+    return *ItemAt(FBoxList, AIndex).Box;
+}
+
+TConnector& TDropAndConnectEngine::GetConnector(int AIndex) const
+{
+    return ItemAt(FConnectorList, AIndex);
+}
+
+TRelationship& TDropAndConnectEngine::GetRelationship(int AIndex) const
+{
+    return *ItemAt(FRelationshipList, AIndex).Relationship;
+}
+
+TDiagramBoxWidget& TDropAndConnectEngine::BoxWidget(int AIndex) const
+{
+    return *ItemAt(FBoxList, AIndex).Widget;
+}
+
+TDiagramLabelWidget& TDropAndConnectEngine::LabelWidget(int AIndex) const
+{
+    return *ItemAt(FRelationshipList, AIndex).Label;
+}
+
+void TDropAndConnectEngine::Clear()
+{
+    CancelDrag();
+    FSelectedBox1 = nullptr;
+    FSelectedBox2 = nullptr;
+    FSelectedRelationship = nullptr;
+    FRelationshipList.clear();
+    FBoxList.clear();
+    FConnectorList.clear();
+    FConnectForm->ConnectionsTree->Clear();
+    FCorrectAnswer.clear();
+    FCorrectPositions = {};
+    FHasCorrectAnswer = false;
+    FitCanvas();
+    PlaceConnectorsWindow();
+}
+
+void TDropAndConnectEngine::LoadQuestionData(TDropAndConnectQuestion& AQuestion)
+{
+    FRequireSaving = false;
+    FConnectForm->setWindowTitle(AQuestion.ConnectorWindowCaption());
+    FConnectForm->update();
+    FBoxHeight = BoxSideInRange(AQuestion.BoxHeight());
+    FBoxWidth = BoxSideInRange(AQuestion.BoxWidth());
+    if (AQuestion.QuestionData().Size() != 0) {
+        const TDropAndConnectObjects objects = AQuestion.GetObjects();
+        TTreeViewEx& tree = *FConnectForm->ConnectionsTree;
+        tree.BeginUpdate();
+        for (size_t i = 0; i < std::min(objects.Connectors.size(), kMaxConnectors); ++i)
+            AddConnector(objects.Connectors[i].Caption, TConnectorType(objects.Connectors[i].ConnectorType));
+        tree.EndUpdate();
+        tree.UpdateAllNodeHeight();
+        FConnectForm->raise();
+        for (qsizetype i = 0; i < std::min(objects.Boxes.size(), qsizetype(kMaxBoxes)); ++i)
+            CreateNewBox(objects.Boxes[i], false);
+    } else {
+        FRequireSaving = true;
+        CreateNewBox(LocalizedString(QStringLiteral("DROP_OBJECT")) + QStringLiteral(" 1"), true);
+        CreateNewConnector(LocalizedString(QStringLiteral("DROP_CONNECTOR")) + QStringLiteral(" 1"), ctNotDirectional);
+    }
+    FitCanvas();
+}
+
+TVirtualNode* TDropAndConnectEngine::AddConnector(const QString& ACaption, TConnectorType AConnectorType)
+{
+    auto connector = std::make_unique<TConnector>();
+    connector->Index = ConnectorCount();
+    connector->SetCaption(ACaption);
+    connector->SetConnectorType(AConnectorType);
+    TTreeViewEx& tree = *FConnectForm->ConnectionsTree;
+    tree.BeginUpdate();
+    TVirtualNode* node = tree.AddNewNode(nullptr, amInsertAfter, ACaption, 0, true, false, connector->Index, true);
+    tree.EndUpdate();
+    tree.UpdateAllNodeHeight();
+    FConnectorList.push_back(std::move(connector));
+    return node;
+}
+
+void TDropAndConnectEngine::CreateNewConnector(const QString& ACaption, TConnectorType AConnectorType)
+{
+    FConnectForm->ConnectionsTree->ScrollIntoView(AddConnector(ACaption, AConnectorType));
+    ContentChanged();
+}
+
+TBoxControl* TDropAndConnectEngine::CreateNewBox(const QString& ACaption, bool AInteractive)
+{
+    const auto taken = [this](const QPoint& position) {
+        return std::any_of(FBoxList.begin(), FBoxList.end(),
+            [&](const std::unique_ptr<TBoxItem>& item) { return item->Box->Position() == position; });
+    };
+    int i = 0;
+    while (taken(DefaultBoxPosition(i, FBoxWidth, FBoxHeight)))
+        ++i;
+    TBoxControl* box = AddBox(ACaption, DefaultBoxPosition(i, FBoxWidth, FBoxHeight));
+    if (AInteractive)
+        ContentChanged();
+    return box;
+}
+
+TBoxControl* TDropAndConnectEngine::AddBox(const QString& ACaption, const QPoint& APosition)
+{
+    auto item = std::make_unique<TBoxItem>();
+    item->Box = std::make_unique<TBoxControl>();
+    TBoxControl& box = *item->Box;
+    box.Index = BoxCount();
+    box.SetVisible(false);
+    box.SetFont(CanvasFont());
+    box.SetSize(FBoxWidth, FBoxHeight);
+    box.SetPosition(APosition);
+    box.SetBoxCaption(ACaption);
+    item->Widget = new TDiagramBoxWidget(box, FCanvas);
+    item->Widget->installEventFilter(this);
+    FBoxList.push_back(std::move(item));
+    box.SetVisible(true);
+    FConnectForm->raise();
+    return &box;
+}
+
+TRelationship* TDropAndConnectEngine::NewRelationship()
+{
+    auto item = std::make_unique<TRelationshipItem>();
+    item->Relationship = std::make_unique<TRelationship>();
+    TRelationship& relationship = *item->Relationship;
+    relationship.SetColorSchemeMode(FColorSchemeMode);
+    relationship.SetIndex(RelationshipCount());
+    item->Line1 = new TDiagramLineWidget(relationship.Line1, FCanvas);
+    item->Line2 = new TDiagramLineWidget(relationship.Line2, FCanvas);
+    item->Line1->lower();
+    item->Line2->lower();
+    item->Label = new TDiagramLabelWidget(relationship, FCanvas);
+    item->Label->installEventFilter(this);
+    FRelationshipList.push_back(std::move(item));
+    FConnectForm->raise();
+    return &relationship;
+}
+
+bool TDropAndConnectEngine::RelationshipExists(
+    TBoxControl* ABox1, TBoxControl* ABox2, bool ADirect, TConnector* AConnector) const
+{
+    const TRelationshipRecord candidate { ABox1->Index, ABox2->Index, AConnector->Index, ADirect };
+    return std::any_of(FRelationshipList.begin(), FRelationshipList.end(), [&](const auto& item) {
+        const TRelationship& existing = *item->Relationship;
+        return IsCorrectRelationship(candidate, AConnector->HasDirection(),
+            { existing.Box1->Index, existing.Box2->Index, existing.Connector->Index, existing.Direct });
+    });
+}
+
+TRelationship* TDropAndConnectEngine::AddRelationship(TBoxControl* ABox1, TBoxControl* ABox2, bool AInteractive,
+    const QPoint& APosition, bool ADirect, TConnector* AConnector)
+{
+    if (!ABox1 || !ABox2 || !AConnector)
+        return nullptr;
+    if (AInteractive && RelationshipExists(ABox1, ABox2, ADirect, AConnector))
+        return nullptr;
+    TRelationship* relationship = NewRelationship();
+    relationship->Box1 = ABox1;
+    if (ABox1->Selected()) {
+        ABox1->SetSelected(false);
+        FSelectedBox1 = nullptr;
+    }
+    relationship->Box2 = ABox2;
+    if (ABox2->Selected()) {
+        ABox2->SetSelected(false);
+        FSelectedBox2 = nullptr;
+    }
+    relationship->Direct = ADirect;
+    relationship->Connector = AConnector;
+    TCaptionLabel& label = relationship->CaptionLabel;
+    label.SetCaption(AConnector->ConnectorType() == ctDirectional
+            ? QStringLiteral(">> ") + AConnector->Caption() + QStringLiteral(" >>")
+            : AConnector->Caption());
+    label.SetPosition(AInteractive ? CentredLabelPosition(ABox1->BoundsRect(), ABox2->BoundsRect(), label.Size())
+                                   : DiagramPointInRange(APosition));
+    label.SetVisible(true);
+    relationship->Update();
+    FitCanvas();
+    if (AInteractive)
+        ContentChanged();
+    return relationship;
+}
+
+TDropAndConnectEngine::TRelationshipItem* TDropAndConnectEngine::ItemOf(const TRelationship* ARelationship)
+{
+    for (const std::unique_ptr<TRelationshipItem>& item : FRelationshipList)
+        if (item->Relationship.get() == ARelationship)
+            return item.get();
+    return nullptr;
+}
+
+void TDropAndConnectEngine::DeleteRelationship(TRelationship* ARelationship)
+{
+    if (!ItemOf(ARelationship))
+        return;
+    if (ARelationship == FSelectedRelationship)
+        FSelectedRelationship = nullptr;
+    std::erase_if(FRelationshipList, [&](const auto& item) { return item->Relationship.get() == ARelationship; });
+    for (size_t i = 0; i < FRelationshipList.size(); ++i)
+        FRelationshipList[i]->Relationship->SetIndex(int32_t(i));
+    FitCanvas();
+    ContentChanged();
+}
+
+void TDropAndConnectEngine::ReverseRelationship(TRelationship* ARelationship)
+{
+    if (!ItemOf(ARelationship) || !ARelationship->Connector->HasDirection())
+        return;
+    ARelationship->Direct = !ARelationship->Direct;
+    ARelationship->Update();
+    ContentChanged();
+}
+
+void TDropAndConnectEngine::SetSelectedRelationship(TRelationship* Value)
+{
+    if (Value == FSelectedRelationship)
+        return;
+    if (FSelectedRelationship)
+        SetLabelBold(*FSelectedRelationship, false);
+    FSelectedRelationship = Value;
+    if (FSelectedRelationship)
+        SetLabelBold(*FSelectedRelationship, true);
+}
+
+void TDropAndConnectEngine::SetLabelBold(TRelationship& ARelationship, bool ABold)
+{
+    TCaptionLabel& label = ARelationship.CaptionLabel;
+    const int oldWidth = label.Size().width();
+    QFont font = label.Font();
+    font.setBold(ABold);
+    label.SetFont(font);
+    // Centred where it stood: halves to even, as the default rounding mode
+    // gives them.
+    const int shift = int(std::lrint((oldWidth - label.Size().width()) / 2.0));
+    label.SetPosition(label.Position() + QPoint(shift, 0));
+    ARelationship.Update();
+}
+
+void TDropAndConnectEngine::ConnectorSelected(int AConnectorIndex)
+{
+    if (FSelectedBox1 && FSelectedBox2) {
+        if (AConnectorIndex >= 0 && AConnectorIndex < ConnectorCount())
+            AddRelationship(
+                FSelectedBox1, FSelectedBox2, true, QPoint(), true, FConnectorList[size_t(AConnectorIndex)].get());
+        return;
+    }
+    ShowConnectorsMessage();
+}
+
+void TDropAndConnectEngine::ShowConnectorsMessage()
+{
+    // Once the release that chose the connector has been handled, so that
+    // no control of the canvas is on the stack while the box is open.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWidget* owner = QApplication::activeWindow();
+            if (!owner && FCanvas)
+                owner = FCanvas->window();
+            ShowInformationCaption(owner, LocalizedString(QStringLiteral("DROP_AND_CONNECT")),
+                LocalizedString(QStringLiteral("DROP_AND_CONNECT_CONNECTORS_MESSAGE")));
+        },
+        Qt::QueuedConnection);
+}
+
+void TDropAndConnectEngine::ClearBoxSelection()
+{
+    for (TBoxControl* box : { FSelectedBox1, FSelectedBox2 })
+        if (box)
+            box->SetSelected(false);
+    FSelectedBox1 = nullptr;
+    FSelectedBox2 = nullptr;
+}
+
+void TDropAndConnectEngine::UpdateRelationshipsOf(const TBoxControl* ABox)
+{
+    for (const std::unique_ptr<TRelationshipItem>& item : FRelationshipList)
+        if (item->Relationship->Box1 == ABox || item->Relationship->Box2 == ABox)
+            item->Relationship->Update();
+}
+
+void TDropAndConnectEngine::UpdateAllRelationships()
+{
+    for (const std::unique_ptr<TRelationshipItem>& item : FRelationshipList)
+        item->Relationship->Update();
+}
+
+void TDropAndConnectEngine::ContentChanged()
+{
+    FRequireSaving = true;
+    if (FOnContentChanged)
+        FOnContentChanged();
+}
+
+void TDropAndConnectEngine::Reset()
+{
+    CancelDrag();
+    BeginParentPanelUpdate();
+    ClearBoxSelection();
+    for (size_t i = 0; i < FBoxList.size(); ++i)
+        FBoxList[i]->Box->SetPosition(DefaultBoxPosition(int(i), FBoxWidth, FBoxHeight));
+    SetSelectedRelationship(nullptr);
+    FRelationshipList.clear();
+    FitCanvas();
+    PlaceConnectorsWindow();
+    ContentChanged();
+    EndParentPanelUpdate();
+}
+
+void TDropAndConnectEngine::BeginParentPanelUpdate()
+{
+    if (FDragArea->isVisible() && FParentPanelUpdateCounter == 0)
+        FDragArea->setUpdatesEnabled(false);
+    ++FParentPanelUpdateCounter;
+}
+
+void TDropAndConnectEngine::EndParentPanelUpdate()
+{
+    if (--FParentPanelUpdateCounter == 0)
+        FDragArea->setUpdatesEnabled(true);
+}
+
+void TDropAndConnectEngine::SetColorSchemeMode(int AMode)
+{
+    FColorSchemeMode = AMode;
+    if (AMode != 0 && AMode != 1)
+        return;
+    QPalette palette = FCanvas->palette();
+    palette.setColor(QPalette::Window, AMode == 0 ? ColorToQColor(clWindow) : QColor(Qt::black));
+    FCanvas->setPalette(palette);
+    FDragOutline->SetColorSchemeMode(AMode);
+}
+
+void TDropAndConnectEngine::PlaceConnectorsWindow()
+{
+    const int left = FDragArea->viewport()->width() - FConnectForm->width() - kConnectorsWindowMargin
+        + FDragArea->horizontalScrollBar()->value();
+    FConnectForm->move(left, kConnectorsWindowMargin);
+}
+
+void TDropAndConnectEngine::FitCanvas()
+{
+    QSize extent = FDragArea->viewport()->size();
+    const auto reach = [&](const QRect& rect) {
+        extent = extent.expandedTo(QSize(std::max(rect.x() + rect.width(), 0), std::max(rect.y() + rect.height(), 0)));
+    };
+    for (const std::unique_ptr<TBoxItem>& item : FBoxList)
+        reach(item->Box->BoundsRect());
+    for (const std::unique_ptr<TRelationshipItem>& item : FRelationshipList)
+        reach(item->Relationship->CaptionLabel.BoundsRect());
+    if (FCanvas->size() != extent)
+        FCanvas->resize(extent);
+}
+
+// Mouse
+
+bool TDropAndConnectEngine::eventFilter(QObject* watched, QEvent* event)
+{
+    bool handled = false;
+    CatchAndShowError(FParentFrame, [&] { handled = HandleEvent(watched, event); });
+    return handled;
+}
+
+bool TDropAndConnectEngine::HandleEvent(QObject* watched, QEvent* event)
+{
+    if (FDragArea && watched == FDragArea->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            FitCanvas();
+            PlaceConnectorsWindow();
+        }
+        return false;
+    }
+    if (!IsMouseEvent(event->type()))
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    if (auto* boxWidget = qobject_cast<TDiagramBoxWidget*>(watched)) {
+        if (IsPress(event->type())) {
+            BoxMouseDown(boxWidget->Box(), mouse->modifiers());
+            if (mouse->button() == Qt::RightButton && FBoxPopUpMenu && !FIsDragging)
+                FBoxPopUpMenu->popup(global);
+            return true;
+        }
+        return DragMouseEvent(boxWidget, event);
+    }
+    if (auto* labelWidget = qobject_cast<TDiagramLabelWidget*>(watched)) {
+        if (IsPress(event->type())) {
+            LabelMouseDown(labelWidget->Relationship(), mouse->button(), global);
+            return true;
+        }
+        return DragMouseEvent(labelWidget, event);
+    }
+    if (watched == FCanvas) {
+        if (IsPress(event->type())) {
+            DragAreaMouseDown();
+            return true;
+        }
+        return DragMouseEvent(nullptr, event);
+    }
+    return false;
+}
+
+void TDropAndConnectEngine::FocusCanvas()
+{
+    if (FDragArea->focusPolicy() != Qt::NoFocus && !FDragArea->hasFocus())
+        FDragArea->setFocus(Qt::MouseFocusReason);
+}
+
+void TDropAndConnectEngine::DragAreaMouseDown()
+{
+    FocusCanvas();
+    SetSelectedRelationship(nullptr);
+}
+
+void TDropAndConnectEngine::BoxMouseDown(TBoxControl& ABox, Qt::KeyboardModifiers AModifiers)
+{
+    if (FIsDragging)
+        return;
+    FocusCanvas();
+    if (AModifiers & Qt::ShiftModifier) {
+        // At most two boxes, and never the first one twice.
+        if (FSelectedBox1 && !FSelectedBox2 && &ABox != FSelectedBox1) {
+            FSelectedBox2 = &ABox;
+            ABox.SetSelected(true);
+        } else if (!FSelectedBox1 && !FSelectedBox2) {
+            FSelectedBox1 = &ABox;
+            ABox.SetSelected(true);
+        }
+        return;
+    }
+    if (&ABox == FSelectedBox1) {
+        if (FSelectedBox2)
+            FSelectedBox2->SetSelected(false);
+        FSelectedBox2 = nullptr;
+        return;
+    }
+    if (&ABox == FSelectedBox2) {
+        if (FSelectedBox1)
+            FSelectedBox1->SetSelected(false);
+        FSelectedBox1 = &ABox;
+        FSelectedBox2 = nullptr;
+        return;
+    }
+    ClearBoxSelection();
+    FSelectedBox1 = &ABox;
+    ABox.SetSelected(true);
+}
+
+void TDropAndConnectEngine::LabelMouseDown(
+    TRelationship& ARelationship, Qt::MouseButton AButton, const QPoint& AGlobalPoint)
+{
+    SetSelectedRelationship(&ARelationship);
+    if (AButton != Qt::RightButton || FIsDragging || !FRelationshipPopUpMenu)
+        return;
+    const QList<QAction*> actions = FRelationshipPopUpMenu->actions();
+    if (!actions.isEmpty())
+        actions[0]->setVisible(ARelationship.Connector->HasDirection());
+    if (actions.size() > 1)
+        actions[1]->setVisible(true);
+    FRelationshipPopUpMenu->popup(AGlobalPoint);
+}
+
+bool TDropAndConnectEngine::DragMouseEvent(QWidget* AControl, QEvent* AEvent)
+{
+    auto* mouse = static_cast<QMouseEvent*>(AEvent);
+    const QPoint global = mouse->globalPosition().toPoint();
+    if (AEvent->type() == QEvent::MouseMove) {
+        if (!(mouse->buttons() & Qt::LeftButton))
+            return false;
+        if (FIsDragging)
+            DragMove(global);
+        else if (AControl)
+            BeginDrag(AControl, global);
+        return true;
+    }
+    if (AEvent->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && FIsDragging) {
+        EndDrag();
+        return true;
+    }
+    return false;
+}
+
+void TDropAndConnectEngine::BeginDrag(QWidget* AControl, const QPoint& AGlobalPoint)
+{
+    FCurrentDragedControl = AControl;
+    FIsDragging = true;
+    FAllowDrop = true;
+    FDragRect = AControl->geometry();
+    FDragPoint = FCanvas->mapFromGlobal(AGlobalPoint) - FDragRect.topLeft();
+}
+
+void TDropAndConnectEngine::DragMove(const QPoint& AGlobalPoint)
+{
+    QWidget* viewport = FDragArea->viewport();
+    const QRect canvasRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    const QRect connectorsRect(FConnectForm->mapToGlobal(QPoint(0, 0)), FConnectForm->size());
+    FDragRect.moveTopLeft(FCanvas->mapFromGlobal(AGlobalPoint) - FDragPoint);
+    if (!canvasRect.contains(AGlobalPoint) || (FConnectForm->isVisible() && connectorsRect.contains(AGlobalPoint))) {
+        SetDragCursor(Qt::ForbiddenCursor);
+        FAllowDrop = false;
+        FDragOutline->hide();
+        return;
+    }
+    FDragOutline->setGeometry(FDragRect);
+    FDragOutline->show();
+    FDragOutline->raise();
+    SetDragCursor(Qt::ArrowCursor);
+    FAllowDrop = true;
+}
+
+void TDropAndConnectEngine::EndDrag()
+{
+    // No event loop runs here: what the drop changes is done before any
+    // other event can clear the question.
+    FIsDragging = false;
+    FDragOutline->hide();
+    QWidget* control = FCurrentDragedControl;
+    FCurrentDragedControl = nullptr;
+    if (control && FAllowDrop) {
+        if (auto* boxWidget = qobject_cast<TDiagramBoxWidget*>(control)) {
+            boxWidget->Box().SetPosition(FDragRect.topLeft());
+            UpdateRelationshipsOf(&boxWidget->Box());
+        } else if (auto* labelWidget = qobject_cast<TDiagramLabelWidget*>(control)) {
+            labelWidget->Relationship().CaptionLabel.SetPosition(FDragRect.topLeft());
+            labelWidget->Relationship().Update();
+        }
+        FitCanvas();
+        ContentChanged();
+    }
+    UpdateAllRelationships();
+    RestoreCursor();
+    if (!control)
+        FCanvas->update();
+}
+
+void TDropAndConnectEngine::CancelDrag()
+{
+    FIsDragging = false;
+    FCurrentDragedControl = nullptr;
+    if (FDragOutline)
+        FDragOutline->hide();
+    RestoreCursor();
+}
+
+void TDropAndConnectEngine::SetDragCursor(Qt::CursorShape AShape)
+{
+    if (FCursorOverridden) {
+        QGuiApplication::changeOverrideCursor(AShape);
+        return;
+    }
+    QGuiApplication::setOverrideCursor(AShape);
+    FCursorOverridden = true;
+}
+
+void TDropAndConnectEngine::RestoreCursor()
+{
+    if (!FCursorOverridden)
+        return;
+    QGuiApplication::restoreOverrideCursor();
+    FCursorOverridden = false;
+}
+
+// Answer
+
+void TDropAndConnectEngine::StoreCorrectAnswerData(TDropAndConnectQuestion& AQuestion)
+{
+    FHasCorrectAnswer = AQuestion.CorrectAnswerData().Size() != 0;
+    FCorrectAnswer = FHasCorrectAnswer ? AQuestion.GetCorrectRelationships() : std::vector<TRelationshipRecord>();
+    FCorrectPositions = AQuestion.GetAnswerState();
+}
+
+QImage TDropAndConnectEngine::CreateAnswerPicture() const
+{
+    if (!FHasCorrectAnswer)
+        return {};
+    QStringList captions;
+    for (const std::unique_ptr<TBoxItem>& item : FBoxList)
+        captions.append(item->Box->BoxCaption());
+    return CorrectDiagramPicture(FConnectorList, captions, FBoxWidth, FBoxHeight, FCorrectAnswer, FCorrectPositions);
+}
+
+std::vector<TRelationshipRecord> TDropAndConnectEngine::CandidateRelationships() const
+{
+    std::vector<TRelationshipRecord> records;
+    records.reserve(FRelationshipList.size());
+    for (const std::unique_ptr<TRelationshipItem>& item : FRelationshipList) {
+        const TRelationship& relationship = *item->Relationship;
+        records.push_back(
+            { relationship.Box1->Index, relationship.Box2->Index, relationship.Connector->Index, relationship.Direct });
+    }
+    return records;
+}
+
+int32_t TDropAndConnectEngine::GetUserScore(int32_t AComplexityLevel) const
+{
+    std::vector<bool> directions;
+    for (const std::unique_ptr<TConnector>& connector : FConnectorList)
+        directions.push_back(connector->HasDirection());
+    return DropAndConnectScore(CandidateRelationships(), FCorrectAnswer, directions, AComplexityLevel);
+}
+
+void TDropAndConnectEngine::SaveState(TStream& AStateStream)
+{
+    AStateStream.SetSize(0);
+    AStateStream.SetPosition(0);
+    // Labels are kept where they stand unbolded.
+    TRelationship* selected = FSelectedRelationship;
+    SetSelectedRelationship(nullptr);
+    TDropAndConnectState state;
+    for (const std::unique_ptr<TBoxItem>& item : FBoxList)
+        state.Boxes.push_back(item->Box->Position());
+    const std::vector<TRelationshipRecord> records = CandidateRelationships();
+    for (size_t i = 0; i < records.size(); ++i)
+        state.Relationships.push_back({ records[i], FRelationshipList[i]->Relationship->CaptionLabel.Position() });
+    state.SelectedBox1 = FSelectedBox1 ? FSelectedBox1->Index : -1;
+    state.SelectedBox2 = FSelectedBox2 ? FSelectedBox2->Index : -1;
+    state.SelectedRelationship = selected ? selected->Index() : -1;
+    state.WasActivity = FWasActivity;
+    SetSelectedRelationship(selected);
+    WriteDropAndConnectState(state, AStateStream);
+}
+
+void TDropAndConnectEngine::LoadState(TStream& AStateStream)
+{
+    if (AStateStream.Size() == 0)
+        return;
+    const std::optional<TDropAndConnectState> state = ReadDropAndConnectState(AStateStream, FBoxList.size());
+    if (!state)
+        return;
+    const auto boxAt = [this](int32_t index) {
+        return index >= 0 && index < BoxCount() ? FBoxList[size_t(index)]->Box.get() : nullptr;
+    };
+    for (size_t i = 0; i < FBoxList.size(); ++i)
+        FBoxList[i]->Box->SetPosition(DiagramPointInRange(state->Boxes[i]));
+    std::vector<TRelationship*> restored;
+    for (const TDiagramRelationship& saved : state->Relationships) {
+        TConnector* connector = saved.Record.Connector >= 0 && saved.Record.Connector < ConnectorCount()
+            ? FConnectorList[size_t(saved.Record.Connector)].get()
+            : nullptr;
+        restored.push_back(AddRelationship(
+            boxAt(saved.Record.Box1), boxAt(saved.Record.Box2), false, saved.Label, saved.Record.Direct, connector));
+    }
+    if (TBoxControl* box = boxAt(state->SelectedBox1)) {
+        box->SetSelected(true);
+        FSelectedBox1 = box;
+    }
+    if (TBoxControl* box = boxAt(state->SelectedBox2); box && box != FSelectedBox1) {
+        box->SetSelected(true);
+        FSelectedBox2 = box;
+    }
+    const int32_t selected = state->SelectedRelationship;
+    SetSelectedRelationship(selected >= 0 && size_t(selected) < restored.size() ? restored[size_t(selected)] : nullptr);
+    FWasActivity = state->WasActivity;
+    UpdateAllRelationships();
+    FitCanvas();
+}

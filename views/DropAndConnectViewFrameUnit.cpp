@@ -1,0 +1,131 @@
+#include "DropAndConnectViewFrameUnit.h"
+
+#include "examdoc/ImageQuestionState.h"
+#include "foundation/QorClientLocalizationStore.h"
+#include "foundation/QorComponents.h"
+#include "foundation/QorGlobal.h"
+#include "platform/richtext/RichView.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kAnswerPictureParaStyle = 8;
+
+} // namespace
+
+TDropAndConnectViewFrame::TDropAndConnectViewFrame(QWidget* AOwner)
+    : TSplitterViewFrame(AOwner)
+{
+    setObjectName(QStringLiteral("DropAndConnectViewFrame"));
+    resize(673, 475);
+}
+
+TDropAndConnectViewFrame::~TDropAndConnectViewFrame() = default;
+
+void TDropAndConnectViewFrame::CreateControls()
+{
+    TSplitterViewFrame::CreateControls();
+    DragArea = new TFlatScrollBox(AnswerArea);
+    DragArea->setObjectName(QStringLiteral("DragArea"));
+    DragArea->SetCtl3D(false);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(12);
+    DragArea->setFont(font);
+    auto* layout = new QVBoxLayout(AnswerArea);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(DragArea);
+
+    RelationshipPopupMenu = new QMenu(this);
+    RelationshipPopupMenu->setObjectName(QStringLiteral("RelationshipPopupMenu"));
+    mnuRelationshipReverse = RelationshipPopupMenu->addAction(QStringLiteral("&Reverse Direction"));
+    mnuRelationshipReverse->setObjectName(QStringLiteral("mnuRelationshipReverse"));
+    mnuRelationshipDelete = RelationshipPopupMenu->addAction(QStringLiteral("&Delete Connection"));
+    mnuRelationshipDelete->setObjectName(QStringLiteral("mnuRelationshipDelete"));
+    connect(mnuRelationshipReverse, &QAction::triggered, this, &TDropAndConnectViewFrame::mnuRelationshipReverseClick);
+    connect(mnuRelationshipDelete, &QAction::triggered, this, &TDropAndConnectViewFrame::mnuRelationshipDeleteClick);
+
+    FDropAndConnectEngine = std::make_unique<TDropAndConnectEngine>(this, DragArea, RelationshipPopupMenu, nullptr);
+    FDropAndConnectEngine->SetColorSchemeMode(ColorSchemeMode());
+
+    FillConnectorTypeNames();
+    if (ClientLocalizationStore)
+        ClientLocalizationStore->LocalizeFrame(this);
+}
+
+void TDropAndConnectViewFrame::Clear()
+{
+    TSplitterViewFrame::Clear();
+    FDropAndConnectEngine->Clear();
+}
+
+void TDropAndConnectViewFrame::AddQuestionBody(TQuestion& AQuestion)
+{
+    auto& question = QuestionAs<TDropAndConnectQuestion>(AQuestion);
+    FDropAndConnectEngine->LoadQuestionData(question);
+    FDropAndConnectEngine->StoreCorrectAnswerData(question);
+}
+
+void TDropAndConnectViewFrame::AddCorrectAnswer(TRVTableCell& ACell, TMemoryStream& /*AAnswerData*/)
+{
+    const QImage picture = FDropAndConnectEngine->CreateAnswerPicture();
+    if (!picture.isNull())
+        ACell.Document.AddPicture(
+            QStringLiteral("AnswerPicture"), picture, kAnswerPictureParaStyle, TRVVAlign::rvvaBaseline);
+}
+
+void TDropAndConnectViewFrame::SetColorSchemeMode(int AMode)
+{
+    TSplitterViewFrame::SetColorSchemeMode(AMode);
+    FDropAndConnectEngine->SetColorSchemeMode(AMode);
+}
+
+int32_t TDropAndConnectViewFrame::GetUserScore() const
+{
+    if (!QuestionIsLoaded())
+        return 0;
+    return FDropAndConnectEngine->GetUserScore(ComplexityLevel());
+}
+
+QString TDropAndConnectViewFrame::GetReviewString() const
+{
+    return ImageQuestionReviewString(qtDropAndConnect, QuestionIsLoaded() && !FDropAndConnectEngine->Incomplete());
+}
+
+QString TDropAndConnectViewFrame::GetUserResponseForReview() const
+{
+    return ImageQuestionResponseForReview(qtDropAndConnect, QuestionIsLoaded() && !FDropAndConnectEngine->Incomplete());
+}
+
+void TDropAndConnectViewFrame::Reset()
+{
+    TSplitterViewFrame::Reset();
+    FDropAndConnectEngine->Reset();
+}
+
+void TDropAndConnectViewFrame::SaveState(TStream* ADestStream)
+{
+    if (!ADestStream || !QuestionIsLoaded())
+        return;
+    TSplitterViewFrame::SaveState(ADestStream);
+    FDropAndConnectEngine->SaveState(*ADestStream);
+}
+
+void TDropAndConnectViewFrame::LoadState(TStream& ASourceStream)
+{
+    FDropAndConnectEngine->LoadState(ASourceStream);
+}
+
+void TDropAndConnectViewFrame::mnuRelationshipReverseClick()
+{
+    if (TRelationship* relationship = FDropAndConnectEngine->SelectedRelationship())
+        FDropAndConnectEngine->ReverseRelationship(relationship);
+}
+
+void TDropAndConnectViewFrame::mnuRelationshipDeleteClick()
+{
+    if (TRelationship* relationship = FDropAndConnectEngine->SelectedRelationship())
+        FDropAndConnectEngine->DeleteRelationship(relationship);
+}
