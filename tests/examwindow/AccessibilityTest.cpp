@@ -16,6 +16,8 @@
 #include "tests/support/RVFFixtures.h"
 #include "views/CreateATreeAnswerFrameUnit.h"
 #include "views/CreateATreeViewFrameUnit.h"
+#include "views/DropAndConnectEngineUnit.h"
+#include "views/DropAndConnectViewFrameUnit.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
@@ -106,6 +108,19 @@ TQuestionBuilder Numbers()
         .Item(QStringLiteral("One"))
         .Item(QStringLiteral("Two"))
         .Order({ 1, 0 });
+    return question;
+}
+
+TQuestionBuilder Plant()
+{
+    TQuestionBuilder question(qtDropAndConnect);
+    question.Section(1)
+        .Complexity(5)
+        .Text(Doc(QStringLiteral("Connect the plant")))
+        .ConnectorWindowCaption(QStringLiteral("Links"))
+        .Connector(QStringLiteral("feeds"))
+        .Box(QStringLiteral("Pump"), { 5, 5 })
+        .Box(QStringLiteral("Valve"), { 200, 5 });
     return question;
 }
 
@@ -217,6 +232,13 @@ const TWindowRow kWindowRows[] = {
             QStringLiteral("Food"), QStringLiteral("Lemon") } },
     { "BuildList", 0, [](TLaunchDataBuilder& data) { data.List().Question(Numbers(), 0, 0); }, {},
         { QStringLiteral("Countdown"), QStringLiteral("Numbers"), QStringLiteral("Two"), QStringLiteral("Move down") } },
+    { "DropAndConnect", 0, [](TLaunchDataBuilder& data) { data.List().Question(Plant(), 0, 0); },
+        [](ExamAccessibility& test) {
+            TDropAndConnectEngine& engine = *test.Form->FrameCollection()->DropAndConnectViewFrame()->Engine();
+            engine.AddRelationship(&engine.GetBox(0), &engine.GetBox(1), false, { 100, 60 }, true, &engine.GetConnector(0));
+        },
+        { QStringLiteral("Connect the plant"), QStringLiteral("Pump"), QStringLiteral("Valve"), QStringLiteral("Links"),
+            QStringLiteral("feeds") } },
     { "ReviewGrid", 0,
         [](TLaunchDataBuilder& data) {
             data.List().Question(Choice(QStringLiteral("B")), 0, 0).Question(Blank(), 0, 1);
