@@ -1,5 +1,6 @@
 #include "TreeViewEx.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -140,10 +141,186 @@ TNodeColors NodeColors(const TNodeColorState& state)
     return colors;
 }
 
+// One node as assistive technology sees it: a tree item whose children
+// are the node's children. The tree drops it before the node goes.
+class TTreeNodeAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    TTreeNodeAccessible(const TCustomTreeViewEx* tree, PVirtualNode node)
+        : FTree(const_cast<TCustomTreeViewEx*>(tree))
+        , FNode(node)
+    {
+    }
+
+    bool isValid() const override { return FTree; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return FTree ? FTree->window()->windowHandle() : nullptr; }
+
+    QAccessibleInterface* parent() const override
+    {
+        if (!FTree)
+            return nullptr;
+        const PVirtualNode parent = FNode->Parent();
+        return parent ? FTree->NodeAccessible(parent) : QAccessible::queryAccessibleInterface(FTree);
+    }
+
+    int childCount() const override { return FTree ? FNode->ChildCount() : 0; }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        if (!FTree || index < 0 || index >= FNode->ChildCount())
+            return nullptr;
+        return FTree->NodeAccessible(FNode->Child(index));
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override { return IndexUnder(FTree, FNode, child); }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        return FTree ? FTree->AccessibleChildAt(FNode, QPoint(x, y)) : nullptr;
+    }
+
+    QAccessible::Role role() const override { return QAccessible::TreeItem; }
+    void setText(QAccessible::Text, const QString&) override { }
+
+    QString text(QAccessible::Text type) const override
+    {
+        return FTree && type == QAccessible::Name ? FNode->Data.Caption : QString();
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State result;
+        if (!FTree) {
+            result.invalid = true;
+            return result;
+        }
+        result.selectable = true;
+        result.focusable = true;
+        result.selected = FNode == FTree->FocusedNode();
+        result.focused = result.selected && FTree->hasFocus();
+        result.expandable = FNode->ChildCount() > 0;
+        result.expanded = result.expandable && FNode->Expanded();
+        result.collapsed = result.expandable && !FNode->Expanded();
+        result.invisible = !FTree->isVisible() || UnderCollapsedNode();
+        result.disabled = !FTree->isEnabled();
+        return result;
+    }
+
+    QRect rect() const override
+    {
+        if (!FTree)
+            return {};
+        const QRect text = FTree->TextRect(FNode);
+        if (text.isNull())
+            return {};
+        return text.translated(FTree->viewport()->mapToGlobal(-FTree->ContentOffset()));
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (FTree && FNode->ChildCount() > 0)
+            return { setFocusAction(), toggleAction() };
+        return { setFocusAction() };
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (!FTree || !FTree->isEnabled())
+            return;
+        if (name == setFocusAction() && !UnderCollapsedNode()) {
+            FTree->setFocus(Qt::OtherFocusReason);
+            FTree->SetFocusedNode(FNode);
+            FTree->ScrollIntoView(FNode);
+        } else if (name == toggleAction() && FNode->ChildCount() > 0) {
+            FTree->SetExpanded(FNode, !FNode->Expanded());
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    // The position of child among parent's children (nullptr: the top level).
+    static int IndexUnder(const TCustomTreeViewEx* tree, PVirtualNode parent, const QAccessibleInterface* child)
+    {
+        const auto* node = dynamic_cast<const TTreeNodeAccessible*>(child);
+        if (!tree || !node || node->FTree != tree || node->FNode->Parent() != parent)
+            return -1;
+        return node->FNode->Index();
+    }
+
+private:
+    bool UnderCollapsedNode() const
+    {
+        for (PVirtualNode ancestor = FNode->Parent(); ancestor; ancestor = ancestor->Parent())
+            if (!ancestor->Expanded())
+                return true;
+        return false;
+    }
+
+    QPointer<TCustomTreeViewEx> FTree;
+    PVirtualNode FNode;
+};
+
+// The tree: its top-level nodes are its children, its scroll bars are not.
+class TTreeViewAccessible : public QAccessibleWidget
+{
+public:
+    explicit TTreeViewAccessible(TCustomTreeViewEx* tree)
+        : QAccessibleWidget(tree, QAccessible::Tree)
+    {
+    }
+
+    int childCount() const override { return Tree()->RootNodeCount(); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        return Tree()->NodeAccessible(Tree()->FRoot->Child(index));
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return TTreeNodeAccessible::IndexUnder(Tree(), nullptr, child);
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        return Tree()->AccessibleChildAt(nullptr, QPoint(x, y));
+    }
+
+    QAccessibleInterface* focusChild() const override
+    {
+        const PVirtualNode focused = Tree()->FocusedNode();
+        return Tree()->hasFocus() && focused ? Tree()->NodeAccessible(focused) : nullptr;
+    }
+
+private:
+    TCustomTreeViewEx* Tree() const { return static_cast<TCustomTreeViewEx*>(widget()); }
+};
+
+namespace {
+
+QAccessibleInterface* TreeViewAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* tree = qobject_cast<TCustomTreeViewEx*>(object))
+        return new TTreeViewAccessible(tree);
+    return nullptr;
+}
+
+} // namespace
+
 TCustomTreeViewEx::TCustomTreeViewEx(QWidget* parent)
     : QAbstractScrollArea(parent)
     , FRoot(std::make_unique<TVirtualNode>())
 {
+    static const bool accessible = (QAccessible::installFactory(TreeViewAccessibleFactory), true);
+    Q_UNUSED(accessible);
     FRoot->FExpanded = true;
     QFont treeFont(QStringLiteral("Liberation Sans"));
     treeFont.setPointSize(10);
@@ -159,6 +336,7 @@ TCustomTreeViewEx::TCustomTreeViewEx(QWidget* parent)
 
 TCustomTreeViewEx::~TCustomTreeViewEx()
 {
+    ForgetNodeAccessibles(nullptr);
     DestroyBranch(std::move(FRoot));
 }
 
@@ -230,8 +408,10 @@ void TCustomTreeViewEx::BeginUpdate()
 
 void TCustomTreeViewEx::EndUpdate()
 {
-    if (FUpdateCount > 0 && --FUpdateCount == 0)
+    if (FUpdateCount > 0 && --FUpdateCount == 0) {
         StructureChanged();
+        NotifyAccessibility(nullptr, QAccessible::ObjectReorder);
+    }
 }
 
 PVirtualNode TCustomTreeViewEx::AddNewNode(PVirtualNode node, TVTNodeAttachMode mode, const QString& caption,
@@ -257,6 +437,7 @@ PVirtualNode TCustomTreeViewEx::AddNewNode(PVirtualNode node, TVTNodeAttachMode 
     for (int i = index; i < parent->ChildCount(); ++i)
         parent->Child(i)->FIndex = i;
     StructureChanged();
+    NotifyAccessibility(nullptr, QAccessible::ObjectReorder);
     if (expandParent && parent != FRoot.get())
         SetExpanded(parent, true);
     return result;
@@ -280,6 +461,7 @@ void TCustomTreeViewEx::DeleteNode(PVirtualNode node)
         FDropTargetNode = nullptr;
     if (IsInside(FDragNode, node))
         EndDrag(false);
+    ForgetNodeAccessibles(node);
     TVirtualNode* parent = node->FParent;
     const int index = node->FIndex;
     DestroyBranch(std::move(parent->FChildren[size_t(index)]));
@@ -287,6 +469,7 @@ void TCustomTreeViewEx::DeleteNode(PVirtualNode node)
     for (int i = index; i < parent->ChildCount(); ++i)
         parent->Child(i)->FIndex = i;
     StructureChanged();
+    NotifyAccessibility(nullptr, QAccessible::ObjectReorder);
 }
 
 void TCustomTreeViewEx::Clear()
@@ -295,11 +478,13 @@ void TCustomTreeViewEx::Clear()
         EndDrag(false);
     FFocusedNode = nullptr;
     FDropTargetNode = nullptr;
+    ForgetNodeAccessibles(nullptr);
     std::vector<std::unique_ptr<TVirtualNode>> nodes = std::move(FRoot->FChildren);
     FRoot->FChildren.clear();
     for (std::unique_ptr<TVirtualNode>& node : nodes)
         DestroyBranch(std::move(node));
     StructureChanged();
+    NotifyAccessibility(nullptr, QAccessible::ObjectReorder);
 }
 
 int TCustomTreeViewEx::TotalCount() const
@@ -374,6 +559,7 @@ void TCustomTreeViewEx::SetExpanded(PVirtualNode node, bool expanded)
             SetDropTarget(nullptr);
     }
     StructureChanged();
+    NotifyNodeExpanded(node);
     if (expanded)
         Q_EMIT Expanded(node);
     else
@@ -396,6 +582,9 @@ void TCustomTreeViewEx::SetFocusedNode(PVirtualNode node)
         return;
     FFocusedNode = node;
     Repaint();
+    NotifyAccessibility(node, QAccessible::Selection);
+    if (hasFocus())
+        NotifyAccessibility(node, QAccessible::Focus);
     Q_EMIT FocusChanged(node);
 }
 
@@ -779,6 +968,62 @@ void TCustomTreeViewEx::EndDrag(bool drop)
         target->SetDropTarget(nullptr);
 }
 
+QAccessibleInterface* TCustomTreeViewEx::NodeAccessible(PVirtualNode node) const
+{
+    if (const auto found = FNodeAccessibles.find(node); found != FNodeAccessibles.end())
+        return QAccessible::accessibleInterface(found->second);
+    auto* created = new TTreeNodeAccessible(this, node);
+    FNodeAccessibles.emplace(node, QAccessible::registerAccessibleInterface(created));
+    return created;
+}
+
+QAccessibleInterface* TCustomTreeViewEx::AccessibleChildAt(PVirtualNode parent, const QPoint& globalPoint) const
+{
+    PVirtualNode node = GetNodeAt(viewport()->mapFromGlobal(globalPoint));
+    while (node && node->Parent() != parent)
+        node = node->Parent();
+    return node ? NodeAccessible(node) : nullptr;
+}
+
+void TCustomTreeViewEx::ForgetNodeAccessibles(PVirtualNode branch)
+{
+    // Interfaces exist only once something asked for them.
+    for (auto it = FNodeAccessibles.begin(); it != FNodeAccessibles.end();) {
+        if (branch && !IsInside(it->first, branch)) {
+            ++it;
+            continue;
+        }
+        QAccessible::deleteAccessibleInterface(it->second);
+        it = FNodeAccessibles.erase(it);
+    }
+}
+
+void TCustomTreeViewEx::NotifyAccessibility(PVirtualNode node, QAccessible::Event event)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (!node) {
+        if (event == QAccessible::ObjectReorder && FUpdateCount == 0) {
+            QAccessibleEvent reordered(this, event);
+            QAccessible::updateAccessibility(&reordered);
+        }
+        return;
+    }
+    QAccessibleEvent notice(NodeAccessible(node), event);
+    QAccessible::updateAccessibility(&notice);
+}
+
+void TCustomTreeViewEx::NotifyNodeExpanded(PVirtualNode node)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent notice(NodeAccessible(node), changed);
+    QAccessible::updateAccessibility(&notice);
+}
+
 bool TCustomTreeViewEx::event(QEvent* event)
 {
     if (event->type() == QEvent::FontChange)
@@ -931,6 +1176,7 @@ void TCustomTreeViewEx::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+    NotifyAccessibility(FFocusedNode, QAccessible::Focus);
 }
 
 void TCustomTreeViewEx::focusOutEvent(QFocusEvent* event)

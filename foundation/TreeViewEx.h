@@ -3,6 +3,7 @@
 #include "platform/richtext/RVStyle.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QImage>
 #include <QList>
 #include <QPixmap>
@@ -12,10 +13,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QFontMetrics;
 class QPainter;
+class TTreeNodeAccessible;
+class TTreeViewAccessible;
 
 // The tree's role in a two-tree question: a target receives answers, a
 // source holds the choices and takes them back.
@@ -290,6 +294,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    friend class TTreeNodeAccessible;
+    friend class TTreeViewAccessible;
+
     struct TRow
     {
         PVirtualNode Node;
@@ -320,6 +327,16 @@ private:
     void SetDropTarget(PVirtualNode node);
     void DragMove(const QPoint& globalPoint);
     void EndDrag(bool drop);
+
+    // A node's interface for assistive technology, made on first request.
+    QAccessibleInterface* NodeAccessible(PVirtualNode node) const;
+    // The child of parent (nullptr: the top level) whose branch holds the
+    // row at a global point.
+    QAccessibleInterface* AccessibleChildAt(PVirtualNode parent, const QPoint& globalPoint) const;
+    // Drops the interfaces of branch's nodes (nullptr: all) before the nodes go.
+    void ForgetNodeAccessibles(PVirtualNode branch);
+    void NotifyAccessibility(PVirtualNode node, QAccessible::Event event);
+    void NotifyNodeExpanded(PVirtualNode node);
 
     std::unique_ptr<TVirtualNode> FRoot;
     int FColorSchemeMode = 0;
@@ -361,6 +378,8 @@ private:
     // Where the pointer was last, in the target's viewport.
     QPoint FDragPoint;
     bool FDragAccepted = false;
+
+    mutable std::unordered_map<PVirtualNode, QAccessible::Id> FNodeAccessibles;
 };
 
 // The tree as windows place it, with its options open to them.

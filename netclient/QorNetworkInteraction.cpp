@@ -28,6 +28,8 @@ namespace {
 
 constexpr TPacketType kRefreshExamListRequest = 1;
 constexpr TPacketType kLaunchExamRequest = 3;
+// Faster than the eye follows a bar.
+constexpr qint64 kProgressInterval = 20;
 // The results request asks its own question when it cannot reach the server.
 constexpr TPacketType kSendExamResultsRequest = 9;
 constexpr TPacketType kAddCandidateRequest = 13;
@@ -169,6 +171,7 @@ void TQorNetworkInteraction::SocketConnect()
         FConnectionStatusForm->pbDownload->show();
         FConnectionStatusForm->CancelButton->hide();
     }
+    FProgressShown.invalidate();
     auto request = std::make_unique<TMemoryStream>();
     request->CopyFrom(*FRequestStream, 0);
     FQorSocketClient->SendStream(FNextPacketType, std::move(request));
@@ -183,7 +186,11 @@ void TQorNetworkInteraction::SocketRead()
         FConnectionStatusForm->SetProgressMessage(receiving);
     // The socket counts a reply whose header is still incomplete as done.
     const bool headerRead = FQorSocketClient->ClientStatus() != TClientStatus::csWaitingReply;
-    FConnectionStatusForm->pbDownload->setValue(headerRead ? FQorSocketClient->ReceivePercentComplete() : 0);
+    const int percent = headerRead ? FQorSocketClient->ReceivePercentComplete() : 0;
+    if (percent < 100 && FProgressShown.isValid() && FProgressShown.elapsed() < kProgressInterval)
+        return;
+    FConnectionStatusForm->pbDownload->setValue(percent);
+    FProgressShown.start();
 }
 
 void TQorNetworkInteraction::SocketError()

@@ -6,6 +6,7 @@
 #include "platform/Guid.h"
 #include "platform/Stream.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -178,6 +179,9 @@ private:
     bool FAllowAddCandidatesWithoutPassword = false;
     TPacketType FNextPacketType = 0;
     TConnectionStatusForm* FConnectionStatusForm = nullptr;
+    // When the progress bar last moved: it repaints at once whenever it
+    // moves, which a large reply would otherwise make it do on every read.
+    QElapsedTimer FProgressShown;
     std::unique_ptr<TCandidateContainer> FCandidatesContainer;
     std::unique_ptr<TGroupContainer> FGroupsContainer;
     std::unique_ptr<TCGRelationsContainer> FCGRelationsContainer;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 namespace {
 
@@ -266,6 +267,9 @@ TCreateATreeAnswerFrame::TCreateATreeAnswerFrame(QWidget* AOwner)
     };
     UpButton = speedButton(QStringLiteral("UpButton"), qsbUp, 0);
     DownButton = speedButton(QStringLiteral("DownButton"), qsbDown, 19);
+    // The arrows show no text for a screen reader to read.
+    UpButton->setAccessibleName(QStringLiteral("Move up"));
+    DownButton->setAccessibleName(QStringLiteral("Move down"));
 
     const auto tree = [this](const QString& name, int tag) {
         auto* created = new TTreeViewEx(TreePanel);
@@ -309,6 +313,12 @@ TCreateATreeAnswerFrame::TCreateATreeAnswerFrame(QWidget* AOwner)
     BindButton(CreateATreeRemoveButton, acRemove);
     BindButton(UpButton, acMoveUp);
     BindButton(DownButton, acMoveDown);
+    // Tab goes left to right, so that Move and Remove sit between the two
+    // trees whose focused nodes they act on.
+    QWidget* const tabOrder[] = { CollapseExpandButton, UpButton, DownButton, TargetTree, CreateATreeMoveButton,
+        CreateATreeRemoveButton, SourceTree };
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     if (ClientLocalizationStore && ClientLocalizationStore->GetCurrentLanguageIndexWithOutAuto() > 0) {
         CreateATreeMoveButton->resize(kMoveButtonWidth + kWiderMoveButton, kButtonHeight);
@@ -476,6 +486,8 @@ void TCreateATreeAnswerFrame::LoadQuestion(TTreeQuestion& AQuestion)
     AdjustControlsForType();
     SourceStaticText->setText(AQuestion.SourceTitle());
     TargetStaticText->setText(AQuestion.TargetTitle());
+    SourceTree->setAccessibleName(AQuestion.SourceTitle());
+    TargetTree->setAccessibleName(AQuestion.TargetTitle());
     LoadQuestionData(AQuestion);
     StoreCorrectAnswer(AQuestion);
     if (SourceTree->GetFirst())

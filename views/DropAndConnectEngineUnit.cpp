@@ -304,6 +304,7 @@ void TDropAndConnectEngine::LoadQuestionData(TDropAndConnectQuestion& AQuestion)
 {
     FRequireSaving = false;
     FConnectForm->setWindowTitle(AQuestion.ConnectorWindowCaption());
+    FConnectForm->ConnectionsTree->setAccessibleName(AQuestion.ConnectorWindowCaption());
     FConnectForm->update();
     FBoxHeight = BoxSideInRange(AQuestion.BoxHeight());
     FBoxWidth = BoxSideInRange(AQuestion.BoxWidth());

@@ -5,6 +5,7 @@
 #include "examwindow/ScoreReportFrameUnit.h"
 
 #include "examdoc/QorCandidateContainer.h"
+#include "foundation/QorComponents.h"
 #include "foundation/QorStream.h"
 #include "platform/richtext/RVFWriter.h"
 #include "platform/richtext/RichView.h"
@@ -13,6 +14,10 @@
 #include "tests/support/LaunchDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/RVFFixtures.h"
+#include "views/CreateATreeAnswerFrameUnit.h"
+#include "views/CreateATreeViewFrameUnit.h"
+#include "views/DropAndConnectEngineUnit.h"
+#include "views/DropAndConnectViewFrameUnit.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
@@ -21,6 +26,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -74,6 +80,63 @@ TQuestionBuilder Picture(TQuestionType type)
     else
         question.Picture(1, picture).Object(0, { 0, 0, 10, 10 }).Place(0, { 20, 20, 30, 30 }, 0);
     return question;
+}
+
+// Fruit, with Citrus under it, takes Apple and Lemon; Sealed takes nothing.
+TQuestionBuilder Shelves()
+{
+    TQuestionBuilder question(qtCreateTree);
+    question.Section(1)
+        .Complexity(5)
+        .Text(Doc(QStringLiteral("Put the food on its shelf")))
+        .Titles(QStringLiteral("Food"), QStringLiteral("Shelves"))
+        .Node(QStringLiteral("Fruit"))
+        .Node(QStringLiteral("Citrus"), 0)
+        .Node(QStringLiteral("Sealed"), -1, false)
+        .Item(QStringLiteral("Apple"), 0)
+        .Item(QStringLiteral("Lemon"), 1);
+    return question;
+}
+
+TQuestionBuilder Numbers()
+{
+    TQuestionBuilder question(qtBuildListAndReorder);
+    question.Section(1)
+        .Complexity(5)
+        .Text(Doc(QStringLiteral("Count down")))
+        .Titles(QStringLiteral("Numbers"), QStringLiteral("Countdown"))
+        .Item(QStringLiteral("One"))
+        .Item(QStringLiteral("Two"))
+        .Order({ 1, 0 });
+    return question;
+}
+
+TQuestionBuilder Plant()
+{
+    TQuestionBuilder question(qtDropAndConnect);
+    question.Section(1)
+        .Complexity(5)
+        .Text(Doc(QStringLiteral("Connect the plant")))
+        .ConnectorWindowCaption(QStringLiteral("Links"))
+        .Connector(QStringLiteral("feeds"))
+        .Box(QStringLiteral("Pump"), { 5, 5 })
+        .Box(QStringLiteral("Valve"), { 200, 5 });
+    return question;
+}
+
+// The tree items under node as "caption@level", depth first, checking
+// that each item and its parent know each other.
+QStringList TreeItems(QAccessibleInterface* node, int level = 0)
+{
+    QStringList items;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* item = node->child(i);
+        EXPECT_EQ(item->role(), QAccessible::TreeItem);
+        EXPECT_EQ(item->parent(), node);
+        EXPECT_EQ(node->indexOfChild(item), i);
+        items << item->text(QAccessible::Name) + u'@' + QString::number(level) << TreeItems(item, level + 1);
+    }
+    return items;
 }
 
 // An exam window the way the program shows it, with the candidate's results
@@ -164,6 +227,18 @@ const TWindowRow kWindowRows[] = {
         { QStringLiteral("Click the valve") } },
     { "SelectAndPlace", 0, [](TLaunchDataBuilder& data) { data.List().Question(Picture(qtSelectAndPlace), 0, 0); },
         {}, { QStringLiteral("Click the valve") } },
+    { "CreateATree", 0, [](TLaunchDataBuilder& data) { data.List().Question(Shelves(), 0, 0); }, {},
+        { QStringLiteral("Put the food on its shelf"), QStringLiteral("Shelves"), QStringLiteral("Citrus"),
+            QStringLiteral("Food"), QStringLiteral("Lemon") } },
+    { "BuildList", 0, [](TLaunchDataBuilder& data) { data.List().Question(Numbers(), 0, 0); }, {},
+        { QStringLiteral("Countdown"), QStringLiteral("Numbers"), QStringLiteral("Two"), QStringLiteral("Move down") } },
+    { "DropAndConnect", 0, [](TLaunchDataBuilder& data) { data.List().Question(Plant(), 0, 0); },
+        [](ExamAccessibility& test) {
+            TDropAndConnectEngine& engine = *test.Form->FrameCollection()->DropAndConnectViewFrame()->Engine();
+            engine.AddRelationship(&engine.GetBox(0), &engine.GetBox(1), false, { 100, 60 }, true, &engine.GetConnector(0));
+        },
+        { QStringLiteral("Connect the plant"), QStringLiteral("Pump"), QStringLiteral("Valve"), QStringLiteral("Links"),
+            QStringLiteral("feeds") } },
     { "ReviewGrid", 0,
         [](TLaunchDataBuilder& data) {
             data.List().Question(Choice(QStringLiteral("B")), 0, 0).Question(Blank(), 0, 1);
@@ -262,6 +337,26 @@ TEST_F(ExamAccessibility, GridChildrenFollowItsItemsAndSelection)
     EXPECT_EQ(Form->CurrentQuestionIndex(), 1);
 }
 
+TEST_F(ExamAccessibility, TreeItemsReadBackWithCaptionsAndLevels)
+{
+    Load(0, [](TLaunchDataBuilder& data) { data.List().Question(Shelves(), 0, 0); });
+    TCreateATreeAnswerFrame& frame = *Form->FrameCollection()->CreateATreeViewFrame()->TreeFrame();
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(frame.TargetTree);
+    ASSERT_EQ(tree->role(), QAccessible::Tree);
+    EXPECT_EQ(tree->text(QAccessible::Name), QStringLiteral("Shelves"));
+    EXPECT_EQ(TreeItems(tree),
+        (QStringList { QStringLiteral("Fruit@0"), QStringLiteral("Citrus@1"), QStringLiteral("Sealed@0") }));
+    QAccessibleInterface* fruit = tree->child(0);
+    EXPECT_TRUE(fruit->state().expanded);
+    EXPECT_TRUE(fruit->state().selected);
+    EXPECT_FALSE(tree->child(1)->state().expandable);
+    EXPECT_EQ(tree->childAt(fruit->rect().center().x(), fruit->rect().center().y()), fruit);
+
+    fruit->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(fruit->state().collapsed);
+    EXPECT_TRUE(fruit->child(0)->state().invisible);
+}
+
 QWidget* FocusWidget()
 {
     return QApplication::focusWidget();
@@ -274,14 +369,14 @@ void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QTest::keyClick(FocusWidget(), Qt::Key(key), modifiers);
 }
 
-// Tabs on until predicate holds for the focus; false when the focus went
-// round without it.
-bool TabTo(const std::function<bool(QWidget*)>& predicate)
+// Tabs on (back with Shift) until predicate holds for the focus; false when
+// the focus went round without it.
+bool TabTo(const std::function<bool(QWidget*)>& predicate, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     for (int step = 0; step < 60; ++step) {
         if (FocusWidget() && predicate(FocusWidget()))
             return true;
-        QTest::keyClick(FocusWidget(), Qt::Key_Tab);
+        QTest::keyClick(FocusWidget(), Qt::Key_Tab, modifiers);
     }
     return false;
 }
@@ -341,6 +436,49 @@ TEST_F(ExamAccessibility, AnExamTakenWithTheKeyboardAlone)
     EXPECT_EQ(Form->QuestionTable().QuestionTableItem(1).UserScore(), 5);
     Press(Qt::Key_X, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }));
+}
+
+TEST_F(ExamAccessibility, TreeAndListAnsweredWithTheKeyboardAlone)
+{
+    Load(0, [](TLaunchDataBuilder& data) { data.List().Question(Shelves(), 0, 0).Question(Numbers(), 0, 1); });
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    TCreateATreeAnswerFrame& frame = *Form->FrameCollection()->CreateATreeViewFrame()->TreeFrame();
+    QAccessibleInterface* target = QAccessible::queryAccessibleInterface(frame.TargetTree);
+    const QAccessible::Id listedApple
+        = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(frame.SourceTree)->child(0));
+    const auto is = [](QWidget* control) { return [control](QWidget* focus) { return focus == control; }; };
+
+    // Apple, focused in the choices, goes under Fruit, focused in the tree:
+    // Move is the next stop after the tree.
+    ASSERT_TRUE(TabTo(is(frame.TargetTree)));
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(FocusWidget(), frame.CreateATreeMoveButton);
+    Press(Qt::Key_Space);
+    EXPECT_EQ(QAccessible::accessibleInterface(listedApple), nullptr);
+    // Lemon under Citrus, the row above the placed Apple.
+    ASSERT_EQ(FocusWidget(), frame.TargetTree);
+    Press(Qt::Key_Up);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Space);
+    EXPECT_EQ(TreeItems(target),
+        (QStringList { QStringLiteral("Fruit@0"), QStringLiteral("Citrus@1"), QStringLiteral("Lemon@2"),
+            QStringLiteral("Apple@1"), QStringLiteral("Sealed@0") }));
+    EXPECT_EQ(frame.GetUserScore(5), 5);
+
+    Press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->CurrentQuestionIndex() == 1; }));
+    // One, then Two after it, then Two up above One.
+    ASSERT_TRUE(TabTo(is(frame.TargetTree)));
+    for (int item = 0; item < 2; ++item) {
+        Press(Qt::Key_Tab);
+        ASSERT_EQ(FocusWidget(), frame.CreateATreeMoveButton);
+        Press(Qt::Key_Space);
+    }
+    ASSERT_TRUE(TabTo(is(frame.UpButton), Qt::ShiftModifier));
+    Press(Qt::Key_Space);
+    EXPECT_EQ(TreeItems(target), (QStringList { QStringLiteral("Two@0"), QStringLiteral("One@0") }));
+    EXPECT_EQ(frame.GetUserScore(5), 5);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "views/QorManagerFrameCollection.h"
 
 #include <QAction>
+#include <QDir>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -296,17 +297,91 @@ TEST_F(CreateATreeView, MoveAndRemoveAreWiderInAnyLanguageButEnglish)
 
 TEST_F(CreateATreeView, AnswerPictureUnderTheTitleAndTheFrameManagerServesBothTypes)
 {
-    Load(Numbers(false));
-    const QImage picture = Tree().CreateAnswerPicture();
-    EXPECT_GT(picture.width(), 1);
-    EXPECT_GE(picture.height(), 3 * 16 + 3);
-    EXPECT_EQ(picture.pixel(0, 0), ColorToQColor(clBtnShadow).rgb());
+    // A built list is titled by the answer list, a reordered one by the only list there is.
+    for (const auto& [reorderOnly, title] :
+        { std::pair { false, QStringLiteral("Ordered:") }, { true, QStringLiteral("Numbers:") } }) {
+        Load(Numbers(reorderOnly));
+        const TRVDocument& cell = FFrame->ExplanationRichView()->Document().Items.at(0).Table->Cell(0, 0).Document;
+        ASSERT_GE(cell.ItemCount(), 2);
+        const TRVItem& caption = cell.Items[cell.Items.size() - 2];
+        EXPECT_EQ(caption.Text, title);
+        EXPECT_EQ(caption.StyleNo, 1);
+        EXPECT_EQ(caption.ParaNo, 10);
+        EXPECT_EQ(caption.Tag, QStringLiteral("0"));
+        const TRVItem& shown = cell.Items.back();
+        ASSERT_EQ(shown.Type, TRVItemType::Picture);
+        EXPECT_TRUE(shown.StartsParagraph);
+        EXPECT_EQ(shown.ParaNo, 10);
+        const QImage& picture = shown.Picture.Image;
+        EXPECT_GT(picture.width(), 1);
+        EXPECT_GE(picture.height(), 3 * 16 + 3);
+        EXPECT_EQ(picture.pixel(0, 0), ColorToQColor(clBtnShadow).rgb());
+    }
 
     QWidget panel(&FHost);
     TManagerFrameCollection frames(&panel, StandInCalculator());
     frames.InitializeFrames();
     EXPECT_EQ(frames.GetFrameObjectByQuestionType(qtCreateTree), frames.CreateATreeViewFrame());
     EXPECT_EQ(frames.GetFrameObjectByQuestionType(qtBuildListAndReorder), frames.CreateATreeViewFrame());
+}
+
+TEST_F(CreateATreeView, Screenshot)
+{
+    if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
+    const QDir folder(qEnvironmentVariable("QOR_SCREENSHOT_DIR"));
+    QDir().mkpath(folder.path());
+    const auto shoot = [&](const QString& name) {
+        QTest::qWait(50);
+        EXPECT_TRUE(FFrame->grab().save(folder.filePath(name + QStringLiteral(".png"))));
+        FFrame->ShowAnswerButton()->click();
+        QTest::qWait(50);
+        EXPECT_TRUE(FFrame->grab().save(folder.filePath(name + QStringLiteral("-answer.png"))));
+    };
+
+    TQuestionBuilder network(qtCreateTree);
+    network.Complexity(4)
+        .Text(Doc(QStringLiteral("Place each device where it belongs in the branch office network.")))
+        .Titles(QStringLiteral("Devices and services of the branch office"), QStringLiteral("Branch office network"))
+        .Node(QStringLiteral("Head office"), -1, true, 6)
+        .Node(QStringLiteral("Server room on the ground floor, behind the reception"), 0, true, 6)
+        .Node(QStringLiteral("Wiring closet"), 0, true, 2)
+        .Node(QStringLiteral("Branch office"), -1, true, 6)
+        .Node(QStringLiteral("Cabling (takes no devices)"), 3, false, 3)
+        .Item(QStringLiteral("Domain controller that also serves names for the whole branch"), 1)
+        .Item(QStringLiteral("Core switch"), 2)
+        .Item(QStringLiteral("Mail server"), 1)
+        .Item(QStringLiteral("Wireless access point for the visitors' lounge"), 3)
+        .Item(QStringLiteral("Label printer"));
+    Load(network);
+    TTreeViewEx& target = *Tree().TargetTree;
+    TTreeViewEx& source = *Tree().SourceTree;
+    DragOnto(source, QStringLiteral("Core switch"), target, QStringLiteral("Wiring closet"));
+    DragOnto(source, QStringLiteral("Mail server"), target, QStringLiteral("Branch office"));
+    shoot(QStringLiteral("create-a-tree"));
+
+    TQuestionBuilder steps(qtBuildListAndReorder);
+    steps.Complexity(4)
+        .Text(Doc(QStringLiteral("Build the list of steps that restore a server from its backup, in order.")))
+        .Titles(QStringLiteral("Steps to choose from"), QStringLiteral("Your steps, first at the top"))
+        .Item(QStringLiteral("Boot from the recovery medium"))
+        .Item(QStringLiteral("Check that the backup set is complete and that its catalogue can be read"))
+        .Item(QStringLiteral("Restore the system volume"))
+        .Item(QStringLiteral("Format every disk"))
+        .Item(QStringLiteral("Restart and check the services"))
+        .Order({ 1, 0, 2, 4 });
+    Load(steps);
+    Drag(source, Captioned(source, QStringLiteral("Boot from the recovery medium")),
+        target.viewport()->mapTo(&FHost, QPoint(20, 200)));
+    Drag(source, Captioned(source, QStringLiteral("Restore the system volume")),
+        target.viewport()->mapTo(&FHost, QPoint(20, 200)));
+    target.SetFocusedNode(target.GetFirst());
+    shoot(QStringLiteral("build-list"));
+
+    Load(steps.ReorderOnly());
+    DragOnto(source, QStringLiteral("Check that the backup set is complete and that its catalogue can be read"), source,
+        QStringLiteral("Boot from the recovery medium"));
+    shoot(QStringLiteral("reorder-only"));
 }
 
 } // namespace

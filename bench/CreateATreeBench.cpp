@@ -1,0 +1,256 @@
+#include "tests/support/ClientStoreFixture.h"
+#include "tests/support/ExamDataBuilder.h"
+#include "views/CreateATreeAnswerFrameUnit.h"
+#include "views/CreateATreeViewFrameUnit.h"
+#include "views/ExamStyleSheet.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QScrollBar>
+#include <QStringList>
+#include <QTest>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kTopLevelNodes = 20;
+constexpr int kChildrenEach = 9;
+constexpr int kStructureNodes = kTopLevelNodes * (kChildrenEach + 1);
+constexpr int kItems = 300;
+constexpr int kListItems = 500;
+
+const QStringList kWords { QStringLiteral("the"), QStringLiteral("router"), QStringLiteral("forwards"),
+    QStringLiteral("packets"), QStringLiteral("between"), QStringLiteral("a"), QStringLiteral("branch"),
+    QStringLiteral("office"), QStringLiteral("and"), QStringLiteral("its"), QStringLiteral("regional"),
+    QStringLiteral("hub"), QStringLiteral("over"), QStringLiteral("leased"), QStringLiteral("lines") };
+
+// 2 to 24 words, so that some captions wrap over several lines.
+QString Caption(int number)
+{
+    const int count = 2 + number * 7 % 23;
+    QStringList words;
+    for (int i = 0; i < count; ++i)
+        words.append(kWords[(number * 5 + i * 3) % kWords.size()]);
+    return words.join(QLatin1Char(' '));
+}
+
+// 20 branches of a structure node and 9 children; 300 items, each
+// belonging under one node, so that the right answer has 500 rows.
+std::unique_ptr<TQuestion> LargeTree()
+{
+    TQuestionBuilder builder(qtCreateTree);
+    builder.Complexity(5).Titles(QStringLiteral("Devices"), QStringLiteral("Network"));
+    for (int branch = 0; branch < kTopLevelNodes; ++branch) {
+        const int parent = branch * (kChildrenEach + 1);
+        builder.Node(Caption(parent), -1, true, 6);
+        for (int child = 1; child <= kChildrenEach; ++child)
+            builder.Node(Caption(parent + child), parent, true, child % 6);
+    }
+    for (int item = 0; item < kItems; ++item)
+        builder.Item(Caption(kStructureNodes + item), item * 7 % kStructureNodes);
+    return builder.Build();
+}
+
+// 500 items, to be put in reverse order.
+std::unique_ptr<TQuestion> LongList()
+{
+    TQuestionBuilder builder(qtBuildListAndReorder);
+    builder.Complexity(5).Titles(QStringLiteral("Steps"), QStringLiteral("Steps"));
+    TIntArray order;
+    for (int item = 0; item < kListItems; ++item) {
+        builder.Item(Caption(item));
+        order.insert(order.begin(), item);
+    }
+    return builder.Order(order).ReorderOnly().Build();
+}
+
+// The store, the exam's sheet and the view in a host of a common size.
+struct TBenchHost
+{
+    TClientStoreFixture Store;
+    TRVStyle Sheet = ExamStyleSheet();
+    QWidget Host;
+    std::unique_ptr<TCreateATreeViewFrame> Frame;
+
+    TBenchHost()
+    {
+        Frame = CreateViewFrame<TCreateATreeViewFrame>(&Host);
+        Frame->SetStyle(&Sheet);
+        Host.resize(1024, 768);
+        Host.show();
+        Frame->setGeometry(Host.rect());
+        Frame->show();
+        QCoreApplication::processEvents();
+    }
+
+    void Load(TQuestion& question)
+    {
+        Frame->LoadObject(&question, QStringLiteral("1"), QString(), nullptr, true, false);
+        QCoreApplication::processEvents();
+    }
+
+    TCreateATreeAnswerFrame& Tree() const { return *Frame->TreeFrame(); }
+    bool Exposed() const { return Host.windowHandle() && Host.windowHandle()->isExposed(); }
+};
+
+// Times each step with the paints it causes and reports the median; what
+// comes before a step is left out.
+void Measure(benchmark::State& state, const std::function<void(int)>& step,
+    const std::function<void(int)>& beforeStep = {})
+{
+    std::vector<double> times;
+    int index = 0;
+    for (auto _ : state) {
+        if (beforeStep) {
+            state.PauseTiming();
+            beforeStep(index);
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        step(index++);
+        QCoreApplication::processEvents();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+}
+
+// The centre of a node's caption in the host, the tree scrolled to its top.
+QPoint HostPoint(TBenchHost& host, TCustomTreeViewEx& tree, PVirtualNode node)
+{
+    return tree.viewport()->mapTo(&host.Host, tree.TextRect(node).center());
+}
+
+// A drag with the trees' own mouse handling, from one node onto another.
+void Drag(TBenchHost& host, TCustomTreeViewEx& from, PVirtualNode node, TCustomTreeViewEx& to, PVirtualNode onto)
+{
+    QWindow* window = host.Host.windowHandle();
+    const QPoint start = HostPoint(host, from, node);
+    const QPoint end = HostPoint(host, to, onto);
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    QTest::mouseMove(window, start + QPoint(0, 20));
+    QTest::mouseMove(window, end);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, end);
+}
+
+// The question into the view: both trees and the right answer's picture in
+// the review box, and the paint that follows.
+void BM_LoadCreateTree(benchmark::State& state)
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = LargeTree();
+    Measure(state, [&](int) { host.Load(*question); });
+    state.counters["rows"] = host.Tree().TargetTree->TotalCount() + host.Tree().SourceTree->TotalCount();
+}
+
+// The Move button places the first choice under a structure node, the Remove
+// button takes it back to the end of the choices: each click is one step.
+void BM_MoveAndRemove(benchmark::State& state)
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = LargeTree();
+    host.Load(*question);
+    TCreateATreeAnswerFrame& tree = host.Tree();
+    int missed = 0;
+    Measure(
+        state,
+        [&](int step) {
+            if (step % 2 == 0)
+                tree.acMove->trigger();
+            else
+                tree.acRemove->trigger();
+            missed += tree.SourceTree->TotalCount() != (step % 2 == 0 ? kItems - 1 : kItems);
+        },
+        [&](int step) {
+            if (step % 2 != 0)
+                return;
+            tree.SourceTree->SetFocusedNode(tree.SourceTree->GetFirst());
+            tree.TargetTree->SetFocusedNode(tree.TargetTree->GetNodeAtIndex(step / 2 % kStructureNodes));
+        });
+    if (missed > 0)
+        state.SkipWithError("the buttons did not move the choice");
+}
+
+// A choice dragged onto the first structure node; the placed item is
+// removed again before the next drag.
+void BM_DropOntoTree(benchmark::State& state)
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = LargeTree();
+    host.Load(*question);
+    if (!host.Exposed()) {
+        state.SkipWithError("the view was not exposed");
+        return;
+    }
+    TCreateATreeAnswerFrame& tree = host.Tree();
+    TTreeViewEx& target = *tree.TargetTree;
+    TTreeViewEx& source = *tree.SourceTree;
+    int missed = 0;
+    Measure(
+        state,
+        [&](int) {
+            Drag(host, source, source.GetFirst(), target, target.GetFirst());
+            missed += source.TotalCount() != kItems - 1;
+        },
+        [&](int step) {
+            if (step > 0)
+                tree.acRemove->trigger();
+            target.verticalScrollBar()->setValue(0);
+            source.verticalScrollBar()->setValue(0);
+        });
+    if (missed > 0)
+        state.SkipWithError("the drop did not place the choice");
+}
+
+// In a reorder-only list of 500, the second item dragged onto the first.
+void BM_ReorderDrag(benchmark::State& state)
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = LongList();
+    host.Load(*question);
+    if (!host.Exposed()) {
+        state.SkipWithError("the view was not exposed");
+        return;
+    }
+    TTreeViewEx& list = *host.Tree().SourceTree;
+    int missed = 0;
+    Measure(
+        state,
+        [&](int) {
+            const PVirtualNode second = list.GetFirst()->NextSibling();
+            const QString moved = second->Data.Caption;
+            Drag(host, list, second, list, list.GetFirst());
+            missed += list.GetFirst()->Data.Caption != moved;
+        },
+        [&](int) { list.verticalScrollBar()->setValue(0); });
+    if (missed > 0)
+        state.SkipWithError("the drag did not reorder the list");
+}
+
+// The right answer of 500 rows drawn for the review box.
+void BM_AnswerPicture(benchmark::State& state)
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = LargeTree();
+    host.Load(*question);
+    int height = 0;
+    Measure(state, [&](int) { height = host.Tree().CreateAnswerPicture().height(); });
+    state.counters["height"] = height;
+}
+
+BENCHMARK(BM_LoadCreateTree)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MoveAndRemove)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DropOntoTree)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReorderDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AnswerPicture)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
