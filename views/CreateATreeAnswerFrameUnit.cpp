@@ -4,6 +4,7 @@
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorComponents.h"
 #include "foundation/QorGlobal.h"
+#include "foundation/QorMessageDialog.h"
 #include "foundation/QorRoutine.h"
 
 #include <QAction>
@@ -16,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <exception>
 #include <iterator>
 
 namespace {
@@ -35,17 +35,6 @@ constexpr int kListItemImage = 0;
 constexpr int kTargetTreeTag = 1;
 constexpr int kSourceTreeTag = 2;
 constexpr int kAnswerPictureWidth = 500;
-
-// Runs a handler's body; nothing may leave a Qt handler.
-template <typename F>
-void Guarded(F&& body)
-{
-    try {
-        body();
-    } catch (const std::exception& e) {
-        qWarning("Tree answer: %s", e.what());
-    }
-}
 
 // A rectangle from its edges, the right and bottom ones not included.
 QRect Span(int left, int top, int right, int bottom)
@@ -232,7 +221,8 @@ TCreateATreeAnswerFrame::TCreateATreeAnswerFrame(QWidget* AOwner)
     const auto action = [this](const QString& name, void (TCreateATreeAnswerFrame::*execute)()) {
         auto* created = new QAction(this);
         created->setObjectName(name);
-        connect(created, &QAction::triggered, this, [this, execute] { Guarded([&] { (this->*execute)(); }); });
+        connect(created, &QAction::triggered, this,
+            [this, execute] { CatchAndShowError(this, [&] { (this->*execute)(); }); });
         return created;
     };
     acMove = action(QStringLiteral("acMove"), &TCreateATreeAnswerFrame::acMoveExecute);
@@ -290,20 +280,20 @@ TCreateATreeAnswerFrame::TCreateATreeAnswerFrame(QWidget* AOwner)
         TargetTreeGetImageIndex(node, imageIndex);
     });
     connect(TargetTree, &TCustomTreeViewEx::DragDrop, this,
-        [this](const TTreeDropInfo& drop) { Guarded([&] { TargetTreeDragDrop(drop); }); });
+        [this](const TTreeDropInfo& drop) { CatchAndShowError(this, [&] { TargetTreeDragDrop(drop); }); });
     connect(SourceTree, &TCustomTreeViewEx::DragDrop, this,
-        [this](const TTreeDropInfo& drop) { Guarded([&] { SourceTreeDragDrop(drop); }); });
+        [this](const TTreeDropInfo& drop) { CatchAndShowError(this, [&] { SourceTreeDragDrop(drop); }); });
     connect(SourceTree, &TCustomTreeViewEx::NodeDoubleClicked, this,
-        [this](PVirtualNode) { Guarded([this] { SourceTreeDblClick(); }); });
+        [this](PVirtualNode) { CatchAndShowError(this, [this] { SourceTreeDblClick(); }); });
     // The structure tree toggles a node on a double click.
     connect(TargetTree, &TCustomTreeViewEx::NodeDoubleClicked, this, [this](PVirtualNode node) {
-        Guarded([&] {
+        CatchAndShowError(this, [&] {
             if (node->ChildCount() > 0)
                 TargetTree->SetExpanded(node, !node->Expanded());
         });
     });
     connect(TargetTree, &TCustomTreeViewEx::Collapsed, this,
-        [this](PVirtualNode node) { Guarded([&] { TargetTreeCollapsed(node); }); });
+        [this](PVirtualNode node) { CatchAndShowError(this, [&] { TargetTreeCollapsed(node); }); });
     connect(TargetTree, &TCustomTreeViewEx::Expanded, this, [this](PVirtualNode) { UpdateActions(); });
     for (TTreeViewEx* each : { TargetTree, SourceTree })
         connect(each, &TCustomTreeViewEx::FocusChanged, this, [this](PVirtualNode) { UpdateActions(); });
@@ -344,7 +334,7 @@ void TCreateATreeAnswerFrame::Localization()
 bool TCreateATreeAnswerFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == TreePanel && event->type() == QEvent::Resize)
-        Guarded([this] { ArrangeControls(); });
+        CatchAndShowError(this, [this] { ArrangeControls(); });
     return TFrame::eventFilter(watched, event);
 }
 
