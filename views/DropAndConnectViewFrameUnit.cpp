@@ -4,6 +4,7 @@
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorComponents.h"
 #include "foundation/QorGlobal.h"
+#include "foundation/QorMessageDialog.h"
 #include "platform/richtext/RichView.h"
 
 #include <QAction>
@@ -44,8 +45,10 @@ void TDropAndConnectViewFrame::CreateControls()
     mnuRelationshipReverse->setObjectName(QStringLiteral("mnuRelationshipReverse"));
     mnuRelationshipDelete = RelationshipPopupMenu->addAction(QStringLiteral("&Delete Connection"));
     mnuRelationshipDelete->setObjectName(QStringLiteral("mnuRelationshipDelete"));
-    connect(mnuRelationshipReverse, &QAction::triggered, this, &TDropAndConnectViewFrame::mnuRelationshipReverseClick);
-    connect(mnuRelationshipDelete, &QAction::triggered, this, &TDropAndConnectViewFrame::mnuRelationshipDeleteClick);
+    connect(mnuRelationshipReverse, &QAction::triggered, this,
+        [this] { CatchAndShowError(this, [this] { mnuRelationshipReverseClick(); }); });
+    connect(mnuRelationshipDelete, &QAction::triggered, this,
+        [this] { CatchAndShowError(this, [this] { mnuRelationshipDeleteClick(); }); });
 
     FDropAndConnectEngine = std::make_unique<TDropAndConnectEngine>(this, DragArea, RelationshipPopupMenu, nullptr);
     FDropAndConnectEngine->SetColorSchemeMode(ColorSchemeMode());
