@@ -286,6 +286,9 @@ TDiagramLabelWidget& TDropAndConnectEngine::LabelWidget(int AIndex) const
 void TDropAndConnectEngine::Clear()
 {
     CancelDrag();
+    // An open menu would act on a relationship that is gone.
+    if (FRelationshipPopUpMenu)
+        FRelationshipPopUpMenu->close();
     FSelectedBox1 = nullptr;
     FSelectedBox2 = nullptr;
     FSelectedRelationship = nullptr;

@@ -348,6 +348,21 @@ TEST_F(DropAndConnectView, ClearingDuringADragLeavesNothingBehind)
     EXPECT_EQ(engine.BoxCount(), 0);
 }
 
+// The exam may end, and the view be cleared, while the candidate has the menu
+// of a relationship open.
+TEST_F(DropAndConnectView, ClearingClosesTheRelationshipMenu)
+{
+    const std::unique_ptr<TQuestion> question = Plant().Build();
+    auto frame = Loaded(*question);
+    TDropAndConnectEngine& engine = Engine(*frame);
+    Connect(*frame, 0, 1, kFeeds);
+    QTest::mousePress(&engine.LabelWidget(0), Qt::RightButton, {}, QPoint(2, 2));
+    QTest::mouseRelease(&engine.LabelWidget(0), Qt::RightButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(frame->RelationshipPopupMenu->isVisible());
+    frame->Clear();
+    EXPECT_FALSE(frame->RelationshipPopupMenu->isVisible());
+}
+
 TEST_F(DropAndConnectView, ResetSendsBoxesToTheGridAndRemovesRelationships)
 {
     const std::unique_ptr<TQuestion> question = Plant().Build();
