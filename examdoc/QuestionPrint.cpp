@@ -74,6 +74,11 @@ constexpr QColor kConnectorBand(231, 231, 231);
 constexpr int64_t kMaxPictureSide = 8192;
 constexpr int64_t kMaxPicturePixels = 16 * 1024 * 1024;
 
+bool PictureFits(int64_t width, int64_t height)
+{
+    return width <= kMaxPictureSide && height <= kMaxPictureSide && width * height <= kMaxPicturePixels;
+}
+
 QFont ConnectorsFont(int pointSize, bool bold)
 {
     QFont font(QStringLiteral("Liberation Sans"), pointSize);
@@ -421,6 +426,8 @@ QImage TTreeQuestionPrinter::QuestionPicture()
         const QImage list = paintItems();
         // The shorter frame stretches to the taller one.
         const int height = std::max(structure.height(), list.height());
+        if (structure.isNull() || list.isNull() || !PictureFits(kTreePictureWidth, height + kStructureBelow))
+            return {};
         picture = QImage(kTreePictureWidth, height + kStructureBelow, QImage::Format_ARGB32_Premultiplied);
         picture.fill(ColorToQColor(clBtnFace));
         QPainter canvas(&picture);
@@ -438,6 +445,8 @@ QImage TTreeQuestionPrinter::QuestionPicture()
     }
 
     const QImage list = paintItems();
+    if (list.isNull() || !PictureFits(kTreePictureWidth, list.height() + kListBelow))
+        return {};
     picture = QImage(kTreePictureWidth, list.height() + kListBelow, QImage::Format_ARGB32_Premultiplied);
     picture.fill(ColorToQColor(clBtnFace));
     QPainter canvas(&picture);
@@ -468,11 +477,13 @@ QImage TTreeQuestionPrinter::AnswerPicture(bool ACorrectAnswer, TStream* AState)
     if (FTreeQuestion.QuestionType() == qtCreateTree) {
         SetTreeLinesVisible(tree, true);
         const std::vector<TVirtualNode*> nodes = AddStructure();
+        tree.BeginUpdate();
         if (answer)
             for (size_t node = 0; node < answer->ItemsOfNode.size(); ++node)
                 for (const int32_t item : answer->ItemsOfNode[node])
                     tree.AddNewNode(
                         nodes[node], amAddChildLast, (*FItems)[item], kPlacedItemImage, false, false, -1, true);
+        tree.EndUpdate();
     } else {
         tree.SetImages(nullptr);
         SetTreeLinesVisible(tree, false);
@@ -483,6 +494,8 @@ QImage TTreeQuestionPrinter::AnswerPicture(bool ACorrectAnswer, TStream* AState)
         AddItemList(list);
     }
     const QImage painted = PaintedTree();
+    if (painted.isNull() || !PictureFits(int64_t(tree.width()) + 1, int64_t(painted.height()) + 3))
+        return {};
     QImage picture(tree.width() + 1, painted.height() + 3, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
     QPainter canvas(&picture);
@@ -575,19 +588,23 @@ std::vector<TVirtualNode*> TTreeQuestionPrinter::AddStructure()
 {
     TTreeViewEx& tree = *FLoan.LocalSubTreeControlLink;
     std::vector<TVirtualNode*> nodes;
+    tree.BeginUpdate();
     for (const TTreeNodeRecord& record : *FNodes) {
         const bool hasParent = record.ParentIndex >= 0 && size_t(record.ParentIndex) < nodes.size();
         nodes.push_back(tree.AddNewNode(hasParent ? nodes[size_t(record.ParentIndex)] : nullptr, amAddChildLast,
             record.Caption, record.ImageIndex, true, record.AcceptsItems, -1, true));
     }
+    tree.EndUpdate();
     return nodes;
 }
 
 void TTreeQuestionPrinter::AddItemList(const TIntArray& AItems)
 {
     TTreeViewEx& tree = *FLoan.LocalSubTreeControlLink;
+    tree.BeginUpdate();
     for (const int32_t item : AItems)
         tree.AddNewNode(nullptr, amAddChildLast, (*FItems)[item], kPlacedItemImage, false, false, -1, false);
+    tree.EndUpdate();
 }
 
 QImage TTreeQuestionPrinter::PaintedTree()
@@ -595,6 +612,8 @@ QImage TTreeQuestionPrinter::PaintedTree()
     TTreeViewEx& tree = *FLoan.LocalSubTreeControlLink;
     tree.UpdateAllNodeHeight();
     const int height = std::max(tree.ContentSize().height(), 1);
+    if (!PictureFits(tree.width(), height))
+        return {};
     QImage picture(tree.width(), height, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
     QPainter canvas(&picture);
@@ -665,7 +684,7 @@ QImage TDropAndConnectPrinter::BoxesPicture()
         kBoxesPictureWidth, boxesRight + kBoxesMargin + kConnectorsWindowWidth + kConnectorsWindowRight);
     const int64_t height = std::max(
         { int64_t(5) * boxHeight + 10, listHeight + kConnectorsBelowList + kBoxesMargin, boxesBottom + kBoxesMargin });
-    if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels)
+    if (!PictureFits(width, height))
         return {};
 
     QImage picture(int(width), int(height), QImage::Format_ARGB32_Premultiplied);

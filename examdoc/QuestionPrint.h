@@ -151,10 +151,10 @@ public:
     void PrintCorrectAnswer(TStream* AResponseStream) override;
     void PrintCandidateResponse(bool AIsCorrect, TStream* AResponseStream) override;
 
-    // Nothing without question data.
+    // Nothing without question data, or when it would be too large to hold.
     QImage QuestionPicture();
     // The correct answer, or the saved state of AState; the structure or
-    // the items in stored order without either.
+    // the items in stored order without either. Nothing as above.
     QImage AnswerPicture(bool ACorrectAnswer, TStream* AState);
 
 private:
@@ -176,7 +176,7 @@ private:
     // child at the top level.
     std::vector<TVirtualNode*> AddStructure();
     void AddItemList(const TIntArray& AItems);
-    // The control's rows on white, at its width.
+    // The control's rows on white, at its width; nothing when too large.
     QImage PaintedTree();
 
     TTreeQuestion& FTreeQuestion;

@@ -16,9 +16,10 @@ bool Names(int32_t index, size_t count)
     return index >= 0 && size_t(index) < count;
 }
 
-bool Holds(const TIntArray& values, int32_t value)
+TIntArray Sorted(TIntArray values)
 {
-    return std::find(values.begin(), values.end(), value) != values.end();
+    std::sort(values.begin(), values.end());
+    return values;
 }
 
 void WriteList(const TIntArray& values, TStream& stream)
@@ -118,18 +119,25 @@ std::vector<TIntArray> ItemsOfNodeWithin(size_t nodeCount, size_t itemCount, con
 
 TIntArray ItemListWithin(size_t itemCount, const TIntArray& list)
 {
+    // Marks rather than searches: both lists may be long.
+    std::vector<bool> listed(itemCount, false);
     TIntArray items;
     for (const int32_t item : list)
-        if (Names(item, itemCount) && !Holds(items, item))
+        if (Names(item, itemCount) && !listed[size_t(item)]) {
+            listed[size_t(item)] = true;
             items.push_back(item);
+        }
     return items;
 }
 
 TIntArray ReorderListWithin(size_t itemCount, const TIntArray& list)
 {
     TIntArray items = ItemListWithin(itemCount, list);
+    std::vector<bool> listed(itemCount, false);
+    for (const int32_t item : items)
+        listed[size_t(item)] = true;
     for (size_t i = 0; i < itemCount; ++i)
-        if (!Holds(items, int32_t(i)))
+        if (!listed[i])
             items.push_back(int32_t(i));
     return items;
 }
@@ -184,26 +192,30 @@ int32_t CreateTreeMultipleScore(const std::vector<TIntArray>& placedItemsOfNode,
 
 int32_t BuildListScore(const TIntArray& list, const TIntArray& rightOrder, bool inOrder, int32_t complexityLevel)
 {
+    // Looked up in sorted copies: both lists may be long.
+    const TIntArray listed = Sorted(list);
+    const TIntArray right = Sorted(rightOrder);
     int64_t a = 0;
     int64_t n = 0;
     if (inOrder && rightOrder.size() >= 2) {
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        for (size_t k = 0; k + 1 < list.size(); ++k)
+            pairs.emplace_back(list[k], list[k + 1]);
+        std::sort(pairs.begin(), pairs.end());
         for (size_t i = 0; i + 1 < rightOrder.size(); ++i) {
             ++a;
-            for (size_t k = 0; k + 1 < list.size(); ++k)
-                if (list[k] == rightOrder[i] && list[k + 1] == rightOrder[i + 1]) {
-                    ++n;
-                    break;
-                }
+            if (std::binary_search(pairs.begin(), pairs.end(), std::pair(rightOrder[i], rightOrder[i + 1])))
+                ++n;
         }
     } else {
-        for (const int32_t right : rightOrder) {
+        for (const int32_t item : rightOrder) {
             ++a;
-            if (Holds(list, right))
+            if (std::binary_search(listed.begin(), listed.end(), item))
                 ++n;
         }
     }
     for (const int32_t item : list)
-        if (!Holds(rightOrder, item))
+        if (!std::binary_search(right.begin(), right.end(), item))
             --n;
     return Score(n, a, complexityLevel);
 }

@@ -1,10 +1,15 @@
 // One question record as the exam window reads it: type byte, class, object,
-// type, record. A record that reads must also decode, skip to where it was
+// type, record. A record that reads must also decode, its correct answer
+// (drop and connect, the tree questions) score within the complexity level,
+// all of it where it names what the question holds, skip to where it was
 // read, and write bytes that read back to the same bytes again (the first
 // write may differ from the input: Booleans, ANSI strings and negative
 // lengths come out in the writer's form).
 
+#include "examdoc/DropAndConnectState.h"
+#include "examdoc/QorDragObject.h"
 #include "examdoc/QorQuestion.h"
+#include "examdoc/TreeQuestionState.h"
 #include "foundation/QorStream.h"
 #include "platform/Exceptions.h"
 
@@ -15,6 +20,8 @@
 #include <cstdint>
 
 namespace {
+
+constexpr int32_t kLevel = 1000;
 
 void Check(bool condition)
 {
@@ -48,9 +55,26 @@ void DecodeAll(TQuestion& question)
         break;
     case qtDropAndConnect: {
         auto& diagram = static_cast<TDropAndConnectQuestion&>(question);
-        diagram.GetObjects();
-        diagram.GetCorrectRelationships();
+        const TDropAndConnectObjects objects = diagram.GetObjects();
+        const std::vector<TRelationshipRecord> right = diagram.GetCorrectRelationships();
         diagram.GetAnswerState();
+        // Scored as the view scores it: a candidate can only join boxes
+        // and connectors there are.
+        std::vector<bool> directions;
+        for (const TDropConnectorRecord& record : objects.Connectors) {
+            TConnector connector;
+            connector.SetConnectorType(TConnectorType(record.ConnectorType));
+            directions.push_back(connector.HasDirection());
+        }
+        const auto names = [](int32_t index, size_t count) { return index >= 0 && size_t(index) < count; };
+        std::vector<TRelationshipRecord> drawable;
+        for (const TRelationshipRecord& record : right)
+            if (names(record.Box1, size_t(objects.Boxes.size())) && names(record.Box2, size_t(objects.Boxes.size()))
+                && names(record.Connector, directions.size()))
+                drawable.push_back(record);
+        const int32_t score = DropAndConnectScore(drawable, right, directions, kLevel);
+        Check(score >= 0 && score <= kLevel);
+        Check(drawable.size() < right.size() || score == kLevel);
         break;
     }
     case qtSelectAndPlace:
@@ -65,19 +89,27 @@ void DecodeAll(TQuestion& question)
         static_cast<TImageQuestion&>(question).GetHotAreaAnswer();
         break;
     case qtCreateTree: {
+        // The correct answer held against the question, as the view holds
+        // it, earns the whole complexity level.
         auto& tree = static_cast<TTreeQuestion&>(question);
-        tree.GetStructureNodes();
-        tree.GetAnswerItems();
-        if (tree.DragDropType() == dtSingleInstance)
-            tree.GetItemNodeAnswer();
-        else
-            tree.GetNodeItemsAnswer();
+        const size_t nodes = tree.GetStructureNodes().size();
+        const size_t items = size_t(tree.GetAnswerItems().size());
+        if (tree.DragDropType() == dtSingleInstance) {
+            const TIntArray right = NodeOfItemWithin(items, nodes, tree.GetItemNodeAnswer());
+            Check(CreateTreeSingleScore(right, right, kLevel) == kLevel);
+        } else {
+            const std::vector<TIntArray> right = ItemsOfNodeWithin(nodes, items, tree.GetNodeItemsAnswer());
+            Check(CreateTreeMultipleScore(right, right, kLevel) == kLevel);
+        }
         break;
     }
-    case qtBuildListAndReorder:
-        static_cast<TTreeQuestion&>(question).GetAnswerItems();
-        static_cast<TTreeQuestion&>(question).GetOrderAnswer();
+    case qtBuildListAndReorder: {
+        auto& tree = static_cast<TTreeQuestion&>(question);
+        const TIntArray right = CorrectOrderWithin(size_t(tree.GetAnswerItems().size()), tree.GetOrderAnswer(),
+            tree.CorrectAnswerData().Size() == 0, tree.ReorderOnly());
+        Check(BuildListScore(right, right, tree.ReorderOnly() || tree.OrderIsImportant(), kLevel) == kLevel);
         break;
+    }
     }
 }
 

@@ -1,11 +1,19 @@
 // Writes the seed corpora of the exam-record fuzz targets from the test
-// builders: qor_examdoc_fuzz_seeds QUESTION_DIR ENTRY_DIR
+// builders and the state writers: qor_examdoc_fuzz_seeds CORPUS_DIR (the
+// folders question_record, exam_entry, question_print,
+// drop_and_connect_state and tree_question_state below it). A print seed is
+// a question record and the saved state after it; a drop-and-connect state
+// seed the box count, box width / 8 and height / 4, one byte each, and the
+// blob; a tree state seed the layout, the item and node counts, one byte
+// each, and the blob.
 
+#include "examdoc/DropAndConnectState.h"
+#include "examdoc/MultipleChoiceState.h"
+#include "examdoc/TreeQuestionState.h"
+#include "foundation/QorStream.h"
 #include "tests/support/ExamDataBuilder.h"
 #include "tests/support/SeedFiles.h"
 
-
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -79,16 +87,113 @@ TSeeds EntrySeeds()
     };
 }
 
+QByteArray DiagramState(const TDropAndConnectState& state)
+{
+    TMemoryStream stream;
+    WriteDropAndConnectState(state, stream);
+    return stream.Bytes();
+}
+
+QByteArray TreeState(TTreeAnswerLayout layout, const TTreeAnswerState& state)
+{
+    TMemoryStream stream;
+    WriteTreeAnswerState(layout, state, stream);
+    return stream.Bytes();
+}
+
+TQuestionBuilder DiagramQuestion()
+{
+    TQuestionBuilder builder(qtDropAndConnect);
+    builder.Text("Q", "E").ConnectorWindowCaption("Connectors").Connector("drives", 1).Connector("", 3)
+        .Box("Engine", { 5, 5 }).Box("Wheel", { 100, 5 }).Box("Axle", { 5, 80 })
+        .Relationship(0, 1, 0, true, { 50, 10 }).Relationship(2, 1, 1, false, { 50, 40 });
+    return builder;
+}
+
+TSeeds PrintSeeds()
+{
+    const QByteArray gif = QByteArrayLiteral("GIF89a\x01\x00\x01\x00");
+    const std::vector<QPoint> boxes { { 5, 5 }, { 200, 5 }, { 5, 150 } };
+    QByteArray choiceState;
+    {
+        TMemoryStream stream;
+        WriteMultipleChoiceState({ { 3, 1, 2 }, QStringLiteral("A") }, stream);
+        choiceState = stream.Bytes();
+    }
+    QByteArray blankState;
+    {
+        TMemoryStream stream;
+        WriteString(QStringLiteral("four"), stream);
+        blankState = stream.Bytes();
+    }
+    return {
+        { "single_answer", TQuestionBuilder(qtMultipleChoiceSingle).Text("Q", "E").Choices({ "a", "b", "c" }, "B")
+                               .CaseStudy("Case", "C").Record() + choiceState },
+        { "fill_in_the_blank", TQuestionBuilder(qtFillInTheBlank).Text("Q", "E").Answers({ "4", "four" })
+                                   .Exhibit("Table", 0, gif).Record() + blankState },
+        { "hot_area", TQuestionBuilder(qtHotArea).Picture(1, gif).HotArea({ 0, 0, 5, 5 }, true).Record() },
+        { "create_a_tree", TQuestionBuilder(qtCreateTree).Titles("Parts", "Car").Node("Root").Node("Child", 0, true, 3)
+                               .Item("wheel", 1).Item("spare").Record()
+                + TreeState(TTreeAnswerLayout::SingleInstance, { { 1, -1 }, {}, 0, -1, true }) },
+        { "create_a_tree_several", TQuestionBuilder(qtCreateTree).Node("A").Node("B", 0).Item("x").Item("y")
+                                       .ItemsUnderNodes({ { 0, 1 }, { 1 } }).MultipleInstances().Record()
+                + TreeState(TTreeAnswerLayout::MultiplyInstance, { {}, { { 0 }, { 1, 0 } }, 1, 0, true }) },
+        { "build_list", TQuestionBuilder(qtBuildListAndReorder).Item("one").Item("two").Item("three")
+                            .Order({ 2, 0, 1 }).Record()
+                + TreeState(TTreeAnswerLayout::BuildList, { { 2, 0 }, {}, -1, -1, true }) },
+        { "reorder_only", TQuestionBuilder(qtBuildListAndReorder).Item("one").Item("two").Order({ 1, 0 })
+                              .ReorderOnly().Record()
+                + TreeState(TTreeAnswerLayout::ReorderOnly, { { 1 }, {}, -1, 0, true }) },
+        { "drop_and_connect", DiagramQuestion().Record()
+                + DiagramState({ boxes, { { { 0, 1, 0, true }, { 100, 40 } }, { { 2, 7, 1, false }, { 1, 1 } } },
+                    0, -1, 1, true }) },
+        { "drop_and_connect_unanswered", DiagramQuestion().BoxSize(40, 20).Record() },
+    };
+}
+
+TSeeds DiagramStateSeeds()
+{
+    const auto seed = [](uint8_t boxes, int8_t width, int8_t height, const TDropAndConnectState& state) {
+        return QByteArray(1, char(boxes)) + char(width) + char(height) + DiagramState(state);
+    };
+    return {
+        { "no_boxes", seed(0, 10, 10, { {}, {}, -1, -1, -1, false }) },
+        { "three_boxes", seed(3, 10, 15, { { { 5, 5 }, { 100, 5 }, { 5, 80 } },
+                                              { { { 0, 1, 0, true }, { 40, 20 } }, { { 2, 1, 1, false }, { 50, 60 } } },
+                                              -1, -1, 1, true }) },
+        { "indexes_naming_nothing", seed(2, 10, 10, { { { 5, 5 }, { 100, 5 } },
+                                                        { { { 0, 9, 0, true }, { 1, 1 } },
+                                                            { { -1, 1, 2, false }, { 1, 1 } },
+                                                            { { 0, 1, 7, false }, { 1, 1 } } },
+                                                        5, -3, 9, true }) },
+        { "far_apart", seed(2, -128, 127, { { { -100000, -100000 }, { 100000, 100000 } },
+                                              { { { 0, 1, 1, true }, { INT32_MAX, INT32_MIN } } }, 0, 1, 0, true }) },
+    };
+}
+
+TSeeds TreeStateSeeds()
+{
+    const auto seed = [](TTreeAnswerLayout layout, uint8_t items, uint8_t nodes, const TTreeAnswerState& state) {
+        return QByteArray(1, char(layout)) + char(items) + char(nodes) + TreeState(layout, state);
+    };
+    return {
+        { "single_instance", seed(TTreeAnswerLayout::SingleInstance, 3, 2, { { 1, -1, 0 }, {}, 2, -1, true }) },
+        { "single_instance_strays", seed(TTreeAnswerLayout::SingleInstance, 3, 2, { { 5, -7, 1, 0 }, {}, -1, 4, true }) },
+        { "multiply_instance", seed(TTreeAnswerLayout::MultiplyInstance, 3, 3,
+                                   { {}, { { 0, 0, 9 }, { 2, -1 }, { 1 } }, -1, -1, true }) },
+        { "build_list", seed(TTreeAnswerLayout::BuildList, 3, 0, { { 2, 99, 0, 2 }, {}, -1, -1, true }) },
+        { "reorder_only", seed(TTreeAnswerLayout::ReorderOnly, 3, 0, { { 1 }, {}, -1, 0, false }) },
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s QUESTION_DIR ENTRY_DIR\n", argv[0]);
-        return 2;
-    }
-    return WriteSeedFiles(QString::fromLocal8Bit(argv[1]), QuestionSeeds())
-            && WriteSeedFiles(QString::fromLocal8Bit(argv[2]), EntrySeeds())
-        ? 0
-        : 1;
+    return WriteSeedCorporaMain(argc, argv, [] {
+        return TSeedCorpora { { QStringLiteral("question_record"), QuestionSeeds() },
+            { QStringLiteral("exam_entry"), EntrySeeds() }, { QStringLiteral("question_print"), PrintSeeds() },
+            { QStringLiteral("drop_and_connect_state"), DiagramStateSeeds() },
+            { QStringLiteral("tree_question_state"), TreeStateSeeds() } };
+    });
 }

@@ -367,6 +367,30 @@ TEST_F(TreeQuestionPrint, QuestionPicturesHoldTheTallerList)
     }
 }
 
+TEST_F(TreeQuestionPrint, PicturesTooTallToHoldAreLeftOut)
+{
+    // More rows than the tallest picture holds, every item in the answer.
+    const int itemCount = 8192 / RowHeight() + 1;
+    for (const TQuestionType type : { qtCreateTree, qtBuildListAndReorder }) {
+        SCOPED_TRACE(int(type));
+        TQuestionBuilder builder(type);
+        builder.Node(QStringLiteral("Shed"));
+        TIntArray order;
+        for (int i = 0; i < itemCount; ++i) {
+            builder.Item(QStringLiteral("Tool"), 0);
+            order.push_back(i);
+        }
+        if (type == qtBuildListAndReorder)
+            builder.Order(order);
+        const std::unique_ptr<TQuestion> question = builder.Build();
+        TTreeQuestionPrinter printer = Printer(*question);
+        EXPECT_TRUE(printer.QuestionPicture().isNull());
+        EXPECT_TRUE(printer.AnswerPicture(true, nullptr).isNull());
+        EXPECT_EQ(Tree.TotalCount(), 0);
+        EXPECT_EQ(Tree.Images(), &NodeImages);
+    }
+}
+
 TEST_F(TreeQuestionPrint, WithoutTheLentControlTheRendererRaisesAReadableError)
 {
     const std::unique_ptr<TQuestion> question = TreeQuestion(qtBuildListAndReorder);
