@@ -10,8 +10,8 @@
 #include "examdoc/DropAndConnectState.h"
 #include "examdoc/QorDragObject.h"
 #include "foundation/QorStream.h"
+#include "fuzz/FuzzGuiApplication.h"
 
-#include <QApplication>
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -59,16 +59,9 @@ QByteArray Written(const TDropAndConnectState& state)
 
 } // namespace
 
-// Font look-ups fill the font configuration's caches for good.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    new QApplication(*argc, *argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    StartGuiApplication(argc, argv);
     return 0;
 }
 

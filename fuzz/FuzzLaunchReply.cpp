@@ -4,17 +4,17 @@
 // program's own errors, its boxes answered at once; one that loads has been
 // read to its very end.
 
+#include "examdoc/RecordChecks.h"
 #include "examwindow/CustomScoreReport.h"
 #include "examwindow/ExamFormUnit.h"
-#include "examdoc/RecordChecks.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorGlobal.h"
+#include "fuzz/FuzzGuiApplication.h"
 #include "netclient/QorServerRecords.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxSink.h"
 #include "platform/SQLiteDatabase.h"
 
-#include <QApplication>
 #include <QByteArray>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -57,16 +57,9 @@ struct TProgram
 
 } // namespace
 
-// Font look-ups fill the font configuration's caches for good.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    new QApplication(*argc, *argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    StartGuiApplication(argc, argv);
     static TProgram program;
     return 0;
 }

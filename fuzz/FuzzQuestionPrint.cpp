@@ -10,10 +10,10 @@
 #include "examdoc/QuestionPrint.h"
 #include "foundation/QorStream.h"
 #include "foundation/TreeViewEx.h"
+#include "fuzz/FuzzGuiApplication.h"
 #include "platform/Exceptions.h"
 #include "platform/richtext/RichView.h"
 
-#include <QApplication>
 #include <QByteArray>
 #include <QPixmap>
 #include <QtGlobal>
@@ -42,16 +42,9 @@ void CheckPictures(const TRVDocument& document)
 
 } // namespace
 
-// Font look-ups fill the font configuration's caches for good.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    new QApplication(*argc, *argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    StartGuiApplication(argc, argv);
     return 0;
 }
 

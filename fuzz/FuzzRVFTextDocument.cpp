@@ -7,12 +7,12 @@
 // every top-level item with positions inside the document.
 
 #include "foundation/RichViewRoutines.h"
+#include "fuzz/FuzzGuiApplication.h"
 #include "platform/Exceptions.h"
 #include "platform/richtext/RVFReader.h"
 #include "platform/richtext/RVTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
 #include <QByteArray>
 #include <QTextDocument>
 #include <QtGlobal>
@@ -45,16 +45,9 @@ TRVStyle SheetWithLists()
 
 } // namespace
 
-// Font look-ups fill the font configuration's caches for good.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    new QApplication(*argc, *argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    StartGuiApplication(argc, argv);
     return 0;
 }
 

@@ -6,9 +6,9 @@
 // each marker starting the paragraph of its item.
 
 #include "examwindow/TrivialHTMLProcessor.h"
+#include "fuzz/FuzzGuiApplication.h"
 #include "platform/richtext/RichView.h"
 
-#include <QApplication>
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -45,16 +45,9 @@ TRVStyle InstructionsStyle()
 
 } // namespace
 
-// Font look-ups fill the font configuration's caches for good.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    new QApplication(*argc, *argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    StartGuiApplication(argc, argv);
     return 0;
 }
 
