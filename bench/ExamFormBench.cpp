@@ -1,12 +1,8 @@
+#include "bench/BenchExamItems.h"
 #include "examwindow/ExamFormUnit.h"
 #include "foundation/QorStream.h"
-#include "platform/richtext/RVDocument.h"
-#include "platform/richtext/RVFWriter.h"
-#include "tests/support/LaunchDataBuilder.h"
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
@@ -16,51 +12,14 @@
 namespace {
 
 constexpr int kItems = 500;
-constexpr int kPictureEvery = kItems / 50;
 
-QImage Picture(int item)
-{
-    QImage image(QSize(320, 200), QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.fillRect(image.rect(), QColor::fromHsv(item % 360, 120, 220));
-    painter.fillRect(QRect(20, 20, 120, 80), Qt::darkBlue);
-    return image;
-}
-
-QByteArray Body(int item, bool withPicture = true)
-{
-    TRVDocument document;
-    for (int paragraph = 0; paragraph < 6; ++paragraph)
-        document.AddNL(QStringLiteral("Item %1, paragraph %2: a question body long enough to wrap over a line "
-                                      "or two at the usual window width, in the main text style.")
-                           .arg(item)
-                           .arg(paragraph),
-            paragraph == 0 ? 1 : 0, 0);
-    if (withPicture && item % kPictureEvery == 0)
-        document.AddPicture(QStringLiteral("Figure"), Picture(item), 0);
-    return WriteRVF(document);
-}
-
-// A standard exam of multiple-choice and fill-in-the-blank items with
-// rich-text bodies, one question text in ten with a picture (the first
-// among them).
+// A standard exam of the benchmark items.
 QByteArray LaunchData()
 {
     TExamEntryBuilder entry;
     entry.Title(QStringLiteral("Benchmark")).Settings(1 << 11).TimeLimit(120);
     TLaunchDataBuilder data(entry);
-    for (int item = 0; item < kItems; ++item) {
-        if (item % 2 == 0)
-            data.Question(TQuestionBuilder(qtMultipleChoiceSingle)
-                              .Text(Body(item))
-                              .Choices({ Body(item + 1, false), Body(item + 2, false), Body(item + 3, false),
-                                           Body(item + 4, false) },
-                                  QStringLiteral("C")),
-                0, item);
-        else
-            data.Question(
-                TQuestionBuilder(qtFillInTheBlank).Text(Body(item)).Answers({ QStringLiteral("answer") }), 0, item);
-    }
+    bench::AddItems(data, kItems);
     return data.Bytes();
 }
 

@@ -11,21 +11,17 @@
 // The first item is shown once the exam window has been shown and has
 // painted.
 
+#include "bench/BenchExamItems.h"
 #include "bench/BenchSupport.h"
 #include "examwindow/ExamFormUnit.h"
 #include "foundation/QorStream.h"
 #include "netclient/QorNetworkInteraction.h"
 #include "platform/ComputerName.h"
-#include "platform/richtext/RVDocument.h"
-#include "platform/richtext/RVFWriter.h"
 #include "tests/support/ClientStoreFixture.h"
-#include "tests/support/LaunchDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/StyleBlockBuilder.h"
 #include "tools/testserver/TestServer.h"
 
-#include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -56,49 +52,14 @@ const TGUID kAttempt = [] {
     return guid;
 }();
 
-QImage Picture(int item)
-{
-    QImage image(QSize(320, 200), QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.fillRect(image.rect(), QColor::fromHsv(item % 360, 120, 220));
-    painter.fillRect(QRect(20, 20, 120, 80), Qt::darkBlue);
-    return image;
-}
-
-QByteArray Body(int item, bool withPicture = true)
-{
-    TRVDocument document;
-    for (int paragraph = 0; paragraph < 6; ++paragraph)
-        document.AddNL(QStringLiteral("Item %1, paragraph %2: a question body long enough to wrap over a line "
-                                      "or two at the usual window width, in the main text style.")
-                           .arg(item)
-                           .arg(paragraph),
-            paragraph == 0 ? 1 : 0, 0);
-    if (withPicture && item % 10 == 0)
-        document.AddPicture(QStringLiteral("Figure"), Picture(item), 0);
-    return WriteRVF(document);
-}
-
-// Multiple-choice and fill-in-the-blank items with rich-text bodies, one
-// question text in ten with a picture.
+// A standard exam of the benchmark items, in a list of its own.
 QByteArray LaunchData(int items)
 {
     TExamEntryBuilder entry;
     entry.Title(QStringLiteral("Harbour Lights Placement Test")).Guid(kExam).Settings(1 << 11).TimeLimit(120);
     TLaunchDataBuilder data(entry);
     data.List();
-    for (int item = 0; item < items; ++item) {
-        if (item % 2 == 0)
-            data.Question(TQuestionBuilder(qtMultipleChoiceSingle)
-                              .Text(Body(item))
-                              .Choices({ Body(item + 1, false), Body(item + 2, false), Body(item + 3, false),
-                                           Body(item + 4, false) },
-                                  QStringLiteral("C")),
-                0, item);
-        else
-            data.Question(
-                TQuestionBuilder(qtFillInTheBlank).Text(Body(item)).Answers({ QStringLiteral("answer") }), 0, item);
-    }
+    bench::AddItems(data, items);
     return data.Bytes();
 }
 
