@@ -17,10 +17,10 @@ namespace {
 
 std::array<QString, 5> ConnectorTypeNames;
 
-// Pictures of untrusted diagrams stay within this many pixels a side and in
+// Pictures drawn from exam data stay within this many pixels a side and in
 // all; a larger one is not drawn.
-constexpr int64_t kMaxDiagramSide = 8192;
-constexpr int64_t kMaxDiagramPixels = 16 * 1024 * 1024;
+constexpr int64_t kMaxPictureSide = 8192;
+constexpr int64_t kMaxPicturePixels = 16 * 1024 * 1024;
 constexpr int kDiagramMargin = 10;
 constexpr int kFrameWidth = 2;
 
@@ -439,6 +439,11 @@ struct TExtent {
 
 } // namespace
 
+bool DrawnPictureFits(int64_t width, int64_t height)
+{
+    return width <= kMaxPictureSide && height <= kMaxPictureSide && width * height <= kMaxPicturePixels;
+}
+
 QImage DrawDiagramBitmap(const TConnectorList& connectors, const std::vector<TBoxInfo>& boxes,
     const std::vector<TRelationshipInfo>& relationships)
 {
@@ -470,7 +475,7 @@ QImage DrawDiagramBitmap(const TConnectorList& connectors, const std::vector<TBo
         }
         const int64_t width = extent.Right - extent.Left + 2 * kDiagramMargin;
         const int64_t height = extent.Bottom - extent.Top + 2 * kDiagramMargin;
-        if (width > kMaxDiagramSide || height > kMaxDiagramSide || width * height > kMaxDiagramPixels)
+        if (!DrawnPictureFits(width, height))
             return {};
         image = QImage(int(width), int(height), QImage::Format_RGB32);
         shiftX = kDiagramMargin - extent.Left;

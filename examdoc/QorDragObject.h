@@ -299,6 +299,10 @@ QFont DiagramFont();
 // Boxes fill columns of four from the top-left, 5 pixels apart.
 QPoint DefaultBoxPosition(int i, int boxWidth, int boxHeight);
 
+// Whether a picture drawn to the size exam data gives may be made: positions
+// and counts come from the server, so larger ones are left out.
+bool DrawnPictureFits(int64_t width, int64_t height);
+
 // A box of the picture: a push-button frame, the face, and the caption
 // centred and word-wrapped in Liberation Sans 9.
 void DrawBox(QPainter& painter, const QString& caption, const QRect& rect);

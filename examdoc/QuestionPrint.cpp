@@ -70,15 +70,6 @@ constexpr int kBoxesMargin = 5;
 constexpr QColor kInactiveCaption(191, 205, 219);
 constexpr QColor kInactiveCaptionText(67, 78, 84);
 constexpr QColor kConnectorBand(231, 231, 231);
-// As for the diagram pictures: larger ones are left out.
-constexpr int64_t kMaxPictureSide = 8192;
-constexpr int64_t kMaxPicturePixels = 16 * 1024 * 1024;
-
-bool PictureFits(int64_t width, int64_t height)
-{
-    return width <= kMaxPictureSide && height <= kMaxPictureSide && width * height <= kMaxPicturePixels;
-}
-
 QFont ConnectorsFont(int pointSize, bool bold)
 {
     QFont font(QStringLiteral("Liberation Sans"), pointSize);
@@ -426,7 +417,7 @@ QImage TTreeQuestionPrinter::QuestionPicture()
         const QImage list = paintItems();
         // The shorter frame stretches to the taller one.
         const int height = std::max(structure.height(), list.height());
-        if (structure.isNull() || list.isNull() || !PictureFits(kTreePictureWidth, height + kStructureBelow))
+        if (structure.isNull() || list.isNull() || !DrawnPictureFits(kTreePictureWidth, height + kStructureBelow))
             return {};
         picture = QImage(kTreePictureWidth, height + kStructureBelow, QImage::Format_ARGB32_Premultiplied);
         picture.fill(ColorToQColor(clBtnFace));
@@ -445,7 +436,7 @@ QImage TTreeQuestionPrinter::QuestionPicture()
     }
 
     const QImage list = paintItems();
-    if (list.isNull() || !PictureFits(kTreePictureWidth, list.height() + kListBelow))
+    if (list.isNull() || !DrawnPictureFits(kTreePictureWidth, list.height() + kListBelow))
         return {};
     picture = QImage(kTreePictureWidth, list.height() + kListBelow, QImage::Format_ARGB32_Premultiplied);
     picture.fill(ColorToQColor(clBtnFace));
@@ -494,7 +485,7 @@ QImage TTreeQuestionPrinter::AnswerPicture(bool ACorrectAnswer, TStream* AState)
         AddItemList(list);
     }
     const QImage painted = PaintedTree();
-    if (painted.isNull() || !PictureFits(int64_t(tree.width()) + 1, int64_t(painted.height()) + 3))
+    if (painted.isNull() || !DrawnPictureFits(int64_t(tree.width()) + 1, int64_t(painted.height()) + 3))
         return {};
     QImage picture(tree.width() + 1, painted.height() + 3, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
@@ -612,7 +603,7 @@ QImage TTreeQuestionPrinter::PaintedTree()
     TTreeViewEx& tree = *FLoan.LocalSubTreeControlLink;
     tree.UpdateAllNodeHeight();
     const int height = std::max(tree.ContentSize().height(), 1);
-    if (!PictureFits(tree.width(), height))
+    if (!DrawnPictureFits(tree.width(), height))
         return {};
     QImage picture(tree.width(), height, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
@@ -684,7 +675,7 @@ QImage TDropAndConnectPrinter::BoxesPicture()
         kBoxesPictureWidth, boxesRight + kBoxesMargin + kConnectorsWindowWidth + kConnectorsWindowRight);
     const int64_t height = std::max(
         { int64_t(5) * boxHeight + 10, listHeight + kConnectorsBelowList + kBoxesMargin, boxesBottom + kBoxesMargin });
-    if (!PictureFits(width, height))
+    if (!DrawnPictureFits(width, height))
         return {};
 
     QImage picture(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
