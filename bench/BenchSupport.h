@@ -1,15 +1,35 @@
 #pragma once
 
 // What the benchmark programs share: the main of those that build widgets,
-// and the server some of them run in a child process of their own, so that
+// a paint counter, and the server some of them run in a child process of their own, so that
 // only the client side is timed and measured.
 
 #include <QApplication>
 #include <QFile>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
+
+// Counts the paints of the objects it filters and the pixels they cover.
+class TPaintCounter : public QObject
+{
+public:
+    int Paints = 0;
+    double Pixels = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++Paints;
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+                Pixels += double(rect.width()) * rect.height();
+        }
+        return false;
+    }
+};
 
 // Runs the benchmarks with an application object and, unless told
 // otherwise, no display.

@@ -1,4 +1,5 @@
 #include "bench/BenchExamItems.h"
+#include "bench/BenchSupport.h"
 #include "examwindow/ExamFormUnit.h"
 #include "foundation/QorStream.h"
 
@@ -57,21 +58,6 @@ void BM_LoadExamToFirstItem(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
 }
-
-// Counts the paints of a window and its controls.
-class TPaintCounter : public QObject
-{
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-};
 
 // What the event loop does after a change: layouts, paints and, which
 // processEvents outside a loop leaves, deleting the controls the change freed.

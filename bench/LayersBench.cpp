@@ -1,3 +1,4 @@
+#include "bench/BenchSupport.h"
 #include "platform/layers/ScrollView32.h"
 
 #include <QApplication>
@@ -45,25 +46,6 @@ void PaintFrame(TPositionedLayer&, QPainter& buffer, const QRect& rect)
     buffer.setBrush(Qt::NoBrush);
     buffer.drawRect(rect.adjusted(0, 0, -1, -1));
 }
-
-// Counts the paints of the view and the pixels they cover.
-class TPaintCounter : public QObject
-{
-public:
-    int Paints = 0;
-    double Pixels = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++Paints;
-            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
-                Pixels += double(rect.width()) * rect.height();
-        }
-        return false;
-    }
-};
 
 // The picture with 100 areas in a grid, a hover layer beneath them and a
 // marker frame above, shown at full size.

@@ -1,3 +1,4 @@
+#include "bench/BenchSupport.h"
 #include "examdoc/QorQuestion.h"
 #include "platform/layers/ScrollView32.h"
 #include "tests/support/ClientStoreFixture.h"
@@ -110,21 +111,6 @@ std::unique_ptr<TQuestion> ShootingQuestion()
         .AnswerRect({ 800, 400, 1000, 600 })
         .Build();
 }
-
-// Counts the paints of every widget.
-class TPaintCounter : public QObject
-{
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-};
 
 // The store, the exam's sheet and a host the size of a full-HD screen.
 struct TBenchHost
