@@ -9,8 +9,15 @@
 #include <QPaintEvent>
 #include <QProcess>
 #include <QStringList>
+#include <QWidget>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
 
 // Counts the paints of the objects it filters and the pixels they cover.
 class TPaintCounter : public QObject
@@ -30,6 +37,45 @@ protected:
         return false;
     }
 };
+
+// Whether the widget's window shows, so that what a step changes is painted.
+inline bool Exposed(const QWidget& widget)
+{
+    const QWindow* window = widget.window()->windowHandle();
+    return window && window->isExposed();
+}
+
+// Times each step with the events and paints it causes, and reports the
+// median and the paints per step; what comes before a step, and the events
+// it leaves, are not timed. A view that does not show skips the benchmark.
+inline void MeasureSteps(benchmark::State& state, const QWidget& view, const std::function<void(int)>& step,
+    const std::function<void(int)>& beforeStep = {})
+{
+    if (!Exposed(view)) {
+        state.SkipWithError("the view was not exposed");
+        return;
+    }
+    TPaintCounter paints;
+    qApp->installEventFilter(&paints);
+    std::vector<double> times;
+    int index = 0;
+    for (auto _ : state) {
+        if (beforeStep) {
+            state.PauseTiming();
+            beforeStep(index);
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        step(index++);
+        QCoreApplication::processEvents();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    qApp->removeEventFilter(&paints);
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["paints"] = benchmark::Counter(paints.Paints, benchmark::Counter::kAvgIterations);
+}
 
 // Runs the benchmarks with an application object and, unless told
 // otherwise, no display.

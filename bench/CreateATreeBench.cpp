@@ -1,3 +1,4 @@
+#include "bench/BenchSupport.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/ExamDataBuilder.h"
 #include "views/CreateATreeAnswerFrameUnit.h"
@@ -13,9 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -98,31 +96,7 @@ struct TBenchHost
     }
 
     TCreateATreeAnswerFrame& Tree() const { return *Frame->TreeFrame(); }
-    bool Exposed() const { return Host.windowHandle() && Host.windowHandle()->isExposed(); }
 };
-
-// Times each step with the paints it causes and reports the median; what
-// comes before a step is left out.
-void Measure(benchmark::State& state, const std::function<void(int)>& step,
-    const std::function<void(int)>& beforeStep = {})
-{
-    std::vector<double> times;
-    int index = 0;
-    for (auto _ : state) {
-        if (beforeStep) {
-            state.PauseTiming();
-            beforeStep(index);
-            QCoreApplication::processEvents();
-            state.ResumeTiming();
-        }
-        const auto start = std::chrono::steady_clock::now();
-        step(index++);
-        QCoreApplication::processEvents();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    state.counters["median_ms"] = times[times.size() / 2];
-}
 
 // The centre of a node's caption in the host, the tree scrolled to its top.
 QPoint HostPoint(TBenchHost& host, TCustomTreeViewEx& tree, PVirtualNode node)
@@ -148,7 +122,7 @@ void BM_LoadCreateTree(benchmark::State& state)
 {
     TBenchHost host;
     const std::unique_ptr<TQuestion> question = LargeTree();
-    Measure(state, [&](int) { host.Load(*question); });
+    MeasureSteps(state, host.Host, [&](int) { host.Load(*question); });
     state.counters["rows"] = host.Tree().TargetTree->TotalCount() + host.Tree().SourceTree->TotalCount();
 }
 
@@ -161,8 +135,8 @@ void BM_MoveAndRemove(benchmark::State& state)
     host.Load(*question);
     TCreateATreeAnswerFrame& tree = host.Tree();
     int missed = 0;
-    Measure(
-        state,
+    MeasureSteps(
+        state, host.Host,
         [&](int step) {
             if (step % 2 == 0)
                 tree.acMove->trigger();
@@ -187,16 +161,12 @@ void BM_DropOntoTree(benchmark::State& state)
     TBenchHost host;
     const std::unique_ptr<TQuestion> question = LargeTree();
     host.Load(*question);
-    if (!host.Exposed()) {
-        state.SkipWithError("the view was not exposed");
-        return;
-    }
     TCreateATreeAnswerFrame& tree = host.Tree();
     TTreeViewEx& target = *tree.TargetTree;
     TTreeViewEx& source = *tree.SourceTree;
     int missed = 0;
-    Measure(
-        state,
+    MeasureSteps(
+        state, host.Host,
         [&](int) {
             Drag(host, source, source.GetFirst(), target, target.GetFirst());
             missed += source.TotalCount() != kItems - 1;
@@ -217,14 +187,10 @@ void BM_ReorderDrag(benchmark::State& state)
     TBenchHost host;
     const std::unique_ptr<TQuestion> question = LongList();
     host.Load(*question);
-    if (!host.Exposed()) {
-        state.SkipWithError("the view was not exposed");
-        return;
-    }
     TTreeViewEx& list = *host.Tree().SourceTree;
     int missed = 0;
-    Measure(
-        state,
+    MeasureSteps(
+        state, host.Host,
         [&](int) {
             const PVirtualNode second = list.GetFirst()->NextSibling();
             const QString moved = second->Data.Caption;
@@ -243,7 +209,7 @@ void BM_AnswerPicture(benchmark::State& state)
     const std::unique_ptr<TQuestion> question = LargeTree();
     host.Load(*question);
     int height = 0;
-    Measure(state, [&](int) { height = host.Tree().CreateAnswerPicture().height(); });
+    MeasureSteps(state, host.Host, [&](int) { height = host.Tree().CreateAnswerPicture().height(); });
     state.counters["height"] = height;
 }
 

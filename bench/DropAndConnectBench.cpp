@@ -1,3 +1,4 @@
+#include "bench/BenchSupport.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/ExamDataBuilder.h"
 #include "views/DropAndConnectViewFrameUnit.h"
@@ -9,9 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,35 +55,6 @@ struct TBenchHost {
     }
 };
 
-bool Exposed(const QWidget& widget)
-{
-    return widget.window()->windowHandle() && widget.window()->windowHandle()->isExposed();
-}
-
-// Times each step with the paints it causes and reports the median; what
-// comes before a step is left out.
-void Measure(benchmark::State& state, const QWidget& view, const std::function<void(int)>& step,
-    const std::function<void(int)>& beforeStep)
-{
-    if (!Exposed(view)) {
-        state.SkipWithError("the view was not exposed");
-        return;
-    }
-    std::vector<double> times;
-    int index = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        beforeStep(index);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        step(index++);
-        QCoreApplication::processEvents();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    state.counters["median_ms"] = times[times.size() / 2];
-}
-
 // Where the hub's widget shows a canvas point.
 QPoint At(TDropAndConnectEngine& engine, const QPoint& canvasPoint)
 {
@@ -101,7 +70,7 @@ void BM_DragBoxWithTwentyRelationships(benchmark::State& state)
     auto frame = host.Loaded(*question, 20);
     TDropAndConnectEngine& engine = *frame->Engine();
     QWidget* hub = &engine.BoxWidget(0);
-    Measure(
+    MeasureSteps(
         state, *hub,
         [&](int step) { QTest::mouseMove(hub, At(engine, QPoint(400 + 40 * (step % kMovesPerDrag), 300))); },
         [&](int step) {
@@ -126,7 +95,7 @@ void BM_DropUpdatingHundredRelationships(benchmark::State& state)
     TDropAndConnectEngine& engine = *frame->Engine();
     QWidget* hub = &engine.BoxWidget(0);
     QPoint target;
-    Measure(
+    MeasureSteps(
         state, *hub, [&](int) { QTest::mouseRelease(hub, Qt::LeftButton, {}, At(engine, target)); },
         [&](int step) {
             target = QPoint(600 + 40 * (step % 2), 400);

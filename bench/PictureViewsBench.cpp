@@ -16,8 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -133,41 +131,9 @@ struct TBenchHost
     }
 };
 
-bool Exposed(const QWidget& widget)
-{
-    return widget.window()->windowHandle() && widget.window()->windowHandle()->isExposed();
-}
-
 QPoint Shown(const TScrollView32& view, const QPoint& picturePoint)
 {
     return view.BitmapToControl(QRect(picturePoint, QSize(1, 1))).topLeft();
-}
-
-// Times each step, with the paints it causes, and reports the median; what
-// comes before a step is left out.
-void Measure(benchmark::State& state, const QWidget& view, const std::function<void(int)>& step,
-    const std::function<void(int)>& beforeStep = {})
-{
-    if (!Exposed(view)) {
-        state.SkipWithError("the view was not exposed");
-        return;
-    }
-    TPaintCounter paints;
-    qApp->installEventFilter(&paints);
-    std::vector<double> times;
-    int index = 0;
-    for (auto _ : state) {
-        if (beforeStep)
-            beforeStep(index);
-        const auto start = std::chrono::steady_clock::now();
-        step(index++);
-        QCoreApplication::processEvents();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    qApp->removeEventFilter(&paints);
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    state.counters["median_ms"] = times[times.size() / 2];
-    state.counters["paints"] = benchmark::Counter(paints.Paints, benchmark::Counter::kAvgIterations);
 }
 
 // The areas of the hot-area view that show whole in its viewport.
@@ -202,7 +168,7 @@ void BM_HotAreaHover(benchmark::State& state)
     // Away from where the last run left the pointer, which a move to the same place would not leave.
     QTest::mouseMove(viewport, QPoint(1, 1));
     int missed = 0;
-    Measure(state, *viewport, [&](int step) {
+    MeasureSteps(state, *viewport, [&](int step) {
         const QPoint area = areas[size_t(step / 2) % areas.size()];
         QTest::mouseMove(viewport, step % 2 == 0 ? area : area - QPoint(kAreaWidth / 2 + 4, kAreaHeight / 2 + 4));
         missed += frame->HoverLayer()->Location().isEmpty() == (step % 2 == 0);
@@ -226,7 +192,7 @@ void BM_HotAreaMark(benchmark::State& state)
     }
     QWidget* viewport = frame->ScrollView->viewport();
     int marks = 0;
-    Measure(state, *viewport, [&](int step) {
+    MeasureSteps(state, *viewport, [&](int step) {
         QTest::mouseClick(viewport, Qt::LeftButton, {}, areas[size_t(step) % areas.size()]);
         marks += frame->GetObjectPlace(0).Checked ? 1 : 0;
     });
@@ -251,7 +217,7 @@ void BM_SelectAndPlaceDrag(benchmark::State& state)
     const int half = kColumns * kRows / 2;
     int object = 0;
     int missed = 0;
-    Measure(
+    MeasureSteps(
         state, *viewport,
         [&](int step) {
             const int target = half + (object + step % kMovesPerDrag / 2) % half;
@@ -261,13 +227,10 @@ void BM_SelectAndPlaceDrag(benchmark::State& state)
         [&](int step) {
             if (step % kMovesPerDrag != 0)
                 return;
-            state.PauseTiming();
             if (form.IsDragging())
                 QTest::mouseRelease(viewport, Qt::LeftButton, {}, Shown(view, Centre(object)));
             object = step / kMovesPerDrag % half;
             QTest::mousePress(viewport, Qt::LeftButton, {}, Shown(view, Centre(object)));
-            QCoreApplication::processEvents();
-            state.ResumeTiming();
         });
     if (form.IsDragging())
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, Shown(view, Centre(object)));
@@ -282,7 +245,7 @@ void LoadQuestion(benchmark::State& state, std::unique_ptr<TQuestion> (*makeQues
     TBenchHost host;
     const std::unique_ptr<TQuestion> question = makeQuestion();
     auto frame = host.MakeFrame<TFrame>();
-    Measure(state, *frame, [&](int) {
+    MeasureSteps(state, *frame, [&](int) {
         frame->LoadObject(question.get(), QStringLiteral("1"), QString(), nullptr, true, false);
     });
 }
