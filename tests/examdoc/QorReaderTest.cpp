@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -701,8 +700,7 @@ TEST_F(ExamFileReader, SectionsOfAFile)
 // but the program's own errors.
 TEST_F(ExamFileReader, FuzzCorpusScansWithoutCrashing)
 {
-    const QDir corpus(
-        QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../../fuzz/corpus/exam_file")));
+    const QDir corpus(QStringLiteral(QOR_SOURCE_DIR "/fuzz/corpus/exam_file"));
     const QStringList names = corpus.entryList(QDir::Files);
     EXPECT_FALSE(names.isEmpty());
     for (const QString& name : names) {

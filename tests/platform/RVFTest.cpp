@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTextDocument>
 
@@ -18,7 +17,7 @@ namespace {
 
 QDir DataDir()
 {
-    return QDir(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../data/rvf")));
+    return QDir(QStringLiteral(QOR_SOURCE_DIR "/tests/data/rvf"));
 }
 
 QByteArray DataFile(const QString& name)

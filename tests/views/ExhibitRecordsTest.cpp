@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -274,7 +273,7 @@ TEST(ExhibitRecords, GifCanvasLargerThanItsFrameIsJudgedByTheCanvas)
         const char* sample;
     } rows[] = { { "exhibit-gif-frame-beyond-screen" }, { "exhibit-gif-canvas-without-signature" } };
     for (const auto& row : rows) {
-        QFile sample(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../data/fuzz/") + QLatin1String(row.sample)));
+        QFile sample(QStringLiteral(QOR_SOURCE_DIR "/tests/data/fuzz/") + QLatin1String(row.sample));
         ASSERT_TRUE(sample.open(QIODevice::ReadOnly)) << row.sample;
         TMemoryStream stream(sample.readAll());
         const std::vector<TExhibitRecord> records = ReadExhibitRecords(stream, ReadInteger(stream));
