@@ -165,8 +165,8 @@ void BM_ToggleBranch(benchmark::State& state)
         branch = branch->NextSibling();
     tree->ScrollIntoView(branch);
     QCoreApplication::processEvents();
-    MeasureSteps(state, *tree, [&](int) { tree->SetExpanded(branch, !branch->Expanded()); });
     state.counters["rows"] = double(tree->VisibleNodes().size());
+    MeasureSteps(state, *tree, [&](int) { tree->SetExpanded(branch, !branch->Expanded()); });
 }
 
 // The same toggle in the stock tree view, for comparison.
