@@ -88,9 +88,19 @@ QSize MeasureCaption(const QFontMetrics& metrics, const QString& caption, int wi
     return metrics.boundingRect(QRect(0, 0, std::max(width, 1), kMeasureHeight), Qt::TextWordWrap, caption).size();
 }
 
+int SampleLineHeight(const QFontMetrics& metrics)
+{
+    return metrics.size(0, kHeightSample).height();
+}
+
+int NodeHeightFor(int sampleLineHeight, int captionHeight)
+{
+    return std::max(captionHeight + 4, sampleLineHeight);
+}
+
 int NodeHeightFor(const QFontMetrics& metrics, int captionHeight)
 {
-    return std::max(captionHeight + 4, metrics.size(0, kHeightSample).height());
+    return NodeHeightFor(SampleLineHeight(metrics), captionHeight);
 }
 
 bool NodeDragAllowed(const TTreeNodeData& data)
@@ -558,13 +568,19 @@ void TCustomTreeViewEx::SetExpanded(PVirtualNode node, bool expanded)
         if (FDropTargetNode != node && IsInside(FDropTargetNode, node))
             SetDropTarget(nullptr);
     }
-    StructureChanged();
+    FRowsValid = false;
     NotifyNodeExpanded(node);
     if (expanded)
         Q_EMIT Expanded(node);
     else
         Q_EMIT Collapsed(node);
-    UpdateAllNodeHeight();
+    // A toggle changes no wrap width but those of the rows it shows and of
+    // the node itself, whose image may follow its state; the rows on show
+    // are checked all the same, for what callers changed since the last
+    // measurement. Hidden rows are brought up to date once they show.
+    if (FAllowUpdateHeight)
+        UpdateNodeHeights(true);
+    StructureChanged();
 }
 
 void TCustomTreeViewEx::FullExpand()
@@ -605,19 +621,36 @@ void TCustomTreeViewEx::UpdateAllNodeHeight()
 {
     if (!FAllowUpdateHeight)
         return;
+    UpdateNodeHeights(false);
+    StructureChanged();
+}
+
+void TCustomTreeViewEx::UpdateNodeHeights(bool visibleOnly)
+{
     const QFontMetrics metrics(font());
     const int clientWidth = ClientWidth();
     const int offset = horizontalScrollBar()->value();
-    ForEachNode(false, [&](PVirtualNode node, int level) {
-        const int width = TreeTextWidth(TextLeft(node, level), clientWidth, offset, FMargin, FMinimalNodeWidth) - 2;
-        if (node->FMeasuredWidth != width || node->FMeasuredCaption != node->Data.Caption) {
-            node->FMeasuredSize = MeasureCaption(metrics, node->Data.Caption, width);
-            node->FMeasuredWidth = width;
-            node->FMeasuredCaption = node->Data.Caption;
-        }
-        node->FNodeHeight = NodeHeightFor(metrics, node->FMeasuredSize.height());
-    });
-    StructureChanged();
+    ForEachNode(visibleOnly,
+        [&](PVirtualNode node, int level) { UpdateNodeHeight(node, level, metrics, clientWidth, offset); });
+}
+
+void TCustomTreeViewEx::UpdateNodeHeight(
+    PVirtualNode node, int level, const QFontMetrics& metrics, int clientWidth, int offset)
+{
+    const int width = TreeTextWidth(TextLeft(node, level), clientWidth, offset, FMargin, FMinimalNodeWidth) - 2;
+    if (node->FMeasuredWidth != width || node->FMeasuredCaption != node->Data.Caption) {
+        node->FMeasuredSize = MeasureCaption(metrics, node->Data.Caption, width);
+        node->FMeasuredWidth = width;
+        node->FMeasuredCaption = node->Data.Caption;
+    }
+    node->FNodeHeight = NodeHeightFor(MinimalNodeHeight(), node->FMeasuredSize.height());
+}
+
+int TCustomTreeViewEx::MinimalNodeHeight() const
+{
+    if (FMinimalNodeHeight < 0)
+        FMinimalNodeHeight = SampleLineHeight(QFontMetrics(font()));
+    return FMinimalNodeHeight;
 }
 
 int TCustomTreeViewEx::GetNodeWidth(PVirtualNode node) const
@@ -1026,8 +1059,12 @@ void TCustomTreeViewEx::NotifyNodeExpanded(PVirtualNode node)
 
 bool TCustomTreeViewEx::event(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        // Every caption was measured in the old font.
+        FMinimalNodeHeight = -1;
+        ForEachNode(false, [](PVirtualNode node, int) { node->FMeasuredWidth = -1; });
         UpdateAllNodeHeight();
+    }
     const bool result = QAbstractScrollArea::event(event);
     if (event->type() == QEvent::Paint) {
         // A flat one-pixel frame in the button-shadow colour.

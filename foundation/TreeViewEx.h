@@ -129,7 +129,10 @@ int TreeTextWidth(int textLeft, int clientWidth, int horizontalOffset, int margi
 // A caption's word-wrapped size in width, measured as it is drawn: "&" is
 // an ordinary character. An empty caption has no height.
 QSize MeasureCaption(const QFontMetrics& metrics, const QString& caption, int width);
-// Measured caption height + 4, at least one line of the font.
+// The least height of a row in the font: that of a line of sample text.
+int SampleLineHeight(const QFontMetrics& metrics);
+// Measured caption height + 4, at least the sample line's height.
+int NodeHeightFor(int sampleLineHeight, int captionHeight);
 int NodeHeightFor(const QFontMetrics& metrics, int captionHeight);
 bool NodeDragAllowed(const TTreeNodeData& data);
 // Whether a drop at a point is accepted before the drag-over event has its
@@ -313,6 +316,12 @@ private:
     int RowOf(PVirtualNode node) const;
     int RowAt(int contentY) const;
     int TextLeft(PVirtualNode node, int level) const;
+    // Brings the node's height to its caption wrapped at its current width,
+    // measuring the caption only when it or the width changed.
+    void UpdateNodeHeight(PVirtualNode node, int level, const QFontMetrics& metrics, int clientWidth, int offset);
+    // Updates the height of every node, or of the visible ones only.
+    void UpdateNodeHeights(bool visibleOnly);
+    int MinimalNodeHeight() const;
     int NodeWidthAt(PVirtualNode node, int level) const;
     int ImageIndexOf(PVirtualNode node) const;
     void UpdateScrollBars();
@@ -368,6 +377,8 @@ private:
     mutable std::vector<PVirtualNode> FVisibleNodes;
     mutable int FContentHeight = 0;
     mutable int FContentWidth = 0;
+    // SampleLineHeight in the tree's font, -1 until asked for after a font change.
+    mutable int FMinimalNodeHeight = -1;
 
     // The drag this tree started: pressed, then moved past the drag distance.
     bool FPressed = false;

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -138,6 +139,173 @@ TEST(TreeViewEx, RowsFollowResizeExpandAndCollapse)
     EXPECT_EQ(child->NodeHeight(), LinesHeight(metrics, 2) + 4);
     tree->SetExpanded(parent, true);
     EXPECT_EQ(tree->ContentSize().height(), parent->NodeHeight() + child->NodeHeight());
+}
+
+// A step of a toggle sequence; it names a node by its caption's last word.
+struct TreeStep
+{
+    enum Kind { Expand, Collapse, AddChild, SetFontSize, Resize };
+    Kind What;
+    const char* Node = nullptr;
+    // The new child's caption, the font's point size or the client width.
+    QString Text = {};
+    int Value = 0;
+};
+
+const QString kLongCaption = QStringLiteral("The river carries sediment towards a broad estuary where tides sort it");
+const QString kMiddleCaption = QStringLiteral("Banks of sand and mud along the shore");
+
+// Two folder pictures of different widths, as the create-a-tree answer
+// shows a structure node's state.
+const QList<QPixmap>& FolderImages()
+{
+    static const QList<QPixmap> images = [] {
+        QList<QPixmap> created { QPixmap(16, 16), QPixmap(40, 16) };
+        for (QPixmap& image : created)
+            image.fill(Qt::darkYellow);
+        return created;
+    }();
+    return images;
+}
+
+// A branch shows the wide picture while expanded.
+void ShowFolderImages(TCustomTreeViewEx& tree)
+{
+    tree.SetImages(&FolderImages());
+    tree.SetOnGetImageIndex([](TCustomTreeViewEx&, PVirtualNode node, int& imageIndex) {
+        imageIndex = node->ChildCount() > 0 && node->Expanded() ? 1 : 0;
+    });
+}
+
+// A: { A1: { A1a, A1b }, A2 }, B: { B1, an empty caption }, C, all
+// collapsed and measured.
+void FillToggleTree(TCustomTreeViewEx& tree)
+{
+    const PVirtualNode a = AddTop(tree, kLongCaption + QStringLiteral(" A"));
+    const PVirtualNode a1
+        = tree.AddNewNode(a, amAddChildLast, kLongCaption + QStringLiteral(" A1"), -1, false, false, 0, false);
+    tree.AddNewNode(a1, amAddChildLast, kLongCaption + QStringLiteral(" A1a"), -1, false, false, 0, false);
+    tree.AddNewNode(a1, amAddChildLast, QStringLiteral("A1b"), -1, false, false, 0, false);
+    tree.AddNewNode(a, amAddChildLast, kMiddleCaption + QStringLiteral(" A2"), -1, false, false, 0, false);
+    const PVirtualNode b = AddTop(tree, QStringLiteral("B"));
+    tree.AddNewNode(b, amAddChildLast, kLongCaption + QStringLiteral(" B1"), -1, false, false, 0, false);
+    tree.AddNewNode(b, amAddChildLast, QString(), -1, false, false, 0, false);
+    AddTop(tree, kMiddleCaption + QStringLiteral(" C"));
+    tree.UpdateAllNodeHeight();
+}
+
+PVirtualNode NodeCalled(const TCustomTreeViewEx& tree, const QString& caption)
+{
+    return tree.FindNode([&caption](PVirtualNode node) {
+        return node->Data.Caption == caption || node->Data.Caption.endsWith(QLatin1Char(' ') + caption);
+    });
+}
+
+// The same nodes, expansion, font, width and images, measured from scratch.
+std::unique_ptr<TTreeViewEx> MeasuredAfresh(const TTreeViewEx& tree, int clientWidth, bool folderImages)
+{
+    auto fresh = TreeWithClientWidth(clientWidth);
+    fresh->setFont(tree.font());
+    if (folderImages)
+        ShowFolderImages(*fresh);
+    fresh->SetAllowUpdateHeight(false);
+    std::unordered_map<PVirtualNode, PVirtualNode> copies;
+    for (PVirtualNode node = tree.GetFirst(); node; node = tree.GetNext(node))
+        copies[node] = fresh->AddNewNode(node->Parent() ? copies.at(node->Parent()) : nullptr, amAddChildLast,
+            node->Data.Caption, -1, false, false, 0, false);
+    for (const auto& [node, copy] : copies)
+        fresh->SetExpanded(copy, node->Expanded());
+    fresh->SetAllowUpdateHeight(true);
+    fresh->UpdateAllNodeHeight();
+    return fresh;
+}
+
+// Each visible row as caption, top and height, with the content's size.
+QStringList RowLayout(const TCustomTreeViewEx& tree)
+{
+    QStringList rows;
+    for (PVirtualNode node : tree.VisibleNodes()) {
+        const QRect rect = tree.NodeRect(node);
+        rows.append(QStringLiteral("%1 top %2 height %3").arg(node->Data.Caption).arg(rect.top()).arg(rect.height()));
+    }
+    const QSize content = tree.ContentSize();
+    rows.append(QStringLiteral("content %1 x %2").arg(content.width()).arg(content.height()));
+    return rows;
+}
+
+TEST(TreeViewEx, TogglesLeaveTheRowsOfAFullMeasurement)
+{
+    using Step = TreeStep;
+    struct Row
+    {
+        const char* Name;
+        std::vector<Step> Steps;
+        bool FolderImages = false;
+    };
+    const std::vector<Row> rows {
+        { "nested branches expanded and collapsed innermost first",
+            { { Step::Expand, "A" }, { Step::Expand, "A1" }, { Step::Expand, "B" }, { Step::Collapse, "A1" },
+                { Step::Collapse, "A" } } },
+        { "a parent of an expanded branch collapsed and expanded again",
+            { { Step::Expand, "A" }, { Step::Expand, "A1" }, { Step::Collapse, "A" }, { Step::Expand, "B" },
+                { Step::Expand, "A" } } },
+        { "a parent whose children were never measured",
+            { { Step::AddChild, "C", kLongCaption + QStringLiteral(" C1") },
+                { Step::AddChild, "C1", kMiddleCaption + QStringLiteral(" C1a") }, { Step::Expand, "C" },
+                { Step::Expand, "C1" } } },
+        { "a child added under an expanded branch, then another branch toggled",
+            { { Step::Expand, "A" }, { Step::AddChild, "A", kLongCaption + QStringLiteral(" A3") },
+                { Step::Expand, "B" } } },
+        { "the font changed while branches are collapsed",
+            { { Step::Expand, "A" }, { Step::SetFontSize, nullptr, {}, 15 }, { Step::Expand, "A1" },
+                { Step::Expand, "B" }, { Step::Collapse, "A" }, { Step::SetFontSize, nullptr, {}, 8 },
+                { Step::Expand, "A" } } },
+        { "the tree resized while branches are collapsed",
+            { { Step::Expand, "A" }, { Step::Resize, nullptr, {}, 180 }, { Step::Expand, "A1" },
+                { Step::Expand, "B" }, { Step::Collapse, "A" }, { Step::Resize, nullptr, {}, 420 },
+                { Step::Expand, "A" } } },
+        { "the toggled branch's picture changes its wrap width",
+            { { Step::Expand, "A" }, { Step::Expand, "A1" }, { Step::Collapse, "A1" }, { Step::Collapse, "A" } },
+            true },
+    };
+    for (const Row& row : rows) {
+        int clientWidth = 260;
+        auto tree = TreeWithClientWidth(clientWidth);
+        if (row.FolderImages)
+            ShowFolderImages(*tree);
+        FillToggleTree(*tree);
+        tree->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+        for (size_t number = 0; number < row.Steps.size(); ++number) {
+            const Step& step = row.Steps[number];
+            const PVirtualNode node = step.Node ? NodeCalled(*tree, QString::fromLatin1(step.Node)) : nullptr;
+            ASSERT_TRUE(node || !step.Node) << row.Name << ": " << step.Node;
+            switch (step.What) {
+            case Step::Expand:
+            case Step::Collapse:
+                tree->SetExpanded(node, step.What == Step::Expand);
+                break;
+            case Step::AddChild:
+                tree->AddNewNode(node, amAddChildLast, step.Text, -1, false, false, 0, false);
+                break;
+            case Step::SetFontSize: {
+                QFont font = tree->font();
+                font.setPointSize(step.Value);
+                tree->setFont(font);
+                break;
+            }
+            case Step::Resize:
+                clientWidth = step.Value;
+                tree->resize(clientWidth + 2 * tree->frameWidth(), tree->height());
+                break;
+            }
+            // Callers measure what they add.
+            if (step.What == Step::AddChild)
+                continue;
+            EXPECT_EQ(RowLayout(*tree), RowLayout(*MeasuredAfresh(*tree, clientWidth, row.FolderImages)))
+                << row.Name << ", step " << number;
+        }
+    }
 }
 
 TEST(TreeViewEx, DragOverRules)
