@@ -18,10 +18,14 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/RVFFixtures.h"
 #include "tests/support/ReportTemplateBuilder.h"
+#include "views/CreateATreeAnswerFrameUnit.h"
+#include "views/CreateATreeViewFrameUnit.h"
+#include "views/DropAndConnectViewFrameUnit.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
 #include "views/HotAreaViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
+#include "views/SelectAndPlaceFormUnit.h"
 #include "views/SelectAndPlaceViewFrameUnit.h"
 
 #include <QApplication>
@@ -40,6 +44,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -426,6 +431,12 @@ struct TReshowRow
     std::function<void(TExamForm&)> Answer;
 };
 
+// A failing row names itself rather than dumping its bytes.
+void PrintTo(const TReshowRow& row, std::ostream* out)
+{
+    *out << row.Name;
+}
+
 class ExamFontSizeReshow : public ::testing::TestWithParam<std::tuple<TReshowRow, bool>> {
 protected:
     TClientStoreFixture Store;
@@ -462,15 +473,45 @@ TEST_P(ExamFontSizeReshow, KeepsTheUnsavedAnswer)
     while (testlet && form->ViewState() != vsCaseStudyQuestion && form->acNextItem->isEnabled())
         form->acNextItem->trigger();
     ASSERT_EQ(form->ViewState(), testlet ? vsCaseStudyQuestion : vsQuestion);
+    const std::vector<int> saved = form->SavedStyleFontSizes();
+    const QByteArray untouched = ShownAnswer(*form);
     row.Answer(*form);
     const QByteArray answered = ShownAnswer(*form);
+    ASSERT_NE(answered.toHex(), untouched.toHex()) << "the row's answer changed nothing";
+
     form->FontSizeTrackBar->setValue(2);
     EXPECT_EQ(form->ViewState(), testlet ? vsCaseStudyQuestion : vsQuestion);
     EXPECT_EQ(ShownAnswer(*form).toHex(), answered.toHex());
     EXPECT_EQ(form->ScalePercentStaticText->text(), QStringLiteral("120%"));
+    for (size_t i = 0; i < saved.size(); ++i)
+        EXPECT_EQ(form->StyleMain().TextStyles[i].Size, saved[i] + 2) << i;
+
+    form->FontSizeTrackBar->setValue(0);
+    EXPECT_EQ(ShownAnswer(*form).toHex(), answered.toHex());
+    EXPECT_EQ(form->ScalePercentStaticText->text(), QStringLiteral("100%"));
+    for (size_t i = 0; i < saved.size(); ++i)
+        EXPECT_EQ(form->StyleMain().TextStyles[i].Size, saved[i]) << i;
 }
 
 const QByteArray kPicture = PictureBytes(TPictureFormat::Jpeg, QSize(200, 80));
+
+// A press on the object at from and a release at to, both picture points.
+void DragInPicture(TSelectAndPlaceForm& form, const QPoint& from, const QPoint& to)
+{
+    form.ScrollViewMouseDown(Qt::LeftButton, from, form.ScrollView->Layers().FindLayerAtPos(from));
+    form.ScrollViewMouseMove(to, form.ScrollView->Layers().FindLayerAtPos(to));
+    form.ScrollViewMouseUp(Qt::LeftButton, to, form.ScrollView->Layers().FindLayerAtPos(to));
+}
+
+// The first choice moved under the first node of the answer tree, or to the
+// end of the list being built.
+void MoveFirstChoice(TExamForm& form)
+{
+    TCreateATreeAnswerFrame& tree = *form.FrameCollection()->CreateATreeViewFrame()->TreeFrame();
+    tree.SourceTree->SetFocusedNode(tree.SourceTree->GetFirst());
+    tree.TargetTree->SetFocusedNode(tree.TargetTree->GetFirst());
+    tree.CreateATreeMoveButton->click();
+}
 
 INSTANTIATE_TEST_SUITE_P(Types, ExamFontSizeReshow,
     ::testing::Combine(::testing::Values(
@@ -508,7 +549,35 @@ INSTANTIATE_TEST_SUITE_P(Types, ExamFontSizeReshow,
                                    THotAreaViewFrame* view = form.FrameCollection()->HotAreaViewFrame();
                                    const QPoint area = view->ScrollView->BitmapToControl(QRect(30, 30, 1, 1)).topLeft();
                                    QTest::mouseClick(view->ScrollView->viewport(), Qt::LeftButton, {}, area);
-                               } }),
+                               } },
+                           TReshowRow { "SelectAndPlace",
+                               TQuestionBuilder(qtSelectAndPlace)
+                                   .Text(Doc(QStringLiteral("Put the gauge on its pipe")))
+                                   .Picture(2, kPicture)
+                                   .Object(0, { 10, 10, 40, 40 })
+                                   .Place(0, { 100, 10, 130, 40 }, 0),
+                               [](TExamForm& form) {
+                                   DragInPicture(*form.FrameCollection()->SelectAndPlaceViewFrame()->SelectAndPlaceForm(),
+                                       QPoint(25, 25), QPoint(115, 25));
+                               } },
+                           TReshowRow { "DropAndConnect", DiagramItem(),
+                               [](TExamForm& form) {
+                                   TDropAndConnectEngine& engine
+                                       = *form.FrameCollection()->DropAndConnectViewFrame()->Engine();
+                                   QTest::mouseClick(&engine.BoxWidget(0), Qt::LeftButton, {}, QPoint(10, 10));
+                                   QTest::mouseClick(
+                                       &engine.BoxWidget(3), Qt::LeftButton, Qt::ShiftModifier, QPoint(10, 10));
+                                   engine.ConnectorSelected(0);
+                               } },
+                           TReshowRow { "CreateATree", TreeItem(), MoveFirstChoice },
+                           TReshowRow { "BuildList",
+                               TQuestionBuilder(qtBuildListAndReorder)
+                                   .Text(Doc(QStringLiteral("Order the start-up steps")))
+                                   .Titles(QStringLiteral("Steps"), QStringLiteral("Start-up"))
+                                   .Item(QStringLiteral("Open the valve"))
+                                   .Item(QStringLiteral("Start the pump"))
+                                   .Order({ 1, 0 }),
+                               MoveFirstChoice }),
         ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<TReshowRow, bool>>& info) {
         return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "InATestlet" : "");

@@ -3,16 +3,18 @@
 // packet, exam_list_reply, refresh_reply, launch_tagged_blocks, launch_reply
 // and small_replies below it).
 
+#include "examdoc/PictureDecoder.h"
+#include "examdoc/QorDragObject.h"
 #include "foundation/QorStream.h"
 #include "platform/ComputerName.h"
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVFWriter.h"
 #include "tests/support/LaunchDataBuilder.h"
+#include "tests/support/RVFFixtures.h"
 #include "tests/support/ReportTemplateBuilder.h"
 #include "tests/support/SeedFiles.h"
 #include "tests/support/StyleBlockBuilder.h"
 #include "tools/testserver/TestServer.h"
-
 
 #include <tuple>
 #include <utility>
@@ -166,6 +168,102 @@ QByteArray LaunchReply(const TTestServerLaunch& launch)
     return server.ReplyBody(TestServerRequest::LaunchExam, request.Bytes());
 }
 
+// One item of every question type with its name, small enough to fuzz: the
+// pictures are GIFs of 32 x 24 (question picture type 1).
+std::vector<std::pair<QString, TQuestionBuilder>> EveryQuestionType()
+{
+    const QByteArray picture = PictureBytes(TPictureFormat::Gif, QSize(32, 24));
+    const auto item = [](TQuestionType type, const char* text) {
+        TQuestionBuilder question(type);
+        question.Section(1).Complexity(3).Text(Doc(QString::fromLatin1(text)), Doc(QStringLiteral("Because.")));
+        return question;
+    };
+    TQuestionBuilder single = item(qtMultipleChoiceSingle, "Which gauge?");
+    single.Choices({ Doc(QStringLiteral("left")), Doc(QStringLiteral("right")) }, QStringLiteral("B"))
+        .Exhibit(QStringLiteral("Dial"), kExhibitGif, picture);
+    TQuestionBuilder multiple = item(qtMultipleChoiceMultiple, "Which pumps?");
+    multiple.Choices(
+        { Doc(QStringLiteral("P1")), Doc(QStringLiteral("P2")), Doc(QStringLiteral("P3")) }, QStringLiteral("AC"));
+    TQuestionBuilder blank = item(qtFillInTheBlank, "How many valves?");
+    blank.Answers({ QStringLiteral("4"), QStringLiteral("four") });
+    TQuestionBuilder place = item(qtSelectAndPlace, "Put the gauges on their pipes");
+    place.Picture(1, picture)
+        .Object(0, { 2, 2, 10, 10 })
+        .Object(1, { 12, 2, 20, 10 })
+        .Place(0, { 2, 14, 10, 22 }, 0)
+        .Place(1, { 12, 14, 20, 22 }, 1);
+    TQuestionBuilder shoot = item(qtPointAndShoot, "Click the valve");
+    shoot.Picture(1, picture).AnswerRect({ 8, 8, 20, 20 });
+    TQuestionBuilder hot = item(qtHotArea, "Mark the outlets");
+    hot.Picture(1, picture).HotArea({ 2, 2, 12, 12 }, true).HotArea({ 16, 12, 30, 22 }, false);
+    TQuestionBuilder connect = item(qtDropAndConnect, "Join the plant");
+    connect.ConnectorWindowCaption(QStringLiteral("Links"))
+        .Connector(QStringLiteral("feeds"), ctNotDirectional)
+        .Connector(QStringLiteral("drives"), ctDirectional)
+        .Box(QStringLiteral("Pump"), { 5, 5 })
+        .Box(QStringLiteral("Tank"), { 150, 5 })
+        .Box(QStringLiteral("Motor"), { 5, 100 })
+        .Relationship(0, 1, 0, true, { 80, 15 })
+        .Relationship(2, 0, 1, true, { 20, 60 });
+    TQuestionBuilder tree = item(qtCreateTree, "Sort the tools");
+    tree.Titles(QStringLiteral("Tools"), QStringLiteral("Shed"))
+        .Node(QStringLiteral("Garden"))
+        .Node(QStringLiteral("Borders"), 0)
+        .Node(QStringLiteral("Kitchen"), -1, false)
+        .Item(QStringLiteral("Rake"), 0)
+        .Item(QStringLiteral("Shears"), 1)
+        .Item(QStringLiteral("Spoon"));
+    TQuestionBuilder list = item(qtBuildListAndReorder, "Order the start-up");
+    list.Titles(QStringLiteral("Steps"), QStringLiteral("Start-up"))
+        .Item(QStringLiteral("Open"))
+        .Item(QStringLiteral("Prime"))
+        .Item(QStringLiteral("Start"))
+        .Order({ 1, 0, 2 });
+    return {
+        { QStringLiteral("multiple_choice_single"), single },
+        { QStringLiteral("multiple_choice_multiple"), multiple },
+        { QStringLiteral("fill_in_the_blank"), blank },
+        { QStringLiteral("select_and_place"), place },
+        { QStringLiteral("point_and_shoot"), shoot },
+        { QStringLiteral("hot_area"), hot },
+        { QStringLiteral("drop_and_connect"), connect },
+        { QStringLiteral("create_a_tree"), tree },
+        { QStringLiteral("build_list"), list },
+    };
+}
+
+// Exams of every question type. The window shows the first item at once, so
+// each type leads one standard exam; a testlet holds them all behind its
+// overview.
+TSeeds EveryTypeLaunchReplySeeds()
+{
+    const auto types = EveryQuestionType();
+    const int32_t count = int32_t(types.size());
+    TSeeds seeds;
+    for (int32_t first = 0; first < count; ++first) {
+        TExamEntryBuilder entry;
+        entry.Title(QStringLiteral("Plant")).Settings(0).Section(1, QStringLiteral("Pumps"), count);
+        TLaunchDataBuilder data(entry);
+        data.Properties(TFilePropertiesBuilder().Exam(QStringLiteral("P-1"), QStringLiteral("Plant"))).List();
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t shown = (first + i) % count;
+            data.Question(types[size_t(shown)].second, 0, shown);
+        }
+        seeds.emplace_back(QStringLiteral("every_type_") + types[size_t(first)].first + QStringLiteral("_first"),
+            LaunchReply({ 0, Guid(0x810 + uint32_t(first)), data.Bytes(), {} }));
+    }
+    TExamEntryBuilder caseStudy;
+    caseStudy.CaseStudy().Title(QStringLiteral("Plant")).Settings(0);
+    TTestletBuilder testlet;
+    testlet.Title(QStringLiteral("Pump station")).Overview(Doc(QStringLiteral("Pump station overview")));
+    TLaunchDataBuilder data(caseStudy);
+    data.Testlet(testlet, 20);
+    for (int32_t i = 0; i < count; ++i)
+        data.Question(types[size_t(i)].second, 0, i);
+    seeds.emplace_back(QStringLiteral("every_type_in_a_testlet"), LaunchReply({ 0, Guid(0x820), data.Bytes(), {} }));
+    return seeds;
+}
+
 TSeeds LaunchReplySeeds()
 {
     TExamEntryBuilder standard;
@@ -194,13 +292,16 @@ TSeeds LaunchReplySeeds()
               .Bytes();
     const QByteArray emptyData = TLaunchDataBuilder(TExamEntryBuilder()).List().Bytes();
     const TSeeds tagged = TaggedBlockSeeds();
-    return {
+    TSeeds seeds = {
         { "standard", LaunchReply({ 0, Guid(0x800), standardData, {} }) },
         { "standard_with_blocks", LaunchReply({ 0, Guid(0x800), standardData, tagged.back().second }) },
         { "case_study", LaunchReply({ 0, Guid(0x801), caseStudyData, tagged.front().second }) },
         { "no_items", LaunchReply({ 0, Guid(0x802), emptyData, {} }) },
         { "refused", LaunchReply({ 4, Guid(0x803), {}, {} }) },
     };
+    for (auto& seed : EveryTypeLaunchReplySeeds())
+        seeds.push_back(std::move(seed));
+    return seeds;
 }
 
 // The first byte chooses the reader: 0 the start of a launch reply, 1 the
