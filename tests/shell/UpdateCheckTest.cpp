@@ -301,6 +301,45 @@ TEST(UpdateCheck, RetryAfterAWrongDigestFetchesAgain)
     EXPECT_TRUE(checker.UpdaterProgram()->CompareFile());
 }
 
+// A folder opened to others between the check and the start: the updater
+// starts only once the user's own folder is closed again, never from another's.
+TEST(UpdateCheck, UpdaterStartsOnlyFromAFolderOthersCannotWrite)
+{
+    TClientStoreFixture store;
+    QTemporaryDir dir;
+    TEnvironmentScope environment;
+    environment.Set("QOR_COMMON_APPDATA", dir.path());
+    TTestHTTPServer server;
+    ASSERT_TRUE(server.Listen());
+    environment.Set("QOR_UPDATE_URL", server.BaseURL());
+    const QByteArray updater = DemoUpdater();
+    server.SetFile(kInfoPath, UpdateInfo("3.2.2", UpdaterEntry(updater)));
+    server.SetFile(kUpdaterPath, updater);
+    using F = TCheckForUpdateForm;
+    TUpdateDialogDriver driver({ { &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} } });
+    TClientUpdateChecker checker;
+    SetUpClientUpdateChecker(checker);
+    checker.SetUpdateInfoURL(UpdateInfoAddress(false));
+    QStringList started;
+    checker.SetProcessStarter([&](const QString& program, const QStringList&) {
+        started << program;
+        return true;
+    });
+    ASSERT_TRUE(checker.CheckForUpdate());
+    const QString folder = dir.filePath(QStringLiteral("Qor Testing System"));
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0);
+
+    checker.SetUser(geteuid() + 1);
+    EXPECT_FALSE(checker.RunUpdateProgram());
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(ModeOf(folder), 0777u);
+
+    checker.SetUser(geteuid());
+    EXPECT_TRUE(checker.RunUpdateProgram());
+    EXPECT_EQ(started, QStringList(checker.UpdaterPath()));
+    EXPECT_EQ(ModeOf(folder), 0755u);
+}
+
 TEST(UpdateCheck, DebugValueSwitchesThePathWithoutCreatingTheKey)
 {
     QTemporaryDir dir;
