@@ -6,6 +6,14 @@
 
 #include <QDir>
 
+namespace {
+
+const QFileDevice::Permissions kSharedFolderPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+    | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+    | QFileDevice::ExeOther;
+
+} // namespace
+
 QString CommonAppDataFolder;
 QString ProductDataFolder;
 QString SharedDatabaseFileName;
@@ -18,10 +26,14 @@ void InitQorGlobal()
     const TCommonAppDataFolder common = LocateCommonAppDataFolder();
     CommonAppDataFolder = AddTrailingBackslash(common.Path);
     ProductDataFolder = CommonAppDataFolder + kProductFolderName;
-    // A new account has no data folder in its home yet: that one comes with
-    // its parents, and is closed to others before anything goes in.
+    // The machine's folder is written by its owner alone, as its database:
+    // made so from the first moment, and closed again whenever its owner
+    // finds it opened. A new account has no data folder in its home yet:
+    // that one comes with its parents, and is closed to others before
+    // anything goes in.
     if (common.MachineWide) {
-        CreateDirIfMissing(ProductDataFolder);
+        CreateDirIfMissing(ProductDataFolder, kSharedFolderPermissions);
+        GrantEveryoneAccess(ProductDataFolder);
     } else {
         QDir().mkpath(ProductDataFolder);
         RestrictToOwner(ProductDataFolder);

@@ -23,8 +23,9 @@ inline const QString kProductFolderName = QStringLiteral("Qor Testing System");
 inline const QString kSharedDatabaseName = QStringLiteral("qorserver.db");
 
 // Creates the product folder, opens the shared database (raises
-// ESQLiteException when it cannot), lets all users read it when it lies in
-// the machine's folder (0644), else keeps the folder (0700) and the
-// database (0600) to the user, and seeds the random generator.
+// ESQLiteException when it cannot), lets all users read folder and database
+// but only their owner write them when they lie in the machine's folder
+// (0755, 0644), else keeps the folder (0700) and the database (0600) to the
+// user, and seeds the random generator.
 void InitQorGlobal();
 void FinalizeQorGlobal();

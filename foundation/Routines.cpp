@@ -31,6 +31,12 @@ void CreateDirIfMissing(const QString& path)
         QDir().mkdir(path);
 }
 
+void CreateDirIfMissing(const QString& path, QFileDevice::Permissions permissions)
+{
+    if (!QFileInfo::exists(path))
+        QDir().mkdir(path, permissions);
+}
+
 QString GetAppDataFolder()
 {
     return AddTrailingBackslash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));

@@ -3,6 +3,7 @@
 #include "platform/DateTime.h"
 #include "platform/WindowPlacement.h"
 
+#include <QFileDevice>
 #include <QString>
 
 class QWidget;
@@ -15,6 +16,9 @@ bool IsVistaOrWin7();
 // Creates that one level when it is missing; a failure shows later, when
 // the folder is used.
 void CreateDirIfMissing(const QString& path);
+// The same, made with no more than these permissions (the umask may take
+// some away, never add any).
+void CreateDirIfMissing(const QString& path, QFileDevice::Permissions permissions);
 
 // Per-user settings folder and all-users data folder, each with a trailing
 // separator. The all-users one is QOR_COMMON_APPDATA when set, else the

@@ -1,5 +1,7 @@
 #include "UpdateChecker.h"
 
+#include "foundation/Acl.h"
+#include "foundation/LocalizationUtils.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorRoutine.h"
 #include "foundation/Routines.h"
@@ -15,6 +17,8 @@
 #include <algorithm>
 #include <climits>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kUpdateServer = QStringLiteral("https://updates.qor-testing.example");
@@ -22,6 +26,22 @@ const QString kUpdatePath = QStringLiteral("/update/qor_ts/update.php");
 const QString kDebugUpdatePath = QStringLiteral("/dev_update/qor_ts/update.php");
 const QString kRegistryKey = QStringLiteral("Software\\Qor Testing System");
 const QString kDebugUpdateValue = QStringLiteral("debug_update");
+
+// The first folder from the download folder down to the updater's own that
+// others may write and this user cannot close to them; empty when there is
+// none. What such a folder holds may have been put there by anyone.
+QString UnsafeFolderOnTheWay(const TUpdateFile& AFile, uid_t AUser)
+{
+    const QStringList subFolders = AFile.Path().split(u'/');
+    QString folder = AFile.DownloadingDirectory();
+    for (qsizetype next = 0;; ++next) {
+        if (!SecureSharedFolder(folder, AUser))
+            return folder.endsWith(u'/') ? folder.chopped(1) : folder;
+        if (next + 1 >= subFolders.size())
+            return {};
+        folder += subFolders[next] + u'/';
+    }
+}
 
 } // namespace
 
@@ -35,6 +55,7 @@ QString UpdateInfoAddress(bool ADebugUpdateMode)
 
 TUpdateChecker::TUpdateChecker()
     : FProgramFolder(QCoreApplication::applicationDirPath())
+    , FUser(geteuid())
     , FProcessStarter([](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
     })
@@ -108,6 +129,10 @@ int TUpdateChecker::DownloadUpdater()
         return form.exec();
     }
     FUpdaterProgram->SetDownloadingDirectory(GetCommonAppDataFolder() + ProductName());
+    if (const QString unsafe = UnsafeFolderOnTheWay(*FUpdaterProgram, FUser); !unsafe.isEmpty()) {
+        form.ShowErrorForm(Format(LocalizedString(QStringLiteral("UPDATE_FOLDER_UNSAFE")), { unsafe }));
+        return form.exec();
+    }
     bool verified = false;
     try {
         verified = FUpdaterProgram->CompareFile();
@@ -158,6 +183,9 @@ QStringList TUpdateChecker::UpdaterParameters() const
 bool TUpdateChecker::RunUpdateProgram()
 {
     if (FUpdaterPath.isEmpty() || !QFileInfo(FUpdaterPath).isFile())
+        return false;
+    // The folders may have been opened to others since the download.
+    if (!FUpdaterProgram || !UnsafeFolderOnTheWay(*FUpdaterProgram, FUser).isEmpty())
         return false;
     // Saved from a download, the updater arrives without leave to run.
     QFile::setPermissions(FUpdaterPath, QFile::permissions(FUpdaterPath) | QFile::ExeOwner | QFile::ExeUser);

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 class TCheckForUpdateForm;
 
 // Starts a program detached with its arguments; false when it did not start.
@@ -34,6 +36,9 @@ public:
     const QString& UpdaterPath() const { return FUpdaterPath; }
     TUpdateFile* UpdaterProgram() const { return FUpdaterProgram; }
     void SetProcessStarter(TProcessStarter AStarter) { FProcessStarter = std::move(AStarter); }
+    // The account whose folders the check may close to others before it
+    // saves or starts the updater there; the running one by default.
+    void SetUser(uid_t AUser) { FUser = AUser; }
     // The dialog while a check runs.
     TCheckForUpdateForm* CheckForUpdateForm() const { return FCheckForUpDateForm; }
 
@@ -43,7 +48,8 @@ public:
     // program name and the component when there is one, each blank written "%20"
     // except in the address.
     QStringList UpdaterParameters() const;
-    // Starts the verified updater; false when it is gone or did not start.
+    // Starts the verified updater; false when it is gone, when others may
+    // now write its folders, or when it did not start.
     bool RunUpdateProgram();
     // Whether the current user's settings hold "debug_update"; reads
     // without creating anything.
@@ -63,5 +69,6 @@ private:
     QString FUpdaterPath;
     TUpdateFile* FUpdaterProgram = nullptr;
     TCheckForUpdateForm* FCheckForUpDateForm = nullptr;
+    uid_t FUser;
     TProcessStarter FProcessStarter;
 };

@@ -79,10 +79,26 @@ TEST(Startup, DatabaseLivesInTheMachinesFolderElseInTheUsersOwn)
             TFoundationUnits units;
             EXPECT_EQ(SharedDatabaseFileName, row.database) << row.name;
             EXPECT_EQ(ModeOf(row.database), row.databaseMode) << row.name << " umask " << mask;
-            if (row.databaseMode == 0600)
-                EXPECT_EQ(ModeOf(ProductDataFolder), 0700u) << row.name << " umask " << mask;
+            EXPECT_EQ(ModeOf(ProductDataFolder), row.databaseMode == 0600 ? 0700u : 0755u)
+                << row.name << " umask " << mask;
         }
         umask(previousMask);
+    }
+}
+
+// Whoever opened the machine's folder to others' writing, its owner's next
+// start closes it again; a folder closed too far is opened for reading.
+TEST(Startup, MachineFolderIsWrittenByItsOwnerAlone)
+{
+    for (const mode_t found : { mode_t(0777), mode_t(0775), mode_t(0700) }) {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Qor Testing System"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), found), 0);
+        TEnvironmentScope environment;
+        environment.Set("QOR_COMMON_APPDATA", dir.path());
+        TFoundationUnits units;
+        EXPECT_EQ(ModeOf(folder), 0755u) << "found " << std::oct << found;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -193,6 +194,8 @@ TEST(Acl, ModesAreSetExactly)
           0644 },
         { "OwnFile", fileName, 0666, RestrictToOwner, 0600 },
         { "OwnFolder", folder, 0777, RestrictToOwner, 0700 },
+        { "GrantClosesFolderForWriting", folder, 0777, SetEveryoneFullAccess, 0755 },
+        { "GrantOpensFolderForEntering", folder, 0700, SetEveryoneFullAccess, 0755 },
     };
     for (const Row& row : rows) {
         const QByteArray path = QFile::encodeName(row.path);
@@ -204,6 +207,60 @@ TEST(Acl, ModesAreSetExactly)
     }
     EXPECT_EQ(SetEveryoneFullAccess(dir.filePath(QStringLiteral("missing"))), 0);
     EXPECT_EQ(RestrictToOwner(dir.filePath(QStringLiteral("missing"))), ENOENT);
+}
+
+// Only root and the user himself may be able to write a folder the updater
+// is saved in and started from; his own he may close, another's he cannot.
+TEST(Acl, SharedFolderIsUsedClosedOrAvoidedByOwnerAndMode)
+{
+    constexpr uid_t root = 0;
+    constexpr uid_t user = 1000;
+    constexpr uid_t other = 1001;
+    struct Row { const char* name; uid_t owner; mode_t mode; uid_t user; TSharedFolderState state; };
+    const Row rows[] = {
+        { "OwnClosed", user, 040755, user, TSharedFolderState::Safe },
+        { "OwnPrivate", user, 040700, user, TSharedFolderState::Safe },
+        { "OwnOpenToAll", user, 040777, user, TSharedFolderState::Tighten },
+        { "OwnOpenToGroup", user, 040775, user, TSharedFolderState::Tighten },
+        { "OwnOpenToOthersOnly", user, 040757, user, TSharedFolderState::Tighten },
+        { "OwnStickyOpenToAll", user, 041777, user, TSharedFolderState::Tighten },
+        { "RootsClosed", root, 040755, user, TSharedFolderState::Safe },
+        { "RootsOpenToAll", root, 040777, user, TSharedFolderState::Unsafe },
+        { "RootsStickyLikeTmp", root, 041777, user, TSharedFolderState::Unsafe },
+        { "RootsOpenToGroup", root, 040775, user, TSharedFolderState::Unsafe },
+        { "RootsOwnOpenToAll", root, 040777, root, TSharedFolderState::Tighten },
+        { "AnothersClosed", other, 040755, user, TSharedFolderState::Unsafe },
+        { "AnothersOpenToAll", other, 040777, user, TSharedFolderState::Unsafe },
+        { "AUsersSeenByRoot", user, 040755, root, TSharedFolderState::Unsafe },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(ClassifySharedFolder(row.owner, row.mode, row.user), row.state) << row.name;
+}
+
+TEST(Acl, SecuringASharedFolderClosesOnlyTheUsersOwn)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Qor Testing System"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QByteArray path = QFile::encodeName(folder);
+    // This process owns the folder; any other account sees another's.
+    const uid_t self = geteuid();
+    const uid_t someoneElse = self + 1;
+    struct Row { const char* name; mode_t before; uid_t user; bool secure; mode_t after; };
+    const Row rows[] = {
+        { "OwnOpenToAll", 0777, self, true, 0755 },
+        { "OwnOpenToGroup", 0775, self, true, 0755 },
+        { "OwnPrivate", 0700, self, true, 0700 },
+        { "AnothersOpenToAll", 0777, someoneElse, false, 0777 },
+    };
+    for (const Row& row : rows) {
+        ASSERT_EQ(chmod(path.constData(), row.before), 0) << row.name;
+        EXPECT_EQ(SecureSharedFolder(folder, row.user), row.secure) << row.name;
+        struct stat status {};
+        ASSERT_EQ(stat(path.constData(), &status), 0) << row.name;
+        EXPECT_EQ(status.st_mode & 07777, row.after) << row.name;
+    }
+    EXPECT_TRUE(SecureSharedFolder(dir.filePath(QStringLiteral("missing")), self));
 }
 
 } // namespace

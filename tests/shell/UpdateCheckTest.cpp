@@ -23,6 +23,9 @@
 #include <functional>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kWaitLimit = 10000;
@@ -98,6 +101,18 @@ private:
 
 enum class TStarter { Real, Records, Fails };
 
+mode_t ModeOf(const QString& path)
+{
+    struct stat status {};
+    return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+QByteArray FileBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 // Each row runs the whole check from the About box's side against the test
@@ -123,6 +138,8 @@ TEST(UpdateCheck, FlowsEndOnTheirPageOrClosing)
         QString Error; // the beginning of the error page's text
         QString Box;
         bool Downloads;
+        mode_t FolderMode = 0; // the download folders' mode when not as made
+        bool Foreign = false; // the folders count as another account's
     } rows[] = {
         { "no update", UpdateInfo("3.2.1", UpdaterEntry(updater)), updater, {}, false, TStarter::Records,
             { closeNoUpdate }, false, {}, {}, false },
@@ -149,6 +166,16 @@ TEST(UpdateCheck, FlowsEndOnTheirPageOrClosing)
         { "updater does not start", UpdateInfo("3.2.2", UpdaterEntry(updater)), updater, {}, false, TStarter::Fails,
             { updateNow }, false, {}, QStringLiteral("The updater program \"%1\" could not be started. Qor Client keeps running."),
             true },
+        { "download folder others may write", UpdateInfo("3.2.2", UpdaterEntry(updater)), updater, {}, false,
+            TStarter::Records, { updateNow, closeError }, false,
+            QStringLiteral("Other users may change the folder \"%1\". The updater program is neither saved nor started there."),
+            {}, false, 0777, true },
+        { "verified copy in a folder others may write", UpdateInfo("3.2.2", UpdaterEntry(updater)), updater, {}, true,
+            TStarter::Records, { updateNow, closeError }, false, QStringLiteral("Other users may change the folder \"%1\"."),
+            {}, false, 0777, true },
+        { "own folders opened to others",
+            UpdateInfo("3.2.2", "<folder name=\"bin\">" + UpdaterEntry(updater) + "</folder>"), updater,
+            QStringLiteral("bin/"), true, TStarter::Records, { updateNow }, true, {}, {}, false, 0777 },
     };
     for (const auto& row : rows) {
         QTemporaryDir dir;
@@ -180,6 +207,13 @@ TEST(UpdateCheck, FlowsEndOnTheirPageOrClosing)
             ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
             copy.write(served);
         }
+        const QString productFolder = data + QStringLiteral("/Qor Testing System");
+        if (row.FolderMode != 0) {
+            QDir().mkpath(downloads);
+            for (const QString& folder : { productFolder, downloads })
+                ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), row.FolderMode), 0) << row.Case;
+        }
+        const QStringList entriesBefore = QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
 
         QWidget mainWindow;
         mainWindow.show();
@@ -190,6 +224,8 @@ TEST(UpdateCheck, FlowsEndOnTheirPageOrClosing)
             checker.SetUpdateInfoURL(UpdateInfoAddress(false));
             checker.SetProgramFolder(dir.filePath(QStringLiteral("Qor Client")));
             checker.SetProgramName(QStringLiteral("qor client"));
+            if (row.Foreign)
+                checker.SetUser(geteuid() + 1);
             if (row.Starter != TStarter::Real)
                 checker.SetProcessStarter([&](const QString& program, const QStringList& arguments) {
                     started << program << arguments;
@@ -201,11 +237,26 @@ TEST(UpdateCheck, FlowsEndOnTheirPageOrClosing)
         EXPECT_EQ(!mainWindow.isVisible(), row.Closed) << row.Case;
         if (!row.Error.isEmpty()) {
             ASSERT_EQ(driver.Errors.size(), 1) << row.Case;
-            EXPECT_TRUE(driver.Errors.front().startsWith(row.Error)) << row.Case << ": " << driver.Errors.front().toStdString();
+            const QString error = row.Error.contains(QStringLiteral("%1")) ? row.Error.arg(productFolder) : row.Error;
+            EXPECT_TRUE(driver.Errors.front().startsWith(error)) << row.Case << ": " << driver.Errors.front().toStdString();
+        }
+        // Another's open folder is left exactly as found; the user's own is closed to others.
+        if (row.FolderMode != 0) {
+            const mode_t expectedMode = row.Foreign ? row.FolderMode : 0755;
+            EXPECT_EQ(ModeOf(productFolder), expectedMode) << row.Case;
+            EXPECT_EQ(ModeOf(downloads), expectedMode) << row.Case;
+        }
+        if (row.Foreign) {
+            EXPECT_EQ(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), entriesBefore)
+                << row.Case;
+            if (row.CopyPresent) {
+                EXPECT_EQ(FileBytes(downloads + QStringLiteral("qor-updater")), served) << row.Case;
+            }
         }
         ASSERT_EQ(boxes.Requests.size(), row.Box.isEmpty() ? 0U : 1U) << row.Case;
-        if (!row.Box.isEmpty())
+        if (!row.Box.isEmpty()) {
             EXPECT_EQ(boxes.Requests.front().Text, row.Box.arg(downloads + QStringLiteral("qor-updater"))) << row.Case;
+        }
         EXPECT_EQ(server.RequestLines().contains(QStringLiteral("GET %1 HTTP/1.1").arg(servedPath)), row.Downloads)
             << row.Case;
         const QStringList expected { EncodeSpaces(dir.path()) + QStringLiteral("/Qor%20Client/"),
@@ -248,6 +299,45 @@ TEST(UpdateCheck, RetryAfterAWrongDigestFetchesAgain)
     EXPECT_EQ(driver.Pages, QStringList({ QStringLiteral("AskForUpdateTabSheet"), QStringLiteral("ErrorDownloadingUpdaterTabSheet") }));
     EXPECT_EQ(server.RequestLines().count(QStringLiteral("GET %1 HTTP/1.1").arg(kUpdaterPath)), 2);
     EXPECT_TRUE(checker.UpdaterProgram()->CompareFile());
+}
+
+// A folder opened to others between the check and the start: the updater
+// starts only once the user's own folder is closed again, never from another's.
+TEST(UpdateCheck, UpdaterStartsOnlyFromAFolderOthersCannotWrite)
+{
+    TClientStoreFixture store;
+    QTemporaryDir dir;
+    TEnvironmentScope environment;
+    environment.Set("QOR_COMMON_APPDATA", dir.path());
+    TTestHTTPServer server;
+    ASSERT_TRUE(server.Listen());
+    environment.Set("QOR_UPDATE_URL", server.BaseURL());
+    const QByteArray updater = DemoUpdater();
+    server.SetFile(kInfoPath, UpdateInfo("3.2.2", UpdaterEntry(updater)));
+    server.SetFile(kUpdaterPath, updater);
+    using F = TCheckForUpdateForm;
+    TUpdateDialogDriver driver({ { &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} } });
+    TClientUpdateChecker checker;
+    SetUpClientUpdateChecker(checker);
+    checker.SetUpdateInfoURL(UpdateInfoAddress(false));
+    QStringList started;
+    checker.SetProcessStarter([&](const QString& program, const QStringList&) {
+        started << program;
+        return true;
+    });
+    ASSERT_TRUE(checker.CheckForUpdate());
+    const QString folder = dir.filePath(QStringLiteral("Qor Testing System"));
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0);
+
+    checker.SetUser(geteuid() + 1);
+    EXPECT_FALSE(checker.RunUpdateProgram());
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(ModeOf(folder), 0777u);
+
+    checker.SetUser(geteuid());
+    EXPECT_TRUE(checker.RunUpdateProgram());
+    EXPECT_EQ(started, QStringList(checker.UpdaterPath()));
+    EXPECT_EQ(ModeOf(folder), 0755u);
 }
 
 TEST(UpdateCheck, DebugValueSwitchesThePathWithoutCreatingTheKey)
