@@ -154,6 +154,7 @@ void TSelectAndPlaceForm::Clear()
     FTargetMarkerLayer = nullptr;
     FSourceMarkerLayer = nullptr;
     FAimLayer = nullptr;
+    ResetAim();
     ScrollView->SetBitmap(QImage());
     FAnswerIsVisible = false;
     FDragDropType = dtSingleInstance;
@@ -165,8 +166,10 @@ void TSelectAndPlaceForm::LoadQuestion(TImageQuestion& AQuestion)
 {
     FQuestionType = AQuestion.QuestionType();
     FDragDropType = AQuestion.DragDropType();
-    // A question without an answer rectangle has none right, whatever came before.
+    // A question without an answer rectangle has none right, and none
+    // inherits the aim of the one before, whatever its picture.
     FAnswerRect.reset();
+    ResetAim();
     LoadBackgroundImage(AQuestion.BackgroundImage(), AQuestion.ImageType());
     if (FQuestionType == qtSelectAndPlace)
         LoadObjectPlacesData(AQuestion.GetObjectPlaces());
@@ -250,7 +253,6 @@ void TSelectAndPlaceForm::StoreCorrectAnswerData(TImageQuestion& AQuestion)
             FObjectPlaceList[i]->RightHaveObject = GetObjectPlace(right[i]);
     } else {
         FAnswerRect = AQuestion.GetAnswerRect();
-        MoveAim(kDefaultAimPosition);
     }
 }
 
@@ -356,7 +358,7 @@ void TSelectAndPlaceForm::Reset()
 {
     EndDrag();
     if (FQuestionType == qtPointAndShoot)
-        MoveAim(kDefaultAimPosition);
+        ResetAim();
     else
         ResetPlaces();
     FWasActivity = false;
@@ -376,6 +378,9 @@ void TSelectAndPlaceForm::ScrollViewMouseDown(Qt::MouseButton AButton, const QPo
     if (FAnswerIsVisible || AButton != Qt::LeftButton || FIsDragging)
         return;
     if (FQuestionType == qtPointAndShoot) {
+        // Without a picture there is no aim mark and nothing to aim at.
+        if (!FAimLayer)
+            return;
         MoveAim(APoint);
         FWasActivity = true;
         return;
@@ -474,6 +479,13 @@ void TSelectAndPlaceForm::MoveAim(const QPoint& APoint)
     FAimLayer->SetLocation(
         QRect(APoint.x() - kAimMarkHalf, APoint.y() - kAimMarkHalf, kAimMarkSize, kAimMarkSize));
     FCurrentAimPosition = APoint;
+}
+
+void TSelectAndPlaceForm::ResetAim()
+{
+    FCurrentAimPosition = kDefaultAimPosition;
+    if (FAimLayer)
+        FAimLayer->SetLocation(kInitialAimSquare);
 }
 
 TObjectPlace* TSelectAndPlaceForm::PlaceOfLayer(const TPositionedLayer* ALayer) const

@@ -221,6 +221,64 @@ TEST_F(PlacingViewTest, MultipleInstancesFillSeveralTargetsAndResetRepaintsThem)
     EXPECT_TRUE(frame->ReviewString().isEmpty());
 }
 
+// One window serves every point-and-shoot item: an item whose picture does
+// not show starts from the default aim, takes no clicks, and neither scores
+// nor saves the aim of the item before.
+TEST_F(PlacingViewTest, AnItemWithoutAPictureTakesNoAimFromTheOneBefore)
+{
+    const struct
+    {
+        const char* Name;
+        uint8_t ImageType;
+        QByteArray Picture;
+    } rows[] = {
+        { "no picture", 1, QByteArray() },
+        { "an unknown picture type", 7, PictureBytes(TPictureFormat::Gif, kPicture) },
+        { "a picture too large to show", 1, PictureBytes(TPictureFormat::Gif, { 16385, 1 }) },
+    };
+    const std::unique_ptr<TQuestion> aimed = ShootingQuestion();
+    const QPoint inAnswer(60, 50);
+    const auto frame = MakeFrame<TPointAndShootViewFrame>();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TSelectAndPlaceForm& form = Load(*frame, *aimed);
+        form.show();
+        QTest::mouseClick(form.ScrollView->viewport(), Qt::LeftButton, {}, ViewPoint(form, inAnswer));
+        form.hide();
+        ASSERT_EQ(form.CurrentAimPosition(), inAnswer);
+        ASSERT_EQ(frame->UserScore(), 4);
+
+        // The same answer rectangle, round the aim just taken.
+        const std::unique_ptr<TQuestion> blind = TQuestionBuilder(qtPointAndShoot)
+                                                     .Complexity(4)
+                                                     .Text(Doc(QStringLiteral("Click the valve.")))
+                                                     .Picture(row.ImageType, row.Picture)
+                                                     .AnswerRect({ 50, 40, 100, 80 })
+                                                     .Build();
+        Load(*frame, *blind);
+        ASSERT_TRUE(form.ScrollView->Bitmap().isNull());
+        EXPECT_EQ(form.AimLayer(), nullptr);
+        for (const bool clicked : { false, true }) {
+            SCOPED_TRACE(clicked ? "clicked" : "untouched");
+            if (clicked) {
+                form.show();
+                QTest::mouseClick(form.ScrollView->viewport(), Qt::LeftButton, {}, ViewPoint(form, inAnswer));
+                form.hide();
+            }
+            EXPECT_EQ(form.CurrentAimPosition(), kDefaultAimPosition);
+            EXPECT_FALSE(form.WasActivity());
+            EXPECT_EQ(frame->UserScore(), 0);
+            EXPECT_EQ(frame->UserResponseForReview(), QStringLiteral("[None]"));
+            TMemoryStream state;
+            frame->SaveState(&state);
+            const std::optional<TPointAndShootState> saved = ReadPointAndShootState(state);
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(saved->AimPosition, kDefaultAimPosition);
+            EXPECT_FALSE(saved->WasActivity);
+        }
+    }
+}
+
 TEST_F(PlacingViewTest, AimMovesWithinThePictureAndScoresInsideTheAnswer)
 {
     struct Row
