@@ -61,13 +61,6 @@ QRect PlaceRect(const TQuestionRect& rect)
         QPoint(coordinate(rect.Right) - 1, coordinate(rect.Bottom) - 1));
 }
 
-// The part of the picture a place shows, stretched over the place: only
-// what lies inside the picture is copied.
-QImage PlacePicture(const QImage& background, const QRect& rect)
-{
-    return background.copy(rect.intersected(background.rect()));
-}
-
 QRect SquareRect(const TAimLocation& location)
 {
     const auto coordinate = [](double value) {
@@ -232,12 +225,20 @@ void TSelectAndPlaceForm::LoadObjectPlacesData(const std::vector<TObjectPlaceRec
         place->PlaceType = record.Kind;
         place->GroupIndex = record.GroupIndex;
         place->ImageLayer = ScrollView->Layers().Add<TBitmapLayer>();
-        place->ImageLayer->SetBitmap(PlacePicture(background, place->SourceRect));
+        // Its part of the picture, stretched over the place; the picture
+        // itself is shared by all places.
+        place->ImageLayer->SetBitmap(background, place->SourceRect);
         place->ImageLayer->SetLocation(place->SourceRect);
         place->ImageLayer->SetTag(place->Index);
         if (place->IsObject()) {
             place->HaveObject = place.get();
             place->ParentObject = place.get();
+        } else {
+            place->ImageLayer->SetOnPaint(
+                [target = place.get()](TPositionedLayer&, QPainter& painter, const QRect& rect) {
+                    for (TObjectPlace* object : target->DrawnObjects)
+                        object->ImageLayer->Paint(painter, rect);
+                });
         }
         FObjectPlaceList.push_back(std::move(place));
     }
@@ -520,13 +521,13 @@ void TSelectAndPlaceForm::DeleteEmptySlotLayer(TObjectPlace& APlace)
 
 void TSelectAndPlaceForm::DrawObjectOnTarget(TObjectPlace& AObject, TObjectPlace& ATarget)
 {
-    QImage bitmap = ATarget.ImageLayer->Bitmap().copy();
-    if (!bitmap.isNull()) {
-        QPainter painter(&bitmap);
-        painter.drawImage(bitmap.rect(), AObject.ImageLayer->Bitmap());
-    }
-    ATarget.ImageLayer->SetBitmap(bitmap);
+    // A question's picture is a JPEG, opaque, or a GIF, whose pixels are
+    // opaque or clear: an object drawn again looks the same as that object
+    // brought to the top, so the list never grows beyond the objects.
+    std::erase(ATarget.DrawnObjects, &AObject);
+    ATarget.DrawnObjects.push_back(&AObject);
     ATarget.HaveObject = &AObject;
+    ATarget.ImageLayer->Changed();
 }
 
 void TSelectAndPlaceForm::PlaceObject(TObjectPlace& AObject, TObjectPlace& APlace)
@@ -580,7 +581,6 @@ void TSelectAndPlaceForm::EndDrag()
 
 void TSelectAndPlaceForm::ResetPlaces()
 {
-    const QImage& background = ScrollView->Bitmap();
     for (const auto& place : FObjectPlaceList) {
         if (place->IsObject()) {
             DeleteEmptySlotLayer(*place);
@@ -589,7 +589,8 @@ void TSelectAndPlaceForm::ResetPlaces()
             place->ParentObject = place.get();
         } else {
             place->HaveObject = nullptr;
-            place->ImageLayer->SetBitmap(PlacePicture(background, place->SourceRect));
+            place->DrawnObjects.clear();
+            place->ImageLayer->Changed();
         }
     }
 }
