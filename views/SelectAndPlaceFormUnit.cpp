@@ -51,16 +51,6 @@ void FrameRect(QPainter& painter, const QRect& rect, const QColor& colour)
     painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), colour);
 }
 
-// Rectangles from exam data are kept where their sides fit an int.
-constexpr int32_t kPlaceReach = 1 << 28;
-
-QRect PlaceRect(const TQuestionRect& rect)
-{
-    const auto coordinate = [](int32_t value) { return std::clamp(value, -kPlaceReach, kPlaceReach); };
-    return QRect(QPoint(coordinate(rect.Left), coordinate(rect.Top)),
-        QPoint(coordinate(rect.Right) - 1, coordinate(rect.Bottom) - 1));
-}
-
 QRect SquareRect(const TAimLocation& location)
 {
     const auto coordinate = [](double value) {
@@ -221,7 +211,7 @@ void TSelectAndPlaceForm::LoadObjectPlacesData(const std::vector<TObjectPlaceRec
     for (const TObjectPlaceRecord& record : APlaces) {
         auto place = std::make_unique<TObjectPlace>();
         place->Index = int32_t(FObjectPlaceList.size());
-        place->SourceRect = PlaceRect(record.Rect);
+        place->SourceRect = PictureRect(record.Rect);
         place->PlaceType = record.Kind;
         place->GroupIndex = record.GroupIndex;
         place->ImageLayer = ScrollView->Layers().Add<TBitmapLayer>();
@@ -288,7 +278,7 @@ QImage TSelectAndPlaceForm::CreateAnswerPicture() const
     QPainter painter(&picture);
     if (FQuestionType == qtPointAndShoot) {
         if (FAnswerRect) {
-            const QRect rect = PlaceRect(*FAnswerRect);
+            const QRect rect = PictureRect(*FAnswerRect);
             FrameRect(painter, rect, kAnswerFrameColour);
             FrameRect(painter, rect.adjusted(-1, -1, 1, 1), kAnswerFrameColour);
         }
