@@ -66,8 +66,7 @@ int32_t PartialScore(int64_t n, int64_t a, int32_t complexityLevel)
 
 QRect PictureRect(const TQuestionRect& rect)
 {
-    const auto coordinate
-        = [](int32_t value) { return std::clamp(value, -kPictureRectReach, kPictureRectReach); };
+    const auto coordinate = [](int32_t value) { return std::clamp(value, -kPictureRectReach, kPictureRectReach); };
     return QRect(QPoint(coordinate(rect.Left), coordinate(rect.Top)),
         QPoint(coordinate(rect.Right) - 1, coordinate(rect.Bottom) - 1));
 }

@@ -262,8 +262,7 @@ TEST_F(HotAreaView, NoPictureTakesNoClicksYetScores)
 // still marks and shows there.
 TEST_F(HotAreaView, HostileAreasLoadPaintMarkScoreAndReview)
 {
-    const struct
-    {
+    const struct {
         const char* Name;
         TQuestionRect Area;
         bool CoversMiddle;

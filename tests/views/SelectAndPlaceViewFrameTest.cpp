@@ -242,7 +242,8 @@ TEST_F(PlacingViewTest, MultipleInstancesFillSeveralTargetsAndResetRepaintsThem)
         QStringLiteral("Are you sure you want to remove all changes you have made to this question?"));
     EXPECT_EQ(SavedHoldings(*frame), (TIntArray { 0, 1, 2, 3, -1, -1, -1, -1 }));
     EXPECT_EQ(Shown(form, targetA.SourceRect), emptyTarget);
-    EXPECT_EQ(Shown(form, targetB.SourceRect), background.copy(targetB.SourceRect).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(
+        Shown(form, targetB.SourceRect), background.copy(targetB.SourceRect).convertToFormat(QImage::Format_RGB32));
     EXPECT_TRUE(frame->ReviewString().isEmpty());
 
     // A saved response draws the objects again.
@@ -285,8 +286,7 @@ TEST_F(PlacingViewTest, PlacesShowTheirPartsOfOnePicture)
 // nor saves the aim of the item before.
 TEST_F(PlacingViewTest, AnItemWithoutAPictureTakesNoAimFromTheOneBefore)
 {
-    const struct
-    {
+    const struct {
         const char* Name;
         uint8_t ImageType;
         QByteArray Picture;
