@@ -1,8 +1,9 @@
 #pragma once
 
 // What the benchmark programs share: the main of those that build widgets,
-// a paint counter, and the server some of them run in a child process of their own, so that
-// only the client side is timed and measured.
+// a paint counter, the process's resident sizes, and the server some of them
+// run in a child process of their own, so that only the client side is
+// timed and measured.
 
 #include <QApplication>
 #include <QFile>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -75,6 +77,26 @@ inline void MeasureSteps(benchmark::State& state, const QWidget& view, const std
     std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["paints"] = benchmark::Counter(paints.Paints, benchmark::Counter::kAvgIterations);
+}
+
+// A field of /proc/self/status in bytes, 0 when it does not read.
+inline double StatusBytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() * 1024.0;
+    return 0;
+}
+
+// The peak resident size (VmHWM) starts again from what is resident now.
+inline void ResetPeakResident()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
 }
 
 // Runs the benchmarks with an application object and, unless told

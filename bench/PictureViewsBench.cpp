@@ -32,9 +32,9 @@ constexpr int kMovesPerDrag = 10;
 
 // Colour bands under noise, so that the JPEG decodes like a photograph
 // rather than like flat colour.
-QByteArray PhotoJpeg()
+QByteArray PhotoJpeg(const QSize& size = kPictureSize)
 {
-    QImage picture(kPictureSize, QImage::Format_RGB32);
+    QImage picture(size, QImage::Format_RGB32);
     QRandomGenerator noise(7);
     for (int y = 0; y < picture.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
@@ -98,6 +98,23 @@ std::unique_ptr<TQuestion> PlacingQuestion()
         builder.Object(0, Cell(i));
     for (int i = 0; i < half; ++i)
         builder.Place(0, Cell(half + i), i);
+    return builder.Build();
+}
+
+// 250 places each over the whole of a 1000 x 1000 picture: the most memory
+// some 5 KB of place data can ask for.
+constexpr QSize kCoveredPictureSize(1000, 1000);
+constexpr int kCoveringPlaces = 250;
+
+std::unique_ptr<TQuestion> CoveredPlacingQuestion()
+{
+    TQuestionBuilder builder(qtSelectAndPlace);
+    builder.Complexity(3).Picture(2, PhotoJpeg(kCoveredPictureSize));
+    const TQuestionRect whole { 0, 0, kCoveredPictureSize.width(), kCoveredPictureSize.height() };
+    for (int i = 0; i < kCoveringPlaces / 2; ++i) {
+        builder.Object(0, whole);
+        builder.Place(0, whole, i);
+    }
     return builder.Build();
 }
 
@@ -265,11 +282,40 @@ void BM_LoadPointAndShoot(benchmark::State& state)
     LoadQuestion<TPointAndShootViewFrame>(state, ShootingQuestion);
 }
 
+// Memory: how far the resident peak rises above what the program held while
+// a question of many places over one picture loads and its window shows.
+void BM_SelectAndPlacePlacesMemory(benchmark::State& state)
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = CoveredPlacingQuestion();
+    auto frame = host.MakeFrame<TSelectAndPlaceViewFrame>();
+    TSelectAndPlaceForm& form = *frame->SelectAndPlaceForm();
+    double rise = 0;
+    for (auto _ : state) {
+        frame->Clear();
+        QCoreApplication::processEvents();
+        const double before = StatusBytes("VmRSS:");
+        ResetPeakResident();
+        frame->LoadObject(question.get(), QStringLiteral("1"), QString(), nullptr, true, false);
+        form.show();
+        QCoreApplication::processEvents();
+        rise = StatusBytes("VmHWM:") - before;
+        form.hide();
+    }
+    if (form.PlaceCount() != kCoveringPlaces)
+        state.SkipWithError("the places did not load");
+    constexpr double kMiB = 1024.0 * 1024.0;
+    state.counters["places"] = form.PlaceCount();
+    state.counters["picture_MiB"] = kCoveredPictureSize.width() * kCoveredPictureSize.height() * 4 / kMiB;
+    state.counters["peak_rise_MiB"] = rise / kMiB;
+}
+
 BENCHMARK(BM_HotAreaHover)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HotAreaMark)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SelectAndPlaceDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LoadHotArea)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LoadSelectAndPlace)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LoadPointAndShoot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SelectAndPlacePlacesMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -64,6 +64,13 @@ int32_t PartialScore(int64_t n, int64_t a, int32_t complexityLevel)
 
 } // namespace
 
+QRect PictureRect(const TQuestionRect& rect)
+{
+    const auto coordinate = [](int32_t value) { return std::clamp(value, -kPictureRectReach, kPictureRectReach); };
+    return QRect(QPoint(coordinate(rect.Left), coordinate(rect.Top)),
+        QPoint(coordinate(rect.Right) - 1, coordinate(rect.Bottom) - 1));
+}
+
 TIntArray HomeHoldings(const std::vector<TObjectPlaceRecord>& places)
 {
     TIntArray holdings(places.size(), kNoObject);

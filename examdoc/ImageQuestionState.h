@@ -5,6 +5,7 @@
 #include "platform/Stream.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -21,6 +22,13 @@
 // from exam data or a saved blob is trusted only after it has been held
 // against those lists: an entry beyond them, or a value that names no
 // object, is ignored.
+
+// A rectangle from exam data (right and bottom just outside it) in picture
+// pixels, each coordinate kept within kPictureRectReach of the origin: far
+// outside any picture that can be shown, and near enough that no size, side
+// or sum of two coordinates overflows an int. Empty when flipped.
+constexpr int32_t kPictureRectReach = 1 << 28;
+QRect PictureRect(const TQuestionRect& rect);
 
 // Select and place.
 //

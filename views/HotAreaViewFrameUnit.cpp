@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -22,13 +21,12 @@ constexpr QColor kCheckedFill(0, 0, 0, 60);
 constexpr QColor kAreaOutline(0, 0, 0, 40);
 constexpr QColor kRightFill(0, 127, 0, 60);
 
-// An area's rectangle as a layer location; a flipped or empty one holds no
-// point. Exam data may give any int32, so the far edge is kept in range.
+// An area's rectangle as a layer location, kept within reach as the placing
+// views' places are; a flipped or empty one holds no point.
 QRect AreaLocation(const TQuestionRect& area)
 {
-    if (area.Right <= area.Left || area.Bottom <= area.Top)
-        return {};
-    return QRect(QPoint(area.Left, area.Top), QPoint(area.Right - 1, area.Bottom - 1));
+    const QRect location = PictureRect(area);
+    return location.isEmpty() ? QRect() : location;
 }
 
 // An area is shaded inside the closed outline through its corners (the last

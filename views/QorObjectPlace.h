@@ -5,6 +5,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <vector>
 
 class TBitmapLayer;
 class TPositionedLayer;
@@ -32,6 +33,8 @@ public:
     TObjectPlace* ParentObject = nullptr;
     // Objects drop only on places of their group.
     int32_t GroupIndex = 0;
+    // The objects drawn over a target (multiple instances), bottom first.
+    std::vector<TObjectPlace*> DrawnObjects;
     // The object that belongs on a target; none when it should stay empty.
     TObjectPlace* RightHaveObject = nullptr;
     bool Checked = false;

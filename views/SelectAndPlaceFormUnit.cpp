@@ -51,23 +51,6 @@ void FrameRect(QPainter& painter, const QRect& rect, const QColor& colour)
     painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), colour);
 }
 
-// Rectangles from exam data are kept where their sides fit an int.
-constexpr int32_t kPlaceReach = 1 << 28;
-
-QRect PlaceRect(const TQuestionRect& rect)
-{
-    const auto coordinate = [](int32_t value) { return std::clamp(value, -kPlaceReach, kPlaceReach); };
-    return QRect(QPoint(coordinate(rect.Left), coordinate(rect.Top)),
-        QPoint(coordinate(rect.Right) - 1, coordinate(rect.Bottom) - 1));
-}
-
-// The part of the picture a place shows, stretched over the place: only
-// what lies inside the picture is copied.
-QImage PlacePicture(const QImage& background, const QRect& rect)
-{
-    return background.copy(rect.intersected(background.rect()));
-}
-
 QRect SquareRect(const TAimLocation& location)
 {
     const auto coordinate = [](double value) {
@@ -154,6 +137,7 @@ void TSelectAndPlaceForm::Clear()
     FTargetMarkerLayer = nullptr;
     FSourceMarkerLayer = nullptr;
     FAimLayer = nullptr;
+    ResetAim();
     ScrollView->SetBitmap(QImage());
     FAnswerIsVisible = false;
     FDragDropType = dtSingleInstance;
@@ -165,8 +149,10 @@ void TSelectAndPlaceForm::LoadQuestion(TImageQuestion& AQuestion)
 {
     FQuestionType = AQuestion.QuestionType();
     FDragDropType = AQuestion.DragDropType();
-    // A question without an answer rectangle has none right, whatever came before.
+    // A question without an answer rectangle has none right, and none
+    // inherits the aim of the one before, whatever its picture.
     FAnswerRect.reset();
+    ResetAim();
     LoadBackgroundImage(AQuestion.BackgroundImage(), AQuestion.ImageType());
     if (FQuestionType == qtSelectAndPlace)
         LoadObjectPlacesData(AQuestion.GetObjectPlaces());
@@ -225,16 +211,24 @@ void TSelectAndPlaceForm::LoadObjectPlacesData(const std::vector<TObjectPlaceRec
     for (const TObjectPlaceRecord& record : APlaces) {
         auto place = std::make_unique<TObjectPlace>();
         place->Index = int32_t(FObjectPlaceList.size());
-        place->SourceRect = PlaceRect(record.Rect);
+        place->SourceRect = PictureRect(record.Rect);
         place->PlaceType = record.Kind;
         place->GroupIndex = record.GroupIndex;
         place->ImageLayer = ScrollView->Layers().Add<TBitmapLayer>();
-        place->ImageLayer->SetBitmap(PlacePicture(background, place->SourceRect));
+        // Its part of the picture, stretched over the place; the picture
+        // itself is shared by all places.
+        place->ImageLayer->SetBitmap(background, place->SourceRect);
         place->ImageLayer->SetLocation(place->SourceRect);
         place->ImageLayer->SetTag(place->Index);
         if (place->IsObject()) {
             place->HaveObject = place.get();
             place->ParentObject = place.get();
+        } else {
+            place->ImageLayer->SetOnPaint(
+                [target = place.get()](TPositionedLayer&, QPainter& painter, const QRect& rect) {
+                    for (TObjectPlace* object : target->DrawnObjects)
+                        object->ImageLayer->Paint(painter, rect);
+                });
         }
         FObjectPlaceList.push_back(std::move(place));
     }
@@ -250,7 +244,6 @@ void TSelectAndPlaceForm::StoreCorrectAnswerData(TImageQuestion& AQuestion)
             FObjectPlaceList[i]->RightHaveObject = GetObjectPlace(right[i]);
     } else {
         FAnswerRect = AQuestion.GetAnswerRect();
-        MoveAim(kDefaultAimPosition);
     }
 }
 
@@ -285,7 +278,7 @@ QImage TSelectAndPlaceForm::CreateAnswerPicture() const
     QPainter painter(&picture);
     if (FQuestionType == qtPointAndShoot) {
         if (FAnswerRect) {
-            const QRect rect = PlaceRect(*FAnswerRect);
+            const QRect rect = PictureRect(*FAnswerRect);
             FrameRect(painter, rect, kAnswerFrameColour);
             FrameRect(painter, rect.adjusted(-1, -1, 1, 1), kAnswerFrameColour);
         }
@@ -356,7 +349,7 @@ void TSelectAndPlaceForm::Reset()
 {
     EndDrag();
     if (FQuestionType == qtPointAndShoot)
-        MoveAim(kDefaultAimPosition);
+        ResetAim();
     else
         ResetPlaces();
     FWasActivity = false;
@@ -376,6 +369,9 @@ void TSelectAndPlaceForm::ScrollViewMouseDown(Qt::MouseButton AButton, const QPo
     if (FAnswerIsVisible || AButton != Qt::LeftButton || FIsDragging)
         return;
     if (FQuestionType == qtPointAndShoot) {
+        // Without a picture there is no aim mark and nothing to aim at.
+        if (!FAimLayer)
+            return;
         MoveAim(APoint);
         FWasActivity = true;
         return;
@@ -476,6 +472,13 @@ void TSelectAndPlaceForm::MoveAim(const QPoint& APoint)
     FCurrentAimPosition = APoint;
 }
 
+void TSelectAndPlaceForm::ResetAim()
+{
+    FCurrentAimPosition = kDefaultAimPosition;
+    if (FAimLayer)
+        FAimLayer->SetLocation(kInitialAimSquare);
+}
+
 TObjectPlace* TSelectAndPlaceForm::PlaceOfLayer(const TPositionedLayer* ALayer) const
 {
     if (!ALayer)
@@ -508,13 +511,13 @@ void TSelectAndPlaceForm::DeleteEmptySlotLayer(TObjectPlace& APlace)
 
 void TSelectAndPlaceForm::DrawObjectOnTarget(TObjectPlace& AObject, TObjectPlace& ATarget)
 {
-    QImage bitmap = ATarget.ImageLayer->Bitmap().copy();
-    if (!bitmap.isNull()) {
-        QPainter painter(&bitmap);
-        painter.drawImage(bitmap.rect(), AObject.ImageLayer->Bitmap());
-    }
-    ATarget.ImageLayer->SetBitmap(bitmap);
+    // A question's picture is a JPEG, opaque, or a GIF, whose pixels are
+    // opaque or clear: an object drawn again looks the same as that object
+    // brought to the top, so the list never grows beyond the objects.
+    std::erase(ATarget.DrawnObjects, &AObject);
+    ATarget.DrawnObjects.push_back(&AObject);
     ATarget.HaveObject = &AObject;
+    ATarget.ImageLayer->Changed();
 }
 
 void TSelectAndPlaceForm::PlaceObject(TObjectPlace& AObject, TObjectPlace& APlace)
@@ -568,7 +571,6 @@ void TSelectAndPlaceForm::EndDrag()
 
 void TSelectAndPlaceForm::ResetPlaces()
 {
-    const QImage& background = ScrollView->Bitmap();
     for (const auto& place : FObjectPlaceList) {
         if (place->IsObject()) {
             DeleteEmptySlotLayer(*place);
@@ -577,7 +579,8 @@ void TSelectAndPlaceForm::ResetPlaces()
             place->ParentObject = place.get();
         } else {
             place->HaveObject = nullptr;
-            place->ImageLayer->SetBitmap(PlacePicture(background, place->SourceRect));
+            place->DrawnObjects.clear();
+            place->ImageLayer->Changed();
         }
     }
 }

@@ -33,7 +33,8 @@ public:
     ~TSelectAndPlaceForm() override;
 
     // Forgets the question: no places, layers or picture, single instance,
-    // select and place, no activity, not in review.
+    // select and place, the aim at its default point, no activity, not in
+    // review.
     void Clear();
     // Raises what decoding the picture raises.
     void LoadQuestion(TImageQuestion& AQuestion);
@@ -86,6 +87,8 @@ protected:
 private:
     void PlaceControls();
     void MoveAim(const QPoint& APoint);
+    // The aim at its default point, shown there when there is a mark.
+    void ResetAim();
     // The place a layer shows, as image or as empty slot; nothing for a
     // marker or a layer of no place.
     TObjectPlace* PlaceOfLayer(const TPositionedLayer* ALayer) const;

@@ -54,14 +54,20 @@ void TPositionedLayer::Paint(QPainter& buffer, const QRect& rect)
 
 void TBitmapLayer::SetBitmap(const QImage& bitmap)
 {
+    SetBitmap(bitmap, bitmap.rect());
+}
+
+void TBitmapLayer::SetBitmap(const QImage& bitmap, const QRect& part)
+{
     FBitmap = bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    FBitmapPart = part.intersected(FBitmap.rect());
     Changed();
 }
 
 void TBitmapLayer::Paint(QPainter& buffer, const QRect& rect)
 {
-    if (!FBitmap.isNull())
-        buffer.drawImage(rect, FBitmap);
+    if (!FBitmapPart.isEmpty())
+        buffer.drawImage(rect, FBitmap, FBitmapPart);
     TPositionedLayer::Paint(buffer, rect);
 }
 

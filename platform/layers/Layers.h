@@ -57,14 +57,19 @@ private:
     TLayerPaintEvent FOnPaint;
 };
 
-// A positioned layer showing a picture stretched over its location, under
-// what its paint hook draws.
+// A positioned layer showing a picture, or a part of one, stretched over its
+// location, under what its paint hook draws. The picture is shared, not
+// copied, so that many layers can show parts of one picture.
 class TBitmapLayer : public TPositionedLayer
 {
 public:
     const QImage& Bitmap() const { return FBitmap; }
-    // Kept as ARGB32 premultiplied.
+    // The part of the bitmap that shows.
+    QRect BitmapPart() const { return FBitmapPart; }
+    // Kept as ARGB32 premultiplied: a bitmap already so is shared as it is.
     void SetBitmap(const QImage& bitmap);
+    // Shows only the part of the bitmap inside part; none when nothing is.
+    void SetBitmap(const QImage& bitmap, const QRect& part);
 
     void Paint(QPainter& buffer, const QRect& rect) override;
 
@@ -74,6 +79,7 @@ protected:
 
 private:
     QImage FBitmap;
+    QRect FBitmapPart;
 };
 
 // The z-ordered layers of a view, bottom first. Every change that shows

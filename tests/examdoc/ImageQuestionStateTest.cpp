@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -105,6 +107,34 @@ TEST(ImageQuestionBlobs, BrokenBlobsRestoreNothing)
         { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300 }) {
         const TPointAndShootState state { { 1, 1 }, { 0, 0, bad, 0 }, true };
         EXPECT_EQ(Read(Written(state, WritePointAndShootState), ReadPointAndShootState), std::nullopt) << bad;
+    }
+}
+
+TEST(PictureRects, ExamDataStaysWhereSizesFitAnInt)
+{
+    constexpr int R = kPictureRectReach;
+    const struct {
+        const char* name;
+        TQuestionRect rect;
+        QRect expected;
+    } rows[] = {
+        { "on the picture", { 10, 20, 40, 60 }, QRect(10, 20, 30, 40) },
+        { "the whole int32 plane", { INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX }, QRect(-R, -R, 2 * R, 2 * R) },
+        { "a huge width", { 100, 40, INT32_MAX, 60 }, QRect(100, 40, R - 100, 20) },
+        { "flipped across the plane", { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN }, QRect() },
+        { "a pixel beyond reach", { INT32_MAX - 1, 0, INT32_MAX, 1 }, QRect() },
+        { "empty", { 5, 5, 5, 9 }, QRect() },
+    };
+    for (const auto& row : rows) {
+        const QRect rect = PictureRect(row.rect);
+        EXPECT_EQ(rect.isEmpty(), row.expected.isEmpty()) << row.name;
+        if (!row.expected.isEmpty()) {
+            EXPECT_EQ(rect, row.expected) << row.name;
+        }
+        EXPECT_LE(std::max({ std::abs(rect.left()), std::abs(rect.top()), std::abs(rect.right() + 1),
+                      std::abs(rect.bottom() + 1) }),
+            R)
+            << row.name;
     }
 }
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 constexpr QSize kPictureSize(240, 100);
@@ -251,6 +253,55 @@ TEST_F(HotAreaView, NoPictureTakesNoClicksYetScores)
     EXPECT_FALSE(frame->GetObjectPlace(0).Checked);
     EXPECT_FALSE(frame->WasActivity());
     EXPECT_THROW(frame->GetObjectPlace(1), ERangeError);
+}
+
+// Areas from exam data at the ends of the int32 range, flipped or of any
+// size, beside an ordinary one: loading, painting, the pointer, scoring and
+// the answer picture take them (the sanitizer build checks that no
+// arithmetic on them overflows), and an area over the picture's middle
+// still marks and shows there.
+TEST_F(HotAreaView, HostileAreasLoadPaintMarkScoreAndReview)
+{
+    const struct {
+        const char* Name;
+        TQuestionRect Area;
+        bool CoversMiddle;
+    } rows[] = {
+        { "the whole int32 plane", { INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX }, true },
+        { "from the origin to the far corner", { 0, 0, INT32_MAX, INT32_MAX }, true },
+        { "from the near corner past the middle", { INT32_MIN, INT32_MIN, 130, 60 }, true },
+        { "a huge width", { 100, 40, INT32_MAX, 60 }, true },
+        { "a huge height", { 100, INT32_MIN, 130, INT32_MAX }, true },
+        { "flipped across the plane", { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN }, false },
+        { "a negative size", { 200, 90, -INT32_MAX, -INT32_MAX }, false },
+        { "a pixel at the far corner", { INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX }, false },
+        { "a pixel at the near corner", { INT32_MIN, INT32_MIN, INT32_MIN + 1, INT32_MIN + 1 }, false },
+        { "empty in the middle", { 120, 50, 120, 50 }, false },
+    };
+    const QPoint middle(120, 50);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::unique_ptr<TQuestion> question = HotAreaQuestion({ Square(0), row.Area }, { false, true });
+        auto frame = Loaded(*question);
+        ASSERT_EQ(frame->ObjectPlaceCount(), 2);
+        QWidget* viewport = frame->ScrollView->viewport();
+        for (const QPoint& corner : { QPoint(0, 0), QPoint(kPictureSize.width() - 1, kPictureSize.height() - 1) })
+            QTest::mouseMove(viewport, Shown(*frame, corner));
+        QTest::mouseMove(viewport, Shown(*frame, middle));
+        Click(*frame, middle, Qt::LeftButton);
+        EXPECT_EQ(Marks(*frame), (TBoolArray { false, row.CoversMiddle }));
+        EXPECT_EQ(Pixel(*frame, middle) != qRgb(255, 255, 255), row.CoversMiddle);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(viewport, &leave);
+        EXPECT_EQ(frame->UserScore(), row.CoversMiddle ? 1 : 0);
+
+        const TRVTableCell& cell = frame->ExplanationRichView()->Document().Items[0].Table->Cell(0, 0);
+        const QImage& picture = cell.Document.Items.back().Picture.Image;
+        ASSERT_EQ(picture.size(), kPictureSize);
+        EXPECT_EQ(picture.pixelColor(middle).red() < 250, row.CoversMiddle);
+        frame->SetAnswerIsVisible(true);
+        frame->grab();
+    }
 }
 
 TEST_F(HotAreaView, BlobRoundTripAndReset)

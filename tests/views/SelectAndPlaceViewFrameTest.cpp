@@ -91,6 +91,27 @@ protected:
         return form.ScrollView->BitmapToControl(QRect(picturePoint, QSize(1, 1))).topLeft();
     }
 
+    // What the window shows of a rectangle of the picture.
+    static QImage Shown(TSelectAndPlaceForm& form, const QRect& pictureRect)
+    {
+        return form.ScrollView->viewport()
+            ->grab()
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32)
+            .copy(form.ScrollView->BitmapToControl(pictureRect));
+    }
+
+    // Places show their parts of the picture itself, never copies of it.
+    static void ExpectPlacesShareThePicture(const TSelectAndPlaceForm& form)
+    {
+        const QImage& background = form.ScrollView->Bitmap();
+        for (int i = 0; i < form.PlaceCount(); ++i) {
+            const TBitmapLayer& layer = *form.GetObjectPlace(i)->ImageLayer;
+            EXPECT_EQ(layer.Bitmap().constBits(), background.constBits()) << i;
+            EXPECT_EQ(layer.BitmapPart(), form.GetObjectPlace(i)->SourceRect.intersected(background.rect())) << i;
+        }
+    }
+
     static void Drag(TSelectAndPlaceForm& form, const QPoint& from, const QPoint& to)
     {
         QWidget* viewport = form.ScrollView->viewport();
@@ -196,18 +217,22 @@ TEST_F(PlacingViewTest, MultipleInstancesFillSeveralTargetsAndResetRepaintsThem)
     TSelectAndPlaceForm& form = Load(*frame, *question);
     form.show();
     const QImage& background = form.ScrollView->Bitmap();
-    TObjectPlace& a = *form.GetObjectPlace(0);
-    TObjectPlace& targetA = *form.GetObjectPlace(4);
-    TObjectPlace& targetB = *form.GetObjectPlace(5);
-    ASSERT_NE(targetA.ImageLayer->Bitmap(), a.ImageLayer->Bitmap());
+    const TObjectPlace& a = *form.GetObjectPlace(0);
+    const TObjectPlace& targetA = *form.GetObjectPlace(4);
+    const TObjectPlace& targetB = *form.GetObjectPlace(5);
+    const QImage objectA = Shown(form, a.SourceRect);
+    const QImage emptyTarget = Shown(form, targetA.SourceRect);
+    ASSERT_NE(objectA, emptyTarget);
 
     Drag(form, kA, kTargetA);
     Drag(form, kA, kTargetB);
     EXPECT_EQ(SavedHoldings(*frame), (TIntArray { 0, 1, 2, 3, 0, 0, -1, -1 }));
     EXPECT_EQ(a.ImageLayer->Location(), a.SourceRect);
-    EXPECT_EQ(targetA.ImageLayer->Bitmap(), a.ImageLayer->Bitmap());
-    EXPECT_EQ(targetB.ImageLayer->Bitmap(), a.ImageLayer->Bitmap());
+    EXPECT_EQ(Shown(form, a.SourceRect), objectA);
+    EXPECT_EQ(Shown(form, targetA.SourceRect), objectA);
+    EXPECT_EQ(Shown(form, targetB.SourceRect), objectA);
     EXPECT_EQ(frame->UserScore(), 0);
+    ExpectPlacesShareThePicture(form);
 
     FBoxes.Answers = { IDYES };
     form.ResetButton->click();
@@ -216,9 +241,101 @@ TEST_F(PlacingViewTest, MultipleInstancesFillSeveralTargetsAndResetRepaintsThem)
     EXPECT_EQ(FBoxes.Requests[0].Text,
         QStringLiteral("Are you sure you want to remove all changes you have made to this question?"));
     EXPECT_EQ(SavedHoldings(*frame), (TIntArray { 0, 1, 2, 3, -1, -1, -1, -1 }));
-    EXPECT_EQ(targetA.ImageLayer->Bitmap(), background.copy(targetA.SourceRect));
-    EXPECT_EQ(targetB.ImageLayer->Bitmap(), background.copy(targetB.SourceRect));
+    EXPECT_EQ(Shown(form, targetA.SourceRect), emptyTarget);
+    EXPECT_EQ(
+        Shown(form, targetB.SourceRect), background.copy(targetB.SourceRect).convertToFormat(QImage::Format_RGB32));
     EXPECT_TRUE(frame->ReviewString().isEmpty());
+
+    // A saved response draws the objects again.
+    Drag(form, kB, kTargetA);
+    TMemoryStream state;
+    frame->SaveState(&state);
+    Load(*frame, *question, false, &state);
+    EXPECT_EQ(Shown(form, form.GetObjectPlace(4)->SourceRect), Shown(form, form.GetObjectPlace(1)->SourceRect));
+    EXPECT_EQ(Shown(form, form.GetObjectPlace(5)->SourceRect), emptyTarget);
+}
+
+// However many places cover the picture, they all show it from the one copy
+// the window holds.
+TEST_F(PlacingViewTest, PlacesShowTheirPartsOfOnePicture)
+{
+    constexpr int kPlaces = 250;
+    const QRect whole(QPoint(0, 0), kPicture);
+    for (const bool multiple : { false, true }) {
+        SCOPED_TRACE(multiple ? "multiple instances" : "single instance");
+        TQuestionBuilder builder = PlacingQuestion();
+        if (multiple)
+            builder.MultipleInstances();
+        for (int i = 0; i < kPlaces / 2; ++i) {
+            builder.Place(2, { -50, -50, kPicture.width() + 50, kPicture.height() + 50 });
+            builder.Object(2, { 0, 0, kPicture.width(), kPicture.height() });
+        }
+        const std::unique_ptr<TQuestion> question = builder.Build();
+        const auto frame = MakeFrame<TSelectAndPlaceViewFrame>();
+        TSelectAndPlaceForm& form = Load(*frame, *question);
+        ASSERT_EQ(form.PlaceCount(), 8 + kPlaces);
+        ExpectPlacesShareThePicture(form);
+        // The last object lies over everything else, the picture as it is.
+        form.show();
+        EXPECT_EQ(Shown(form, whole), form.ScrollView->Bitmap().convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+// One window serves every point-and-shoot item: an item whose picture does
+// not show starts from the default aim, takes no clicks, and neither scores
+// nor saves the aim of the item before.
+TEST_F(PlacingViewTest, AnItemWithoutAPictureTakesNoAimFromTheOneBefore)
+{
+    const struct {
+        const char* Name;
+        uint8_t ImageType;
+        QByteArray Picture;
+    } rows[] = {
+        { "no picture", 1, QByteArray() },
+        { "an unknown picture type", 7, PictureBytes(TPictureFormat::Gif, kPicture) },
+        { "a picture too large to show", 1, PictureBytes(TPictureFormat::Gif, { 16385, 1 }) },
+    };
+    const std::unique_ptr<TQuestion> aimed = ShootingQuestion();
+    const QPoint inAnswer(60, 50);
+    const auto frame = MakeFrame<TPointAndShootViewFrame>();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TSelectAndPlaceForm& form = Load(*frame, *aimed);
+        form.show();
+        QTest::mouseClick(form.ScrollView->viewport(), Qt::LeftButton, {}, ViewPoint(form, inAnswer));
+        form.hide();
+        ASSERT_EQ(form.CurrentAimPosition(), inAnswer);
+        ASSERT_EQ(frame->UserScore(), 4);
+
+        // The same answer rectangle, round the aim just taken.
+        const std::unique_ptr<TQuestion> blind = TQuestionBuilder(qtPointAndShoot)
+                                                     .Complexity(4)
+                                                     .Text(Doc(QStringLiteral("Click the valve.")))
+                                                     .Picture(row.ImageType, row.Picture)
+                                                     .AnswerRect({ 50, 40, 100, 80 })
+                                                     .Build();
+        Load(*frame, *blind);
+        ASSERT_TRUE(form.ScrollView->Bitmap().isNull());
+        EXPECT_EQ(form.AimLayer(), nullptr);
+        for (const bool clicked : { false, true }) {
+            SCOPED_TRACE(clicked ? "clicked" : "untouched");
+            if (clicked) {
+                form.show();
+                QTest::mouseClick(form.ScrollView->viewport(), Qt::LeftButton, {}, ViewPoint(form, inAnswer));
+                form.hide();
+            }
+            EXPECT_EQ(form.CurrentAimPosition(), kDefaultAimPosition);
+            EXPECT_FALSE(form.WasActivity());
+            EXPECT_EQ(frame->UserScore(), 0);
+            EXPECT_EQ(frame->UserResponseForReview(), QStringLiteral("[None]"));
+            TMemoryStream state;
+            frame->SaveState(&state);
+            const std::optional<TPointAndShootState> saved = ReadPointAndShootState(state);
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(saved->AimPosition, kDefaultAimPosition);
+            EXPECT_FALSE(saved->WasActivity);
+        }
+    }
 }
 
 TEST_F(PlacingViewTest, AimMovesWithinThePictureAndScoresInsideTheAnswer)
