@@ -1,5 +1,6 @@
 #include "CreateATreeAnswerFrameUnit.h"
 
+#include "examdoc/QorDragObject.h"
 #include "examdoc/QorTreeQuestionUtils.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorComponents.h"
@@ -1109,6 +1110,9 @@ QImage TCreateATreeAnswerFrame::CreateAnswerPicture()
     tree.UpdateAllNodeHeight();
     tree.EndUpdate();
     const QSize content = tree.ContentSize();
+    // The size follows the exam data; a tree too large gets no picture.
+    if (!DrawnPictureFits(int64_t(content.width()) + 1, int64_t(content.height()) + 3))
+        return {};
     QImage picture(content + QSize(1, 3), QImage::Format_ARGB32_Premultiplied);
     picture.fill(ColorToQColor(clWindow));
     QPainter painter(&picture);

@@ -71,7 +71,8 @@ public:
     void SaveState(TStream& ADestStream);
     void LoadState(TStream& ASourceStream);
     void Reset();
-    // The correct answer as a framed picture of a tree 500 pixels wide.
+    // The correct answer as a framed picture of a tree 500 pixels wide; none
+    // for a tree beyond the size of a drawn picture.
     QImage CreateAnswerPicture();
     void SetColorSchemeMode(int Value);
 

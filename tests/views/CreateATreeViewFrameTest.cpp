@@ -325,6 +325,45 @@ TEST_F(CreateATreeView, AnswerPictureUnderTheTitleAndTheFrameManagerServesBothTy
     EXPECT_EQ(frames.GetFrameObjectByQuestionType(qtBuildListAndReorder), frames.CreateATreeViewFrame());
 }
 
+// Each structure node under the one before, one item at the bottom.
+TQuestionBuilder Chain(int depth)
+{
+    TQuestionBuilder builder(qtCreateTree);
+    builder.Titles(QStringLiteral("Parts"), QStringLiteral("Assembly"));
+    for (int node = 0; node < depth; ++node)
+        builder.Node(QStringLiteral("Stage %1").arg(node), node - 1);
+    builder.Item(QStringLiteral("Bolt"), depth - 1);
+    return builder;
+}
+
+TEST_F(CreateATreeView, AnAnswerTooLargeForAPictureIsToldInWords)
+{
+    // Drawn, each would take hundreds of megabytes: the chain is over 8,192
+    // pixels tall and wide, the list over 8,192 pixels tall.
+    TQuestionBuilder list(qtBuildListAndReorder);
+    list.Titles(QStringLiteral("Steps"), QStringLiteral("Ordered"));
+    TIntArray order;
+    for (int item = 0; item < 500; ++item) {
+        list.Item(QStringLiteral("Step %1").arg(item));
+        order.push_back(item);
+    }
+    list.Order(order);
+    for (const auto& [name, builder] : { std::pair { "chain", Chain(450) }, { "list", list } }) {
+        Load(builder);
+        EXPECT_TRUE(Tree().CreateAnswerPicture().isNull()) << name;
+        const TRVDocument& cell = FFrame->ExplanationRichView()->Document().Items.at(0).Table->Cell(0, 0).Document;
+        ASSERT_FALSE(cell.Items.empty()) << name;
+        const TRVItem& told = cell.Items.back();
+        EXPECT_NE(told.Type, TRVItemType::Picture) << name;
+        EXPECT_TRUE(told.StartsParagraph) << name;
+        EXPECT_EQ(told.ParaNo, 10) << name;
+        EXPECT_EQ(told.Text, QStringLiteral("The correct answer is too large to be shown as a picture.")) << name;
+    }
+    // A short chain is drawn.
+    Load(Chain(10));
+    EXPECT_FALSE(Tree().CreateAnswerPicture().isNull());
+}
+
 TEST_F(CreateATreeView, Screenshot)
 {
     if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
