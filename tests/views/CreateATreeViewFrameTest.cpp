@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TEST(CreateATreeLayout, ThreePresentations)
@@ -261,6 +263,76 @@ TEST_F(CreateATreeView, StateKeepsFocusAndResetClearsActivity)
     EXPECT_EQ(Captions(*tree.SourceTree).size(), 3);
     EXPECT_EQ(FFrame->ReviewString(), QString());
     EXPECT_EQ(Saved().back(), '\0');
+}
+
+// Every caption in traversal order, placed items included.
+QStringList AllCaptions(const TCustomTreeViewEx& tree)
+{
+    QStringList captions;
+    for (PVirtualNode node = tree.GetFirst(); node; node = tree.GetNext(node))
+        captions << node->Data.Caption;
+    return captions;
+}
+
+TEST_F(CreateATreeView, EveryLayoutComesBackFromItsState)
+{
+    const auto move = [this](const char* choice, const char* onto) {
+        TCreateATreeAnswerFrame& tree = Tree();
+        tree.SourceTree->SetFocusedNode(Captioned(*tree.SourceTree, QString::fromLatin1(choice)));
+        tree.TargetTree->SetFocusedNode(onto ? Captioned(*tree.TargetTree, QString::fromLatin1(onto)) : nullptr);
+        tree.acMove->trigger();
+    };
+    const struct {
+        const char* name;
+        TQuestionBuilder question;
+        std::function<void()> answer;
+    } rows[] = {
+        { "single instance", Pantry(),
+            [&] {
+                move("Lemon", "Fruit");
+                move("Apple", "Citrus");
+            } },
+        { "multiple instance", Pantry(true),
+            [&] {
+                move("Lemon", "Fruit");
+                move("Lemon", "Citrus");
+                move("Apple", "Fruit");
+            } },
+        { "build list", Numbers(false),
+            [&] {
+                move("Three", nullptr);
+                move("One", nullptr);
+            } },
+        { "reorder only", Numbers(true),
+            [&] {
+                Tree().SourceTree->SetFocusedNode(Captioned(*Tree().SourceTree, QStringLiteral("Two")));
+                Tree().acMoveUp->trigger();
+            } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Load(row.question);
+        row.answer();
+        const QStringList target = AllCaptions(*Tree().TargetTree);
+        const QStringList source = AllCaptions(*Tree().SourceTree);
+        const int score = FFrame->UserScore();
+        const QByteArray saved = Saved();
+
+        Load(row.question);
+        TMemoryStream state(saved);
+        Load(row.question, &state);
+        EXPECT_EQ(AllCaptions(*Tree().TargetTree), target);
+        EXPECT_EQ(AllCaptions(*Tree().SourceTree), source);
+        EXPECT_EQ(FFrame->UserScore(), score);
+        EXPECT_EQ(Saved(), saved);
+    }
+    // A placement under a node that takes no items stays in the choices.
+    TMemoryStream sealed;
+    WriteTreeAnswerState(TTreeAnswerLayout::SingleInstance, { { 0, -1, 2 }, {}, -1, 0, true }, sealed);
+    Load(Pantry(), &sealed);
+    EXPECT_EQ(Captions(*Tree().SourceTree), (QStringList { QStringLiteral("Lemon"), QStringLiteral("Carrot") }));
+    EXPECT_EQ(Captions(*Tree().TargetTree, Captioned(*Tree().TargetTree, QStringLiteral("Fruit"))),
+        (QStringList { QStringLiteral("Citrus"), QStringLiteral("Apple") }));
 }
 
 TEST_F(CreateATreeView, DamagedDataIsShownSafely)
