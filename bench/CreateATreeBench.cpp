@@ -1,4 +1,5 @@
 #include "bench/BenchSupport.h"
+#include "examdoc/TreeQuestionState.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/ExamDataBuilder.h"
 #include "views/CreateATreeAnswerFrameUnit.h"
@@ -14,7 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,6 +71,83 @@ std::unique_ptr<TQuestion> LongList()
         order.insert(order.begin(), item);
     }
     return builder.Order(order).ReorderOnly().Build();
+}
+
+// The sizes the scaling benchmarks compare, and the chain whose picture
+// once took gigabytes.
+constexpr int kFewer = 1000;
+constexpr int kMore = 10000;
+constexpr int kReportedChain = 2000;
+
+// A list of that many items to build; the right order is the given one.
+std::unique_ptr<TQuestion> ListOf(int items)
+{
+    TQuestionBuilder builder(qtBuildListAndReorder);
+    builder.Complexity(5).Titles(QStringLiteral("Steps"), QStringLiteral("Your steps"));
+    TIntArray order;
+    for (int item = 0; item < items; ++item) {
+        builder.Item(Caption(item));
+        order.push_back(item);
+    }
+    return builder.Order(order).Build();
+}
+
+// One item for every hundred nodes of a chain, each belonging a hundred
+// nodes further down.
+int ChainItems(int depth)
+{
+    return depth / 100;
+}
+
+int ChainNodeOf(int item)
+{
+    return item * 100 + 99;
+}
+
+// Structure nodes each under the one before, and items along the chain.
+std::unique_ptr<TQuestion> ChainOf(int depth)
+{
+    TQuestionBuilder builder(qtCreateTree);
+    builder.Complexity(5).Titles(QStringLiteral("Parts"), QStringLiteral("Assembly"));
+    for (int node = 0; node < depth; ++node)
+        builder.Node(Caption(node), node - 1, true, node % 8);
+    for (int item = 0; item < ChainItems(depth); ++item)
+        builder.Item(Caption(depth + item), ChainNodeOf(item));
+    return builder.Build();
+}
+
+// Branches of ten structure nodes, as many nodes as items.
+std::unique_ptr<TQuestion> WideTreeOf(int size)
+{
+    TQuestionBuilder builder(qtCreateTree);
+    builder.Complexity(5).Titles(QStringLiteral("Devices"), QStringLiteral("Network"));
+    for (int node = 0; node < size; ++node)
+        builder.Node(Caption(node), node % 10 == 0 ? -1 : node - node % 10, true, node % 8);
+    for (int item = 0; item < size; ++item)
+        builder.Item(Caption(size + item), item * 7 % size);
+    return builder.Build();
+}
+
+// A saved state that names every entry given.
+TMemoryStream SavedState(TTreeAnswerLayout layout, const TIntArray& entries, int32_t targetFocus)
+{
+    TMemoryStream blob;
+    WriteTreeAnswerState(layout, { entries, {}, targetFocus, 0, true }, blob);
+    return blob;
+}
+
+// Each benchmark's median at 1,000 is kept, so that its run at 10,000
+// reports the growth: about 10 is linear, about 100 quadratic.
+void ReportGrowth(benchmark::State& state, const std::string& name)
+{
+    static std::map<std::string, double> mediansAtFewer;
+    const auto median = state.counters.find("median_ms");
+    if (median == state.counters.end())
+        return;
+    if (state.range(0) == kFewer)
+        mediansAtFewer[name] = median->second.value;
+    else if (state.range(0) == kMore && mediansAtFewer[name] > 0)
+        state.counters["growth"] = median->second.value / mediansAtFewer[name];
 }
 
 // The store, the exam's sheet and the view in a host of a common size.
@@ -213,10 +293,127 @@ void BM_AnswerPicture(benchmark::State& state)
     state.counters["height"] = height;
 }
 
+// A list question of 1,000 or 10,000 items into the view, with the review
+// box and its answer picture.
+void BM_LoadListOf(benchmark::State& state)
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = ListOf(int(state.range(0)));
+    MeasureSteps(state, host.Host, [&](int) { host.Load(*question); });
+    ReportGrowth(state, "list");
+}
+
+// A chain of structure nodes 1,000, 2,000 or 10,000 deep into the view.
+void BM_LoadChainOf(benchmark::State& state)
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = ChainOf(int(state.range(0)));
+    MeasureSteps(state, host.Host, [&](int) { host.Load(*question); });
+    state.counters["picture_rows"] = host.Tree().TargetTree->TotalCount();
+    ReportGrowth(state, "chain");
+}
+
+// Coming back to a built list with every item placed: the state saved when
+// the item was left, then the question loaded again with it.
+void BM_PreviousInList(benchmark::State& state)
+{
+    TBenchHost host;
+    const int items = int(state.range(0));
+    const std::unique_ptr<TQuestion> question = ListOf(items);
+    TIntArray reversed;
+    for (int item = items - 1; item >= 0; --item)
+        reversed.push_back(item);
+    TMemoryStream blob = SavedState(TTreeAnswerLayout::BuildList, reversed, items - 1);
+    host.Frame->LoadObject(question.get(), QStringLiteral("1"), QString(), &blob, true, false);
+    int missed = 0;
+    MeasureSteps(state, host.Host, [&](int) {
+        TMemoryStream saved;
+        host.Frame->SaveState(&saved);
+        host.Frame->LoadObject(question.get(), QStringLiteral("1"), QString(), &saved, true, false);
+        missed += host.Tree().TargetTree->RootNodeCount() != items;
+    });
+    if (missed > 0)
+        state.SkipWithError("the state did not bring the list back");
+    ReportGrowth(state, "previous list");
+}
+
+// Coming back to a chain with its items placed along it.
+void BM_PreviousInChain(benchmark::State& state)
+{
+    TBenchHost host;
+    const int depth = int(state.range(0));
+    const std::unique_ptr<TQuestion> question = ChainOf(depth);
+    TIntArray placed;
+    for (int item = 0; item < ChainItems(depth); ++item)
+        placed.push_back(ChainNodeOf(item));
+    // The focus on the last node of the traversal order.
+    TMemoryStream blob = SavedState(TTreeAnswerLayout::SingleInstance, placed, depth + ChainItems(depth) - 1);
+    host.Frame->LoadObject(question.get(), QStringLiteral("1"), QString(), &blob, true, false);
+    int missed = 0;
+    MeasureSteps(state, host.Host, [&](int) {
+        TMemoryStream saved;
+        host.Frame->SaveState(&saved);
+        host.Frame->LoadObject(question.get(), QStringLiteral("1"), QString(), &saved, true, false);
+        missed += host.Tree().SourceTree->TotalCount() != 0;
+    });
+    if (missed > 0)
+        state.SkipWithError("the state did not place the items again");
+    ReportGrowth(state, "previous chain");
+}
+
+// Move and Remove clicked in turn in a tree of 1,000 or 10,000 structure
+// nodes and as many choices.
+void BM_MoveAndRemoveAmong(benchmark::State& state)
+{
+    TBenchHost host;
+    const int size = int(state.range(0));
+    const std::unique_ptr<TQuestion> question = WideTreeOf(size);
+    host.Load(*question);
+    TCreateATreeAnswerFrame& tree = host.Tree();
+    int missed = 0;
+    MeasureSteps(
+        state, host.Host,
+        [&](int step) {
+            if (step % 2 == 0)
+                tree.acMove->trigger();
+            else
+                tree.acRemove->trigger();
+            missed += tree.SourceTree->RootNodeCount() != (step % 2 == 0 ? size - 1 : size);
+        },
+        [&](int step) {
+            if (step % 2 != 0)
+                return;
+            tree.SourceTree->SetFocusedNode(tree.SourceTree->GetFirst());
+            tree.TargetTree->SetFocusedNode(tree.TargetTree->GetFirst());
+        });
+    if (missed > 0)
+        state.SkipWithError("the buttons did not move the choice");
+    ReportGrowth(state, "move and remove");
+}
+
+// The right answer of a tree of 1,000 or 10,000 nodes and items: too tall
+// for a picture, which is found out without drawing it.
+void BM_AnswerPictureOf(benchmark::State& state)
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = WideTreeOf(int(state.range(0)));
+    host.Load(*question);
+    int height = 0;
+    MeasureSteps(state, host.Host, [&](int) { height = host.Tree().CreateAnswerPicture().height(); });
+    state.counters["height"] = height;
+    ReportGrowth(state, "answer picture");
+}
+
 BENCHMARK(BM_LoadCreateTree)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MoveAndRemove)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DropOntoTree)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReorderDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AnswerPicture)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadListOf)->Arg(kFewer)->Arg(kMore)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadChainOf)->Arg(kFewer)->Arg(kReportedChain)->Arg(kMore)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviousInList)->Arg(kFewer)->Arg(kMore)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviousInChain)->Arg(kFewer)->Arg(kMore)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveAndRemoveAmong)->Arg(kFewer)->Arg(kMore)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnswerPictureOf)->Arg(kFewer)->Arg(kMore)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -176,13 +177,19 @@ int32_t CreateTreeMultipleScore(const std::vector<TIntArray>& placedItemsOfNode,
     for (size_t j = 0; j < placedItemsOfNode.size(); ++j) {
         const TIntArray& placed = placedItemsOfNode[j];
         std::vector<bool> correctlyAdded(placed.size(), false);
+        // Each item's first place in the list, looked up rather than searched
+        // for: a node may hold every item.
+        std::unordered_map<int32_t, size_t> firstPlace;
+        firstPlace.reserve(placed.size());
+        for (size_t k = 0; k < placed.size(); ++k)
+            firstPlace.emplace(placed[k], k);
         if (j < rightItemsOfNode.size())
             for (const int32_t right : rightItemsOfNode[j]) {
                 ++a;
-                const auto found = std::find(placed.begin(), placed.end(), right);
-                if (found != placed.end()) {
+                const auto found = firstPlace.find(right);
+                if (found != firstPlace.end()) {
                     ++n;
-                    correctlyAdded[size_t(found - placed.begin())] = true;
+                    correctlyAdded[found->second] = true;
                 }
             }
         n -= std::count(correctlyAdded.begin(), correctlyAdded.end(), false);

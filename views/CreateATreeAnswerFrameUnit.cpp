@@ -1,5 +1,6 @@
 #include "CreateATreeAnswerFrameUnit.h"
 
+#include "examdoc/QorDragObject.h"
 #include "examdoc/QorTreeQuestionUtils.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorComponents.h"
@@ -380,16 +381,26 @@ void TCreateATreeAnswerFrame::Clear()
     UpdateActions();
 }
 
+int& TCreateATreeAnswerFrame::TreeUpdates(const TTreeViewEx& ATree)
+{
+    return &ATree == TargetTree ? FTargetTreeUpdates : FSourceTreeUpdates;
+}
+
 void TCreateATreeAnswerFrame::BeginTreeUpdate(TTreeViewEx& ATree)
 {
     ATree.BeginUpdate();
-    ATree.SetAllowUpdateHeight(false);
+    if (TreeUpdates(ATree)++ == 0)
+        ATree.SetAllowUpdateHeight(false);
 }
 
 void TCreateATreeAnswerFrame::EndTreeUpdate(TTreeViewEx& ATree)
 {
-    ATree.SetAllowUpdateHeight(true);
-    ATree.UpdateAllNodeHeight();
+    // Only the outermost end measures: a load places every item inside one
+    // update, and measuring the whole tree per item made it quadratic.
+    if (TreeUpdates(ATree) > 0 && --TreeUpdates(ATree) == 0) {
+        ATree.SetAllowUpdateHeight(true);
+        ATree.UpdateAllNodeHeight();
+    }
     ATree.EndUpdate();
 }
 
@@ -582,11 +593,16 @@ void TCreateATreeAnswerFrame::AddSourceListNode(TSourceNode& AItem, bool AAccept
     AItem.BelongToNode = nullptr;
 }
 
-void TCreateATreeAnswerFrame::RebuildSourceList(bool AAccepts)
+void TCreateATreeAnswerFrame::RebuildSourceList(bool AAccepts, const TIntArray& AItems)
 {
     SourceTree->Clear();
-    for (const std::unique_ptr<TSourceNode>& item : FSourceNodeList)
-        AddSourceListNode(*item, AAccepts);
+    for (const int32_t item : AItems)
+        AddSourceListNode(*FSourceNodeList[size_t(item)], AAccepts);
+}
+
+TIntArray TCreateATreeAnswerFrame::AllItems() const
+{
+    return ReorderListWithin(FSourceNodeList.size(), {});
 }
 
 void TCreateATreeAnswerFrame::StoreCorrectAnswer(TTreeQuestion& AQuestion)
@@ -628,24 +644,31 @@ void TCreateATreeAnswerFrame::PlaceItem(PVirtualNode AItemNode, PVirtualNode ANo
         return;
     PVirtualNode placed = FindChildWithTag(ANode, item->Index);
     if (!placed) {
-        BeginTreeUpdate(*TargetTree);
-        placed = TargetTree->AddNewNode(
-            ANode, amAddChildLast, item->NodeCaption, kPlacedItemImage, false, true, item->Index, true);
-        EndTreeUpdate(*TargetTree);
-        if (FDragDropType == dtSingleInstance) {
-            PVirtualNode listed = item->TreeNode;
-            item->TreeNode = placed;
-            item->BelongToNode = target;
+        PVirtualNode listed = item->TreeNode;
+        placed = AddPlacedNode(*item, *target);
+        if (FDragDropType == dtSingleInstance)
             DeleteTreeNode(*SourceTree, listed, AInteractive);
-        } else {
-            target->AddToHaveNodesList(item);
-        }
     }
     if (AInteractive) {
         FocusTreeNode(*TargetTree, placed);
         ContentChanged();
         FocusIfPossible(TargetTree);
     }
+}
+
+PVirtualNode TCreateATreeAnswerFrame::AddPlacedNode(TSourceNode& AItem, TTargetNode& ATarget)
+{
+    BeginTreeUpdate(*TargetTree);
+    const PVirtualNode placed = TargetTree->AddNewNode(
+        ATarget.TreeNode, amAddChildLast, AItem.NodeCaption, kPlacedItemImage, false, true, AItem.Index, true);
+    EndTreeUpdate(*TargetTree);
+    if (FDragDropType == dtSingleInstance) {
+        AItem.TreeNode = placed;
+        AItem.BelongToNode = &ATarget;
+    } else {
+        ATarget.AddToHaveNodesList(&AItem);
+    }
+    return placed;
 }
 
 void TCreateATreeAnswerFrame::MoveItem(PVirtualNode APlaced, PVirtualNode ANode)
@@ -992,30 +1015,43 @@ void TCreateATreeAnswerFrame::LoadState(TStream& ASourceStream)
     BeginTreeUpdate(*TargetTree);
     BeginTreeUpdate(*SourceTree);
     Reset();
+    // As placing each item in turn would, but the choices list is rebuilt
+    // once without the placed items instead of losing them one by one, and
+    // no copy is looked for under a node that Reset emptied.
+    TIntArray listed;
     switch (AnswerLayout()) {
     case TTreeAnswerLayout::SingleInstance: {
         const TIntArray nodeOfItem = NodeOfItemWithin(items, nodes, state->Entries);
         for (size_t i = 0; i < items; ++i)
-            if (nodeOfItem[i] >= 0)
-                PlaceItem(FSourceNodeList[i]->TreeNode, FTargetNodeList[size_t(nodeOfItem[i])]->TreeNode, false);
+            if (nodeOfItem[i] < 0 || !PlaceLoadedItem(*FSourceNodeList[i], *FTargetNodeList[size_t(nodeOfItem[i])]))
+                listed.push_back(int32_t(i));
+        RebuildSourceList(false, listed);
         break;
     }
     case TTreeAnswerLayout::MultiplyInstance: {
         const std::vector<TIntArray> itemsOfNode = ItemsOfNodeWithin(nodes, items, state->ItemsOfNode);
         for (size_t j = 0; j < nodes; ++j)
             for (const int32_t item : itemsOfNode[j])
-                PlaceItem(FSourceNodeList[size_t(item)]->TreeNode, FTargetNodeList[j]->TreeNode, false);
+                PlaceLoadedItem(*FSourceNodeList[size_t(item)], *FTargetNodeList[j]);
         break;
     }
     case TTreeAnswerLayout::ReorderOnly:
-        SourceTree->Clear();
-        for (const int32_t item : ReorderListWithin(items, state->Entries))
-            AddSourceListNode(*FSourceNodeList[size_t(item)], true);
+        RebuildSourceList(true, ReorderListWithin(items, state->Entries));
         break;
-    case TTreeAnswerLayout::BuildList:
-        for (const int32_t item : ItemListWithin(items, state->Entries))
-            AddListItem(FSourceNodeList[size_t(item)]->TreeNode, nullptr, false);
+    case TTreeAnswerLayout::BuildList: {
+        std::vector<bool> inList(items, false);
+        for (const int32_t item : ItemListWithin(items, state->Entries)) {
+            TSourceNode& listItem = *FSourceNodeList[size_t(item)];
+            listItem.TreeNode = TargetTree->AddNewNode(
+                nullptr, amAddChildLast, listItem.NodeCaption, kListItemImage, false, true, item, false);
+            inList[size_t(item)] = true;
+        }
+        for (size_t i = 0; i < items; ++i)
+            if (!inList[i])
+                listed.push_back(int32_t(i));
+        RebuildSourceList(false, listed);
         break;
+    }
     }
     if (AnswerLayout() != TTreeAnswerLayout::ReorderOnly)
         FocusPosition(*TargetTree, state->TargetFocus);
@@ -1024,6 +1060,14 @@ void TCreateATreeAnswerFrame::LoadState(TStream& ASourceStream)
     EndTreeUpdate(*TargetTree);
     FRequireSave = state->WasActivity;
     UpdateActions();
+}
+
+bool TCreateATreeAnswerFrame::PlaceLoadedItem(TSourceNode& AItem, TTargetNode& ATarget)
+{
+    if (!ATarget.TreeNode->Data.CanAcceptNode)
+        return false;
+    AddPlacedNode(AItem, ATarget);
+    return true;
 }
 
 void TCreateATreeAnswerFrame::Reset()
@@ -1035,12 +1079,14 @@ void TCreateATreeAnswerFrame::Reset()
         for (PVirtualNode node = TargetTree->GetFirst(); node; node = TargetTree->GetNext(node))
             if (!node->Data.IsStructureNode)
                 placed.push_back(node);
-        for (const PVirtualNode node : placed)
-            TargetTree->DeleteNode(node);
+        // Placed items are their parents' last children: taken from the end,
+        // none of their siblings moves.
+        for (auto node = placed.rbegin(); node != placed.rend(); ++node)
+            TargetTree->DeleteNode(*node);
         for (const std::unique_ptr<TTargetNode>& node : FTargetNodeList)
             node->ClearHaveNodesList();
         if (FDragDropType == dtSingleInstance)
-            RebuildSourceList(false);
+            RebuildSourceList(false, AllItems());
         FocusPosition(*TargetTree, 0);
         FocusPosition(*SourceTree, 0);
         EndTreeUpdate(*SourceTree);
@@ -1052,7 +1098,7 @@ void TCreateATreeAnswerFrame::Reset()
             TargetTree->Clear();
             EndTreeUpdate(*TargetTree);
         }
-        RebuildSourceList(FReorderOnly);
+        RebuildSourceList(FReorderOnly, AllItems());
         FocusPosition(*SourceTree, 0);
         EndTreeUpdate(*SourceTree);
     }
@@ -1109,6 +1155,9 @@ QImage TCreateATreeAnswerFrame::CreateAnswerPicture()
     tree.UpdateAllNodeHeight();
     tree.EndUpdate();
     const QSize content = tree.ContentSize();
+    // The size follows the exam data; a tree too large gets no picture.
+    if (!DrawnPictureFits(int64_t(content.width()) + 1, int64_t(content.height()) + 3))
+        return {};
     QImage picture(content + QSize(1, 3), QImage::Format_ARGB32_Premultiplied);
     picture.fill(ColorToQColor(clWindow));
     QPainter painter(&picture);

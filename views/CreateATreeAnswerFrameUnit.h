@@ -71,7 +71,8 @@ public:
     void SaveState(TStream& ADestStream);
     void LoadState(TStream& ASourceStream);
     void Reset();
-    // The correct answer as a framed picture of a tree 500 pixels wide.
+    // The correct answer as a framed picture of a tree 500 pixels wide; none
+    // for a tree beyond the size of a drawn picture.
     QImage CreateAnswerPicture();
     void SetColorSchemeMode(int Value);
 
@@ -120,8 +121,11 @@ private:
     void LoadQuestionData(TTreeQuestion& AQuestion);
     void StoreCorrectAnswer(TTreeQuestion& AQuestion);
     void AddSourceListNode(TSourceNode& AItem, bool AAccepts);
-    void RebuildSourceList(bool AAccepts);
+    // The choices list anew with those items in that order.
+    void RebuildSourceList(bool AAccepts, const TIntArray& AItems);
+    TIntArray AllItems() const;
 
+    int& TreeUpdates(const TTreeViewEx& ATree);
     void BeginTreeUpdate(TTreeViewEx& ATree);
     void EndTreeUpdate(TTreeViewEx& ATree);
     void BeginPanelUpdate();
@@ -138,6 +142,12 @@ private:
     TTreeViewEx& OrderedList() const;
 
     void PlaceItem(PVirtualNode AItemNode, PVirtualNode ANode, bool AInteractive);
+    // The item's node added under the structure node, which must not hold
+    // it yet; the item's links or the node's placed list follow. The
+    // choices list is left alone.
+    PVirtualNode AddPlacedNode(TSourceNode& AItem, TTargetNode& ATarget);
+    // A saved placement: refused by a node that takes no items.
+    bool PlaceLoadedItem(TSourceNode& AItem, TTargetNode& ATarget);
     void MoveItem(PVirtualNode APlaced, PVirtualNode ANode);
     void RemoveItem(PVirtualNode APlaced, bool AInteractive);
     void AddListItem(PVirtualNode AItemNode, PVirtualNode ANode, bool AInteractive);
@@ -173,5 +183,8 @@ private:
     TIntArray FOrderItems;
     bool FRequireSave = false;
     int FUpdateCounter = 0;
+    // Nesting of BeginTreeUpdate per tree.
+    int FTargetTreeUpdates = 0;
+    int FSourceTreeUpdates = 0;
     std::function<void()> FOnContentChanged;
 };

@@ -1,6 +1,7 @@
 #include "CreateATreeViewFrameUnit.h"
 
 #include "examdoc/TreeQuestionState.h"
+#include "foundation/QorClientLocalizationStore.h"
 #include "platform/richtext/RichView.h"
 #include "views/CreateATreeAnswerFrameUnit.h"
 
@@ -8,6 +9,7 @@
 
 namespace {
 
+constexpr int kMessageTextStyle = 0;
 constexpr int kTitleTextStyle = 1;
 constexpr int kAnswerParaStyle = 10;
 
@@ -46,7 +48,12 @@ void TCreateATreeViewFrame::AddCorrectAnswer(TRVTableCell& ACell, TMemoryStream&
     const bool reorderOnly = FTreeFrame->QuestionType() == qtBuildListAndReorder && FTreeFrame->ReorderOnly();
     const QString title = reorderOnly ? FTreeFrame->SourceTitle() : FTreeFrame->TargetTitle();
     ACell.Document.AddNL(title + u':', kTitleTextStyle, kAnswerParaStyle, QStringLiteral("0"));
-    ACell.Document.AddPicture(QStringLiteral("AnswerPicture"), picture, kAnswerParaStyle, TRVVAlign::rvvaBaseline);
+    if (picture.isNull())
+        ACell.Document.AddNL(
+            LocalizedString(QStringLiteral("ANSWER_PICTURE_TOO_LARGE")), kMessageTextStyle, kAnswerParaStyle);
+    else
+        ACell.Document.AddPicture(
+            QStringLiteral("AnswerPicture"), picture, kAnswerParaStyle, TRVVAlign::rvvaBaseline);
 }
 
 int32_t TCreateATreeViewFrame::GetUserScore() const

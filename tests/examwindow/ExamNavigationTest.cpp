@@ -12,6 +12,8 @@
 #include "tests/support/LaunchDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "views/CaseStudyViewFrameUnit.h"
+#include "views/CreateATreeAnswerFrameUnit.h"
+#include "views/CreateATreeViewFrameUnit.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
 
@@ -545,6 +547,49 @@ TEST_F(ExamNavigationWalk, EveryPathThatLeavesAnItemStoresItsAnswer)
         ASSERT_NE(item.State(), nullptr);
         EXPECT_GT(item.State()->Size(), 0);
     }
+}
+
+TEST_F(ExamNavigationWalk, ATenThousandDeepTreeIsLeftAndFoundAgain)
+{
+    // Each structure node under the one before; Bolt belongs at the bottom,
+    // Nut half way down.
+    constexpr int kDepth = 10000;
+    TQuestionBuilder chain(qtCreateTree);
+    chain.Titles(QStringLiteral("Parts"), QStringLiteral("Assembly"));
+    for (int node = 0; node < kDepth; ++node)
+        chain.Node(QStringLiteral("Stage %1").arg(node), node - 1);
+    chain.Item(QStringLiteral("Bolt"), kDepth - 1).Item(QStringLiteral("Nut"), kDepth / 2);
+    TExamEntryBuilder entry;
+    entry.Title(QStringLiteral("Plant")).Settings(0);
+    ASSERT_TRUE(Load(TLaunchDataBuilder(entry).List().Question(Blank()).Question(chain).Bytes()));
+    Form->acNextItem->trigger();
+    ASSERT_EQ(Form->CurrentQuestionType(), qtCreateTree);
+
+    TCreateATreeAnswerFrame& tree = *Form->FrameCollection()->CreateATreeViewFrame()->TreeFrame();
+    ASSERT_EQ(tree.TargetNodeCount(), kDepth);
+    const PVirtualNode bottom = tree.GetTargetNode(kDepth - 1)->TreeNode;
+    tree.TargetTree->SetFocusedNode(bottom);
+    tree.SourceTree->SetFocusedNode(tree.SourceTree->GetFirst());
+    tree.acMove->trigger();
+    ASSERT_EQ(tree.GetSourceNode(0)->BelongToNode, tree.GetTargetNode(kDepth - 1));
+
+    for (const bool back : { true, false }) {
+        SCOPED_TRACE(back ? "Previous" : "Next");
+        (back ? Form->acPreviousItem : Form->acNextItem)->trigger();
+        // Bolt right, Nut not placed: half of 5, halves to even.
+        const TQuestionTableItem& item = Item(1);
+        EXPECT_EQ(item.UserScore(), 2);
+        EXPECT_EQ(item.ReviewString(), QStringLiteral("Create a Tree"));
+        ASSERT_NE(item.State(), nullptr);
+        EXPECT_GT(item.State()->Size(), 0);
+    }
+    ASSERT_EQ(Form->CurrentQuestionIndex(), 1);
+    const PVirtualNode placed = tree.GetSourceNode(0)->TreeNode;
+    EXPECT_EQ(tree.GetSourceNode(0)->BelongToNode, tree.GetTargetNode(kDepth - 1));
+    EXPECT_EQ(placed->Parent(), tree.GetTargetNode(kDepth - 1)->TreeNode);
+    EXPECT_EQ(tree.TargetTree->FocusedNode(), placed);
+    EXPECT_EQ(tree.SourceTree->RootNodeCount(), 1);
+    EXPECT_EQ(tree.GetUserScore(5), 2);
 }
 
 TEST_F(ExamNavigationWalk, Screenshot)

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TEST(CreateATreeLayout, ThreePresentations)
@@ -263,6 +265,76 @@ TEST_F(CreateATreeView, StateKeepsFocusAndResetClearsActivity)
     EXPECT_EQ(Saved().back(), '\0');
 }
 
+// Every caption in traversal order, placed items included.
+QStringList AllCaptions(const TCustomTreeViewEx& tree)
+{
+    QStringList captions;
+    for (PVirtualNode node = tree.GetFirst(); node; node = tree.GetNext(node))
+        captions << node->Data.Caption;
+    return captions;
+}
+
+TEST_F(CreateATreeView, EveryLayoutComesBackFromItsState)
+{
+    const auto move = [this](const char* choice, const char* onto) {
+        TCreateATreeAnswerFrame& tree = Tree();
+        tree.SourceTree->SetFocusedNode(Captioned(*tree.SourceTree, QString::fromLatin1(choice)));
+        tree.TargetTree->SetFocusedNode(onto ? Captioned(*tree.TargetTree, QString::fromLatin1(onto)) : nullptr);
+        tree.acMove->trigger();
+    };
+    const struct {
+        const char* name;
+        TQuestionBuilder question;
+        std::function<void()> answer;
+    } rows[] = {
+        { "single instance", Pantry(),
+            [&] {
+                move("Lemon", "Fruit");
+                move("Apple", "Citrus");
+            } },
+        { "multiple instance", Pantry(true),
+            [&] {
+                move("Lemon", "Fruit");
+                move("Lemon", "Citrus");
+                move("Apple", "Fruit");
+            } },
+        { "build list", Numbers(false),
+            [&] {
+                move("Three", nullptr);
+                move("One", nullptr);
+            } },
+        { "reorder only", Numbers(true),
+            [&] {
+                Tree().SourceTree->SetFocusedNode(Captioned(*Tree().SourceTree, QStringLiteral("Two")));
+                Tree().acMoveUp->trigger();
+            } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Load(row.question);
+        row.answer();
+        const QStringList target = AllCaptions(*Tree().TargetTree);
+        const QStringList source = AllCaptions(*Tree().SourceTree);
+        const int score = FFrame->UserScore();
+        const QByteArray saved = Saved();
+
+        Load(row.question);
+        TMemoryStream state(saved);
+        Load(row.question, &state);
+        EXPECT_EQ(AllCaptions(*Tree().TargetTree), target);
+        EXPECT_EQ(AllCaptions(*Tree().SourceTree), source);
+        EXPECT_EQ(FFrame->UserScore(), score);
+        EXPECT_EQ(Saved(), saved);
+    }
+    // A placement under a node that takes no items stays in the choices.
+    TMemoryStream sealed;
+    WriteTreeAnswerState(TTreeAnswerLayout::SingleInstance, { { 0, -1, 2 }, {}, -1, 0, true }, sealed);
+    Load(Pantry(), &sealed);
+    EXPECT_EQ(Captions(*Tree().SourceTree), (QStringList { QStringLiteral("Lemon"), QStringLiteral("Carrot") }));
+    EXPECT_EQ(Captions(*Tree().TargetTree, Captioned(*Tree().TargetTree, QStringLiteral("Fruit"))),
+        (QStringList { QStringLiteral("Citrus"), QStringLiteral("Apple") }));
+}
+
 TEST_F(CreateATreeView, DamagedDataIsShownSafely)
 {
     TQuestionBuilder orphan(qtCreateTree);
@@ -323,6 +395,45 @@ TEST_F(CreateATreeView, AnswerPictureUnderTheTitleAndTheFrameManagerServesBothTy
     frames.InitializeFrames();
     EXPECT_EQ(frames.GetFrameObjectByQuestionType(qtCreateTree), frames.CreateATreeViewFrame());
     EXPECT_EQ(frames.GetFrameObjectByQuestionType(qtBuildListAndReorder), frames.CreateATreeViewFrame());
+}
+
+// Each structure node under the one before, one item at the bottom.
+TQuestionBuilder Chain(int depth)
+{
+    TQuestionBuilder builder(qtCreateTree);
+    builder.Titles(QStringLiteral("Parts"), QStringLiteral("Assembly"));
+    for (int node = 0; node < depth; ++node)
+        builder.Node(QStringLiteral("Stage %1").arg(node), node - 1);
+    builder.Item(QStringLiteral("Bolt"), depth - 1);
+    return builder;
+}
+
+TEST_F(CreateATreeView, AnAnswerTooLargeForAPictureIsToldInWords)
+{
+    // Drawn, each would take hundreds of megabytes: the chain is over 8,192
+    // pixels tall and wide, the list over 8,192 pixels tall.
+    TQuestionBuilder list(qtBuildListAndReorder);
+    list.Titles(QStringLiteral("Steps"), QStringLiteral("Ordered"));
+    TIntArray order;
+    for (int item = 0; item < 500; ++item) {
+        list.Item(QStringLiteral("Step %1").arg(item));
+        order.push_back(item);
+    }
+    list.Order(order);
+    for (const auto& [name, builder] : { std::pair { "chain", Chain(450) }, { "list", list } }) {
+        Load(builder);
+        EXPECT_TRUE(Tree().CreateAnswerPicture().isNull()) << name;
+        const TRVDocument& cell = FFrame->ExplanationRichView()->Document().Items.at(0).Table->Cell(0, 0).Document;
+        ASSERT_FALSE(cell.Items.empty()) << name;
+        const TRVItem& told = cell.Items.back();
+        EXPECT_NE(told.Type, TRVItemType::Picture) << name;
+        EXPECT_TRUE(told.StartsParagraph) << name;
+        EXPECT_EQ(told.ParaNo, 10) << name;
+        EXPECT_EQ(told.Text, QStringLiteral("The correct answer is too large to be shown as a picture.")) << name;
+    }
+    // A short chain is drawn.
+    Load(Chain(10));
+    EXPECT_FALSE(Tree().CreateAnswerPicture().isNull());
 }
 
 TEST_F(CreateATreeView, Screenshot)
