@@ -159,7 +159,7 @@ bool TUpdateChecker::RunUpdateProgram()
 {
     if (FUpdaterPath.isEmpty() || !QFileInfo(FUpdaterPath).isFile())
         return false;
-    // Saved from a download, the updater arrives without leave to run.
+    // A copy kept from an earlier version of the program may lack leave to run.
     QFile::setPermissions(FUpdaterPath, QFile::permissions(FUpdaterPath) | QFile::ExeOwner | QFile::ExeUser);
     return FProcessStarter(FUpdaterPath, UpdaterParameters());
 }
