@@ -20,6 +20,17 @@ Q_LOGGING_CATEGORY(lcDownload, "qor.update.download")
 
 namespace {
 
+// The network layer holds at most this much of a body for the reader before
+// it stops reading the socket; the reader takes it in pieces of kReadPiece.
+constexpr qint64 kReadBufferSize = 1024 * 1024;
+constexpr qint64 kReadPiece = 256 * 1024;
+
+bool IsSuccessStatus(const QNetworkReply& AReply)
+{
+    const int status = AReply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status < 300;
+}
+
 bool IsSafeURLByte(unsigned char c)
 {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
@@ -33,10 +44,18 @@ bool IsSafeURLByte(unsigned char c)
 QString PathEncode(const QString& AURL)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    const QByteArray bytes = AURL.toUtf8();
+    // The host ends where the path or the query begins.
+    const qsizetype schemeEnd = bytes.indexOf("://");
+    const qsizetype hostStart = schemeEnd < 0 ? -1 : schemeEnd + 3;
+    qsizetype hostEnd = hostStart;
+    while (hostStart >= 0 && hostEnd < bytes.size() && bytes[hostEnd] != '/' && bytes[hostEnd] != '?')
+        ++hostEnd;
     QString result;
-    for (const char byte : AURL.toUtf8()) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (IsSafeURLByte(c)) {
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const bool hostBracket = (c == '[' || c == ']') && i >= hostStart && i < hostEnd;
+        if (IsSafeURLByte(c) || hostBracket) {
             result += QLatin1Char(char(c));
         } else {
             result += QLatin1Char('%');
@@ -108,25 +127,23 @@ void THTTPDownloader::Start()
         return;
     }
     FManager = new QNetworkAccessManager(this);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    SendRequest(url);
+}
+
+void THTTPDownloader::SendRequest(const QUrl& AURL)
+{
+    QNetworkRequest request(AURL);
+    // Each redirect is checked and counted here, and fetched as a request of its own.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     FReply = FManager->get(request);
+    FReply->setReadBufferSize(kReadBufferSize);
     connect(FReply, &QNetworkReply::socketStartedConnecting, this,
         [this] { ReportStatus(THTTPStatus::hsConnecting, QStringLiteral("Connecting to %1.").arg(FReply->url().host())); });
     connect(FReply, &QNetworkReply::requestSent, this,
         [this] { ReportStatus(THTTPStatus::hsConnected, QStringLiteral("Connected.")); });
-    connect(FReply, &QNetworkReply::metaDataChanged, this, [this] {
-        FReceiveTimer->start(FReceiveTimeout);
-        const QVariant length = FReply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > FMaxSize) {
-            const EResponseTooLarge error(
-                QStringLiteral("The body of %1 bytes exceeds %2 bytes.").arg(length.toLongLong()).arg(FMaxSize));
-            Finish(&error);
-        }
-    });
+    connect(FReply, &QNetworkReply::metaDataChanged, this, [this] { HeadersArrived(); });
     connect(FReply, &QNetworkReply::readyRead, this, [this] { ReadBody(); });
     connect(FReply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) { ReportWork(received); });
-    connect(FReply, &QNetworkReply::redirected, this, [this](const QUrl& target) { Redirected(target); });
     connect(FReply, &QNetworkReply::finished, this, [this] { ReplyFinished(); });
     FReceiveTimer->start(FReceiveTimeout);
 }
@@ -183,30 +200,59 @@ void THTTPDownloader::ReportWork(int64_t ACount)
         RunHandler([&] { FOnWorkLink(this, FWorkMode, FWorkCount); });
 }
 
+void THTTPDownloader::HeadersArrived()
+{
+    FReceiveTimer->start(FReceiveTimeout);
+    const QVariant length = FReply->header(QNetworkRequest::ContentLengthHeader);
+    if (IsSuccessStatus(*FReply) && length.isValid() && length.toLongLong() > FMaxSize) {
+        const EResponseTooLarge error(
+            QStringLiteral("The body of %1 bytes exceeds %2 bytes.").arg(length.toLongLong()).arg(FMaxSize));
+        Finish(&error);
+    }
+}
+
 void THTTPDownloader::ReadBody()
 {
     if (!FReply)
         return;
     FReceiveTimer->start(FReceiveTimeout);
-    const QByteArray bytes = FReply->readAll();
-    if (FMemoryStream.Size() + bytes.size() > FMaxSize) {
-        const EResponseTooLarge error(QStringLiteral("The body exceeds %1 bytes.").arg(FMaxSize));
+    // An error page or the body of a redirect is not what was asked for.
+    if (!IsSuccessStatus(*FReply)) {
+        FReply->skip(FReply->bytesAvailable());
+        return;
+    }
+    // Stop, or a failing sink, releases the reply.
+    while (FReply && FReply->bytesAvailable() > 0) {
+        const QByteArray piece = FReply->read(kReadPiece);
+        if (FReceived + piece.size() > FMaxSize) {
+            const EResponseTooLarge error(QStringLiteral("The body exceeds %1 bytes.").arg(FMaxSize));
+            Finish(&error);
+            return;
+        }
+        FReceived += piece.size();
+        if (FBodySink)
+            RunHandler([&] { FBodySink(piece.constData(), piece.size()); });
+        else
+            FMemoryStream.WriteBuffer(piece.constData(), piece.size());
+    }
+}
+
+void THTTPDownloader::FollowRedirect(const QUrl& ATarget)
+{
+    if (++FRedirects > kMaxRedirects) {
+        const ETooManyRedirects error(
+            QStringLiteral("More than %1 redirects, the last to %2.").arg(kMaxRedirects).arg(ATarget.toString()));
         Finish(&error);
         return;
     }
-    FMemoryStream.WriteBuffer(bytes.constData(), bytes.size());
-}
-
-void THTTPDownloader::Redirected(const QUrl& ATarget)
-{
-    // The reply already carries the target as its address: compare with the one asked for.
     const QString scheme = QUrl::fromEncoded(FURL.toLatin1()).scheme();
     if (ATarget.scheme() != scheme || !IsAllowedDownloadAddress(ATarget)) {
         const EAddressRefused error(QStringLiteral("Redirect to %1 refused.").arg(ATarget.toString()));
         Finish(&error);
         return;
     }
-    Q_EMIT FReply->redirectAllowed();
+    ReleaseReply();
+    SendRequest(ATarget);
 }
 
 void THTTPDownloader::ReplyFinished()
@@ -215,12 +261,17 @@ void THTTPDownloader::ReplyFinished()
     if (!FReply)
         return;
     const QNetworkReply::NetworkError code = FReply->error();
-    if (code == QNetworkReply::NoError) {
+    const QUrl redirect = FReply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (code == QNetworkReply::NoError && !redirect.isEmpty()) {
+        FollowRedirect(FReply->url().resolved(redirect));
+        return;
+    }
+    if (code == QNetworkReply::NoError && IsSuccessStatus(*FReply)) {
         Finish(nullptr);
         return;
     }
     const QVariant status = FReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() >= 300) {
+    if (status.isValid() && !IsSuccessStatus(*FReply)) {
         const QString reason = FReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         const EHTTPProtocolError error(QStringLiteral("HTTP/1.1 %1 %2").arg(status.toInt()).arg(reason));
         Finish(&error);

@@ -55,6 +55,13 @@ public:
     using EDownloadError::EDownloadError;
 };
 
+// More redirects than the downloader follows.
+class ETooManyRedirects : public EDownloadError
+{
+public:
+    using EDownloadError::EDownloadError;
+};
+
 enum class TWorkMode : uint8_t { wmRead, wmWrite };
 enum class THTTPStatus : uint8_t { hsConnecting, hsConnected, hsDisconnected };
 
@@ -62,20 +69,24 @@ class THTTPDownloader;
 using TWorkEvent = std::function<void(THTTPDownloader* ASender, TWorkMode AWorkMode, int32_t AWorkCount)>;
 using TStatusEvent = std::function<void(THTTPDownloader* ASender, THTTPStatus AStatus, const QString& AStatusText)>;
 using TOnHTTPDownloadedEvent = std::function<void(THTTPDownloader* ASender, bool ASuccess, TMemoryStream& AStream)>;
+// Takes the body piece by piece as it arrives.
+using TBodySink = std::function<void(const char* AData, qsizetype ASize)>;
 
-// Fetches one address into memory, once. The transfer runs asynchronously on
-// the thread that made the object (the user-interface thread): every event
-// arrives there from the event loop, status and progress first, the result
-// last and exactly once, unless Stop came first, after which nothing is
-// reported. Only https is fetched, or http on the loopback; a transfer that
-// receives nothing for ReceiveTimeout fails, and so does a body above
-// MaxSize. The object may be destroyed from inside its result handler, not
-// from inside the others.
+// Fetches one address into memory, or into a body sink, once. The transfer
+// runs asynchronously on the thread that made the object (the user-interface
+// thread): every event arrives there from the event loop, status and
+// progress first, the result last and exactly once, unless Stop came first,
+// after which nothing is reported. Only https is fetched, or http on the
+// loopback, and so are the up to kMaxRedirects redirects it follows; only the
+// body of a success status is taken. A transfer that receives nothing for
+// ReceiveTimeout fails, and so does a body above MaxSize. The object may be
+// destroyed from inside its result handler, not from inside the others.
 class THTTPDownloader : public QObject
 {
 public:
     static constexpr int kDefaultReceiveTimeout = 30000;
     static constexpr int64_t kDefaultMaxSize = 1024 * 1024;
+    static constexpr int kMaxRedirects = 10;
 
     explicit THTTPDownloader(QObject* parent = nullptr);
     ~THTTPDownloader() override;
@@ -102,6 +113,10 @@ public:
     void SetOnWorkLink(TWorkEvent AEvent) { FOnWorkLink = std::move(AEvent); }
     void SetOnStatusLink(TStatusEvent AEvent) { FOnStatusLink = std::move(AEvent); }
     void SetOnHTTPDownloadedLink(TOnHTTPDownloadedEvent AEvent) { FOnHTTPDownloadedLink = std::move(AEvent); }
+    // The body goes to the sink as it arrives instead of into Stream, so
+    // that memory stays flat whatever its size; a sink that raises fails
+    // the transfer with its failure.
+    void SetBodySink(TBodySink ASink) { FBodySink = std::move(ASink); }
     // Milliseconds without a byte after which the transfer fails.
     void SetReceiveTimeout(int AMilliseconds) { FReceiveTimeout = AMilliseconds; }
     void SetMaxSize(int64_t ABytes) { FMaxSize = ABytes; }
@@ -109,9 +124,11 @@ public:
 private:
     void ReportStatus(THTTPStatus AStatus, const QString& AText);
     void ReportWork(int64_t ACount);
+    void SendRequest(const QUrl& AURL);
+    void HeadersArrived();
     void ReadBody();
     void ReplyFinished();
-    void Redirected(const QUrl& ATarget);
+    void FollowRedirect(const QUrl& ATarget);
     // Ends the transfer; the result follows from the event loop.
     void Finish(const std::exception* AFailure);
     void ReleaseReply();
@@ -124,6 +141,8 @@ private:
     QNetworkReply* FReply = nullptr;
     QTimer* FReceiveTimer;
     TMemoryStream FMemoryStream;
+    int64_t FReceived = 0;
+    int FRedirects = 0;
     bool FStarted = false;
     bool FRunning = false;
     bool FTerminated = false;
@@ -138,11 +157,13 @@ private:
     TWorkEvent FOnWorkLink;
     TStatusEvent FOnStatusLink;
     TOnHTTPDownloadedEvent FOnHTTPDownloadedLink;
+    TBodySink FBodySink;
 };
 
 // The address with blanks, controls, "%", characters that cannot stand in an
 // address and every non-ASCII character (as its UTF-8 bytes) written "%XX";
-// letters, digits and the delimiters ":/?&=;@" and the like stay.
+// letters, digits and the delimiters ":/?&=;@" and the like stay, and so do
+// the brackets of an IPv6 host ("http://[::1]:8080/").
 QString PathEncode(const QString& AURL);
 
 // Whether the program fetches from the address: https, or http on the loopback.

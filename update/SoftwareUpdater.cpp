@@ -1,6 +1,8 @@
 #include "SoftwareUpdater.h"
 
+#include "foundation/QorGlobal.h"
 #include "update/QorVersionUtils.h"
+#include "update/StagedFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -194,8 +196,11 @@ QString TUpdateFolderList::FileFolders() const
 
 bool IsSafeLocalName(const QString& AName)
 {
+    // The download folder is the one that holds the shared database; its
+    // journals are named after it ("-journal", "-wal", "-shm", "-mj...").
+    const bool ownFile = AName == kSharedDatabaseName || AName.startsWith(kSharedDatabaseName + QLatin1Char('-'));
     return !AName.isEmpty() && AName != QLatin1String(".") && AName != QLatin1String("..")
-        && !AName.contains(QLatin1Char('/')) && !AName.contains(QLatin1Char('\\'));
+        && !AName.contains(QLatin1Char('/')) && !AName.contains(QLatin1Char('\\')) && !ownFile;
 }
 
 bool IsSafeFileEntry(const QDomElement& AEntry)
@@ -219,7 +224,8 @@ TUpdateFile::TUpdateFile(const QDomElement& AXMLNode)
     if (!ok)
         throw EUpdateInfoError(QStringLiteral("The size \"%1\" of \"%2\" is not a number.").arg(size, FName));
     if (!IsSafeFileEntry(AXMLNode))
-        throw EUpdateInfoError(QStringLiteral("The entry \"%1\" leaves the download folder.").arg(FName));
+        throw EUpdateInfoError(
+            QStringLiteral("The entry \"%1\" leaves the download folder or names a file of the program.").arg(FName));
     for (QDomElement e = AXMLNode; !e.isNull(); e = e.parentNode().toElement())
         if (e.tagName() == QLatin1String("folder"))
             FFolders.Add(e.attribute(QStringLiteral("name")));
@@ -247,7 +253,10 @@ QString TUpdateFile::UpdaterPath() const
 bool TUpdateFile::CompareFile() const
 {
     const QString path = UpdaterPath();
-    if (!QFile::exists(path))
+    // A link is never the verified copy: it would be run, and its target
+    // could change under it; a download replaces it.
+    const QFileInfo copy(path);
+    if (copy.isSymLink() || !copy.isFile())
         return false;
     int64_t size = 0;
     QString md5;
@@ -258,25 +267,42 @@ bool TUpdateFile::CompareFile() const
 
 void TUpdateFile::DownloadUpdater()
 {
+    FStagedFile.reset();
     FHTTPDownloader->SetURL(DownloadURL());
     FHTTPDownloader->SetOnWorkLink(FOnWorkLink);
+    FHTTPDownloader->SetBodySink([this](const char* data, qsizetype size) { Staged().Write(data, size); });
     FHTTPDownloader->SetOnHTTPDownloadedLink(
         [this](THTTPDownloader* sender, bool success, TMemoryStream& stream) { UpdaterDownloaded(sender, success, stream); });
     FHTTPDownloader->SetMaxSize(FSize);
     FHTTPDownloader->Start();
 }
 
+TStagedFile& TUpdateFile::Staged()
+{
+    if (!FStagedFile) {
+        // The entry's names were checked when it was made, so its folders
+        // stay inside the download folder.
+        const QString folder = QFileInfo(UpdaterPath()).absolutePath();
+        if (!QDir().mkpath(folder))
+            throw EFCreateError(QStringLiteral("Cannot create folder \"%1\".").arg(folder));
+        FStagedFile = std::make_unique<TStagedFile>(UpdaterPath());
+    }
+    return *FStagedFile;
+}
+
 void TUpdateFile::StopDownloading()
 {
     FHTTPDownloader->Stop();
+    FStagedFile.reset();
 }
 
 void TUpdateFile::RefreshDownloader()
 {
     FHTTPDownloader = std::make_unique<THTTPDownloader>();
+    FStagedFile.reset();
 }
 
-void TUpdateFile::UpdaterDownloaded(THTTPDownloader* ASender, bool ASuccess, TMemoryStream& AStream)
+void TUpdateFile::UpdaterDownloaded(THTTPDownloader* ASender, bool ASuccess, TMemoryStream&)
 {
     QString errorString = ASender->ErrorString();
     bool compared = false;
@@ -284,13 +310,12 @@ void TUpdateFile::UpdaterDownloaded(THTTPDownloader* ASender, bool ASuccess, TMe
     if (ASuccess) {
         fileName = UpdaterPath();
         try {
-            // The entry's names were checked when it was made, so its
-            // folders stay inside the download folder.
-            const QString folder = QFileInfo(fileName).absolutePath();
-            if (!QDir().mkpath(folder))
-                throw EFCreateError(QStringLiteral("Cannot create folder \"%1\".").arg(folder));
-            AStream.SaveToFile(fileName);
-            compared = CompareFile();
+            // An empty body made no file yet.
+            TStagedFile& staged = Staged();
+            // Digests are hexadecimal numbers: their letters may come in either case.
+            compared = staged.Size() == int64_t(FSize) && staged.MD5().compare(FMD5, Qt::CaseInsensitive) == 0;
+            if (compared)
+                staged.PlaceAsProgram();
         } catch (const std::exception& error) {
             errorString = ExceptionText(error);
             ASuccess = false;
@@ -298,6 +323,7 @@ void TUpdateFile::UpdaterDownloaded(THTTPDownloader* ASender, bool ASuccess, TMe
             fileName.clear();
         }
     }
+    FStagedFile.reset();
     if (FOnFileDownloadEvent)
         FOnFileDownloadEvent(ASuccess, compared, fileName, errorString);
 }

@@ -104,8 +104,9 @@ private:
     std::vector<TUpdateFolder> FItems;
 };
 
-// A name that stays one entry inside a folder: not empty, not "." or "..",
-// without "/" or "\".
+// A name that stays one entry inside a folder and is none of the program's
+// own files there: not empty, not "." or "..", without "/" or "\", and
+// neither the shared database nor one of its journals.
 bool IsSafeLocalName(const QString& AName);
 // Whether the entry's name and those of all its folders are safe.
 bool IsSafeFileEntry(const QDomElement& AEntry);
@@ -116,6 +117,8 @@ using TFileDownloadEvent
     = std::function<void(bool ASuccess, bool ACompared, const QString& AFileName, const QString& AErrorString)>;
 
 // One file entry of the update-info document, with its own downloader.
+class TStagedFile;
+
 class TUpdateFile
 {
 public:
@@ -142,7 +145,8 @@ public:
     void SetDownloadingDirectory(const QString& ADirectory);
     QString UpdaterPath() const;
 
-    // Whether the local copy exists with the entry's size and digest.
+    // Whether the local copy is a file of its own (not a link) with the
+    // entry's size and digest.
     bool CompareFile() const;
     bool IsNeedUpdate() const { return !CompareFile(); }
 
@@ -150,7 +154,10 @@ public:
     void SetOnWorkLink(TWorkEvent AEvent) { FOnWorkLink = std::move(AEvent); }
     void SetOnFileDownloadEvent(TFileDownloadEvent AEvent) { FOnFileDownloadEvent = std::move(AEvent); }
 
-    // Fetches the file into UpdaterPath, then fires the file download event.
+    // Fetches the file into a temporary file beside UpdaterPath, which
+    // takes that name, with leave to run for its owner, only when size and
+    // digest match; then fires the file download event. Whatever else
+    // happens, UpdaterPath keeps what it had and the temporary file goes.
     void DownloadUpdater();
     void StopDownloading();
     // A fresh downloader, needed before every further download.
@@ -159,6 +166,10 @@ public:
     void UpdaterDownloaded(THTTPDownloader* ASender, bool ASuccess, TMemoryStream& AStream);
 
 private:
+    // Made on the first byte, so that a folder that takes no file fails the
+    // transfer and is reported like any other failure.
+    TStagedFile& Staged();
+
     QString FName;
     QString FMD5;
     uint32_t FSize = 0;
@@ -168,6 +179,7 @@ private:
     QString FDownloadingDirectory;
     bool FDictionarieFile = false;
     std::unique_ptr<THTTPDownloader> FHTTPDownloader;
+    std::unique_ptr<TStagedFile> FStagedFile;
     TWorkEvent FOnWorkLink;
     TFileDownloadEvent FOnFileDownloadEvent;
 };

@@ -187,7 +187,7 @@ bool TUpdateChecker::RunUpdateProgram()
     // The folders may have been opened to others since the download.
     if (!FUpdaterProgram || !UnsafeFolderOnTheWay(*FUpdaterProgram, FUser).isEmpty())
         return false;
-    // Saved from a download, the updater arrives without leave to run.
+    // A copy kept from an earlier version of the program may lack leave to run.
     QFile::setPermissions(FUpdaterPath, QFile::permissions(FUpdaterPath) | QFile::ExeOwner | QFile::ExeUser);
     return FProcessStarter(FUpdaterPath, UpdaterParameters());
 }

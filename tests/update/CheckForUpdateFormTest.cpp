@@ -177,6 +177,66 @@ TEST(CheckForUpdateForm, ClosingStopsTheTransferAgainstAStalledServer)
     }
 }
 
+// Cancel while a large updater streams in: the temporary file it was going
+// into goes, and the earlier copy under the updater's name stays as it was.
+TEST(CheckForUpdateForm, CancelInTheMiddleOfALargeBodyKeepsTheEarlierCopy)
+{
+    TClientStoreFixture store;
+    TTestHTTPServer server;
+    ASSERT_TRUE(server.Listen());
+    // Large enough that the first progress report, however late, comes
+    // well before the end.
+    constexpr int64_t kSize = 256 * 1024 * 1024;
+    server.SetGeneratedFile(QStringLiteral("/qor-updater"), kSize);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("qor-updater"));
+    const QByteArray earlierCopy = "#!/bin/sh\n# the earlier copy\n";
+    {
+        QFile earlier(target);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write(earlierCopy);
+    }
+    const auto entries = [&] {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    QDomDocument xml;
+    ASSERT_TRUE(xml.setContent(
+        QStringLiteral("<updater name=\"qor-updater\" size=\"%1\" md5=\"%2\"/>").arg(kSize).arg(QString(32, u'0'))));
+    TUpdateFile updater(xml.documentElement());
+    updater.SetURL(server.BaseURL() + QStringLiteral("/"));
+    updater.SetDownloadingDirectory(folder.path());
+    const auto form = CreateQorForm<TCheckForUpdateForm>();
+    form->SetUpdaterFile(&updater);
+    int reported = 0;
+    updater.SetOnFileDownloadEvent([&](bool, bool, const QString&, const QString&) {
+        ++reported;
+        form->done(mrOk);
+    });
+    int32_t receivedAtCancel = 0;
+    QStringList entriesAtCancel;
+    updater.SetOnWorkLink([&](THTTPDownloader*, TWorkMode, int32_t count) {
+        if (receivedAtCancel == 0 && count > 0) {
+            receivedAtCancel = count;
+            entriesAtCancel = entries();
+            QTimer::singleShot(0, form.get(), [&] { form->CancelDownloadUpdaterButton->click(); });
+        }
+    });
+    form->ShowDownloadUpdaterForm();
+    updater.DownloadUpdater();
+    EXPECT_EQ(form->exec(), mrCancel);
+
+    EXPECT_GT(receivedAtCancel, 0);
+    EXPECT_LT(receivedAtCancel, kSize);
+    ASSERT_EQ(entriesAtCancel.size(), 2) << entriesAtCancel.join(u' ').toStdString();
+    EXPECT_TRUE(entriesAtCancel.contains(QStringLiteral("qor-updater")));
+    EXPECT_EQ(entries(), QStringList(QStringLiteral("qor-updater")));
+    QFile earlier(target);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), earlierCopy);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.OpenConnections() == 0; }, kWaitLimit));
+    EXPECT_EQ(reported, 0);
+}
+
 TEST(CheckForUpdateForm, ProgressBarEndsAtTheDeclaredSize)
 {
     TClientStoreFixture store;

@@ -3,7 +3,9 @@
 #include "update/SoftwareUpdater.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,9 +78,34 @@ TEST(PathEncode, EscapesWhatCannotStandInAnAddress)
         { "http://127.0.0.1:80/files/qor updater", "http://127.0.0.1:80/files/qor%20updater" },
         { "http://h/100%/a\tb", "http://h/100%25/a%09b" },
         { "http://h/\xc3\xa4#x", "http://h/%C3%A4%23x" },
+        { "http://[::1]:8080/files/qor updater", "http://[::1]:8080/files/qor%20updater" },
+        { "http://[::1]/a[1]?b=[2]", "http://[::1]/a%5B1%5D?b=%5B2%5D" },
+        { "http://[::1]?a=[1]", "http://[::1]?a=%5B1%5D" },
     };
     for (const auto& row : rows)
         EXPECT_EQ(PathEncode(QString::fromUtf8(row.Address)), QString::fromLatin1(row.Encoded)) << row.Address;
+}
+
+TEST(IsAllowedDownloadAddress, HttpsOrTheLoopback)
+{
+    const struct
+    {
+        const char* Address;
+        bool Allowed;
+    } rows[] = {
+        { "https://updates.qor.test/update.php", true },
+        { "http://updates.qor.test/update.php", false },
+        { "http://127.0.0.1:8080/update.php", true },
+        { "http://localhost/update.php", true },
+        { "http://[::1]:8080/update.php", true },
+        { "http://[::2]:8080/update.php", false },
+        { "ftp://127.0.0.1/update.php", false },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(IsAllowedDownloadAddress(QUrl::fromEncoded(PathEncode(QString::fromLatin1(row.Address)).toLatin1(),
+                      QUrl::StrictMode)),
+            row.Allowed)
+            << row.Address;
 }
 
 TEST_F(HTTPDownloaderTest, ReportsProgressUpToTheSizeThenTheResultOnce)
@@ -129,6 +156,8 @@ TEST_F(HTTPDownloaderTest, FailuresReportClassAndMessage)
             "EResponseTooLarge: " },
         { "redirected to another scheme", Address(QStringLiteral("/fault/https/update/qor_ts/update.php")),
             THTTPDownloader::kDefaultMaxSize, "EAddressRefused: " },
+        { "redirected in a loop", Address(QStringLiteral("/fault/loop/update/qor_ts/update.php")),
+            THTTPDownloader::kDefaultMaxSize, "ETooManyRedirects: More than 10 redirects" },
         { "plain http off the loopback", QStringLiteral("http://updates.qor.test/update/qor_ts/update.php"),
             THTTPDownloader::kDefaultMaxSize, "EAddressRefused: " },
         { "another scheme", QStringLiteral("ftp://127.0.0.1/update.php"), THTTPDownloader::kDefaultMaxSize,
@@ -212,6 +241,23 @@ TEST_F(HTTPDownloaderTest, ABlankGoesOutAsPercentTwenty)
     EXPECT_EQ(FServer.RequestLines().last(), QStringLiteral("GET /update/qor_ts/files/qor%20updater HTTP/1.1"));
 }
 
+TEST(HTTPDownloader, FetchesFromTheIPv6Loopback)
+{
+    TTestHTTPServer server;
+    if (!server.Listen(0, QHostAddress::LocalHostIPv6))
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    FillDemoUpdate(server);
+    ASSERT_TRUE(server.BaseURL().startsWith(QStringLiteral("http://[::1]:")));
+    THTTPDownloader downloader;
+    TReports reports;
+    reports.Attach(downloader);
+    downloader.SetURL(server.BaseURL() + QStringLiteral("/update/qor_ts/files/qor-updater"));
+    downloader.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.Results > 0; }, kWaitLimit));
+    EXPECT_TRUE(reports.Success) << downloader.ErrorString().toStdString();
+    EXPECT_EQ(reports.Body, DemoUpdater());
+}
+
 TEST_F(HTTPDownloaderTest, AResultHandlerThatRaisesIsReportedAsAFailure)
 {
     THTTPDownloader downloader;
@@ -271,6 +317,30 @@ protected:
         return bytes;
     }
 
+    // Everything in the download folder, hidden files and links included.
+    QStringList FolderEntries() const
+    {
+        return QDir(FFolder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    static void WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        file.write(bytes);
+    }
+
+    static QByteArray ReadFile(const QString& name)
+    {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The permission bits that matter here, without Qt's "User" copies.
+    static constexpr QFile::Permissions kAnyoneBits { QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+        | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+        | QFile::ExeOther };
+
     QTemporaryDir FFolder;
     std::unique_ptr<TUpdateInfoXML> FDocument;
     std::vector<TEnd> FEnds;
@@ -302,45 +372,116 @@ TEST_F(UpdateFileDownloadTest, EachDownloadEndsOnceAndReplacesTheEarlierFile)
     EXPECT_FALSE(file->IsNeedUpdate());
 }
 
+// Whatever stood under the updater's name stays as it was, and nothing else
+// is left in the folder, unless a verified download took the name.
 TEST_F(UpdateFileDownloadTest, EndsOfAFailedOrWrongDownload)
 {
+    const QByteArray updater = DemoUpdater();
+    const QByteArray earlierCopy = "an earlier copy";
     const struct
     {
         const char* Case;
         const char* UpdateFolder;
-        QByteArray Served; // in place of the demo updater, when not empty
+        QByteArray Served;
         bool RaiseOnSuccess;
         bool Success;
         bool Compared;
         const char* Error; // its beginning
     } rows[] = {
-        { "another file of the same size", "/update/qor_ts/", QByteArray(DemoUpdater().size(), 'x'), false, true, false, "" },
-        { "server error", "/fault/500/update/qor_ts/", {}, false, false, false,
+        { "wrong digest", "/update/qor_ts/", QByteArray(updater.size(), 'x'), false, true, false, "" },
+        { "wrong size", "/update/qor_ts/", updater.left(updater.size() - 1), false, true, false, "" },
+        { "empty body", "/update/qor_ts/", "", false, true, false, "" },
+        { "server error", "/fault/500/update/qor_ts/", updater, false, false, false,
             "EHTTPProtocolError: HTTP/1.1 500 Internal Server Error" },
-        { "longer than the entry", "/fault/long/update/qor_ts/", {}, false, false, false, "EResponseTooLarge: " },
-        { "the end handler raises", "/update/qor_ts/", {}, true, false, false, "Exception: The dialog is gone." },
+        { "closed mid-body", "/fault/cut/update/qor_ts/", updater, false, false, false, "ESocketError: " },
+        { "longer than the entry", "/fault/long/update/qor_ts/", updater, false, false, false, "EResponseTooLarge: " },
+        { "redirected in a loop", "/fault/loop/update/qor_ts/", updater, false, false, false,
+            "ETooManyRedirects: More than 10 redirects" },
+        { "the end handler raises", "/update/qor_ts/", updater, true, false, false, "Exception: The dialog is gone." },
     };
+    const QString target = FFolder.filePath(QStringLiteral("qor-updater"));
+    for (const auto& row : rows) {
+        for (const bool earlier : { false, true }) {
+            const std::string label = std::string(row.Case) + (earlier ? ", with an earlier copy" : "");
+            FEnds.clear();
+            for (const QString& entry : FolderEntries())
+                ASSERT_TRUE(QFile::remove(FFolder.filePath(entry)));
+            if (earlier)
+                WriteFile(target, earlierCopy);
+            FServer.SetFile(QStringLiteral("/update/qor_ts/files/qor-updater"), row.Served);
+            auto file = UpdaterEntry(QString::fromLatin1(row.UpdateFolder));
+            if (row.RaiseOnSuccess)
+                file->SetOnFileDownloadEvent([this](bool success, bool compared, const QString& fileName, const QString& error) {
+                    FEnds.push_back({ success, compared, fileName, error });
+                    if (success)
+                        throw Exception(QStringLiteral("The dialog is gone."));
+                });
+            file->DownloadUpdater();
+            // A raising handler hears of its success, then of the failure.
+            const size_t ends = row.RaiseOnSuccess ? 2 : 1;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return FEnds.size() == ends; }, kWaitLimit)) << label;
+            Settle();
+            ASSERT_EQ(FEnds.size(), ends) << label;
+            const TEnd& end = FEnds.back();
+            EXPECT_EQ(end.Success, row.Success) << label;
+            EXPECT_EQ(end.Compared, row.Compared) << label;
+            EXPECT_EQ(end.FileName.isEmpty(), !row.Success) << label;
+            EXPECT_EQ(end.ErrorString.left(qsizetype(strlen(row.Error))), QString::fromLatin1(row.Error)) << label;
+            if (row.RaiseOnSuccess) {
+                EXPECT_EQ(FolderEntries(), QStringList(QStringLiteral("qor-updater"))) << label;
+                EXPECT_EQ(ReadFile(target), updater) << label;
+            } else if (earlier) {
+                EXPECT_EQ(FolderEntries(), QStringList(QStringLiteral("qor-updater"))) << label;
+                EXPECT_EQ(ReadFile(target), earlierCopy) << label;
+            } else {
+                EXPECT_EQ(FolderEntries(), QStringList()) << label;
+            }
+        }
+    }
+}
+
+// A link at the updater's name, wherever it leads, is no verified copy; the
+// download replaces the link itself and never writes through it.
+TEST_F(UpdateFileDownloadTest, ALinkAtTheUpdatersNameIsReplacedNotWrittenThrough)
+{
+    const struct
+    {
+        const char* Case;
+        bool TargetPresent;
+        QByteArray Content;
+    } rows[] = {
+        { "to another file", true, "#!/bin/sh\necho another file\n" },
+        { "to a copy of the very updater", true, DemoUpdater() },
+        { "to nothing yet", false, {} },
+    };
+    const QString link = FFolder.filePath(QStringLiteral("qor-updater"));
     for (const auto& row : rows) {
         FEnds.clear();
-        FServer.SetFile(QStringLiteral("/update/qor_ts/files/qor-updater"), row.Served.isEmpty() ? DemoUpdater() : row.Served);
-        auto file = UpdaterEntry(QString::fromLatin1(row.UpdateFolder));
-        if (row.RaiseOnSuccess)
-            file->SetOnFileDownloadEvent([this](bool success, bool compared, const QString& fileName, const QString& error) {
-                FEnds.push_back({ success, compared, fileName, error });
-                if (success)
-                    throw Exception(QStringLiteral("The dialog is gone."));
-            });
+        QFile::remove(link);
+        QTemporaryDir elsewhere;
+        const QString linked = elsewhere.filePath(QStringLiteral("some file of the machine"));
+        if (row.TargetPresent) {
+            WriteFile(linked, row.Content);
+            ASSERT_TRUE(QFile::setPermissions(linked, QFile::ReadOwner | QFile::WriteOwner));
+        }
+        ASSERT_TRUE(QFile::link(linked, link)) << row.Case;
+        auto file = UpdaterEntry(QStringLiteral("/update/qor_ts/"));
+        EXPECT_TRUE(file->IsNeedUpdate()) << row.Case;
         file->DownloadUpdater();
-        // A raising handler hears of its success, then of the failure.
-        const size_t ends = row.RaiseOnSuccess ? 2 : 1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FEnds.size() == ends; }, kWaitLimit)) << row.Case;
-        Settle();
-        ASSERT_EQ(FEnds.size(), ends) << row.Case;
-        const TEnd& end = FEnds.back();
-        EXPECT_EQ(end.Success, row.Success) << row.Case;
-        EXPECT_EQ(end.Compared, row.Compared) << row.Case;
-        EXPECT_EQ(end.FileName.isEmpty(), !row.Success) << row.Case;
-        EXPECT_EQ(end.ErrorString.left(qsizetype(strlen(row.Error))), QString::fromLatin1(row.Error)) << row.Case;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FEnds.size() == 1; }, kWaitLimit)) << row.Case;
+        EXPECT_TRUE(FEnds.front().Compared) << row.Case << ": " << FEnds.front().ErrorString.toStdString();
+
+        const QFileInfo placed(link);
+        EXPECT_FALSE(placed.isSymLink()) << row.Case;
+        EXPECT_EQ(ReadFile(link), DemoUpdater()) << row.Case;
+        EXPECT_EQ(placed.permissions() & kAnyoneBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) << row.Case;
+        EXPECT_FALSE(file->IsNeedUpdate()) << row.Case;
+        EXPECT_EQ(FolderEntries(), QStringList(QStringLiteral("qor-updater"))) << row.Case;
+        EXPECT_EQ(QFileInfo::exists(linked), row.TargetPresent) << row.Case;
+        if (row.TargetPresent) {
+            EXPECT_EQ(ReadFile(linked), row.Content) << row.Case;
+            EXPECT_EQ(QFileInfo(linked).permissions() & kAnyoneBits, QFile::ReadOwner | QFile::WriteOwner) << row.Case;
+        }
     }
 }
 

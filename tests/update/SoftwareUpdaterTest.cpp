@@ -151,6 +151,7 @@ TEST(TUpdateFile, PathHelpers)
     EXPECT_EQ(ExtractURLFolder(QStringLiteral("no folder")), QString());
 }
 
+// The program's own files in the download folder count as unsafe as well.
 TEST(TUpdateFile, NamesThatLeaveTheDownloadFolderCountAsNoUpdater)
 {
     const struct
@@ -169,6 +170,13 @@ TEST(TUpdateFile, NamesThatLeaveTheDownloadFolderCountAsNoUpdater)
         { "..", "qor-updater", false },
         { "", "qor-updater", false },
         { "a/b", "qor-updater", false },
+        { "bin", "qorserver.db", false },
+        { "bin", "qorserver.db-journal", false },
+        { "bin", "qorserver.db-wal", false },
+        { "bin", "qorserver.db-shm", false },
+        { "qorserver.db", "qor-updater", false },
+        { "bin", "qorserver.db.txt", true },
+        { "bin", "QORSERVER.DB", true },
     };
     for (const auto& row : rows) {
         const QByteArray entry = "<updater name=\"" + QByteArray(row.Name) + "\" size=\"1\" md5=\"0\"/>";

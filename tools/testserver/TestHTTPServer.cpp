@@ -17,6 +17,9 @@ struct TTestHTTPServer::TConnection
     QByteArray Body;
     qsizetype Sent = 0;
     QTimer* DripTimer = nullptr;
+    // Of a generated body: its size and how much of it went out.
+    int64_t GeneratedSize = 0;
+    int64_t GeneratedSent = 0;
 };
 
 namespace {
@@ -24,6 +27,12 @@ namespace {
 // Longer request heads are not from the client.
 constexpr qsizetype kMaxRequestHead = 16 * 1024;
 constexpr qint64 kMaxServedFile = 64 * 1024 * 1024;
+// A generated body goes out in pieces of this size, while less than
+// kGeneratedBacklog waits in the socket.
+constexpr qsizetype kGeneratedPiece = 256 * 1024;
+constexpr qint64 kGeneratedBacklog = 1024 * 1024;
+// A prime: no chunk size of a transfer is a multiple of it.
+constexpr qsizetype kPatternPeriod = 65521;
 
 struct TFaultName
 {
@@ -39,6 +48,7 @@ constexpr TFaultName kFaultNames[] = {
     { "long", THTTPFault::hfLongBody },
     { "cut", THTTPFault::hfCutBody },
     { "https", THTTPFault::hfRedirectToHTTPS },
+    { "loop", THTTPFault::hfRedirectLoop },
 };
 
 // Splits "/fault/<name>/rest" into the fault and "/rest".
@@ -83,7 +93,45 @@ QByteArray DemoUpdateInfo()
           "</updates>\n";
 }
 
+const QByteArray& Pattern()
+{
+    static const QByteArray pattern = [] {
+        QByteArray bytes(kPatternPeriod, Qt::Uninitialized);
+        uint32_t state = 0x9E3779B9u;
+        for (char& byte : bytes) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            byte = char(state >> 24);
+        }
+        return bytes;
+    }();
+    return pattern;
+}
+
 } // namespace
+
+QByteArray GeneratedBytes(int64_t offset, qsizetype count)
+{
+    const QByteArray& pattern = Pattern();
+    QByteArray bytes;
+    bytes.reserve(count);
+    qsizetype start = qsizetype(offset % kPatternPeriod);
+    while (bytes.size() < count) {
+        const qsizetype piece = std::min(count - bytes.size(), kPatternPeriod - start);
+        bytes.append(pattern.constData() + start, piece);
+        start = 0;
+    }
+    return bytes;
+}
+
+QByteArray GeneratedMD5(int64_t size)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (int64_t offset = 0; offset < size; offset += kGeneratedPiece)
+        hash.addData(GeneratedBytes(offset, qsizetype(std::min<int64_t>(kGeneratedPiece, size - offset))));
+    return hash.result().toHex().toUpper();
+}
 
 QByteArray DemoUpdater()
 {
@@ -129,9 +177,9 @@ TTestHTTPServer::~TTestHTTPServer()
     Close();
 }
 
-bool TTestHTTPServer::Listen(uint16_t port)
+bool TTestHTTPServer::Listen(uint16_t port, const QHostAddress& address)
 {
-    return FServer->listen(QHostAddress::LocalHost, port);
+    return FServer->listen(address, port);
 }
 
 uint16_t TTestHTTPServer::Port() const
@@ -141,7 +189,11 @@ uint16_t TTestHTTPServer::Port() const
 
 QString TTestHTTPServer::BaseURL() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(Port());
+    const QHostAddress address = FServer->serverAddress();
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+        ? QStringLiteral("[%1]").arg(address.toString())
+        : address.toString();
+    return QStringLiteral("http://%1:%2").arg(host).arg(Port());
 }
 
 void TTestHTTPServer::Close()
@@ -226,10 +278,22 @@ bool TTestHTTPServer::Lookup(const QString& path, QByteArray& bytes) const
 void TTestHTTPServer::Answer(TConnection* connection, const QString& target)
 {
     QString path = target.section(QLatin1Char('?'), 0, 0);
-    const THTTPFault fault = TakeFault(path);
+    THTTPFault fault = TakeFault(path);
+    if (const auto pathFault = FPathFaults.find(path); fault == THTTPFault::hfNone && pathFault != FPathFaults.end())
+        fault = pathFault->second;
     QTcpSocket* socket = connection->Socket;
     QByteArray body;
-    if (fault == THTTPFault::hfRedirectToHTTPS) {
+    if (const auto generated = FGenerated.find(path); fault == THTTPFault::hfNone && generated != FGenerated.end()) {
+        socket->write(Head(200, "OK", generated->second));
+        connection->GeneratedSize = generated->second;
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, connection] { SendGenerated(connection); });
+        SendGenerated(connection);
+        return;
+    }
+    if (fault == THTTPFault::hfRedirectLoop) {
+        socket->write("HTTP/1.1 302 Found\r\nLocation: " + BaseURL().toLatin1() + target.toLatin1()
+            + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    } else if (fault == THTTPFault::hfRedirectToHTTPS) {
         socket->write("HTTP/1.1 302 Found\r\nLocation: https://127.0.0.1:" + QByteArray::number(Port()) + path.toLatin1()
             + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     } else if (fault == THTTPFault::hfServerError) {
@@ -265,4 +329,19 @@ void TTestHTTPServer::Drip(TConnection* connection)
         connection->DripTimer->stop();
         connection->Socket->disconnectFromHost();
     }
+}
+
+void TTestHTTPServer::SendGenerated(TConnection* connection)
+{
+    QTcpSocket* socket = connection->Socket;
+    if (connection->GeneratedSent >= connection->GeneratedSize)
+        return;
+    while (connection->GeneratedSent < connection->GeneratedSize && socket->bytesToWrite() < kGeneratedBacklog) {
+        const auto piece
+            = qsizetype(std::min<int64_t>(kGeneratedPiece, connection->GeneratedSize - connection->GeneratedSent));
+        socket->write(GeneratedBytes(connection->GeneratedSent, piece));
+        connection->GeneratedSent += piece;
+    }
+    if (connection->GeneratedSent >= connection->GeneratedSize)
+        socket->disconnectFromHost();
 }

@@ -1,0 +1,164 @@
+// A large updater fetched the way Update Now fetches it: the real downloader
+// streams it into the temporary file of the download folder, digests it as
+// it goes and renames it over the updater's name, while the download page of
+// the update dialog follows the progress. The test server's HTTP part runs
+// in a process of its own (this program started again with --http-server)
+// and generates the body as it sends it, so only the client is measured.
+//
+// Reported: the rise of the peak resident size over the size before
+// (VmHWM after resetting it), the longest time the event loop went without
+// running a 1 ms timer, and whether the file was verified and placed. The
+// updater is 1 GiB by default; QOR_BENCH_UPDATER_MIB asks for another size
+// (at most 4095, the entry's size is 32 bits).
+
+#include "bench/BenchSupport.h"
+#include "foundation/QorRoutine.h"
+#include "tests/support/ClientStoreFixture.h"
+#include "tools/testserver/TestHTTPServer.h"
+#include "update/CheckForUpdateFormUnit.h"
+#include "update/SoftwareUpdater.h"
+
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstring>
+
+namespace {
+
+constexpr double kMiB = 1024.0 * 1024.0;
+const QString kUpdaterPath = QStringLiteral("/update/qor_ts/files/qor-updater");
+
+int64_t UpdaterBytes()
+{
+    bool ok = false;
+    const int64_t mib = qEnvironmentVariableIntValue("QOR_BENCH_UPDATER_MIB", &ok);
+    return (ok && mib > 0 ? std::min<int64_t>(mib, 4095) : 1024) * 1024 * 1024;
+}
+
+// The server side: generates the updater of the size on its command line.
+int RunHTTPServer(int argc, char** argv)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    QCoreApplication application(argc, argv);
+    TTestHTTPServer server;
+    server.SetGeneratedFile(kUpdaterPath, QByteArray(argv[2]).toLongLong());
+    if (!server.Listen())
+        return 1;
+    return ServeOnPort(server.Port());
+}
+
+// A field of /proc/self/status in bytes.
+double StatusBytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() * 1024.0;
+    return 0;
+}
+
+void ResetPeakResident()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+void BM_UpdaterDownload(benchmark::State& state)
+{
+    const int64_t size = UpdaterBytes();
+    QProcess server;
+    const int port = StartServerProcess(server, { QStringLiteral("--http-server"), QString::number(size) });
+    if (port == 0) {
+        state.SkipWithError("the HTTP server did not start");
+        return;
+    }
+    QDomDocument entry;
+    entry.setContent(QStringLiteral("<updater name=\"qor-updater\" size=\"%1\" md5=\"%2\"/>")
+                         .arg(size)
+                         .arg(QString::fromLatin1(GeneratedMD5(size))));
+
+    TClientStoreFixture store;
+    const auto form = CreateQorForm<TCheckForUpdateForm>();
+    form->show();
+    QTemporaryDir folder;
+    bool verified = false;
+    double before = 0;
+    double peak = 0;
+    qint64 longestStall = 0;
+    for (auto _ : state) {
+        TUpdateFile updater(entry.documentElement());
+        updater.SetURL(QStringLiteral("http://127.0.0.1:%1/update/qor_ts/files/").arg(port));
+        updater.SetDownloadingDirectory(folder.path());
+        form->ProgressBar->setMaximum(int(std::min<uint32_t>(updater.Size(), INT_MAX)));
+        form->ProgressBar->setValue(0);
+        form->SetUpdaterFile(&updater);
+        form->ShowDownloadUpdaterForm();
+        updater.SetOnWorkLink([&form](THTTPDownloader* sender, TWorkMode mode, int32_t count) {
+            form->OnUpdaterDownloading(sender, mode, count);
+        });
+        QEventLoop loop;
+        updater.SetOnFileDownloadEvent([&](bool, bool compared, const QString&, const QString& error) {
+            verified = compared;
+            if (!error.isEmpty())
+                state.SkipWithError(error.toStdString().c_str());
+            loop.quit();
+        });
+        QCoreApplication::processEvents();
+
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QElapsedTimer sinceTick;
+        longestStall = 0;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestStall = std::max(longestStall, sinceTick.restart());
+        });
+        before = StatusBytes("VmRSS:");
+        ResetPeakResident();
+        sinceTick.start();
+        ticker.start(1);
+        updater.DownloadUpdater();
+        loop.exec();
+        ticker.stop();
+        longestStall = std::max(longestStall, sinceTick.elapsed());
+        peak = StatusBytes("VmHWM:");
+        form->SetUpdaterFile(nullptr);
+    }
+    server.kill();
+    server.waitForFinished();
+
+    state.counters["updater_MiB"] = double(size) / kMiB;
+    state.counters["verified"] = verified;
+    state.counters["placed_MiB"] = double(QFileInfo(folder.filePath(QStringLiteral("qor-updater"))).size()) / kMiB;
+    state.counters["rss_before_MiB"] = before / kMiB;
+    state.counters["peak_rise_MiB"] = (peak - before) / kMiB;
+    state.counters["longest_stall_ms"] = double(longestStall);
+    state.SetBytesProcessed(size);
+}
+
+BENCHMARK(BM_UpdaterDownload)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--http-server") == 0)
+        return RunHTTPServer(argc, argv);
+    return RunWidgetBenchmarks(argc, argv);
+}

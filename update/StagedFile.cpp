@@ -1,0 +1,91 @@
+#include "StagedFile.h"
+
+#include "platform/Exceptions.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QString SystemReason(int AError)
+{
+    return QString::fromLocal8Bit(std::strerror(AError));
+}
+
+} // namespace
+
+TStagedFile::TStagedFile(const QString& AFileName)
+    : FFileName(AFileName)
+{
+    const QFileInfo target(AFileName);
+    // Hidden and named after the real file, so that a leftover tells whose it is.
+    QByteArray name
+        = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    // mkostemp creates with O_EXCL and mode 0600: never through a link, never an existing file.
+    FDescriptor = mkostemp(name.data(), O_CLOEXEC);
+    if (FDescriptor < 0)
+        throw EFCreateError::ForFile(AFileName, SystemReason(errno));
+    FTemporaryName = QFile::decodeName(name);
+}
+
+TStagedFile::~TStagedFile()
+{
+    CloseFile();
+    if (!FPlaced)
+        unlink(QFile::encodeName(FTemporaryName).constData());
+}
+
+void TStagedFile::CloseFile()
+{
+    if (FDescriptor >= 0)
+        close(FDescriptor);
+    FDescriptor = -1;
+}
+
+void TStagedFile::Write(const char* AData, qsizetype ASize)
+{
+    if (FDescriptor < 0)
+        throw EWriteError(QStringLiteral("Cannot write to \"%1\": it is closed.").arg(FTemporaryName));
+    FHash.addData(QByteArrayView(AData, ASize));
+    FSize += ASize;
+    while (ASize > 0) {
+        const ssize_t written = write(FDescriptor, AData, size_t(ASize));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw EWriteError(QStringLiteral("Cannot write to \"%1\". %2").arg(FTemporaryName, SystemReason(errno)));
+        AData += written;
+        ASize -= written;
+    }
+}
+
+QString TStagedFile::MD5() const
+{
+    return QString::fromLatin1(FHash.result().toHex().toUpper());
+}
+
+void TStagedFile::PlaceAsProgram()
+{
+    if (FDescriptor < 0)
+        throw EFCreateError::ForFile(FFileName, QStringLiteral("The temporary file is closed."));
+    const int descriptor = FDescriptor;
+    FDescriptor = -1;
+    // The mode is set on the open file, never on whatever a name leads to.
+    const bool ready = fchmod(descriptor, S_IRWXU) == 0;
+    const int modeError = errno;
+    const bool closed = close(descriptor) == 0;
+    const int closeError = errno;
+    if (!ready || !closed)
+        throw EFCreateError::ForFile(FFileName, SystemReason(ready ? closeError : modeError));
+    if (std::rename(QFile::encodeName(FTemporaryName).constData(), QFile::encodeName(FFileName).constData()) != 0)
+        throw EFCreateError::ForFile(FFileName, SystemReason(errno));
+    FPlaced = true;
+}
