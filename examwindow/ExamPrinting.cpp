@@ -38,7 +38,8 @@ bool IsPicture(const TRVItem& item)
 }
 
 // The first item of the paragraph of text right before the picture item, or
-// -1 when what comes before is no such paragraph.
+// -1 when what comes before is no such paragraph: something else, or a
+// blank line.
 int HeadingBefore(const TRVDocument& document, int pictureItem)
 {
     if (pictureItem <= 0 || !document.Items[size_t(pictureItem)].StartsParagraph)
@@ -46,10 +47,14 @@ int HeadingBefore(const TRVDocument& document, int pictureItem)
     const int first = document.ParagraphStart(pictureItem - 1);
     if (first < 0)
         return -1;
-    for (int i = first; i < pictureItem; ++i)
-        if (document.Items[size_t(i)].Type != TRVItemType::Text)
+    bool hasText = false;
+    for (int i = first; i < pictureItem; ++i) {
+        const TRVItem& item = document.Items[size_t(i)];
+        if (item.Type != TRVItemType::Text)
             return -1;
-    return first;
+        hasText = hasText || !item.Text.trimmed().isEmpty();
+    }
+    return hasText ? first : -1;
 }
 
 // Where the line holding a position lies in the laid-out document.
