@@ -235,6 +235,9 @@ void TQuestionPrinter::AddBlankLine(int AStyleNo)
 
 void TQuestionPrinter::AddPictureLine(const QImage& APicture, int AParaNo)
 {
+    // A picture that could not be made is left out, not shown as an empty box.
+    if (APicture.isNull())
+        return;
     FRichView.Document().AddPicture(QString(), APicture, AParaNo);
 }
 

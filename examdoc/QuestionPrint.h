@@ -86,6 +86,7 @@ protected:
     void AddHeading(const QString& AText);
     void AppendValue(const QString& AText);
     void AddBlankLine(int AStyleNo);
+    // Nothing for a null picture.
     void AddPictureLine(const QImage& APicture, int AParaNo);
     static QString Mark(bool AIsCorrect);
     // The text of "NONE_RESPONSE" in place of an empty response.

@@ -47,7 +47,7 @@ void TCustomScoreReport::ProcessTemplateSaveToDisk()
 {
     // The finish step frees the record once the report is built.
     const auto releaseRecord = qScopeGuard([this] { FHistoryItemLink = nullptr; });
-    FFolder.CheckNames();
+    FFolder.CheckSafeToSave();
     DeleteProcessedTemplateDirectory();
     FProcessedTemplateDirectory = CreatePrivateTemporaryDirectory();
     FFolder.ForEachFile([this](TFile& file) {

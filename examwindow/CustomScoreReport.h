@@ -42,9 +42,10 @@ public:
     void LoadFromStream(TStream& ASourStream);
 
     // Fills the template in and writes it to a new folder that only this
-    // user may enter. A name in the tree that could lead out of that folder
-    // raises EQorIncorrectFileFormat before anything is deleted or written;
-    // failures to write pass to the caller.
+    // user may enter. A name in the tree that could lead out of that folder,
+    // or folders nested too deep to keep, raise EQorIncorrectFileFormat
+    // before anything is deleted or written; failures to write pass to the
+    // caller.
     void ProcessTemplateSaveToDisk();
 
     // The processed "index.htm", else "index.html" (the last of the tree in

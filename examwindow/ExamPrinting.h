@@ -10,6 +10,8 @@
 #include <functional>
 
 class QPrinter;
+class QSizeF;
+class QTextDocument;
 class QWidget;
 
 // Printing of the exam window: the print dialog, the titles and page set-up
@@ -44,6 +46,13 @@ QString ScoreReportPrintTitle(const QString& AExamNumber);
 // printer holds. Embedded controls print as pictures of themselves. Raises
 // EPrinterError when the printer cannot print.
 void PrintRichDocument(const TRVDocument& ADocument, const TRVStyle& AStyle, QPrinter& APrinter, const QString& ATitle);
+
+// Lays the document out into ATarget as PrintRichDocument prints it, on
+// pages of APageSize document pixels. A picture that opens a paragraph and
+// does not fit in the rest of its page goes to the next one together with
+// the line of text before it, its heading, when the two fit on one page.
+void LayOutPrintPages(const TRVDocument& ADocument, const TRVStyle& AStyle, QTextDocument& ATarget,
+    const QSizeF& APageSize);
 
 // A text style's size at a slider position: the size saved for it moved by
 // the position, never below 1 point.

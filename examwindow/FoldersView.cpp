@@ -21,16 +21,42 @@ bool IsSafeName(const QString& name, bool mayBeEmpty)
     return joined != QLatin1String(".") && joined != QLatin1String("..");
 }
 
-void CheckFolderNames(const TFolder& folder, bool isRoot)
+// Reads past a string or a sized block; as when they are read, a length
+// beyond the bytes left is a read error.
+void SkipPayload(TStream& stream)
 {
-    if (!IsSafeName(folder.Name(), isRoot))
-        RaiseIncorrectFileFormat();
-    for (int i = 0; i < folder.ItemCount(); ++i) {
-        const TFileObject* item = folder.GetItem(i);
-        if (auto* subfolder = dynamic_cast<const TFolder*>(item))
-            CheckFolderNames(*subfolder, false);
-        else if (!IsSafeName(item->Name(), false))
-            RaiseIncorrectFileFormat();
+    const int32_t length = ReadInteger(stream);
+    if (length > stream.Remaining())
+        throw EReadError();
+    if (length > 0)
+        stream.Seek(length, TSeekOrigin::soCurrent);
+}
+
+// Reads past a folder record without keeping any of it, however deep it
+// nests: the entries each open folder has left are counted on a stack of the
+// heap, never on the call stack. Every level takes at least nine bytes of the
+// record, so the stack never outgrows it.
+void SkipFolderRecord(TStream& stream)
+{
+    SkipPayload(stream);
+    std::vector<int32_t> entriesLeft { ReadCount(stream, 1) };
+    while (!entriesLeft.empty()) {
+        if (entriesLeft.back() == 0) {
+            entriesLeft.pop_back();
+            continue;
+        }
+        --entriesLeft.back();
+        switch (ReadByte(stream)) {
+        case kFolderEntry:
+            SkipPayload(stream);
+            entriesLeft.push_back(ReadCount(stream, 1));
+            break;
+        case kFileEntry:
+            SkipPayload(stream);
+            SkipPayload(stream);
+            break;
+        default: break;
+        }
     }
 }
 
@@ -64,8 +90,6 @@ void TFolder::ReadFromStream(TStream& stream)
 
 void TFolder::ReadFromStream(TStream& stream, int depth)
 {
-    if (depth > kMaxDepth)
-        RaiseIncorrectFileFormat();
     QString name;
     ReadString(stream, name);
     SetName(name);
@@ -73,6 +97,11 @@ void TFolder::ReadFromStream(TStream& stream, int depth)
     for (int32_t i = 0; i < count; ++i) {
         switch (ReadByte(stream)) {
         case kFolderEntry: {
+            if (depth == kMaxDepth) {
+                SkipFolderRecord(stream);
+                FDroppedDeeperFolders = true;
+                break;
+            }
             auto folder = std::make_unique<TFolder>();
             folder->ReadFromStream(stream, depth + 1);
             AddItem(std::move(folder));
@@ -92,6 +121,7 @@ void TFolder::ReadFromStream(TStream& stream, int depth)
 void TFolder::Clear()
 {
     FItems.clear();
+    FDroppedDeeperFolders = false;
 }
 
 void TFolder::AddItem(std::unique_ptr<TFileObject> item)
@@ -106,9 +136,21 @@ TFileObject* TFolder::GetItem(int index) const
     return FItems[size_t(index)].get();
 }
 
-void TFolder::CheckNames() const
+void TFolder::CheckSafeToSave() const
 {
-    CheckFolderNames(*this, true);
+    CheckSafeToSave(true);
+}
+
+void TFolder::CheckSafeToSave(bool isRoot) const
+{
+    if (FDroppedDeeperFolders || !IsSafeName(Name(), isRoot))
+        RaiseIncorrectFileFormat();
+    for (const auto& item : FItems) {
+        if (auto* folder = dynamic_cast<const TFolder*>(item.get()))
+            folder->CheckSafeToSave(false);
+        else if (!IsSafeName(item->Name(), false))
+            RaiseIncorrectFileFormat();
+    }
 }
 
 void TFolder::SaveToDisk(const QString& directory) const

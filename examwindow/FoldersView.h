@@ -9,8 +9,8 @@
 
 // A folder tree of any files held in memory, as the server sends the
 // score-report template. Names come from the server: before the tree is
-// written anywhere, CheckNames makes sure that none of them can lead out of
-// the folder it is written into.
+// written anywhere, CheckSafeToSave makes sure that none of them can lead out
+// of the folder it is written into.
 
 class TFileObject
 {
@@ -40,7 +40,8 @@ private:
 class TFolder : public TFileObject
 {
 public:
-    // Folders nested deeper than this below the root are a format error.
+    // Folders nested deeper than this below the root are read past, not
+    // kept, and the tree is then refused when it would be saved.
     static constexpr int kMaxDepth = 32;
 
     // Folder record: the name, an int32 count and that many entries, each a
@@ -56,8 +57,9 @@ public:
     int ItemCount() const { return int(FItems.size()); }
 
     // Raises EQorIncorrectFileFormat when a name of the tree is empty (the
-    // root's excepted), "." or "..", blanks aside, or holds "/", "\" or NUL.
-    void CheckNames() const;
+    // root's excepted), "." or "..", blanks aside, or holds "/", "\" or NUL,
+    // or when the record nested folders deeper than kMaxDepth.
+    void CheckSafeToSave() const;
 
     // Writes the tree into a folder named after this one inside directory
     // (straight into directory for an empty name), replacing files that are
@@ -76,9 +78,12 @@ public:
 
 private:
     void ReadFromStream(TStream& stream, int depth);
+    void CheckSafeToSave(bool isRoot) const;
     void FindFile(const QString& fileName, const QString& path, QString& found) const;
 
     std::vector<std::unique_ptr<TFileObject>> FItems;
+    // The record held folders here that were too deep to keep.
+    bool FDroppedDeeperFolders = false;
 };
 
 template <typename Visit>

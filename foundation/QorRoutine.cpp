@@ -12,7 +12,9 @@
 #include <QFontMetrics>
 #include <QOperatingSystemVersion>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -164,6 +166,16 @@ QString EncodeSpaces(const QString& text)
 int GetTextWidthInWindow(const QString& text, const QWidget* window)
 {
     return QFontMetrics(window->font()).boundingRect(QRect(), Qt::TextShowMnemonic | Qt::TextExpandTabs, text).width();
+}
+
+int ButtonWidthForCaption(const QPushButton* button, int minimumWidth)
+{
+    const QStyle* style = button->style();
+    const int side = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+        + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    // The dialogs' own widening has always padded a caption by 15 pixels.
+    constexpr int kDesignPadding = 15;
+    return std::max(minimumWidth, GetTextWidthInWindow(button->text(), button) + std::max(2 * side, kDesignPadding));
 }
 
 int RectWidth(const QRect& rect)

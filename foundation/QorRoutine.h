@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+class QPushButton;
 class QWidget;
 
 // "1 hr 2 min 5 sec", or as a clock " 1:02:05".
@@ -45,6 +46,11 @@ QString RemoveAmpersands(const QString& text);
 QString EncodeSpaces(const QString& text);
 // Pixels the text needs in the window's font; "&" marks an accelerator.
 int GetTextWidthInWindow(const QString& text, const QWidget* window);
+// The width a push button needs to show its whole caption in its own font
+// ("&" marking an accelerator) with the style's margin and frame on either
+// side, and no less than 15 pixels of padding in all; never less than
+// minimumWidth, the width it was designed with.
+int ButtonWidthForCaption(const QPushButton* button, int minimumWidth);
 
 int RectWidth(const QRect& rect);
 int RectHeight(const QRect& rect);

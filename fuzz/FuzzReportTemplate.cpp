@@ -63,7 +63,7 @@ void FuzzTemplate(const QByteArray& bytes)
     Check(report.Enabled() && stream.Position() <= bytes.size());
     report.GetIndexFile();
     try {
-        report.Folder().CheckNames();
+        report.Folder().CheckSafeToSave();
     } catch (const EQorIncorrectFileFormat&) {
         return;
     }

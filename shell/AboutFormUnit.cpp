@@ -24,6 +24,9 @@ namespace {
 constexpr QSize kClientSize(410, 311);
 constexpr QColor kTopPanelColor(135, 176, 220);
 constexpr QSize kLogoSize(213, 29);
+// The buttons as designed: their narrowest, widened for longer captions.
+constexpr QRect kOKButtonRect(323, 281, 75, 23);
+constexpr QRect kCheckForUpdateRect(8, 280, 150, 23);
 constexpr int32_t kProductBuild = 1030;
 const QString kProgramTitle = QStringLiteral("Qor Client");
 const QString kWebAddress = QStringLiteral("www.qor-testing.example");
@@ -172,12 +175,12 @@ TAboutForm::TAboutForm(QWidget* parent)
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(323, 281, 75, 23);
+    OKButton->setGeometry(kOKButtonRect);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     mnuCheckForUpdate = new QPushButton(QStringLiteral("Check for &Update..."), this);
     mnuCheckForUpdate->setObjectName(QStringLiteral("mnuCheckForUpdate"));
-    mnuCheckForUpdate->setGeometry(8, 280, 150, 23);
+    mnuCheckForUpdate->setGeometry(kCheckForUpdateRect);
     mnuCheckForUpdate->setAutoDefault(false);
     connect(mnuCheckForUpdate, &QPushButton::clicked, this,
         [this] { CatchAndShowError(this, [this] { mnuCheckForUpdateClick(); }); });
@@ -203,6 +206,16 @@ void TAboutForm::SetAboutTexts()
     EmailLinkStaticText->setText(kSupportAddress);
     for (QLabel* label : { AppNameStaticText, WebStaticText, WebLinkStaticText, EmailStaticText, EmailLinkStaticText })
         label->adjustSize();
+    FitButtonsToCaptions();
+}
+
+void TAboutForm::FitButtonsToCaptions()
+{
+    // Check for Update grows from its left edge, OK from its right one.
+    mnuCheckForUpdate->resize(
+        ButtonWidthForCaption(mnuCheckForUpdate, kCheckForUpdateRect.width()), mnuCheckForUpdate->height());
+    const int okWidth = ButtonWidthForCaption(OKButton, kOKButtonRect.width());
+    OKButton->setGeometry(kOKButtonRect.x() + kOKButtonRect.width() - okWidth, OKButton->y(), okWidth, OKButton->height());
 }
 
 void TAboutForm::showEvent(QShowEvent* event)
@@ -214,6 +227,7 @@ void TAboutForm::showEvent(QShowEvent* event)
 
 void TAboutForm::FormShow()
 {
+    FitButtonsToCaptions();
     TAboutLayoutInput input;
     input.ClientWidth = width();
     input.NoticeLeft = WarningStaticText->x();

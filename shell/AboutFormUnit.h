@@ -99,6 +99,7 @@ protected:
 
 private:
     void SetAboutTexts();
+    void FitButtonsToCaptions();
     void FormShow();
 
     TURLOpener FURLOpener;

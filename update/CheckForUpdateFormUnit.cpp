@@ -22,6 +22,12 @@ namespace {
 constexpr QSize kClientSize(369, 173);
 constexpr QSize kButtonSize(75, 23);
 constexpr QPoint kButtonPos(275, 129);
+// Buttons keep their right edges and grow leftwards for longer captions; a
+// second button keeps its gap before the first.
+constexpr int kButtonRight = 275 + 75;
+constexpr int kUpdateNowGap = 275 - (194 + 75);
+constexpr int kRetryGap = 275 - (191 + 75);
+constexpr int kTranslatedUpdateNowGap = 5;
 
 enum TLanguageIndex { liGerman = 1, liFrench = 2 };
 
@@ -69,6 +75,12 @@ void SetWrappedText(QLabel* label, const QString& text, int width)
 int CurrentLanguageIndex()
 {
     return ClientLocalizationStore ? ClientLocalizationStore->GetCurrentLanguageIndexWithOutAuto() : 0;
+}
+
+void PlaceRightAligned(QPushButton* button, int right)
+{
+    const int width = ButtonWidthForCaption(button, kButtonSize.width());
+    button->setGeometry(right - width, button->y(), width, button->height());
 }
 
 } // namespace
@@ -161,6 +173,18 @@ void TCheckForUpdateForm::Localization()
         button->setText(cancel);
     NoUpdatesAvaibleCloseButton->setText(CloseButton->text());
     OKDownloadButton->setText(LocalizedString(QStringLiteral("RetryButton")));
+    FitButtonsToCaptions();
+}
+
+void TCheckForUpdateForm::FitButtonsToCaptions()
+{
+    for (QPushButton* button : { CancelButton, NoUpdatesAvaibleCloseButton, AskForUpdateCancelButton, CloseButton,
+             CancelDownloadUpdaterButton, CancelDownloadButton })
+        PlaceRightAligned(button, kButtonRight);
+    const int language = CurrentLanguageIndex();
+    const int updateNowGap = language == liGerman || language == liFrench ? kTranslatedUpdateNowGap : kUpdateNowGap;
+    PlaceRightAligned(UpdateNowButton, AskForUpdateCancelButton->x() - updateNowGap);
+    PlaceRightAligned(OKDownloadButton, CancelDownloadButton->x() - kRetryGap);
 }
 
 void TCheckForUpdateForm::showEvent(QShowEvent* event)
@@ -173,6 +197,7 @@ void TCheckForUpdateForm::showEvent(QShowEvent* event)
 
 void TCheckForUpdateForm::FormShow()
 {
+    FitButtonsToCaptions();
     SetWrappedText(NoUpdateLabel, Format(LocalizedString(QStringLiteral("NO_UPDATE_AVAIBLE")), { FProductName }),
         width() - NoUpdateLabel->x() - 16);
     StatusLabel->setText(LocalizedString(QStringLiteral("CHECK_FOR_UPDATE")) + u' ' + FProductName + QStringLiteral("..."));
@@ -196,18 +221,8 @@ void TCheckForUpdateForm::ShowAskToUpdateForm(const QString& ANewVersion, const 
         LocalizedString(QStringLiteral("LATEST_VERSION")) + u' ' + FormatVersionString(ANewVersion));
     SetAutoSizeText(YourVersionLabel,
         LocalizedString(QStringLiteral("YOUR_VERSION")) + u' ' + FormatVersionString(AOldVersion));
-    const int language = CurrentLanguageIndex();
-    if (language == liGerman) {
-        UpdateNowButton->resize(GetTextWidthInWindow(UpdateNowButton->text(), this) + 15, UpdateNowButton->height());
-        AskForUpdateCancelButton->resize(
-            GetTextWidthInWindow(AskForUpdateCancelButton->text(), this) + 15, AskForUpdateCancelButton->height());
-        AskForUpdateCancelButton->move(width() - AskForUpdateCancelButton->width() - 19, AskForUpdateCancelButton->y());
-        UpdateNowButton->move(AskForUpdateCancelButton->x() - UpdateNowButton->width() - 5, UpdateNowButton->y());
-    }
     PageControl->setCurrentWidget(AskForUpdateTabSheet);
-    if (language == liFrench) {
-        UpdateNowButton->resize(GetTextWidthInWindow(UpdateNowButton->text(), this) + 10, UpdateNowButton->height());
-        UpdateNowButton->move(AskForUpdateCancelButton->x() - UpdateNowButton->width() - 5, UpdateNowButton->y());
+    if (CurrentLanguageIndex() == liFrench) {
         NewVersionLabel->setWordWrap(true);
         SetWrappedText(NewVersionLabel, NewVersionLabel->text(), width() - NewVersionLabel->x() - 5);
         YourVersionLabel->move(YourVersionLabel->x(), NewVersionLabel->y() + NewVersionLabel->height() + 21);

@@ -81,6 +81,8 @@ protected:
 
 private:
     void Localization();
+    // Every button as wide as its caption needs, never narrower than designed.
+    void FitButtonsToCaptions();
     void FormShow();
     void FormClose();
 

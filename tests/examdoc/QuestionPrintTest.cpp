@@ -391,6 +391,48 @@ TEST_F(TreeQuestionPrint, PicturesTooTallToHoldAreLeftOut)
     }
 }
 
+// A picture too large to make leaves its heading and the blank line after
+// it, and no empty picture in between.
+TEST_F(TreeQuestionPrint, PicturesThatCannotBeMadeAreLeftOut)
+{
+    const auto tooLongList = [this] {
+        TQuestionBuilder builder(qtBuildListAndReorder);
+        builder.Text(Doc(QStringLiteral("Order the tools.")), Doc(QStringLiteral("Ordered.")));
+        TIntArray order;
+        for (int i = 0; i < 8192 / RowHeight() + 1; ++i) {
+            builder.Item(QStringLiteral("Tool"), 0);
+            order.push_back(i);
+        }
+        return builder.Order(order).Build();
+    };
+    const struct
+    {
+        const char* name;
+        std::unique_ptr<TQuestion> question;
+        QString expected;
+    } rows[] = {
+        { "diagram boxes too tall", DiagramQuestion(3, { QStringLiteral("uses") }, 4096),
+          QStringLiteral("QUESTION 1|Join the parts.||Drop and Connect:||Correct Answer:||"
+                         "Candidate Response (Incorrect):|Section: Net|Explanation||Explanation/Reference:|Joined.") },
+        { "list too long", tooLongList(),
+          QStringLiteral("QUESTION 1|Order the tools.||Build List and Reorder:||Correct Answer:||"
+                         "Candidate Response (Incorrect):|Section: Net|Explanation||Explanation/Reference:|Ordered.") },
+    };
+    for (const auto& row : rows) {
+        TRichView view;
+        GetPrintPreview(*row.question, view, kItemPrintOptions, 1, false, nullptr, QStringLiteral("Net"), Loan);
+        const std::vector<TRVItem>& items = view.Document().Items;
+        EXPECT_TRUE(std::none_of(items.begin(), items.end(), [](const TRVItem& item) {
+            return item.Type == TRVItemType::Picture;
+        })) << row.name;
+        view.Format();
+        QStringList lines = view.TextDocument().toPlainText().split(u'\n');
+        for (QString& line : lines)
+            line = line.trimmed();
+        EXPECT_EQ(lines.join(u'|'), row.expected) << row.name;
+    }
+}
+
 TEST_F(TreeQuestionPrint, WithoutTheLentControlTheRendererRaisesAReadableError)
 {
     const std::unique_ptr<TQuestion> question = TreeQuestion(qtBuildListAndReorder);

@@ -254,7 +254,23 @@ TEST_F(CustomScoreReportOnDisk, EachProcessingDeletesTheFolderBeforeAndTheHolder
     EXPECT_EQ(Entries(), QStringList({ QStringLiteral("temp") }));
 }
 
-TEST_F(CustomScoreReportOnDisk, UnsafeNamesAreRefusedBeforeAnythingIsWritten)
+TEST_F(CustomScoreReportOnDisk, NestingUpToTheLimitIsWritten)
+{
+    TCustomScoreReport report;
+    Load(report, TFolderRecordBuilder(QStringLiteral("rep"))
+                     .Folder(NestedFolderRecord(TFolder::kMaxDepth,
+                         TFolderRecordBuilder(QStringLiteral("d0")).File(QStringLiteral("index.htm"), "<%GROUP%>")))
+                     .Record());
+    report.ProcessTemplateSaveToDisk();
+    QString path = report.ProcessedTemplateDirectory() + QStringLiteral("/rep");
+    for (int level = TFolder::kMaxDepth - 1; level >= 0; --level)
+        path += QStringLiteral("/d%1").arg(level);
+    path += QStringLiteral("/index.htm");
+    EXPECT_EQ(FileBytes(path), QByteArray("(none)\r\n"));
+    EXPECT_EQ(report.IndexFile(), path);
+}
+
+TEST_F(CustomScoreReportOnDisk, UnsafeTreesAreRefusedBeforeAnythingIsWritten)
 {
     const auto file = [](const QString& name) {
         return TFolderRecordBuilder(QStringLiteral("rep")).File(name, "x");
@@ -284,6 +300,10 @@ TEST_F(CustomScoreReportOnDisk, UnsafeNamesAreRefusedBeforeAnythingIsWritten)
         { "CurrentFolderName", folder(QStringLiteral(".")) },
         { "ParentFolderName", folder(QStringLiteral("..")) },
         { "ParentFolderNameWithTab", folder(QStringLiteral("..\t")) },
+        { "NestedBeyondTheLimit",
+          TFolderRecordBuilder(QStringLiteral("rep"))
+              .File(QStringLiteral("index.htm"), "x")
+              .Folder(NestedFolderRecord(TFolder::kMaxDepth + 1)) },
     };
     for (const Row& row : rows) {
         TCustomScoreReport report;

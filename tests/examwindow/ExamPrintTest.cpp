@@ -5,6 +5,7 @@
 #include "examwindow/ItemReview.h"
 #include "examwindow/ScoreReportBrowser.h"
 #include "examwindow/ScoreReportFrameUnit.h"
+#include "examdoc/QuestionPrint.h"
 
 #include "foundation/TreeViewEx.h"
 #include "platform/ComputerName.h"
@@ -21,6 +22,7 @@
 #include "views/CreateATreeAnswerFrameUnit.h"
 #include "views/CreateATreeViewFrameUnit.h"
 #include "views/DropAndConnectViewFrameUnit.h"
+#include "views/ExamStyleSheet.h"
 #include "views/FillInTheBlankViewFrameUnit.h"
 #include "views/HotAreaViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
@@ -28,6 +30,7 @@
 #include "views/SelectAndPlaceFormUnit.h"
 #include "views/SelectAndPlaceViewFrameUnit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -39,11 +42,16 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -75,14 +83,18 @@ public:
     TPrintDialogScope& operator=(const TPrintDialogScope&) = delete;
 };
 
-// The output of a poppler tool on the file; empty when the tool is missing.
-QString Poppler(const char* tool, const QString& file)
+// The output of a poppler tool on the file, or on one page of it; empty
+// when the tool is missing.
+QString Poppler(const char* tool, const QString& file, int page = 0)
 {
     const QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
     if (program.isEmpty())
         return {};
     QProcess process;
     QStringList arguments { file };
+    if (page > 0)
+        arguments = QStringList { QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page) }
+            + arguments;
     if (program.endsWith(QStringLiteral("pdftotext")))
         arguments << QStringLiteral("-");
     process.start(program, arguments);
@@ -274,6 +286,160 @@ TQuestionBuilder DiagramItem()
         question.Box(QString::fromLatin1(boxes[i]), QPoint(10 + (i % 3) * 200, 10 + (i / 3) * 110));
     question.Relationship(0, 3, 0, true, QPoint(30, 92)).Relationship(2, 1, 1, false, QPoint(315, 35));
     return question;
+}
+
+// The headings of the printout of a drop-and-connect item that a picture
+// follows.
+const char* const kDiagramPictureHeadings[] = { "Drop and Connect:", "Correct Answer:",
+    "Candidate Response (Incorrect):" };
+
+// A picture's line and the heading line before it, as laid out.
+struct TPrintedPicture
+{
+    QRectF Heading;
+    QRectF Picture;
+    bool PageBreakBeforeHeading = false;
+};
+
+// The line of the first block whose text starts with the heading, and the
+// line of the block after it.
+std::optional<TPrintedPicture> FindPrintedPicture(const QTextDocument& target, const QString& heading)
+{
+    const auto lineOf = [&target](const QTextBlock& block) {
+        target.documentLayout()->blockBoundingRect(block);
+        return block.layout()->lineAt(0).rect().translated(block.layout()->position());
+    };
+    for (QTextBlock block = target.begin(); block.isValid(); block = block.next())
+        if (block.text().startsWith(heading) && block.next().isValid())
+            return TPrintedPicture { lineOf(block), lineOf(block.next()),
+                block.blockFormat().pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysBefore) };
+    return std::nullopt;
+}
+
+int PageOfRow(qreal top, qreal pageHeight)
+{
+    return int(std::floor((top + 0.5) / pageHeight));
+}
+
+// The printout of a drop-and-connect item, after as many blank lines as put
+// the picture under the heading just past the end of the first page.
+void PrintoutWithAPictureJustPastThePageEnd(TRichView& view, const QSizeF& pageSize, const QString& heading)
+{
+    const std::unique_ptr<TQuestion> question = DiagramItem().Build();
+    const TRVStyle style = ExamStyleSheet();
+    for (int blankLines = 0; blankLines < 1000; ++blankLines) {
+        view.Document().Clear();
+        for (int i = 0; i < blankLines; ++i)
+            view.Document().AddNL(QString(), 0, 0);
+        GetPrintPreview(*question, view, kItemPrintOptions, 1, false, nullptr, QStringLiteral("Net"));
+        QTextDocument target;
+        LayOutPrintPages(view.Document(), style, target, QSizeF(pageSize.width(), 1e6));
+        const std::optional<TPrintedPicture> printed = FindPrintedPicture(target, heading);
+        ASSERT_TRUE(printed.has_value()) << heading.toStdString();
+        if (printed->Picture.bottom() > pageSize.height()) {
+            ASSERT_LT(printed->Heading.bottom(), pageSize.height()) << heading.toStdString();
+            return;
+        }
+    }
+    FAIL() << "the picture never reaches the page end";
+}
+
+// A picture that does not fit in the rest of its page takes its heading
+// along to the next page; one that fits, or that could not share a page
+// with its heading anyway, leaves the heading where it is.
+TEST(PrintPages, AHeadingGoesToTheNextPageWithItsPicture)
+{
+    TClientStoreFixture store;
+    const TRVStyle style = ExamStyleSheet();
+    for (const char* headingText : kDiagramPictureHeadings) {
+        const QString heading = QString::fromUtf8(headingText);
+        SCOPED_TRACE(headingText);
+        const QSizeF page(700, 900);
+        TRichView view;
+        PrintoutWithAPictureJustPastThePageEnd(view, page, heading);
+        QTextDocument target;
+        LayOutPrintPages(view.Document(), style, target, page);
+        const std::optional<TPrintedPicture> moved = FindPrintedPicture(target, heading);
+        ASSERT_TRUE(moved.has_value());
+        EXPECT_EQ(PageOfRow(moved->Heading.top(), page.height()), 1);
+        EXPECT_GE(moved->Heading.top(), page.height() - 0.5) << "the heading opens the page";
+        EXPECT_LE(moved->Heading.top(), page.height() + 2);
+        EXPECT_EQ(PageOfRow(moved->Picture.bottom() - 1, page.height()), 1);
+        for (const char* other : kDiagramPictureHeadings) {
+            const std::optional<TPrintedPicture> printed = FindPrintedPicture(target, QString::fromUtf8(other));
+            ASSERT_TRUE(printed.has_value()) << other;
+            EXPECT_EQ(PageOfRow(printed->Heading.top(), page.height()),
+                PageOfRow(printed->Picture.bottom() - 1, page.height()))
+                << other;
+        }
+
+        QTextDocument unpaged;
+        LayOutPrintPages(view.Document(), style, unpaged, QSizeF(page.width(), 1e6));
+        const std::optional<TPrintedPicture> whole = FindPrintedPicture(unpaged, heading);
+        ASSERT_TRUE(whole.has_value());
+        const struct
+        {
+            const char* name;
+            qreal pageHeight;
+        } staying[] = {
+            { "the picture fits", whole->Picture.bottom() + 1 },
+            { "heading and picture are taller than a page", whole->Picture.bottom() - whole->Heading.top() - 1 },
+        };
+        for (const auto& row : staying) {
+            QTextDocument laidOut;
+            LayOutPrintPages(view.Document(), style, laidOut, QSizeF(page.width(), row.pageHeight));
+            const std::optional<TPrintedPicture> printed = FindPrintedPicture(laidOut, heading);
+            ASSERT_TRUE(printed.has_value()) << row.name;
+            EXPECT_FALSE(printed->PageBreakBeforeHeading) << row.name;
+        }
+    }
+}
+
+// The printer's own page: the heading is printed on the second page above
+// its picture, and nothing of the picture is left at the foot of the first.
+TEST(PrintPages, ThePrintoutKeepsTheHeadingWithItsPicture)
+{
+    TClientStoreFixture store;
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("pages.pdf"));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageMargins(QMarginsF(20, 10, 20, 20), QPageLayout::Millimeter);
+    const QRectF page = printer.pageRect(QPrinter::Inch);
+    const QString heading = QString::fromUtf8(kDiagramPictureHeadings[0]);
+    TRichView view;
+    PrintoutWithAPictureJustPastThePageEnd(view, QSizeF(page.width() * 96, page.height() * 96), heading);
+    PrintRichDocument(view.Document(), ExamStyleSheet(), printer, QStringLiteral("Pages"));
+
+    const QString firstPage = Poppler("pdftotext", pdf, 1);
+    const QString secondPage = Poppler("pdftotext", pdf, 2);
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (secondPage.isEmpty() || pdftoppm.isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    EXPECT_FALSE(firstPage.contains(heading)) << firstPage.toStdString();
+    EXPECT_TRUE(secondPage.trimmed().startsWith(heading)) << secondPage.toStdString();
+
+    constexpr int kDpi = 72;
+    const QString picturePrefix = folder.filePath(QStringLiteral("first"));
+    QProcess::execute(pdftoppm, { QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(kDpi),
+        QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, picturePrefix });
+    QImage first;
+    for (const QString& name : QDir(folder.path()).entryList({ QStringLiteral("first*") }))
+        first.load(folder.filePath(name));
+    ASSERT_FALSE(first.isNull());
+    // The foot of the page's body, where the top of the picture was left.
+    const int bodyBottom = int((page.y() + page.height()) * kDpi);
+    int darkRows = 0;
+    for (int y = bodyBottom - 20; y < std::min(first.height(), bodyBottom + 3); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            if (qGray(first.pixel(x, y)) < 200) {
+                ++darkRows;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(darkRows, 0);
 }
 
 TEST_F(ExamPrintTest, PrintItemOfATreeItemDrawsThroughTheLentTree)

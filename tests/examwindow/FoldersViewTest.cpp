@@ -30,12 +30,13 @@ QString Describe(const TFolder& folder)
     return folder.Name() + u'(' + items.join(u',') + u')';
 }
 
-TFolderRecordBuilder Nested(int depth)
+// The depth of the chain of first items below the folder.
+int ChainDepth(const TFolder& folder)
 {
-    TFolderRecordBuilder folder(QStringLiteral("d%1").arg(depth));
-    if (depth > 0)
-        folder.Folder(Nested(depth - 1));
-    return folder;
+    int depth = 0;
+    for (const TFolder* level = &folder; level->ItemCount() > 0; level = static_cast<const TFolder*>(level->GetItem(0)))
+        ++depth;
+    return depth;
 }
 
 } // namespace
@@ -70,7 +71,17 @@ TEST(FoldersView, DamagedRecordsRaiseTheFormatErrorAndLeaveAnEmptyTree)
         { "HugeCount", TFolderRecordBuilder(QStringLiteral("rep")).Count(0x7FFFFFFF).Record() },
         { "FileLengthBeyondTheBytes", HexBytes("05 00 00 00 FF FF 72 65 70 01 00 00 00 00 00 00 00 00 FF FF FF 7F") },
         { "NameLengthBeyondTheBytes", HexBytes("FF FF FF 7F FF FF 72 65 70") },
-        { "NestedBeyondTheLimit", TFolderRecordBuilder(QStringLiteral("rep")).Folder(Nested(TFolder::kMaxDepth)).Record() },
+        { "CutShortInsideFoldersTooDeepToKeep",
+          TFolderRecordBuilder(QStringLiteral("rep")).Folder(NestedFolderRecord(TFolder::kMaxDepth + 1)).Record().chopped(1) },
+        { "CountBeyondTheBytesInsideFoldersTooDeepToKeep",
+          TFolderRecordBuilder(QStringLiteral("rep"))
+              .Folder(NestedFolderRecord(TFolder::kMaxDepth + 1, TFolderRecordBuilder(QStringLiteral("d0")).Count(3).UnknownEntry(9)))
+              .Record() },
+        { "FileLengthBeyondTheBytesInsideFoldersTooDeepToKeep",
+          TFolderRecordBuilder(QStringLiteral("rep"))
+              .Folder(NestedFolderRecord(TFolder::kMaxDepth + 1))
+              .Record()
+              .chopped(4) + HexBytes("01 00 00 00 00 00 00 00 00 FF FF FF 7F") },
     };
     for (const Row& row : rows) {
         TCustomScoreReport report;
@@ -88,14 +99,78 @@ TEST(FoldersView, DamagedRecordsRaiseTheFormatErrorAndLeaveAnEmptyTree)
     }
 }
 
-TEST(FoldersView, NestingUpToTheLimitReads)
+TEST(FoldersView, NestingUpToTheLimitReadsAndMayBeSaved)
 {
     TFolder folder;
-    Load(folder, TFolderRecordBuilder(QStringLiteral("rep")).Folder(Nested(TFolder::kMaxDepth - 1)).Record());
-    int depth = 0;
-    for (const TFolder* level = &folder; level->ItemCount() > 0; level = static_cast<const TFolder*>(level->GetItem(0)))
-        ++depth;
-    EXPECT_EQ(depth, TFolder::kMaxDepth);
+    Load(folder, TFolderRecordBuilder(QStringLiteral("rep")).Folder(NestedFolderRecord(TFolder::kMaxDepth)).Record());
+    EXPECT_EQ(ChainDepth(folder), TFolder::kMaxDepth);
+    EXPECT_NO_THROW(folder.CheckSafeToSave());
+}
+
+// Folders too deep to keep are read past, so that whatever follows the
+// record in the stream is still read in step; the tree keeps what lies
+// within the limit and is refused only when it would be saved.
+TEST(FoldersView, NestingBeyondTheLimitReadsPastTheDeepFoldersAndRefusesToSave)
+{
+    const QByteArray trailer = HexBytes("5A 5A");
+    struct Row
+    {
+        const char* name;
+        QByteArray record;
+        int storedItems;
+    };
+    const Row rows[] = {
+        { "OneLevelTooDeep",
+          TFolderRecordBuilder(QStringLiteral("rep")).Folder(NestedFolderRecord(TFolder::kMaxDepth + 1)).Record(), 1 },
+        { "DeepFoldersHoldingFilesAndUnknownEntries",
+          TFolderRecordBuilder(QStringLiteral("rep"))
+              .File(QStringLiteral("index.htm"), "x")
+              .Folder(NestedFolderRecord(TFolder::kMaxDepth + 3,
+                  TFolderRecordBuilder(QStringLiteral("d0"))
+                      .File(QStringLiteral("deep.htm"), "deep")
+                      .UnknownEntry(7)
+                      .Folder(TFolderRecordBuilder(QStringLiteral("e")).File(QStringLiteral("e.css"), "e"))
+                      .File(QStringLiteral("after.htm"), "after")))
+              .File(QStringLiteral("last.htm"), "y")
+              .Record(),
+          3 },
+        // Far deeper than any call stack would take.
+        { "AHundredThousandLevels",
+          TFolderRecordBuilder(QStringLiteral("rep")).Folder(NestedFolderRecord(100000)).Record(), 1 },
+    };
+    for (const Row& row : rows) {
+        TCustomScoreReport report;
+        report.SetEnabled(true);
+        TMemoryStream stream(row.record + trailer);
+        ASSERT_NO_THROW(report.LoadFromStream(stream)) << row.name;
+        EXPECT_EQ(stream.Position(), row.record.size()) << row.name;
+        EXPECT_TRUE(report.Enabled()) << row.name;
+        const TFolder& folder = report.Folder();
+        EXPECT_EQ(folder.Name(), QStringLiteral("rep")) << row.name;
+        EXPECT_EQ(folder.ItemCount(), row.storedItems) << row.name;
+        int depth = 0;
+        const TFolder* level = &folder;
+        for (; depth < TFolder::kMaxDepth; ++depth) {
+            const TFolder* next = nullptr;
+            for (int i = 0; i < level->ItemCount() && !next; ++i)
+                next = dynamic_cast<const TFolder*>(level->GetItem(i));
+            if (!next)
+                break;
+            level = next;
+        }
+        EXPECT_EQ(depth, TFolder::kMaxDepth) << row.name;
+        EXPECT_EQ(level->ItemCount(), 0) << row.name << ": the deeper folders are not kept";
+        EXPECT_THROW(folder.CheckSafeToSave(), EQorIncorrectFileFormat) << row.name;
+    }
+}
+
+TEST(FoldersView, ReadingAgainForgetsFoldersTooDeepToKeep)
+{
+    TFolder folder;
+    Load(folder, TFolderRecordBuilder(QStringLiteral("rep")).Folder(NestedFolderRecord(TFolder::kMaxDepth + 1)).Record());
+    ASSERT_THROW(folder.CheckSafeToSave(), EQorIncorrectFileFormat);
+    Load(folder, TFolderRecordBuilder(QStringLiteral("rep")).File(QStringLiteral("index.htm"), "x").Record());
+    EXPECT_NO_THROW(folder.CheckSafeToSave());
 }
 
 TEST(FoldersView, IndexFileIsTheLastMatchInWalkOrderSpelledAsStored)

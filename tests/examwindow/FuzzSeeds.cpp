@@ -4,6 +4,7 @@
 // record: 0 a template folder record, 1 a logo block. An instruction seed's
 // chooses the style sheet: 0 the exam window's, 1 an empty one.
 
+#include "examwindow/FoldersView.h"
 #include "examwindow/InstructionsFormUnit.h"
 #include "foundation/LocalizationStore.h"
 #include "tests/support/ReportTemplateBuilder.h"
@@ -50,6 +51,9 @@ TSeeds ReportTemplateSeeds()
                                  TFolderRecordBuilder(QStringLiteral("b")).Folder(
                                      TFolderRecordBuilder(QStringLiteral("c")).File(QStringLiteral("INDEX.HTM"), "x")))) },
         { "template_unsafe_name", TemplateSeed(TFolderRecordBuilder(QStringLiteral("..")).File(QStringLiteral("a.htm"), "x")) },
+        { "template_too_deep", TemplateSeed(TFolderRecordBuilder(QStringLiteral("rep")).Folder(NestedFolderRecord(
+                                   TFolder::kMaxDepth + 2,
+                                   TFolderRecordBuilder(QStringLiteral("d0")).File(QStringLiteral("index.htm"), "x")))) },
         { "logo_gif", LogoSeed(TLogoBlockBuilder().Title(QStringLiteral("Acme")).Path(QStringLiteral("c:\\l.gif"))
                                    .Picture(QStringLiteral("TGIFImage"), PictureFile("gif", 3, 2))) },
         { "logo_jpeg", LogoSeed(TLogoBlockBuilder().Picture(QStringLiteral("TJPEGImage"), PictureFile("jpeg", 3, 2))) },

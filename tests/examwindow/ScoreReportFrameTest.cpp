@@ -357,19 +357,35 @@ TEST_F(ScoreReportFrameTest, ClearEmptiesSectionsDocumentAndChart)
 
 TEST_F(ScoreReportFrameTest, ShowsTheBuiltInReportWhenTheTemplateCannotBeWritten)
 {
-    TCustomScoreReport report;
-    TMemoryStream stream(TFolderRecordBuilder(QStringLiteral("rep"))
-                             .File(QStringLiteral("index.htm"), "<%EXAM_NAME%>")
-                             .File(QStringLiteral("../escape.htm"), "x")
-                             .Record());
-    report.LoadFromStream(stream);
-    report.SetEnabled(true);
-    FFrame.SetCustomScoreReportLink(&report);
-    EXPECT_THROW(FFrame.CreateScoreReport(false), EQorIncorrectFileFormat);
-    EXPECT_EQ(FFrame.CurrentWebBrowser(), nullptr);
-    EXPECT_TRUE(FFrame.ScoreReportRichView()->isVisibleTo(&FFrame));
-    EXPECT_EQ(TableNames(Document()).size(), 5);
-    EXPECT_GT(FFrame.ScoreReportRichView()->ContentHeight(), 0);
+    const struct
+    {
+        const char* name;
+        QByteArray record;
+    } rows[] = {
+        { "UnsafeName",
+          TFolderRecordBuilder(QStringLiteral("rep"))
+              .File(QStringLiteral("index.htm"), "<%EXAM_NAME%>")
+              .File(QStringLiteral("../escape.htm"), "x")
+              .Record() },
+        { "NestedTooDeep",
+          TFolderRecordBuilder(QStringLiteral("rep"))
+              .File(QStringLiteral("index.htm"), "<%EXAM_NAME%>")
+              .Folder(NestedFolderRecord(TFolder::kMaxDepth + 1))
+              .Record() },
+    };
+    for (const auto& row : rows) {
+        TCustomScoreReport report;
+        TMemoryStream stream(row.record);
+        report.LoadFromStream(stream);
+        report.SetEnabled(true);
+        FFrame.SetCustomScoreReportLink(&report);
+        EXPECT_THROW(FFrame.CreateScoreReport(false), EQorIncorrectFileFormat) << row.name;
+        EXPECT_EQ(FFrame.CurrentWebBrowser(), nullptr) << row.name;
+        EXPECT_TRUE(FFrame.ScoreReportRichView()->isVisibleTo(&FFrame)) << row.name;
+        EXPECT_EQ(TableNames(Document()).size(), 5) << row.name;
+        EXPECT_GT(FFrame.ScoreReportRichView()->ContentHeight(), 0) << row.name;
+        FFrame.SetCustomScoreReportLink(nullptr);
+    }
 }
 
 TEST_F(ScoreReportFrameTest, ShowsTheBuiltInReportWhenTheReportViewPluginCannotBeLoaded)

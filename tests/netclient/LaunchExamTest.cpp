@@ -1,11 +1,13 @@
 #include "examwindow/CustomScoreReport.h"
 #include "examwindow/ExamFormUnit.h"
+#include "examwindow/ScoreReportFrameUnit.h"
 #include "foundation/QorExceptions.h"
 #include "foundation/QorStream.h"
 #include "foundation/RichViewRoutines.h"
 #include "netclient/QorServerRecords.h"
 #include "platform/ComputerName.h"
 #include "platform/richtext/RichView.h"
+#include "tests/examwindow/ScoreReportFixtures.h"
 #include "tests/netclient/InteractionFixture.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/EnvironmentScope.h"
@@ -14,6 +16,7 @@
 #include "tests/support/StyleBlockBuilder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -52,6 +55,17 @@ QByteArray PlainExamData()
 {
     TExamEntryBuilder entry;
     entry.Title(QStringLiteral("Ex")).Settings(0).TimeLimit(1).Section(1, QStringLiteral("Net"), 2);
+    return TLaunchDataBuilder(entry)
+        .List()
+        .Question(TQuestionBuilder(qtFillInTheBlank).Section(1).Complexity(3).Answers({ QStringLiteral("x") }), 0, 0)
+        .Bytes();
+}
+
+// The same item with the score report at the finish (exam-settings bit 8).
+QByteArray ExamDataWithScoreReport()
+{
+    TExamEntryBuilder entry;
+    entry.Title(QStringLiteral("Ex")).Settings(int32_t(1) << 8).TimeLimit(1).Section(1, QStringLiteral("Net"), 2);
     return TLaunchDataBuilder(entry)
         .List()
         .Question(TQuestionBuilder(qtFillInTheBlank).Section(1).Complexity(3).Answers({ QStringLiteral("x") }), 0, 0)
@@ -295,6 +309,68 @@ TEST_F(LaunchExamTest, TaggedBlocksReachTheWindowBeforeItRuns)
         EXPECT_TRUE(boxes.Requests.empty()) << row.name;
         EXPECT_TRUE(BodiesOf(TestServerRequest::RejectExam).empty()) << row.name;
         EXPECT_EQ(interaction.ResultStream().Size(), 0) << row.name;
+    }
+}
+
+// A template nested deeper than the holder keeps costs the attempt nothing:
+// the exam runs, and at the finish the template is refused before anything
+// is written and the built-in report shows.
+TEST_F(LaunchExamTest, ATemplateNestedTooDeepRunsTheExamWithTheBuiltInReport)
+{
+    int webViewsAsked = 0;
+    const TScoreReportBrowserMakerScope maker([&](QWidget*) -> TScoreReportBrowser* {
+        ++webViewsAsked;
+        return nullptr;
+    });
+    const struct
+    {
+        const char* name;
+        int levels;
+        bool written;
+    } rows[] = {
+        { "AtTheLimit", TFolder::kMaxDepth, true },
+        { "OneLevelTooDeep", TFolder::kMaxDepth + 1, false },
+        { "FarTooDeep", 5000, false },
+    };
+    for (const auto& row : rows) {
+        QTemporaryDir temp;
+        environment.Set("TMPDIR", temp.path());
+        const QByteArray reportRecord = TFolderRecordBuilder(QStringLiteral("rep"))
+            .Folder(NestedFolderRecord(row.levels,
+                TFolderRecordBuilder(QStringLiteral("d0")).File(QStringLiteral("index.htm"), "<%EXAM_NAME%>")))
+            .Record();
+        SetLaunch(0, ExamDataWithScoreReport(),
+            TaggedRecord(QStringLiteral("CUSTOM_REPORT"), reportRecord) + Styles({ Font("Tahoma") }));
+        runs.clear();
+        boxes.Requests.clear();
+        server.ClearRequests();
+        webViewsAsked = 0;
+        bool builtInReportShown = false;
+        QStringList written;
+        onRun = [&](TExamForm& form) {
+            Finish(form);
+            const TScoreReportFrame* frame = form.ScoreReportFrame();
+            builtInReportShown = form.ViewState() == vsScoreReport && frame && !frame->CurrentWebBrowser()
+                && frame->ScoreReportRichView()->isVisibleTo(frame)
+                && frame->ScoreReportRichView()->Document().ItemCount() > 0;
+            written = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+
+        EXPECT_TRUE(Launch()) << row.name;
+
+        ASSERT_EQ(runs.size(), 1u) << row.name;
+        EXPECT_TRUE(runs[0].ReportEnabled) << row.name;
+        EXPECT_EQ(runs[0].AddedFonts, std::vector<QString> { QStringLiteral("Tahoma") }) << row.name;
+        EXPECT_TRUE(builtInReportShown) << row.name;
+        EXPECT_EQ(!written.isEmpty(), row.written) << row.name << ": " << written.join(u' ').toStdString();
+        EXPECT_EQ(webViewsAsked, row.written ? 1 : 0) << row.name;
+        std::vector<QString> errors;
+        for (const TMessageBoxRequest& request : boxes.Requests)
+            if ((request.Flags & 0xF0) == MB_ICONERROR)
+                errors.push_back(request.Text);
+        EXPECT_EQ(errors, row.written ? std::vector<QString> {} : std::vector<QString> { kInvalidFormat }) << row.name;
+        EXPECT_TRUE(BodiesOf(TestServerRequest::RejectExam).empty()) << row.name;
+        EXPECT_EQ(BodiesOf(TestServerRequest::SendExamResults).size(), 1u) << row.name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/QorRoutine.h"
 #include "shell/AboutFormUnit.h"
 #include "tests/shell/DialogTestSupport.h"
+#include "tests/support/ButtonCaptions.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -113,6 +114,36 @@ TEST(AboutForm, LongNoticeLargeFontAndLongCaptionReshapeTheBox)
     const int left = GetTextWidthInWindow(form->EmailStaticText->text(), form.get()) + form->WebStaticText->x() + 5;
     EXPECT_EQ(form->WebLinkStaticText->x(), left);
     EXPECT_EQ(form->EmailLinkStaticText->x(), left);
+}
+
+// Every caption shows whole in every built-in language, the design's sizes
+// being the narrowest: Check for Update keeps its left edge and OK its right.
+TEST(AboutForm, ButtonsFitTheirCaptionsInEveryLanguage)
+{
+    TClientStoreFixture store;
+    for (const QString& language : BuiltInLanguageTitles()) {
+        store.Store().SetCurrentLanguage(language);
+        const auto form = CreateQorForm<TAboutForm>();
+        form->show();
+        const std::string name = language.toStdString();
+        EXPECT_NE(form->mnuCheckForUpdate->text(), QString()) << name;
+        const struct
+        {
+            QPushButton* Button;
+            int DesignWidth;
+        } buttons[] = { { form->OKButton, 75 }, { form->mnuCheckForUpdate, 150 } };
+        for (const auto& row : buttons) {
+            const QPushButton& button = *row.Button;
+            const std::string caption = name + " " + button.text().toStdString();
+            EXPECT_GE(button.width(), CaptionWidthWithMargins(button)) << caption;
+            EXPECT_GE(CaptionAreaWidth(button), CaptionWidth(button)) << caption;
+            EXPECT_GE(button.width(), row.DesignWidth) << caption;
+            EXPECT_EQ(button.height(), 23) << caption;
+        }
+        EXPECT_EQ(form->mnuCheckForUpdate->x(), 8) << name;
+        EXPECT_EQ(form->OKButton->x() + form->OKButton->width(), 323 + 75) << name;
+        EXPECT_LT(form->mnuCheckForUpdate->x() + form->mnuCheckForUpdate->width(), form->OKButton->x()) << name;
+    }
 }
 
 TEST(AboutForm, FailingOpenersShowTheirBoxes)

@@ -81,6 +81,12 @@ TFolderRecordBuilder& TFolderRecordBuilder::Folder(const TFolderRecordBuilder& f
     return *this;
 }
 
+TFolderRecordBuilder& TFolderRecordBuilder::Folder(const QByteArray& record)
+{
+    FEntries.push_back(TRecordBytes().Byte(1).Raw(record));
+    return *this;
+}
+
 TFolderRecordBuilder& TFolderRecordBuilder::UnknownEntry(uint8_t kind)
 {
     FEntries.push_back(TRecordBytes().Byte(kind));
@@ -99,6 +105,14 @@ QByteArray TFolderRecordBuilder::Record() const
     for (const QByteArray& entry : FEntries)
         record += entry;
     return record;
+}
+
+QByteArray NestedFolderRecord(int levels, const TFolderRecordBuilder& innermost)
+{
+    QByteArray record;
+    for (int level = levels - 1; level >= 1; --level)
+        record += TRecordBytes().Str(QStringLiteral("d%1").arg(level)).Int(1).Byte(1);
+    return record + innermost.Record();
 }
 
 TLogoBlockBuilder& TLogoBlockBuilder::Disabled()

@@ -23,6 +23,8 @@ public:
     // File record: the name and the content as a sized block.
     TFolderRecordBuilder& File(const QString& name, const QByteArray& content);
     TFolderRecordBuilder& Folder(const TFolderRecordBuilder& folder);
+    // A folder entry whose record is made elsewhere.
+    TFolderRecordBuilder& Folder(const QByteArray& record);
     // An entry of a kind that carries nothing beyond its byte.
     TFolderRecordBuilder& UnknownEntry(uint8_t kind);
     // Writes count in place of the number of entries.
@@ -35,6 +37,11 @@ private:
     std::vector<QByteArray> FEntries;
     std::optional<int32_t> FCount;
 };
+
+// The record of a chain of levels folders, each the one entry of the one
+// before: "d<levels-1>" outermost down to "d1", then innermost. Made in one
+// pass, so that a chain of any length costs only its bytes.
+QByteArray NestedFolderRecord(int levels, const TFolderRecordBuilder& innermost = TFolderRecordBuilder(QStringLiteral("d0")));
 
 // Logo block: Enabled, then the title, the picture's path, its class name,
 // whether a picture follows and the picture's file bytes.

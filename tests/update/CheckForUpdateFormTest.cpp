@@ -1,4 +1,5 @@
 #include "foundation/QorRoutine.h"
+#include "tests/support/ButtonCaptions.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tools/testserver/TestHTTPServer.h"
 #include "update/CheckForUpdateFormUnit.h"
@@ -96,8 +97,8 @@ TEST(CheckForUpdateForm, AskPageFitsGermanAndFrenchButtons)
         QPushButton* cancel = form->AskForUpdateCancelButton;
         QPushButton* updateNow = form->UpdateNowButton;
         EXPECT_EQ(cancel->x() + cancel->width(), form->width() - 19);
-        EXPECT_EQ(cancel->width(), GetTextWidthInWindow(cancel->text(), form.get()) + 15);
-        EXPECT_EQ(updateNow->width(), GetTextWidthInWindow(updateNow->text(), form.get()) + 15);
+        EXPECT_GE(cancel->width(), GetTextWidthInWindow(cancel->text(), form.get()) + 15);
+        EXPECT_GE(updateNow->width(), GetTextWidthInWindow(updateNow->text(), form.get()) + 15);
         EXPECT_EQ(updateNow->x() + updateNow->width(), cancel->x() - 5);
     }
     {
@@ -107,12 +108,59 @@ TEST(CheckForUpdateForm, AskPageFitsGermanAndFrenchButtons)
         form->show();
         form->ShowAskToUpdateForm(QStringLiteral("3.2.2"), QStringLiteral("3.2.1"));
         QPushButton* updateNow = form->UpdateNowButton;
-        EXPECT_EQ(updateNow->width(), GetTextWidthInWindow(updateNow->text(), form.get()) + 10);
+        EXPECT_GE(updateNow->width(), GetTextWidthInWindow(updateNow->text(), form.get()) + 10);
         EXPECT_EQ(updateNow->x() + updateNow->width(), form->AskForUpdateCancelButton->x() - 5);
         EXPECT_EQ(form->NewVersionLabel->width(), form->width() - 16 - 5);
         EXPECT_TRUE(form->NewVersionLabel->wordWrap());
         EXPECT_EQ(form->YourVersionLabel->y(), form->NewVersionLabel->y() + form->NewVersionLabel->height() + 21);
         EXPECT_EQ(form->LatestVersionLabel->y(), form->YourVersionLabel->y() + form->YourVersionLabel->height() + 5);
+    }
+}
+
+// Every caption shows whole in every built-in language, the design's sizes
+// being the narrowest. The buttons keep the design's right edges, and a
+// second button on a page keeps clear of the first.
+TEST(CheckForUpdateForm, ButtonsFitTheirCaptionsInEveryLanguage)
+{
+    TClientStoreFixture store;
+    for (const QString& language : BuiltInLanguageTitles()) {
+        store.Store().SetCurrentLanguage(language);
+        const auto form = CreateQorForm<TCheckForUpdateForm>();
+        form->SetProductName(QStringLiteral("Qor Client"));
+        form->show();
+        form->ShowAskToUpdateForm(QStringLiteral("3.2.2"), QStringLiteral("3.2.1"));
+        const std::string name = language.toStdString();
+        const struct
+        {
+            QPushButton* Button;
+            QPushButton* ToItsRight;
+        } buttons[] = {
+            { form->CancelButton, nullptr },
+            { form->NoUpdatesAvaibleCloseButton, nullptr },
+            { form->AskForUpdateCancelButton, nullptr },
+            { form->UpdateNowButton, form->AskForUpdateCancelButton },
+            { form->CloseButton, nullptr },
+            { form->CancelDownloadUpdaterButton, nullptr },
+            { form->CancelDownloadButton, nullptr },
+            { form->OKDownloadButton, form->CancelDownloadButton },
+        };
+        for (const auto& row : buttons) {
+            const QPushButton& button = *row.Button;
+            const std::string caption = name + " " + button.objectName().toStdString() + " " + button.text().toStdString();
+            EXPECT_NE(button.text(), QString()) << caption;
+            EXPECT_GE(button.width(), CaptionWidthWithMargins(button)) << caption;
+            EXPECT_GE(CaptionAreaWidth(button), CaptionWidth(button)) << caption;
+            EXPECT_GE(button.width(), 75) << caption;
+            EXPECT_EQ(button.height(), 23) << caption;
+            EXPECT_EQ(button.y(), 129) << caption;
+            EXPECT_GE(button.x(), 0) << caption;
+            const int right = button.x() + button.width();
+            if (row.ToItsRight) {
+                EXPECT_LT(right, row.ToItsRight->x()) << caption;
+            } else {
+                EXPECT_EQ(right, 275 + 75) << caption;
+            }
+        }
     }
 }
 
