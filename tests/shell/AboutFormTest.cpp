@@ -174,8 +174,9 @@ TEST(AboutForm, FailingOpenersShowTheirBoxes)
             ASSERT_EQ(opened.size(), 1) << row.Case;
             EXPECT_EQ(opened.front().scheme(), QLatin1String(row.Scheme)) << row.Case;
             ASSERT_EQ(boxes.Requests.size(), opens ? 0U : 1U) << row.Case;
-            if (!opens)
+            if (!opens) {
                 EXPECT_EQ(boxes.Requests.front().Text, row.Box) << row.Case;
+            }
         }
     }
 }
