@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -206,13 +207,12 @@ void BM_LoadCreateTree(benchmark::State& state)
     state.counters["rows"] = host.Tree().TargetTree->TotalCount() + host.Tree().SourceTree->TotalCount();
 }
 
-// The Move button places the first choice under a structure node, the Remove
-// button takes it back to the end of the choices: each click is one step.
-void BM_MoveAndRemove(benchmark::State& state)
+// Move and Remove clicked in turn, each click one step: Move places the
+// first choice under the node targetOf gives for the step, Remove takes it
+// back to the end of the choices.
+void ClickMoveAndRemove(benchmark::State& state, TBenchHost& host, int choices,
+    const std::function<PVirtualNode(TCreateATreeAnswerFrame&, int)>& targetOf)
 {
-    TBenchHost host;
-    const std::unique_ptr<TQuestion> question = LargeTree();
-    host.Load(*question);
     TCreateATreeAnswerFrame& tree = host.Tree();
     int missed = 0;
     MeasureSteps(
@@ -222,20 +222,28 @@ void BM_MoveAndRemove(benchmark::State& state)
                 tree.acMove->trigger();
             else
                 tree.acRemove->trigger();
-            missed += tree.SourceTree->TotalCount() != (step % 2 == 0 ? kItems - 1 : kItems);
+            missed += tree.SourceTree->RootNodeCount() != (step % 2 == 0 ? choices - 1 : choices);
         },
         [&](int step) {
             if (step % 2 != 0)
                 return;
             tree.SourceTree->SetFocusedNode(tree.SourceTree->GetFirst());
-            tree.TargetTree->SetFocusedNode(tree.TargetTree->GetNodeAtIndex(step / 2 % kStructureNodes));
+            tree.TargetTree->SetFocusedNode(targetOf(tree, step));
         });
     if (missed > 0)
         state.SkipWithError("the buttons did not move the choice");
 }
 
-// A choice dragged onto the first structure node; the placed item is
-// removed again before the next drag.
+void BM_MoveAndRemove(benchmark::State& state)
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = LargeTree();
+    host.Load(*question);
+    ClickMoveAndRemove(state, host, kItems, [](TCreateATreeAnswerFrame& tree, int step) {
+        return tree.TargetTree->GetNodeAtIndex(step / 2 % kStructureNodes);
+    });
+}
+
 void BM_DropOntoTree(benchmark::State& state)
 {
     TBenchHost host;
@@ -313,8 +321,25 @@ void BM_LoadChainOf(benchmark::State& state)
     ReportGrowth(state, "chain");
 }
 
-// Coming back to a built list with every item placed: the state saved when
-// the item was left, then the question loaded again with it.
+// Coming back to the question, each step: the state saved when it was left,
+// then the question loaded again with it; cameBack tells whether the load
+// brought the answer back.
+void ComeBackTo(benchmark::State& state, TBenchHost& host, TQuestion& question, TMemoryStream& blob,
+    const std::function<bool()>& cameBack)
+{
+    host.Frame->LoadObject(&question, QStringLiteral("1"), QString(), &blob, true, false);
+    int missed = 0;
+    MeasureSteps(state, host.Host, [&](int) {
+        TMemoryStream saved;
+        host.Frame->SaveState(&saved);
+        host.Frame->LoadObject(&question, QStringLiteral("1"), QString(), &saved, true, false);
+        missed += !cameBack();
+    });
+    if (missed > 0)
+        state.SkipWithError("the state did not bring the answer back");
+}
+
+// Coming back to a built list with every item placed.
 void BM_PreviousInList(benchmark::State& state)
 {
     TBenchHost host;
@@ -324,16 +349,7 @@ void BM_PreviousInList(benchmark::State& state)
     for (int item = items - 1; item >= 0; --item)
         reversed.push_back(item);
     TMemoryStream blob = SavedState(TTreeAnswerLayout::BuildList, reversed, items - 1);
-    host.Frame->LoadObject(question.get(), QStringLiteral("1"), QString(), &blob, true, false);
-    int missed = 0;
-    MeasureSteps(state, host.Host, [&](int) {
-        TMemoryStream saved;
-        host.Frame->SaveState(&saved);
-        host.Frame->LoadObject(question.get(), QStringLiteral("1"), QString(), &saved, true, false);
-        missed += host.Tree().TargetTree->RootNodeCount() != items;
-    });
-    if (missed > 0)
-        state.SkipWithError("the state did not bring the list back");
+    ComeBackTo(state, host, *question, blob, [&] { return host.Tree().TargetTree->RootNodeCount() == items; });
     ReportGrowth(state, "previous list");
 }
 
@@ -348,16 +364,7 @@ void BM_PreviousInChain(benchmark::State& state)
         placed.push_back(ChainNodeOf(item));
     // The focus on the last node of the traversal order.
     TMemoryStream blob = SavedState(TTreeAnswerLayout::SingleInstance, placed, depth + ChainItems(depth) - 1);
-    host.Frame->LoadObject(question.get(), QStringLiteral("1"), QString(), &blob, true, false);
-    int missed = 0;
-    MeasureSteps(state, host.Host, [&](int) {
-        TMemoryStream saved;
-        host.Frame->SaveState(&saved);
-        host.Frame->LoadObject(question.get(), QStringLiteral("1"), QString(), &saved, true, false);
-        missed += host.Tree().SourceTree->TotalCount() != 0;
-    });
-    if (missed > 0)
-        state.SkipWithError("the state did not place the items again");
+    ComeBackTo(state, host, *question, blob, [&] { return host.Tree().SourceTree->TotalCount() == 0; });
     ReportGrowth(state, "previous chain");
 }
 
@@ -369,25 +376,8 @@ void BM_MoveAndRemoveAmong(benchmark::State& state)
     const int size = int(state.range(0));
     const std::unique_ptr<TQuestion> question = WideTreeOf(size);
     host.Load(*question);
-    TCreateATreeAnswerFrame& tree = host.Tree();
-    int missed = 0;
-    MeasureSteps(
-        state, host.Host,
-        [&](int step) {
-            if (step % 2 == 0)
-                tree.acMove->trigger();
-            else
-                tree.acRemove->trigger();
-            missed += tree.SourceTree->RootNodeCount() != (step % 2 == 0 ? size - 1 : size);
-        },
-        [&](int step) {
-            if (step % 2 != 0)
-                return;
-            tree.SourceTree->SetFocusedNode(tree.SourceTree->GetFirst());
-            tree.TargetTree->SetFocusedNode(tree.TargetTree->GetFirst());
-        });
-    if (missed > 0)
-        state.SkipWithError("the buttons did not move the choice");
+    ClickMoveAndRemove(
+        state, host, size, [](TCreateATreeAnswerFrame& tree, int) { return tree.TargetTree->GetFirst(); });
     ReportGrowth(state, "move and remove");
 }
 

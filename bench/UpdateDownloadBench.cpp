@@ -61,25 +61,6 @@ int RunHTTPServer(int argc, char** argv)
     return ServeOnPort(server.Port());
 }
 
-// A field of /proc/self/status in bytes.
-double StatusBytes(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() * 1024.0;
-    return 0;
-}
-
-void ResetPeakResident()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5");
-}
-
 void BM_UpdaterDownload(benchmark::State& state)
 {
     const int64_t size = UpdaterBytes();

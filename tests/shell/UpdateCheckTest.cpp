@@ -3,6 +3,7 @@
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/UpdateDialogDriver.h"
 #include "tools/testserver/TestHTTPServer.h"
 #include "update/CheckForUpdateFormUnit.h"
 
@@ -10,16 +11,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -48,57 +45,6 @@ QByteArray UpdateInfo(const char* version, const QByteArray& files)
 const QString kInfoPath = QStringLiteral("/update/qor_ts/update.php");
 const QString kUpdaterPath = QStringLiteral("/update/qor_ts/files/qor-updater");
 
-// One press in the update dialog, made once the dialog shows Page.
-struct TStep
-{
-    QWidget* TCheckForUpdateForm::*Page;
-    QPushButton* TCheckForUpdateForm::*Button;
-    std::function<void()> Before;
-};
-
-// Presses the steps' buttons as their pages come up; a dialog that keeps
-// waiting on another page is cancelled a while later, so no run hangs.
-class TUpdateDialogDriver : public QObject
-{
-public:
-    explicit TUpdateDialogDriver(std::vector<TStep> steps)
-        : FSteps(steps.begin(), steps.end())
-    {
-        connect(&FTimer, &QTimer::timeout, this, [this] { Tick(); });
-        FTimer.start(5);
-    }
-
-    QStringList Pages;
-    QStringList Errors;
-    bool GaveUp = false;
-
-private:
-    void Tick()
-    {
-        auto* form = qobject_cast<TCheckForUpdateForm*>(QApplication::activeModalWidget());
-        if (!form || !form->isVisible())
-            return;
-        if (!FSteps.empty() && form->PageControl->currentWidget() == (*form).*FSteps.front().Page) {
-            const TStep step = FSteps.front();
-            FSteps.pop_front();
-            FIdle = 0;
-            Pages << form->PageControl->currentWidget()->objectName();
-            if (form->PageControl->currentWidget() == form->ErrorMsgTabSheet)
-                Errors << form->ErrorMsgLabel->text();
-            if (step.Before)
-                step.Before();
-            ((*form).*step.Button)->click();
-        } else if (++FIdle > kWaitLimit / 5) {
-            GaveUp = true;
-            form->reject();
-        }
-    }
-
-    std::deque<TStep> FSteps;
-    QTimer FTimer;
-    int FIdle = 0;
-};
-
 enum class TStarter { Real, Records, Fails };
 
 mode_t ModeOf(const QString& path)
@@ -122,9 +68,9 @@ TEST(UpdateCheck, FlowsEndOnTheirPageOrClosing)
     TClientStoreFixture store;
     const QByteArray updater = DemoUpdater();
     using F = TCheckForUpdateForm;
-    const TStep closeNoUpdate { &F::NoUpdatesAvaibleTabSheet, &F::NoUpdatesAvaibleCloseButton, {} };
-    const TStep updateNow { &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} };
-    const TStep closeError { &F::ErrorMsgTabSheet, &F::CloseButton, {} };
+    const TUpdateDialogStep closeNoUpdate { &F::NoUpdatesAvaibleTabSheet, &F::NoUpdatesAvaibleCloseButton, {} };
+    const TUpdateDialogStep updateNow { &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} };
+    const TUpdateDialogStep closeError { &F::ErrorMsgTabSheet, &F::CloseButton, {} };
     const struct
     {
         const char* Case;
@@ -133,7 +79,7 @@ TEST(UpdateCheck, FlowsEndOnTheirPageOrClosing)
         QString UpdaterFolder; // below the download folder
         bool CopyPresent;
         TStarter Starter;
-        std::vector<TStep> Steps;
+        std::vector<TUpdateDialogStep> Steps;
         bool Closed;
         QString Error; // the beginning of the error page's text
         QString Box;

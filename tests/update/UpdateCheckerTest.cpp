@@ -1,18 +1,14 @@
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/UpdateDialogDriver.h"
 #include "tools/testserver/TestHTTPServer.h"
 #include "update/CheckForUpdateFormUnit.h"
 #include "update/UpdateChecker.h"
 
-#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QPushButton>
-#include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,8 +16,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kWaitLimit = 10000;
 
 const QString kInfoPath = QStringLiteral("/update/qor_ts/update.php");
 
@@ -46,49 +40,6 @@ std::map<std::string, std::string> FolderContents(const QString& folder)
     }
     return contents;
 }
-
-// Answers the dialog as a user who agrees to update and then gives up:
-// Update Now on the ask page, Cancel on the retry page, Close on the error
-// page. A dialog that waits on another page is cancelled a while later.
-class TGiveUpDriver : public QObject
-{
-public:
-    TGiveUpDriver()
-    {
-        connect(&FTimer, &QTimer::timeout, this, [this] { Tick(); });
-        FTimer.start(5);
-    }
-
-    QStringList Pages;
-    QString Error;
-    bool GaveUp = false;
-
-private:
-    void Tick()
-    {
-        auto* form = qobject_cast<TCheckForUpdateForm*>(QApplication::activeModalWidget());
-        if (!form || !form->isVisible())
-            return;
-        QWidget* page = form->PageControl->currentWidget();
-        QPushButton* button = page == form->AskForUpdateTabSheet ? form->UpdateNowButton
-            : page == form->ErrorDownloadingUpdaterTabSheet      ? form->CancelDownloadButton
-            : page == form->ErrorMsgTabSheet                     ? form->CloseButton
-                                                                 : nullptr;
-        if (button) {
-            FIdle = 0;
-            Pages << page->objectName();
-            if (page == form->ErrorMsgTabSheet)
-                Error = form->ErrorMsgLabel->text();
-            button->click();
-        } else if (++FIdle > kWaitLimit / 5) {
-            GaveUp = true;
-            form->reject();
-        }
-    }
-
-    QTimer FTimer;
-    int FIdle = 0;
-};
 
 } // namespace
 
@@ -154,13 +105,26 @@ TEST(UpdateChecker, NothingUnverifiedIsLeftOrStarted)
             started << program;
             return true;
         });
-        TGiveUpDriver driver;
+        // Agrees to update, then gives up: Cancel on the retry page, Close
+        // on the error page.
+        using F = TCheckForUpdateForm;
+        std::vector<TUpdateDialogStep> steps;
+        for (const QString& page : row.Pages) {
+            if (page == askPage)
+                steps.push_back({ &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} });
+            else if (page == retryPage)
+                steps.push_back({ &F::ErrorDownloadingUpdaterTabSheet, &F::CancelDownloadButton, {} });
+            else
+                steps.push_back({ &F::ErrorMsgTabSheet, &F::CloseButton, {} });
+        }
+        TUpdateDialogDriver driver(steps);
         EXPECT_FALSE(checker.CheckForUpdate()) << row.Case;
         EXPECT_FALSE(checker.RunUpdateProgram()) << row.Case;
 
         EXPECT_FALSE(driver.GaveUp) << row.Case;
         EXPECT_EQ(driver.Pages.join(u' ').toStdString(), row.Pages.join(u' ').toStdString()) << row.Case;
-        EXPECT_TRUE(driver.Error.startsWith(row.Error)) << row.Case << ": " << driver.Error.toStdString();
+        const QString error = driver.Errors.value(0);
+        EXPECT_TRUE(error.startsWith(row.Error)) << row.Case << ": " << error.toStdString();
         EXPECT_TRUE(started.isEmpty()) << row.Case;
         EXPECT_EQ(FolderContents(downloads), before) << row.Case;
     }
