@@ -258,6 +258,9 @@ bool TUpdateFile::CompareFile() const
     const QFileInfo copy(path);
     if (copy.isSymLink() || !copy.isFile())
         return false;
+    // A copy of another size is not read through for its digest.
+    if (copy.size() != int64_t(FSize))
+        return false;
     int64_t size = 0;
     QString md5;
     GetFileSizeAndMD5(path, size, md5);
