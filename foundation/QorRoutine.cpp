@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -176,6 +177,18 @@ int ButtonWidthForCaption(const QPushButton* button, int minimumWidth)
     // The dialogs' own widening has always padded a caption by 15 pixels.
     constexpr int kDesignPadding = 15;
     return std::max(minimumWidth, GetTextWidthInWindow(button->text(), button) + std::max(2 * side, kDesignPadding));
+}
+
+void FitRightAlignedButtonRow(std::initializer_list<TButtonPlace> row)
+{
+    int growth = 0;
+    for (auto place = std::rbegin(row); place != std::rend(row); ++place) {
+        QPushButton* button = place->Button;
+        const int width = ButtonWidthForCaption(button, place->DesignWidth);
+        const int right = place->DesignLeft + place->DesignWidth - growth;
+        button->setGeometry(right - width, button->y(), width, button->height());
+        growth += width - place->DesignWidth;
+    }
 }
 
 int RectWidth(const QRect& rect)

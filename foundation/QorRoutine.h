@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 class QPushButton;
 class QWidget;
@@ -51,6 +52,17 @@ int GetTextWidthInWindow(const QString& text, const QWidget* window);
 // side, and no less than 15 pixels of padding in all; never less than
 // minimumWidth, the width it was designed with.
 int ButtonWidthForCaption(const QPushButton* button, int minimumWidth);
+// A push button and the left edge and width it was designed with.
+struct TButtonPlace
+{
+    QPushButton* Button;
+    int DesignLeft;
+    int DesignWidth;
+};
+// Fits a row of buttons anchored at the right edge of its last one, given
+// left to right: each as wide as ButtonWidthForCaption asks, the row growing
+// leftwards with its gaps kept; tops and heights stay.
+void FitRightAlignedButtonRow(std::initializer_list<TButtonPlace> row);
 
 int RectWidth(const QRect& rect);
 int RectHeight(const QRect& rect);

@@ -2,6 +2,7 @@
 
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorMessageDialog.h"
+#include "foundation/QorRoutine.h"
 #include "examdoc/QorCandidateContainer.h"
 #include "shell/DialogFields.h"
 #include "shell/DialogHeader.h"
@@ -65,6 +66,11 @@ TAdministratorPasswordForm::TAdministratorPasswordForm(QWidget* parent)
     setTabOrder(OKButton, CancelButton);
     connect(OKButton, &QPushButton::clicked, this, [this] { CatchAndShowError(this, [this] { OKButtonClick(); }); });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TAdministratorPasswordForm::AfterLocalize()
+{
+    FitRightAlignedButtonRow({ { OKButton, 229, 75 }, { CancelButton, 310, 75 } });
 }
 
 void TAdministratorPasswordForm::showEvent(QShowEvent* event)

@@ -32,6 +32,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void AfterLocalize() override;
 
 private:
     void FormShow();

@@ -3,6 +3,7 @@
 #include "examdoc/ExamListContainer.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorMessageDialog.h"
+#include "foundation/QorRoutine.h"
 #include "examdoc/QorCandidateContainer.h"
 #include "netclient/QorNetworkInteraction.h"
 #include "netclient/QorServerRecords.h"
@@ -234,6 +235,8 @@ void TCandidateSelectForm::FormShow()
     stPassword->setText(Text("PASSWORD_CAPTION"));
     stCandidateName->setText(Text("CANDIDATE_NAME_CAPTION"));
     ChangePasswordButton->setText(Text("ChangePasswordButton"));
+    FitRightAlignedButtonRow({ { ChangePasswordButton, 225, 156 } });
+    FitRightAlignedButtonRow({ { cmdBegin, 225, 75 }, { cmdCancel, 306, 75 } });
 
     const int hintWidth = width() - kFieldMargin;
     stHint->resize(hintWidth, stHint->heightForWidth(hintWidth));

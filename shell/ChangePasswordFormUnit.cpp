@@ -2,6 +2,7 @@
 
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorMessageDialog.h"
+#include "foundation/QorRoutine.h"
 #include "foundation/QorUIStateForm.h"
 #include "examdoc/QorCandidateContainer.h"
 #include "shell/DialogFields.h"
@@ -56,6 +57,7 @@ TChangePasswordForm::TChangePasswordForm(QWidget* parent)
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     LocalizeQorForm(this);
+    FitRightAlignedButtonRow({ { OKButton, 196, 75 }, { CancelButton, 277, 75 } });
 }
 
 QString TChangePasswordForm::NewPassword() const

@@ -4,6 +4,7 @@
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorGlobal.h"
 #include "foundation/QorMessageDialog.h"
+#include "foundation/QorRoutine.h"
 #include "shell/DialogFields.h"
 #include "shell/DialogHeader.h"
 
@@ -98,6 +99,11 @@ TConnectionForm::TConnectionForm(QWidget* parent)
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     FormCreate();
+}
+
+void TConnectionForm::AfterLocalize()
+{
+    FitRightAlignedButtonRow({ { OKButton, 278, 75 }, { CancelButton, 358, 75 } });
 }
 
 void TConnectionForm::FormCreate()

@@ -3,6 +3,7 @@
 #include "foundation/LocalizationUtils.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorMessageDialog.h"
+#include "foundation/QorRoutine.h"
 #include "examdoc/QorCandidateContainer.h"
 #include "netclient/QorServerRecords.h"
 #include "shell/DialogFields.h"
@@ -227,6 +228,7 @@ void TNewCandidateForm::FormShow()
     cbGroup->setAccessibleName(QString(rbAddToExisting->text()).remove(u'&'));
     cmdAdd->setText(Text("AddButton"));
     cmdCancel->setText(Text("CancelButton"));
+    FitRightAlignedButtonRow({ { cmdAdd, 224, 75 }, { cmdCancel, 304, 75 } });
 
     for (QLabel* caption : { stNewCandidateName, stPassword, stConfirmPassword })
         caption->adjustSize();
