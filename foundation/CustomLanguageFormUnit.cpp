@@ -4,6 +4,7 @@
 #include "foundation/LocalizationUtils.h"
 #include "foundation/QorListView.h"
 #include "foundation/QorMessageDialog.h"
+#include "foundation/QorRoutine.h"
 #include "platform/MessageBoxSink.h"
 
 #include <QAction>
@@ -156,16 +157,22 @@ void TCustomLanguageForm::showEvent(QShowEvent* event)
 
 void TCustomLanguageForm::FormShow()
 {
-    // German captions are the longest; the other languages keep the layout.
-    if (FStore.GetCurrentLanguageTitle() != QLatin1String("Deutsch"))
-        return;
+    // German chosen has always widened the buttons; any language whose
+    // captions do not fit the layout's buttons widens them the same way, and
+    // no button ends narrower than its caption needs.
     const QList<QPushButton*> buttons = findChildren<QPushButton*>();
     int widest = 0;
-    for (const QPushButton* button : buttons)
+    int captionWidth = 0;
+    for (const QPushButton* button : buttons) {
         widest = std::max({ widest, button->width(), button->sizeHint().width() });
+        captionWidth = std::max(captionWidth, ButtonWidthForCaption(button, 0));
+    }
+    if (FStore.GetCurrentLanguageTitle() != QLatin1String("Deutsch") && captionWidth <= kButtonSize.width())
+        return;
+    const int width = std::max(widest + kWidenedButtonExtra, captionWidth);
     for (QPushButton* button : buttons)
-        button->resize(widest + kWidenedButtonExtra, button->height());
-    setFixedWidth(widest + kWidenedButtonExtra + OkButton->x() + kWidenedRightMargin);
+        button->resize(width, button->height());
+    setFixedWidth(width + OkButton->x() + kWidenedRightMargin);
 }
 
 void TCustomLanguageForm::keyPressEvent(QKeyEvent* event)

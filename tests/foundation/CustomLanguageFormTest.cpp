@@ -4,6 +4,7 @@
 #include "foundation/QorGlobal.h"
 #include "foundation/QorListView.h"
 #include "platform/SQLiteDatabase.h"
+#include "tests/support/ButtonCaptions.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <QAction>
@@ -368,13 +369,15 @@ TEST_F(CustomLanguageDialog, DatabaseLockedByAnotherConnectionShowsAnErrorAfterT
     EXPECT_EQ(RowCount(), 0);
 }
 
-TEST_F(CustomLanguageDialog, GermanChosenWidensEveryButtonToTheWidestPlusFive)
+TEST_F(CustomLanguageDialog, ButtonsWidenTogetherToTheWidestPlusFiveWhereCaptionsNeedIt)
 {
     struct Row { const char* name; QLocale::Language system; QString choice; bool widened; };
     const Row rows[] = {
         { "GermanChosen", QLocale::English, QStringLiteral("Deutsch"), true },
-        { "AutomaticOnAGermanSystem", QLocale::German, QStringLiteral("Auto"), false },
+        { "AutomaticOnAGermanSystem", QLocale::German, QStringLiteral("Auto"), true },
         { "EnglishChosen", QLocale::German, QStringLiteral("English"), false },
+        { "FrenchChosen", QLocale::English, QStringLiteral("Francais"), true },
+        { "RussianChosen", QLocale::English, QStringLiteral("\u0420\u0443\u0441\u0441\u043A\u0438\u0439"), true },
     };
     for (const Row& row : rows) {
         FSystemLanguage = row.system;
@@ -387,9 +390,19 @@ TEST_F(CustomLanguageDialog, GermanChosenWidensEveryButtonToTheWidestPlusFive)
             widest = std::max({ widest, button->width(), button->sizeHint().width() });
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get())) << row.name;
-        const int width = row.widened ? widest + 5 : 75;
-        for (const QPushButton* button : buttons)
-            EXPECT_EQ(button->width(), width) << row.name << " " << button->objectName().toStdString();
+        const int width = buttons.front()->width();
+        if (row.widened) {
+            EXPECT_GE(width, widest + 5) << row.name;
+        } else {
+            EXPECT_EQ(width, 75) << row.name;
+        }
+        for (const QPushButton* button : buttons) {
+            const std::string caption = std::string(row.name) + " " + button->objectName().toStdString();
+            EXPECT_EQ(button->width(), width) << caption;
+            EXPECT_EQ(button->x(), 351) << caption;
+            EXPECT_GE(button->width(), CaptionWidthWithMargins(*button)) << caption;
+            EXPECT_GE(CaptionAreaWidth(*button), CaptionWidth(*button)) << caption;
+        }
         EXPECT_EQ(form->width(), row.widened ? width + 351 + 13 : 436) << row.name;
     }
 }
