@@ -1,5 +1,6 @@
 #include "ConnectionStatusFormUnit.h"
 
+#include "foundation/QorRoutine.h"
 #include "foundation/Routines.h"
 #include "platform/WindowPlacement.h"
 
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr QSize kClientSize(375, 79);
+constexpr int kCancelWidth = 75;
 constexpr QChar kEsc(27);
 constexpr QChar kEnter(13);
 
@@ -59,7 +61,7 @@ TConnectionStatusForm::TConnectionStatusForm()
 
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(150, 45, 75, 23);
+    CancelButton->setGeometry(150, 45, kCancelWidth, 23);
     // Enter must not press it: only Esc and a click cancel.
     CancelButton->setAutoDefault(false);
     connect(CancelButton, &QPushButton::clicked, this, &TConnectionStatusForm::CancelButtonClick);
@@ -135,7 +137,8 @@ void TConnectionStatusForm::keyPressEvent(QKeyEvent* event)
 void TConnectionStatusForm::showEvent(QShowEvent* event)
 {
     PlaceOver(FOwnerWindow);
-    CancelButton->move((width() - CancelButton->width()) / 2, CancelButton->y());
+    const int cancelWidth = ButtonWidthForCaption(CancelButton, kCancelWidth);
+    CancelButton->setGeometry((width() - cancelWidth) / 2, CancelButton->y(), cancelWidth, CancelButton->height());
     TQorUIStateForm::showEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/Routines.h"
 #include "netclient/ConnectionStatusFormUnit.h"
+#include "tests/support/ButtonCaptions.h"
 #include "tests/support/ClientStoreFixture.h"
 
 #include <QApplication>
@@ -38,6 +39,25 @@ TEST_F(ConnectionStatusForm, LayoutAndTexts)
     EXPECT_EQ(form->CancelButton->geometry(), QRect(150, 45, 75, 23));
     EXPECT_EQ(form->CancelButton->text(), QStringLiteral("&Cancel"));
     EXPECT_FALSE(form->CancelButton->autoDefault());
+}
+
+TEST(ConnectionStatusFormCancel, FitsItsCaptionInEveryLanguageStayingCentred)
+{
+    TClientStoreFixture store;
+    for (const QString& language : BuiltInLanguageTitles()) {
+        store.Store().SetCurrentLanguage(language);
+        const auto form = CreateQorForm<TConnectionStatusForm>();
+        form->show();
+        const QPushButton& button = *form->CancelButton;
+        const std::string caption = language.toStdString() + " " + button.text().toStdString();
+        EXPECT_NE(button.text(), QString()) << caption;
+        EXPECT_GE(button.width(), CaptionWidthWithMargins(button)) << caption;
+        EXPECT_GE(CaptionAreaWidth(button), CaptionWidth(button)) << caption;
+        EXPECT_GE(button.width(), 75) << caption;
+        EXPECT_EQ(button.x(), (form->width() - button.width()) / 2) << caption;
+        EXPECT_EQ(button.geometry().top(), 45) << caption;
+        EXPECT_EQ(button.height(), 23) << caption;
+    }
 }
 
 TEST_F(ConnectionStatusForm, SitsOverItsOwnerWithHalvesRoundedTowardZero)
