@@ -49,6 +49,9 @@
 
 namespace {
 
+constexpr QRect kMarkedTextRect(22, 2, 120, 15);
+constexpr QRect kIncompleteTextRect(166, 2, 130, 15);
+
 bool SettingsBit(int32_t settings, TExamSettingsBit bit)
 {
     return (uint32_t(settings) >> bit) & 1u;
@@ -284,7 +287,7 @@ void TExamForm::CreateComponents()
         = CreateLabel(ReviewLegendPanel, QStringLiteral("MarkedLabel"), QStringLiteral(" M "), QRect(2, 2, 16, 15));
     MarkedLabel->setAutoFillBackground(true);
     MarkedTextLabel = CreateLabel(
-        ReviewLegendPanel, QStringLiteral("MarkedTextLabel"), QStringLiteral("= Marked Items"), QRect(22, 2, 120, 15));
+        ReviewLegendPanel, QStringLiteral("MarkedTextLabel"), QStringLiteral("= Marked Items"), kMarkedTextRect);
     IncompletePanel = new QWidget(ReviewLegendPanel);
     IncompletePanel->setObjectName(QStringLiteral("IncompletePanel"));
     IncompletePanel->setGeometry(146, 2, 16, 15);
@@ -293,7 +296,7 @@ void TExamForm::CreateComponents()
         = CreateLabel(IncompletePanel, QStringLiteral("IncompleteLabel"), QStringLiteral("I"), QRect(0, 0, 16, 15));
     IncompleteLabel->setAlignment(Qt::AlignCenter);
     IncompleteTextLabel = CreateLabel(ReviewLegendPanel, QStringLiteral("IncompleteTextLabel"),
-        QStringLiteral("= Incomplete Items"), QRect(166, 2, 130, 15));
+        QStringLiteral("= Incomplete Items"), kIncompleteTextRect);
     ReviewLegendPanel->hide();
     FontSizeTrackBar = new QSlider(Qt::Horizontal, CommentPanel);
     FontSizeTrackBar->setObjectName(QStringLiteral("FontSizeTrackBar"));
@@ -1119,6 +1122,10 @@ void TExamForm::FitButtonsToCaptions()
         TUpdatesGuard guard(this);
         ResetButton->move(CaseStudyButtonsPanel->width() - ResetButton->width() - 7, ResetButton->y());
         PlaceRightButtons();
+        // The legend's texts keep their designed widths unless a translation needs more.
+        for (const auto& [label, design] : { std::pair(MarkedTextLabel, kMarkedTextRect),
+                 std::pair(IncompleteTextLabel, kIncompleteTextRect) })
+            label->resize(std::max(design.width(), label->sizeHint().width()), label->height());
         IncompletePanel->move(MarkedTextLabel->x() + MarkedTextLabel->width() + 10, IncompletePanel->y());
         IncompleteTextLabel->move(IncompletePanel->x() + IncompletePanel->width() + 10, IncompleteTextLabel->y());
         ReviewLegendPanel->resize(

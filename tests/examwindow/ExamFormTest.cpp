@@ -9,6 +9,7 @@
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVFWriter.h"
 #include "platform/richtext/RichView.h"
+#include "tests/support/ButtonCaptions.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/LaunchDataBuilder.h"
@@ -107,6 +108,37 @@ public:
     TMessageBoxRecorder Boxes;
     std::unique_ptr<TExamForm> Form;
 };
+
+TEST(ExamFormLegend, TextsFitInEveryLanguageWithoutOverlapping)
+{
+    TClientStoreFixture store;
+    TMessageBoxRecorder boxes;
+    for (const QString& language : BuiltInLanguageTitles()) {
+        store.Store().SetCurrentLanguage(language);
+        const auto form = CreateQorForm<TExamForm>();
+        form->resize(1028, 643);
+        TMemoryStream stream(TLaunchDataBuilder(Standard(Bit(11))).Question(Blank()).Question(Blank()).Bytes());
+        ASSERT_TRUE(form->LoadExamFromStream(stream, false)) << language.toStdString();
+        form->show();
+        const struct
+        {
+            const QLabel* Label;
+            int DesignWidth;
+        } texts[] = { { form->MarkedTextLabel, 120 }, { form->IncompleteTextLabel, 130 } };
+        for (const auto& text : texts) {
+            const std::string caption = language.toStdString() + " " + text.Label->text().toStdString();
+            EXPECT_GE(text.Label->width(), text.Label->sizeHint().width()) << caption;
+            EXPECT_GE(text.Label->width(), text.DesignWidth) << caption;
+        }
+        const std::string name = language.toStdString();
+        EXPECT_EQ(form->MarkedTextLabel->x(), 22) << name;
+        // Four pixels apart as designed, ten once a translation has been fitted.
+        EXPECT_GE(form->IncompletePanel->x(), form->MarkedTextLabel->x() + form->MarkedTextLabel->width() + 4) << name;
+        EXPECT_GE(form->IncompleteTextLabel->x(), form->IncompletePanel->x() + form->IncompletePanel->width() + 4) << name;
+        EXPECT_GE(form->ReviewLegendPanel->width(), form->IncompleteTextLabel->x() + form->IncompleteTextLabel->width())
+            << name;
+    }
+}
 
 struct TLoadRow {
     const char* Name;
