@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QOperatingSystemVersion>
 #include <QProcess>
 #include <QPushButton>
@@ -189,6 +190,32 @@ void FitRightAlignedButtonRow(std::initializer_list<TButtonPlace> row)
         button->setGeometry(right - width, button->y(), width, button->height());
         growth += width - place->DesignWidth;
     }
+}
+
+TCaptionColumn CaptionColumnFor(
+    int neededWidth, int designCaptionWidth, int designFieldLeft, int designFieldWidth, int minimumFieldWidth)
+{
+    const int growth = std::max(0, neededWidth - designCaptionWidth);
+    const int fieldWidth = std::max(designFieldWidth - growth, std::min(designFieldWidth, minimumFieldWidth));
+    return { designCaptionWidth + growth, designFieldLeft + growth, fieldWidth,
+        fieldWidth - (designFieldWidth - growth) };
+}
+
+int FitCaptionColumn(
+    std::initializer_list<TCaptionedField> rows, int designCaptionWidth, int designFieldLeft, int designFieldWidth)
+{
+    // Narrower than this a field shows too little of a name or a password.
+    constexpr int kMinimumFieldWidth = 120;
+    int needed = 0;
+    for (const TCaptionedField& row : rows)
+        needed = std::max(needed, row.Caption->sizeHint().width());
+    const TCaptionColumn column
+        = CaptionColumnFor(needed, designCaptionWidth, designFieldLeft, designFieldWidth, kMinimumFieldWidth);
+    for (const TCaptionedField& row : rows) {
+        row.Caption->resize(column.CaptionWidth, row.Caption->height());
+        row.Field->setGeometry(column.FieldLeft, row.Field->y(), column.FieldWidth, row.Field->height());
+    }
+    return column.DialogGrowth;
 }
 
 int RectWidth(const QRect& rect)

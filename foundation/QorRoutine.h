@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -63,6 +64,33 @@ struct TButtonPlace
 // left to right: each as wide as ButtonWidthForCaption asks, the row growing
 // leftwards with its gaps kept; tops and heights stay.
 void FitRightAlignedButtonRow(std::initializer_list<TButtonPlace> row);
+
+// Where a column of field captions and the fields to their right go once the
+// widest caption needs neededWidth: the column widens to it (never below its
+// design width) and the fields move right by as much, keeping their right
+// edge, but grow no narrower than minimumFieldWidth (nor than they were
+// drawn); what they cannot give up widens the dialog by DialogGrowth.
+struct TCaptionColumn
+{
+    int CaptionWidth;
+    int FieldLeft;
+    int FieldWidth;
+    int DialogGrowth;
+};
+TCaptionColumn CaptionColumnFor(
+    int neededWidth, int designCaptionWidth, int designFieldLeft, int designFieldWidth, int minimumFieldWidth);
+// A field caption and the field it names, on one row.
+struct TCaptionedField
+{
+    QLabel* Caption;
+    QWidget* Field;
+};
+// Lays out rows drawn with captions designCaptionWidth wide and fields at
+// designFieldLeft, designFieldWidth wide, as CaptionColumnFor says for the
+// widest caption in its own font; tops and heights stay. Returns how much
+// wider the dialog must grow to keep the fields usable.
+int FitCaptionColumn(
+    std::initializer_list<TCaptionedField> rows, int designCaptionWidth, int designFieldLeft, int designFieldWidth);
 
 int RectWidth(const QRect& rect);
 int RectHeight(const QRect& rect);

@@ -17,6 +17,10 @@ namespace {
 
 constexpr QSize kClientSize(396, 163);
 constexpr int kFieldHeight = 21;
+constexpr int kCaptionWidth = 66;
+constexpr int kFieldLeft = 80;
+constexpr int kFieldWidth = 305;
+constexpr int kBevelWidth = 374;
 
 } // namespace
 
@@ -37,22 +41,22 @@ TAdministratorPasswordForm::TAdministratorPasswordForm(QWidget* parent)
     TopTextStaticText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     TeacherStaticText = new QLabel(QStringLiteral("Teacher:"), this);
     TeacherStaticText->setObjectName(QStringLiteral("TeacherStaticText"));
-    TeacherStaticText->setGeometry(11, 50, 66, 16);
+    TeacherStaticText->setGeometry(11, 50, kCaptionWidth, 16);
     AdminComboBox = new QComboBox(this);
     AdminComboBox->setObjectName(QStringLiteral("AdminComboBox"));
-    AdminComboBox->setGeometry(80, 47, 305, kFieldHeight);
+    AdminComboBox->setGeometry(kFieldLeft, 47, kFieldWidth, kFieldHeight);
     PasswordStaticText = new QLabel(QStringLiteral("&Password:"), this);
     PasswordStaticText->setObjectName(QStringLiteral("PasswordStaticText"));
-    PasswordStaticText->setGeometry(11, 82, 66, 16);
+    PasswordStaticText->setGeometry(11, 82, kCaptionWidth, 16);
     PasswordEdit = new QLineEdit(this);
     PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
-    PasswordEdit->setGeometry(80, 79, 305, kFieldHeight);
+    PasswordEdit->setGeometry(kFieldLeft, 79, kFieldWidth, kFieldHeight);
     PasswordEdit->setEchoMode(QLineEdit::Password);
     PasswordStaticText->setBuddy(PasswordEdit);
     TeacherStaticText->setBuddy(AdminComboBox);
     BottomLineBevel = new TBottomLineBevel(this);
     BottomLineBevel->setObjectName(QStringLiteral("BottomLineBevel"));
-    BottomLineBevel->setGeometry(11, 114, 374, 2);
+    BottomLineBevel->setGeometry(11, 114, kBevelWidth, 2);
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(229, 127, 75, 23);
@@ -70,7 +74,11 @@ TAdministratorPasswordForm::TAdministratorPasswordForm(QWidget* parent)
 
 void TAdministratorPasswordForm::AfterLocalize()
 {
-    FitRightAlignedButtonRow({ { OKButton, 229, 75 }, { CancelButton, 310, 75 } });
+    const int growth = FitCaptionColumn({ { TeacherStaticText, AdminComboBox }, { PasswordStaticText, PasswordEdit } },
+        kCaptionWidth, kFieldLeft, kFieldWidth);
+    setFixedSize(kClientSize.width() + growth, kClientSize.height());
+    BottomLineBevel->resize(kBevelWidth + growth, BottomLineBevel->height());
+    FitRightAlignedButtonRow({ { OKButton, 229 + growth, 75 }, { CancelButton, 310 + growth, 75 } });
 }
 
 void TAdministratorPasswordForm::showEvent(QShowEvent* event)

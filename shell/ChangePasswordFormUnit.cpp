@@ -14,6 +14,7 @@
 namespace {
 
 constexpr QSize kClientSize(365, 155);
+constexpr int kCaptionWidth = 114;
 constexpr int kEditLeft = 130;
 constexpr int kEditWidth = 222;
 constexpr int kFieldHeight = 21;
@@ -33,7 +34,7 @@ TChangePasswordForm::TChangePasswordForm(QWidget* parent)
                          QLabel*& label, QLineEdit*& edit) {
         label = new QLabel(caption, this);
         label->setObjectName(QLatin1String(labelName));
-        label->setGeometry(12, top + 3, kEditLeft - 16, 16);
+        label->setGeometry(12, top + 3, kCaptionWidth, 16);
         edit = new QLineEdit(this);
         edit->setObjectName(QLatin1String(editName));
         edit->setGeometry(kEditLeft, top, kEditWidth, kFieldHeight);
@@ -57,7 +58,11 @@ TChangePasswordForm::TChangePasswordForm(QWidget* parent)
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     LocalizeQorForm(this);
-    FitRightAlignedButtonRow({ { OKButton, 196, 75 }, { CancelButton, 277, 75 } });
+    const int growth = FitCaptionColumn({ { OldPasswordLabel, OldPasswordEdit }, { NewPasswordLabel, PasswordEdit },
+                                            { ConfirmPasswordLabel, ConfirmPasswordEdit } },
+        kCaptionWidth, kEditLeft, kEditWidth);
+    setFixedSize(kClientSize.width() + growth, kClientSize.height());
+    FitRightAlignedButtonRow({ { OKButton, 196 + growth, 75 }, { CancelButton, 277 + growth, 75 } });
 }
 
 QString TChangePasswordForm::NewPassword() const

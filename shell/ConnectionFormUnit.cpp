@@ -29,6 +29,11 @@ constexpr int kPortDigits = 5;
 constexpr int kTranslatedExtraHeight = 10;
 constexpr int kFrenchCaptionExtraHeight = 3;
 constexpr int kFrenchLanguageIndex = 2;
+constexpr QPoint kNotePlace(11, 73);
+// The note may span what the caption above it does.
+constexpr int kNoteWidth = kCaptionSize.width();
+constexpr int kBevelTop = 98;
+constexpr int kButtonTop = 112;
 
 int CurrentLanguageIndex()
 {
@@ -73,7 +78,7 @@ TConnectionForm::TConnectionForm(QWidget* parent)
     NoteStaticText
         = new QLabel(QStringLiteral("Note: It is recommended to use the default value of the port number."), this);
     NoteStaticText->setObjectName(QStringLiteral("NoteStaticText"));
-    NoteStaticText->move(11, 73);
+    NoteStaticText->move(kNotePlace);
     stConnTimeLimit = new QLabel(this);
     stConnTimeLimit->setObjectName(QStringLiteral("stConnTimeLimit"));
     stConnTimeLimit->hide();
@@ -82,14 +87,14 @@ TConnectionForm::TConnectionForm(QWidget* parent)
     ConnectionTimeLimitEdit->hide();
     BottomLineBevel = new TBottomLineBevel(this);
     BottomLineBevel->setObjectName(QStringLiteral("BottomLineBevel"));
-    BottomLineBevel->setGeometry(11, 98, 422, 2);
+    BottomLineBevel->setGeometry(11, kBevelTop, 422, 2);
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(278, 112, 75, 23);
+    OKButton->setGeometry(278, kButtonTop, 75, 23);
     OKButton->setDefault(true);
     CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(358, 112, 75, 23);
+    CancelButton->setGeometry(358, kButtonTop, 75, 23);
     CancelButton->setAutoDefault(false);
     setTabOrder(ServerComboBox, PortEdit);
     setTabOrder(PortEdit, OKButton);
@@ -103,7 +108,26 @@ TConnectionForm::TConnectionForm(QWidget* parent)
 
 void TConnectionForm::AfterLocalize()
 {
+    FitNote();
+    BottomLineBevel->move(BottomLineBevel->x(), kBevelTop + FNoteGrowth);
+    for (QPushButton* button : { OKButton, CancelButton })
+        button->move(button->x(), kButtonTop + FNoteGrowth);
     FitRightAlignedButtonRow({ { OKButton, 278, 75 }, { CancelButton, 358, 75 } });
+    SizeForLanguage();
+}
+
+void TConnectionForm::FitNote()
+{
+    NoteStaticText->setWordWrap(false);
+    NoteStaticText->adjustSize();
+    FNoteGrowth = 0;
+    if (NoteStaticText->width() <= kNoteWidth)
+        return;
+    // A note too long for one line wraps, and what lies below it moves down.
+    const int lineHeight = NoteStaticText->height();
+    NoteStaticText->setWordWrap(true);
+    NoteStaticText->setGeometry(QRect(kNotePlace, QSize(kNoteWidth, NoteStaticText->heightForWidth(kNoteWidth))));
+    FNoteGrowth = NoteStaticText->height() - lineHeight;
 }
 
 void TConnectionForm::FormCreate()
@@ -167,16 +191,21 @@ void TConnectionForm::FormShow()
     ServerComboBox->addItems(servers);
     ServerComboBox->setEditText(typed);
 
-    for (QLabel* caption : { ServerStaticText, PortStaticText, NoteStaticText })
+    for (QLabel* caption : { ServerStaticText, PortStaticText })
         caption->adjustSize();
     const int comboLeft = ServerStaticText->x() + ServerStaticText->width() + kComboGap;
     ServerComboBox->setGeometry(
         comboLeft, ServerComboBox->y(), PortStaticText->x() - comboLeft - kComboGap, ServerComboBox->height());
 
+    SizeForLanguage();
+}
+
+void TConnectionForm::SizeForLanguage()
+{
     // Taken from the drawn sizes, so that showing the dialog again after a
     // failed attempt does not grow it once more.
     const int language = CurrentLanguageIndex();
-    setFixedSize(kClientSize.width(), kClientSize.height() + (language > 0 ? kTranslatedExtraHeight : 0));
+    setFixedSize(kClientSize.width(), kClientSize.height() + FNoteGrowth + (language > 0 ? kTranslatedExtraHeight : 0));
     CaptionStaticText->resize(kCaptionSize.width(),
         kCaptionSize.height() + (language == kFrenchLanguageIndex ? kFrenchCaptionExtraHeight : 0));
 }

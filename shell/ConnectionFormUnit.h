@@ -53,10 +53,14 @@ protected:
     void AfterLocalize() override;
 
 private:
+    void FitNote();
+    void SizeForLanguage();
     void FormCreate();
     void FormShow();
     void FormActivate();
     void OKButtonClick();
 
     const QStringList* FRecentServers = nullptr;
+    // How much taller the note is than the one line it was drawn with.
+    int FNoteGrowth = 0;
 };

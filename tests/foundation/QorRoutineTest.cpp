@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -117,6 +118,54 @@ TEST(BitsAndText, TextWidthIgnoresTheAcceleratorMark)
     QWidget window;
     EXPECT_EQ(GetTextWidthInWindow(QStringLiteral("&Open"), &window), GetTextWidthInWindow(QStringLiteral("Open"), &window));
     EXPECT_GT(GetTextWidthInWindow(QStringLiteral("Open file"), &window), GetTextWidthInWindow(QStringLiteral("Open"), &window));
+}
+
+TEST(Placement, CaptionColumnWidensAtTheFieldsExpenseThenTheDialogs)
+{
+    // A column drawn 66 wide with 305-wide fields at 80, fields kept at least 120 wide.
+    const struct Row {
+        const char* name;
+        int needed;
+        TCaptionColumn expected;
+    } rows[] = {
+        { "fits", 50, { 66, 80, 305, 0 } },
+        { "exactly", 66, { 66, 80, 305, 0 } },
+        { "wider", 103, { 103, 117, 268, 0 } },
+        { "down to the minimum", 251, { 251, 265, 120, 0 } },
+        { "beyond it", 261, { 261, 275, 120, 10 } },
+    };
+    for (const Row& row : rows) {
+        const TCaptionColumn column = CaptionColumnFor(row.needed, 66, 80, 305, 120);
+        EXPECT_EQ(column.CaptionWidth, row.expected.CaptionWidth) << row.name;
+        EXPECT_EQ(column.FieldLeft, row.expected.FieldLeft) << row.name;
+        EXPECT_EQ(column.FieldWidth, row.expected.FieldWidth) << row.name;
+        EXPECT_EQ(column.DialogGrowth, row.expected.DialogGrowth) << row.name;
+    }
+    // A field drawn narrower than the minimum never shrinks.
+    const TCaptionColumn narrow = CaptionColumnFor(80, 60, 70, 100, 120);
+    EXPECT_EQ(narrow.FieldLeft, 90);
+    EXPECT_EQ(narrow.FieldWidth, 100);
+    EXPECT_EQ(narrow.DialogGrowth, 20);
+}
+
+TEST(Placement, CaptionColumnFollowsTheWidestCaption)
+{
+    QWidget dialog;
+    QLabel shortCaption(QStringLiteral("&Name:"), &dialog);
+    QLabel longCaption(QStringLiteral("A caption made longer:"), &dialog);
+    QLineEdit nameEdit(&dialog);
+    QLineEdit otherEdit(&dialog);
+    shortCaption.setGeometry(10, 13, 40, 16);
+    longCaption.setGeometry(10, 43, 40, 16);
+    nameEdit.setGeometry(54, 10, 300, 21);
+    otherEdit.setGeometry(54, 40, 300, 21);
+    const int needed = longCaption.sizeHint().width();
+    ASSERT_GT(needed, 40);
+    EXPECT_EQ(FitCaptionColumn({ { &shortCaption, &nameEdit }, { &longCaption, &otherEdit } }, 40, 54, 300), 0);
+    for (const QLabel* caption : { &shortCaption, &longCaption })
+        EXPECT_EQ(caption->geometry(), QRect(10, caption->y(), needed, 16));
+    EXPECT_EQ(nameEdit.geometry(), QRect(54 + needed - 40, 10, 300 - (needed - 40), 21));
+    EXPECT_EQ(otherEdit.geometry(), QRect(54 + needed - 40, 40, 300 - (needed - 40), 21));
 }
 
 TEST(Placement, CenterOverActiveWindowStaysTenPixelsInside)
