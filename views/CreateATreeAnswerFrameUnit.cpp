@@ -330,6 +330,27 @@ void TCreateATreeAnswerFrame::Localization()
     acMove->setText(LocalizedString(QStringLiteral("CreateATreeMoveButton")));
     acRemove->setText(LocalizedString(QStringLiteral("CreateATreeRemoveButton")));
     acCollapseExpand->setText(LocalizedString(QStringLiteral("CollapseExpandButton")));
+    FitButtonsToCaptions();
+}
+
+void TCreateATreeAnswerFrame::FitButtonsToCaptions()
+{
+    // Move and Remove share one width between the trees.
+    const int moveWidth = std::max(ButtonWidthForCaption(CreateATreeMoveButton, CreateATreeMoveButton->width()),
+        ButtonWidthForCaption(CreateATreeRemoveButton, CreateATreeRemoveButton->width()));
+    CreateATreeMoveButton->resize(moveWidth, kButtonHeight);
+    CreateATreeRemoveButton->resize(moveWidth, kButtonHeight);
+    // Wide enough for each state's caption, so that it does not jump as the
+    // focused branch opens and closes; nothing lies to its right.
+    const QString shown = CollapseExpandButton->text();
+    int collapseWidth = CollapseExpandButton->width();
+    for (const QString& caption : { shown, LocalizedString(QStringLiteral("COLLAPSE_BUTTON_STATE")),
+             LocalizedString(QStringLiteral("EXPAND_BUTTON_STATE")) }) {
+        CollapseExpandButton->setText(caption);
+        collapseWidth = ButtonWidthForCaption(CollapseExpandButton, collapseWidth);
+    }
+    CollapseExpandButton->setText(shown);
+    CollapseExpandButton->resize(collapseWidth, kButtonHeight);
 }
 
 bool TCreateATreeAnswerFrame::eventFilter(QObject* watched, QEvent* event)

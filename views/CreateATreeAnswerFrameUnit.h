@@ -116,6 +116,8 @@ protected:
 
 private:
     void Localization();
+    // Widens the buttons whose captions need it, the designed widths the least.
+    void FitButtonsToCaptions();
     void AdjustControlsForType();
     void ArrangeControls();
     void LoadQuestionData(TTreeQuestion& AQuestion);

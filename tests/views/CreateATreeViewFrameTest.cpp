@@ -1,7 +1,9 @@
 #include "ViewFrameFixtures.h"
 
 #include "examdoc/TreeQuestionState.h"
+#include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorComponents.h"
+#include "tests/support/ButtonCaptions.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ExamDataBuilder.h"
 #include "views/CreateATreeAnswerFrameUnit.h"
@@ -356,14 +358,29 @@ TEST_F(CreateATreeView, DamagedDataIsShownSafely)
         (QStringList { QStringLiteral("Three"), QStringLiteral("One"), QStringLiteral("Two") }));
 }
 
-TEST_F(CreateATreeView, MoveAndRemoveAreWiderInAnyLanguageButEnglish)
+// Move and Remove are designed 81 pixels wide in English and 106 in any
+// other language, Collapse 75; each grows where its caption needs more, and
+// Collapse holds the captions of both its states.
+TEST_F(CreateATreeView, ButtonsFitTheirCaptionsInEveryLanguage)
 {
-    for (const auto& [language, width] : { std::pair { QStringLiteral("English"), 81 }, { QStringLiteral("Deutsch"), 106 } }) {
+    for (const QString& language : BuiltInLanguageTitles()) {
+        SCOPED_TRACE(language.toStdString());
         FStore.Store().SetCurrentLanguage(language);
         ASSERT_EQ(FStore.Store().GetCurrentLanguageTitle(), language);
         TCreateATreeAnswerFrame frame;
-        EXPECT_EQ(frame.CreateATreeMoveButton->width(), width) << language.toStdString();
-        EXPECT_EQ(frame.CreateATreeRemoveButton->width(), width) << language.toStdString();
+        const int moveDesign = language == QLatin1String("English") ? 81 : 106;
+        EXPECT_EQ(frame.CreateATreeMoveButton->width(), frame.CreateATreeRemoveButton->width());
+        for (QPushButton* button : { frame.CreateATreeMoveButton, frame.CreateATreeRemoveButton }) {
+            EXPECT_GE(button->width(), moveDesign) << button->text().toStdString();
+            EXPECT_GE(button->width(), CaptionWidthWithMargins(*button)) << button->text().toStdString();
+        }
+        QPushButton& collapse = *frame.CollapseExpandButton;
+        EXPECT_GE(collapse.width(), 75);
+        for (const char* key : { "COLLAPSE_BUTTON_STATE", "EXPAND_BUTTON_STATE", "CollapseExpandButton" }) {
+            collapse.setText(LocalizedString(QLatin1String(key)));
+            EXPECT_GE(collapse.width(), CaptionWidthWithMargins(collapse)) << key;
+            EXPECT_GE(CaptionAreaWidth(collapse), CaptionWidth(collapse)) << key;
+        }
     }
 }
 
