@@ -214,8 +214,7 @@ void TAboutForm::FitButtonsToCaptions()
     // Check for Update grows from its left edge, OK from its right one.
     mnuCheckForUpdate->resize(
         ButtonWidthForCaption(mnuCheckForUpdate, kCheckForUpdateRect.width()), mnuCheckForUpdate->height());
-    const int okWidth = ButtonWidthForCaption(OKButton, kOKButtonRect.width());
-    OKButton->setGeometry(kOKButtonRect.x() + kOKButtonRect.width() - okWidth, OKButton->y(), okWidth, OKButton->height());
+    FitRightAlignedButtonRow({ { OKButton, kOKButtonRect.x(), kOKButtonRect.width() } });
 }
 
 void TAboutForm::showEvent(QShowEvent* event)

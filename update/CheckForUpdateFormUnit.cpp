@@ -22,12 +22,10 @@ namespace {
 constexpr QSize kClientSize(369, 173);
 constexpr QSize kButtonSize(75, 23);
 constexpr QPoint kButtonPos(275, 129);
-// Buttons keep their right edges and grow leftwards for longer captions; a
-// second button keeps its gap before the first.
-constexpr int kButtonRight = 275 + 75;
-constexpr int kUpdateNowGap = 275 - (194 + 75);
-constexpr int kRetryGap = 275 - (191 + 75);
-constexpr int kTranslatedUpdateNowGap = 5;
+constexpr QPoint kUpdateNowPos(194, 129);
+constexpr QPoint kRetryPos(191, 129);
+// German and French captions have Update Now 5 pixels before Cancel.
+constexpr int kTranslatedUpdateNowLeft = 275 - 5 - 75;
 
 enum TLanguageIndex { liGerman = 1, liFrench = 2 };
 
@@ -77,12 +75,6 @@ int CurrentLanguageIndex()
     return ClientLocalizationStore ? ClientLocalizationStore->GetCurrentLanguageIndexWithOutAuto() : 0;
 }
 
-void PlaceRightAligned(QPushButton* button, int right)
-{
-    const int width = ButtonWidthForCaption(button, kButtonSize.width());
-    button->setGeometry(right - width, button->y(), width, button->height());
-}
-
 } // namespace
 
 TCheckForUpdateForm::TCheckForUpdateForm(QWidget* parent)
@@ -123,7 +115,7 @@ TCheckForUpdateForm::TCheckForUpdateForm(QWidget* parent)
     UpdateNowLabel = AddLabel(AskForUpdateTabSheet, "UpdateNowLabel", QPoint(16, 90), false);
     AskForUpdateCancelButton = AddButton(AskForUpdateTabSheet, "AskForUpdateCancelButton", QStringLiteral("&Cancel"));
     connect(AskForUpdateCancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    UpdateNowButton = AddButton(AskForUpdateTabSheet, "UpdateNowButton", QStringLiteral("&Update Now"), QPoint(194, 129));
+    UpdateNowButton = AddButton(AskForUpdateTabSheet, "UpdateNowButton", QStringLiteral("&Update Now"), kUpdateNowPos);
     UpdateNowButton->setDefault(true);
     connect(UpdateNowButton, &QPushButton::clicked, this, [this] { done(mrOk); });
 
@@ -151,7 +143,7 @@ TCheckForUpdateForm::TCheckForUpdateForm(QWidget* parent)
     CancelDownloadButton = AddButton(ErrorDownloadingUpdaterTabSheet, "CancelDownloadButton", QStringLiteral("&Cancel"));
     connect(CancelDownloadButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
     OKDownloadButton
-        = AddButton(ErrorDownloadingUpdaterTabSheet, "OKDownloadButton", QStringLiteral("&Retry"), QPoint(191, 129));
+        = AddButton(ErrorDownloadingUpdaterTabSheet, "OKDownloadButton", QStringLiteral("&Retry"), kRetryPos);
     OKDownloadButton->setDefault(true);
     connect(OKDownloadButton, &QPushButton::clicked, this, [this] { done(mrRetry); });
 
@@ -178,13 +170,18 @@ void TCheckForUpdateForm::Localization()
 
 void TCheckForUpdateForm::FitButtonsToCaptions()
 {
-    for (QPushButton* button : { CancelButton, NoUpdatesAvaibleCloseButton, AskForUpdateCancelButton, CloseButton,
-             CancelDownloadUpdaterButton, CancelDownloadButton })
-        PlaceRightAligned(button, kButtonRight);
+    // Buttons keep their right edges and grow leftwards for longer captions;
+    // a button before another keeps its gap.
+    const int width = kButtonSize.width();
+    for (QPushButton* button : { CancelButton, NoUpdatesAvaibleCloseButton, CloseButton, CancelDownloadUpdaterButton })
+        FitRightAlignedButtonRow({ { button, kButtonPos.x(), width } });
     const int language = CurrentLanguageIndex();
-    const int updateNowGap = language == liGerman || language == liFrench ? kTranslatedUpdateNowGap : kUpdateNowGap;
-    PlaceRightAligned(UpdateNowButton, AskForUpdateCancelButton->x() - updateNowGap);
-    PlaceRightAligned(OKDownloadButton, CancelDownloadButton->x() - kRetryGap);
+    const int updateNowLeft
+        = language == liGerman || language == liFrench ? kTranslatedUpdateNowLeft : kUpdateNowPos.x();
+    FitRightAlignedButtonRow(
+        { { UpdateNowButton, updateNowLeft, width }, { AskForUpdateCancelButton, kButtonPos.x(), width } });
+    FitRightAlignedButtonRow(
+        { { OKDownloadButton, kRetryPos.x(), width }, { CancelDownloadButton, kButtonPos.x(), width } });
 }
 
 void TCheckForUpdateForm::showEvent(QShowEvent* event)
