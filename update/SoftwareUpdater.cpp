@@ -264,8 +264,13 @@ bool TUpdateFile::CompareFile() const
     int64_t size = 0;
     QString md5;
     GetFileSizeAndMD5(path, size, md5);
+    return MatchesEntry(size, md5);
+}
+
+bool TUpdateFile::MatchesEntry(int64_t ASize, const QString& AMD5) const
+{
     // Digests are hexadecimal numbers: their letters may come in either case.
-    return size == int64_t(FSize) && md5.compare(FMD5, Qt::CaseInsensitive) == 0;
+    return ASize == int64_t(FSize) && AMD5.compare(FMD5, Qt::CaseInsensitive) == 0;
 }
 
 void TUpdateFile::DownloadUpdater()
@@ -315,8 +320,7 @@ void TUpdateFile::UpdaterDownloaded(THTTPDownloader* ASender, bool ASuccess, TMe
         try {
             // An empty body made no file yet.
             TStagedFile& staged = Staged();
-            // Digests are hexadecimal numbers: their letters may come in either case.
-            compared = staged.Size() == int64_t(FSize) && staged.MD5().compare(FMD5, Qt::CaseInsensitive) == 0;
+            compared = MatchesEntry(staged.Size(), staged.MD5());
             if (compared)
                 staged.PlaceAsProgram();
         } catch (const std::exception& error) {

@@ -166,6 +166,8 @@ public:
     void UpdaterDownloaded(THTTPDownloader* ASender, bool ASuccess, TMemoryStream& AStream);
 
 private:
+    // Whether a copy of this size and MD5 digest is the entry's file.
+    bool MatchesEntry(int64_t ASize, const QString& AMD5) const;
     // Made on the first byte, so that a folder that takes no file fails the
     // transfer and is reported like any other failure.
     TStagedFile& Staged();
