@@ -7,6 +7,7 @@
 #include "shell/MainFormUnit.h"
 #include "shell/NewCandidateFormUnit.h"
 #include "shell/QorNavigator.h"
+#include "tests/shell/MakeDialog.h"
 #include "tests/support/AccessibleTree.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -57,10 +58,7 @@ TEST_P(ShellAccessibility, NamesEveryField)
 
 template <typename T> std::unique_ptr<QWidget> Make(const QString&, TSQLiteDatabase&)
 {
-    if constexpr (requires(T& form) { form.Localize(); })
-        return CreateQorForm<T>();
-    else
-        return std::make_unique<T>();
+    return MakeDialog<T>();
 }
 
 const TDialogRow kDialogRows[] = {

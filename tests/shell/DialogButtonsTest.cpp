@@ -1,9 +1,9 @@
-#include "foundation/QorUIStateForm.h"
 #include "shell/AdministratorPasswordFormUnit.h"
 #include "shell/CandidateSelectFormUnit.h"
 #include "shell/ChangePasswordFormUnit.h"
 #include "shell/ConnectionFormUnit.h"
 #include "shell/NewCandidateFormUnit.h"
+#include "tests/shell/MakeDialog.h"
 #include "tests/support/ButtonCaptions.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -19,14 +19,6 @@
 
 namespace {
 
-template <typename T> std::unique_ptr<QWidget> Make()
-{
-    if constexpr (requires(T& form) { form.Localize(); })
-        return CreateQorForm<T>();
-    else
-        return std::make_unique<T>();
-}
-
 struct TButtonRowCase
 {
     const char* Dialog;
@@ -39,16 +31,16 @@ struct TButtonRowCase
 TEST(ShellDialogs, ButtonsFitTheirCaptionsInEveryLanguage)
 {
     const TButtonRowCase cases[] = {
-        { "Connection", Make<TConnectionForm>,
+        { "Connection", MakeDialog<TConnectionForm>,
             { { "OKButton", QRect(278, 112, 75, 23) }, { "CancelButton", QRect(358, 112, 75, 23) } } },
-        { "Teacher", Make<TAdministratorPasswordForm>,
+        { "Teacher", MakeDialog<TAdministratorPasswordForm>,
             { { "OKButton", QRect(229, 127, 75, 23) }, { "CancelButton", QRect(310, 127, 75, 23) } } },
-        { "ChangePassword", Make<TChangePasswordForm>,
+        { "ChangePassword", MakeDialog<TChangePasswordForm>,
             { { "OKButton", QRect(196, 118, 75, 23) }, { "CancelButton", QRect(277, 118, 75, 23) } } },
-        { "Candidate", Make<TCandidateSelectForm>, { { "ChangePasswordButton", QRect(225, 119, 156, 23) } } },
-        { "Candidate", Make<TCandidateSelectForm>,
+        { "Candidate", MakeDialog<TCandidateSelectForm>, { { "ChangePasswordButton", QRect(225, 119, 156, 23) } } },
+        { "Candidate", MakeDialog<TCandidateSelectForm>,
             { { "cmdBegin", QRect(225, 156, 75, 23) }, { "cmdCancel", QRect(306, 156, 75, 23) } } },
-        { "NewStudent", Make<TNewCandidateForm>,
+        { "NewStudent", MakeDialog<TNewCandidateForm>,
             { { "cmdAdd", QRect(224, 364, 75, 23) }, { "cmdCancel", QRect(304, 364, 75, 23) } } },
     };
     TClientStoreFixture store;

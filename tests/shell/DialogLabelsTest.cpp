@@ -1,7 +1,7 @@
-#include "foundation/QorUIStateForm.h"
 #include "shell/AdministratorPasswordFormUnit.h"
 #include "shell/ChangePasswordFormUnit.h"
 #include "shell/ConnectionFormUnit.h"
+#include "tests/shell/MakeDialog.h"
 #include "tests/support/ButtonCaptions.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -18,14 +18,6 @@
 #include <vector>
 
 namespace {
-
-template <typename T> std::unique_ptr<QWidget> Make()
-{
-    if constexpr (requires(T& form) { form.Localize(); })
-        return CreateQorForm<T>();
-    else
-        return std::make_unique<T>();
-}
 
 std::string Describe(const QString& language, const char* dialog, const QWidget* control)
 {
@@ -55,17 +47,17 @@ struct TDialogLayoutCase
 TEST(ShellDialogs, LabelsShowTheirWholeTextInEveryLanguage)
 {
     const TDialogLayoutCase cases[] = {
-        { "Connection", Make<TConnectionForm>, QSize(444, 145),
+        { "Connection", MakeDialog<TConnectionForm>, QSize(444, 145),
             { { "CaptionStaticText", QRect(11, 9, 431, 28) }, { "ServerStaticText", QRect(11, 41, 0, 0) },
                 { "PortStaticText", QRect(334, 41, 0, 0) }, { "PortEdit", QRect(369, 38, 64, 21) },
                 { "NoteStaticText", QRect(11, 73, 0, 0) }, { "BottomLineBevel", QRect(11, 98, 422, 2) },
                 { "OKButton", QRect(278, 112, 75, 23) }, { "CancelButton", QRect(358, 112, 75, 23) } } },
-        { "Teacher", Make<TAdministratorPasswordForm>, QSize(396, 163),
+        { "Teacher", MakeDialog<TAdministratorPasswordForm>, QSize(396, 163),
             { { "TopTextStaticText", QRect(11, 9, 371, 33) }, { "TeacherStaticText", QRect(11, 50, 66, 16) },
                 { "AdminComboBox", QRect(80, 47, 305, 21) }, { "PasswordStaticText", QRect(11, 82, 66, 16) },
                 { "PasswordEdit", QRect(80, 79, 305, 21) }, { "BottomLineBevel", QRect(11, 114, 374, 2) },
                 { "OKButton", QRect(229, 127, 75, 23) }, { "CancelButton", QRect(310, 127, 75, 23) } } },
-        { "ChangePassword", Make<TChangePasswordForm>, QSize(365, 155),
+        { "ChangePassword", MakeDialog<TChangePasswordForm>, QSize(365, 155),
             { { "OldPasswordLabel", QRect(12, 17, 114, 16) }, { "OldPasswordEdit", QRect(130, 14, 222, 21) },
                 { "NewPasswordLabel", QRect(12, 47, 114, 16) }, { "PasswordEdit", QRect(130, 44, 222, 21) },
                 { "ConfirmPasswordLabel", QRect(12, 77, 114, 16) }, { "ConfirmPasswordEdit", QRect(130, 74, 222, 21) },

@@ -45,6 +45,27 @@ QByteArray UpdateInfo(const char* version, const QByteArray& files)
 const QString kInfoPath = QStringLiteral("/update/qor_ts/update.php");
 const QString kUpdaterPath = QStringLiteral("/update/qor_ts/files/qor-updater");
 
+// The demo updater offered as 3.2.2 by the test server, which the update
+// address names, with a throw-away all-users folder.
+struct TServedUpdate
+{
+    TClientStoreFixture Store;
+    QTemporaryDir Dir;
+    TEnvironmentScope Environment;
+    TTestHTTPServer Server;
+    const QByteArray Updater = DemoUpdater();
+
+    bool Start()
+    {
+        Environment.Set("QOR_COMMON_APPDATA", Dir.path());
+        if (!Server.Listen())
+            return false;
+        Environment.Set("QOR_UPDATE_URL", Server.BaseURL());
+        Server.SetFile(kInfoPath, UpdateInfo("3.2.2", UpdaterEntry(Updater)));
+        return true;
+    }
+};
+
 enum class TStarter { Real, Records, Fails };
 
 mode_t ModeOf(const QString& path)
@@ -224,15 +245,10 @@ TEST(UpdateCheck, FlowsEndOnTheirPageOrClosing)
 // A wrong digest leads to the retry page; Retry fetches the updater again.
 TEST(UpdateCheck, RetryAfterAWrongDigestFetchesAgain)
 {
-    TClientStoreFixture store;
-    QTemporaryDir dir;
-    TEnvironmentScope environment;
-    environment.Set("QOR_COMMON_APPDATA", dir.path());
-    TTestHTTPServer server;
-    ASSERT_TRUE(server.Listen());
-    environment.Set("QOR_UPDATE_URL", server.BaseURL());
-    const QByteArray updater = DemoUpdater();
-    server.SetFile(kInfoPath, UpdateInfo("3.2.2", UpdaterEntry(updater)));
+    TServedUpdate served;
+    ASSERT_TRUE(served.Start());
+    TTestHTTPServer& server = served.Server;
+    const QByteArray& updater = served.Updater;
     server.SetFile(kUpdaterPath, QByteArray(updater).replace('#', '@'));
     using F = TCheckForUpdateForm;
     TUpdateDialogDriver driver({ { &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} },
@@ -251,16 +267,9 @@ TEST(UpdateCheck, RetryAfterAWrongDigestFetchesAgain)
 // starts only once the user's own folder is closed again, never from another's.
 TEST(UpdateCheck, UpdaterStartsOnlyFromAFolderOthersCannotWrite)
 {
-    TClientStoreFixture store;
-    QTemporaryDir dir;
-    TEnvironmentScope environment;
-    environment.Set("QOR_COMMON_APPDATA", dir.path());
-    TTestHTTPServer server;
-    ASSERT_TRUE(server.Listen());
-    environment.Set("QOR_UPDATE_URL", server.BaseURL());
-    const QByteArray updater = DemoUpdater();
-    server.SetFile(kInfoPath, UpdateInfo("3.2.2", UpdaterEntry(updater)));
-    server.SetFile(kUpdaterPath, updater);
+    TServedUpdate served;
+    ASSERT_TRUE(served.Start());
+    served.Server.SetFile(kUpdaterPath, served.Updater);
     using F = TCheckForUpdateForm;
     TUpdateDialogDriver driver({ { &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} } });
     TClientUpdateChecker checker;
@@ -272,7 +281,7 @@ TEST(UpdateCheck, UpdaterStartsOnlyFromAFolderOthersCannotWrite)
         return true;
     });
     ASSERT_TRUE(checker.CheckForUpdate());
-    const QString folder = dir.filePath(QStringLiteral("Qor Testing System"));
+    const QString folder = served.Dir.filePath(QStringLiteral("Qor Testing System"));
     ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0);
 
     checker.SetUser(geteuid() + 1);
