@@ -61,6 +61,7 @@ int HeadingBefore(const TRVDocument& document, int pictureItem)
 QRectF LineRect(const QTextDocument& target, int position)
 {
     const QTextBlock block = target.findBlock(position);
+    // Asking for its rectangle lays the block out, so that its lines exist.
     target.documentLayout()->blockBoundingRect(block);
     const QTextLayout* layout = block.layout();
     const QTextLine line = layout->lineForTextPosition(position - block.position());
