@@ -35,8 +35,6 @@ public:
     void PlaceAsProgram();
 
 private:
-    void CloseFile();
-
     QString FFileName;
     QString FTemporaryName;
     int FDescriptor = -1;
