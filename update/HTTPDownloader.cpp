@@ -24,6 +24,8 @@ namespace {
 // it stops reading the socket; the reader takes it in pieces of kReadPiece.
 constexpr qint64 kReadBufferSize = 1024 * 1024;
 constexpr qint64 kReadPiece = 256 * 1024;
+// An error page, or the body of a redirect, is read no further than this.
+constexpr qint64 kMaxUnwantedBody = 1024 * 1024;
 
 bool IsSuccessStatus(const QNetworkReply& AReply)
 {
@@ -132,6 +134,7 @@ void THTTPDownloader::Start()
 
 void THTTPDownloader::SendRequest(const QUrl& AURL)
 {
+    FReceived = 0;
     QNetworkRequest request(AURL);
     // Each redirect is checked and counted here, and fetched as a request of its own.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -191,7 +194,8 @@ void THTTPDownloader::ReportStatus(THTTPStatus AStatus, const QString& AText)
 
 void THTTPDownloader::ReportWork(int64_t ACount)
 {
-    if (!FReply)
+    // Only the body asked for is progress.
+    if (!FReply || !IsSuccessStatus(*FReply))
         return;
     FReceiveTimer->start(FReceiveTimeout);
     FWorkMode = TWorkMode::wmRead;
@@ -203,8 +207,21 @@ void THTTPDownloader::ReportWork(int64_t ACount)
 void THTTPDownloader::HeadersArrived()
 {
     FReceiveTimer->start(FReceiveTimeout);
+    // The body of a redirect is never wanted, so it is not waited for.
+    const QUrl redirect = FReply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (!redirect.isEmpty()) {
+        FollowRedirect(FReply->url().resolved(redirect));
+        return;
+    }
     const QVariant length = FReply->header(QNetworkRequest::ContentLengthHeader);
-    if (IsSuccessStatus(*FReply) && length.isValid() && length.toLongLong() > FMaxSize) {
+    if (!length.isValid())
+        return;
+    if (!IsSuccessStatus(*FReply)) {
+        if (length.toLongLong() > kMaxUnwantedBody)
+            FailWithStatus();
+        return;
+    }
+    if (length.toLongLong() > FMaxSize) {
         const EResponseTooLarge error(
             QStringLiteral("The body of %1 bytes exceeds %2 bytes.").arg(length.toLongLong()).arg(FMaxSize));
         Finish(&error);
@@ -216,9 +233,12 @@ void THTTPDownloader::ReadBody()
     if (!FReply)
         return;
     FReceiveTimer->start(FReceiveTimeout);
-    // An error page or the body of a redirect is not what was asked for.
+    // An error page is not what was asked for; it is read to its end only
+    // while it is short, so that an endless one cannot keep the transfer going.
     if (!IsSuccessStatus(*FReply)) {
-        FReply->skip(FReply->bytesAvailable());
+        FReceived += FReply->skip(FReply->bytesAvailable());
+        if (FReceived > kMaxUnwantedBody)
+            FailWithStatus();
         return;
     }
     // Stop, or a failing sink, releases the reply.
@@ -260,24 +280,23 @@ void THTTPDownloader::ReplyFinished()
     ReadBody();
     if (!FReply)
         return;
-    const QNetworkReply::NetworkError code = FReply->error();
-    const QUrl redirect = FReply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (code == QNetworkReply::NoError && !redirect.isEmpty()) {
-        FollowRedirect(FReply->url().resolved(redirect));
-        return;
-    }
-    if (code == QNetworkReply::NoError && IsSuccessStatus(*FReply)) {
+    if (FReply->error() == QNetworkReply::NoError && IsSuccessStatus(*FReply)) {
         Finish(nullptr);
         return;
     }
-    const QVariant status = FReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && !IsSuccessStatus(*FReply)) {
-        const QString reason = FReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        const EHTTPProtocolError error(QStringLiteral("HTTP/1.1 %1 %2").arg(status.toInt()).arg(reason));
-        Finish(&error);
+    if (FReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !IsSuccessStatus(*FReply)) {
+        FailWithStatus();
         return;
     }
     const ESocketError error(FReply->errorString());
+    Finish(&error);
+}
+
+void THTTPDownloader::FailWithStatus()
+{
+    const int status = FReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString reason = FReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    const EHTTPProtocolError error(QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(reason));
     Finish(&error);
 }
 

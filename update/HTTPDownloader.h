@@ -77,10 +77,12 @@ using TBodySink = std::function<void(const char* AData, qsizetype ASize)>;
 // thread): every event arrives there from the event loop, status and
 // progress first, the result last and exactly once, unless Stop came first,
 // after which nothing is reported. Only https is fetched, or http on the
-// loopback, and so are the up to kMaxRedirects redirects it follows; only the
-// body of a success status is taken. A transfer that receives nothing for
-// ReceiveTimeout fails, and so does a body above MaxSize. The object may be
-// destroyed from inside its result handler, not from inside the others.
+// loopback, and so are the up to kMaxRedirects redirects it follows, each as
+// soon as its head has arrived; only the body of a success status is taken
+// and shows as progress. A transfer that receives nothing for ReceiveTimeout
+// fails, and so do a body above MaxSize and an error page above 1 MiB. The
+// object may be destroyed from inside its result handler, not from inside
+// the others.
 class THTTPDownloader : public QObject
 {
 public:
@@ -129,6 +131,8 @@ private:
     void ReadBody();
     void ReplyFinished();
     void FollowRedirect(const QUrl& ATarget);
+    // Fails the transfer with the reply's error status.
+    void FailWithStatus();
     // Ends the transfer; the result follows from the event loop.
     void Finish(const std::exception* AFailure);
     void ReleaseReply();

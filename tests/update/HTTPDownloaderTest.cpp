@@ -108,60 +108,86 @@ TEST(IsAllowedDownloadAddress, HttpsOrTheLoopback)
             << row.Address;
 }
 
+// A redirect is followed as soon as its head is in, and its body shows as no
+// progress, however long it is.
 TEST_F(HTTPDownloaderTest, ReportsProgressUpToTheSizeThenTheResultOnce)
 {
     QByteArray body(16 * 1024, '\0');
     for (qsizetype i = 0; i < body.size(); ++i)
         body[i] = char(i * 7);
     FServer.SetFile(QStringLiteral("/big"), body);
-    THTTPDownloader downloader;
-    TReports reports;
-    reports.Attach(downloader);
-    downloader.SetURL(Address(QStringLiteral("/fault/drip/big")));
-    downloader.Start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.Results > 0; }, kWaitLimit));
-    Settle();
+    const QString connecting = QStringLiteral("status 0");
+    const QString connected = QStringLiteral("status 1");
+    const QString work = QStringLiteral("work");
+    const QString disconnected = QStringLiteral("status 2");
+    const QString result = QStringLiteral("result");
+    const struct
+    {
+        const char* Case;
+        const char* Path;
+        QStringList Events;
+    } rows[] = {
+        { "dripped", "/fault/drip/big", { connecting, connected, work, disconnected, result } },
+        { "after a redirect whose body never ends", "/fault/endless302/big",
+            { connecting, connected, connecting, connected, work, disconnected, result } },
+    };
+    for (const auto& row : rows) {
+        THTTPDownloader downloader;
+        TReports reports;
+        reports.Attach(downloader);
+        downloader.SetURL(Address(QString::fromLatin1(row.Path)));
+        downloader.Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports.Results > 0; }, kWaitLimit)) << row.Case;
+        Settle();
 
-    EXPECT_TRUE(reports.Success) << downloader.ErrorString().toStdString();
-    EXPECT_EQ(reports.Body, body);
-    ASSERT_FALSE(reports.Work.isEmpty());
-    EXPECT_EQ(reports.Work.last(), body.size());
-    EXPECT_TRUE(std::is_sorted(reports.Work.begin(), reports.Work.end()));
-    EXPECT_EQ(reports.Events,
-        QStringList({ QStringLiteral("status 0"), QStringLiteral("status 1"), QStringLiteral("work"), QStringLiteral("status 2"),
-            QStringLiteral("result") }));
+        EXPECT_TRUE(reports.Success) << row.Case << ": " << downloader.ErrorString().toStdString();
+        EXPECT_EQ(reports.Body, body) << row.Case;
+        ASSERT_FALSE(reports.Work.isEmpty()) << row.Case;
+        EXPECT_EQ(reports.Work.last(), body.size()) << row.Case;
+        EXPECT_TRUE(std::is_sorted(reports.Work.begin(), reports.Work.end())) << row.Case;
+        EXPECT_EQ(reports.Events, row.Events) << row.Case;
+    }
 }
 
 TEST_F(HTTPDownloaderTest, FailuresReportClassAndMessage)
 {
     const qsizetype updaterSize = DemoUpdater().size();
+    constexpr int64_t kDocument = THTTPDownloader::kDefaultMaxSize;
     const struct
     {
         const char* Case;
         QString Address;
         int64_t MaxSize;
         const char* Error; // its beginning
+        bool Progress; // whether what arrived may show as progress
     } rows[] = {
-        { "404", Address(QStringLiteral("/fault/404/update/qor_ts/update.php")), THTTPDownloader::kDefaultMaxSize,
-            "EHTTPProtocolError: HTTP/1.1 404 Not Found" },
-        { "500", Address(QStringLiteral("/fault/500/update/qor_ts/update.php")), THTTPDownloader::kDefaultMaxSize,
-            "EHTTPProtocolError: HTTP/1.1 500 Internal Server Error" },
-        { "missing", Address(QStringLiteral("/update/qor_ts/none.php")), THTTPDownloader::kDefaultMaxSize,
-            "EHTTPProtocolError: HTTP/1.1 404 Not Found" },
+        { "404", Address(QStringLiteral("/fault/404/update/qor_ts/update.php")), kDocument,
+            "EHTTPProtocolError: HTTP/1.1 404 Not Found", false },
+        { "500", Address(QStringLiteral("/fault/500/update/qor_ts/update.php")), kDocument,
+            "EHTTPProtocolError: HTTP/1.1 500 Internal Server Error", false },
+        { "missing", Address(QStringLiteral("/update/qor_ts/none.php")), kDocument,
+            "EHTTPProtocolError: HTTP/1.1 404 Not Found", false },
+        { "an error page that never ends", Address(QStringLiteral("/fault/endless404/update/qor_ts/update.php")),
+            kDocument, "EHTTPProtocolError: HTTP/1.1 404 Not Found", false },
+        { "an error page that never ends, for a large file",
+            Address(QStringLiteral("/fault/endless404/update/qor_ts/files/qor-updater")), int64_t(1) << 32,
+            "EHTTPProtocolError: HTTP/1.1 404 Not Found", false },
+        { "redirected with an endless body to an endless error page",
+            Address(QStringLiteral("/fault/endless302/fault/endless404/update/qor_ts/update.php")), kDocument,
+            "EHTTPProtocolError: HTTP/1.1 404 Not Found", false },
         { "closed mid-body", Address(QStringLiteral("/fault/cut/update/qor_ts/files/qor-updater")), updaterSize,
-            "ESocketError: " },
+            "ESocketError: ", true },
         { "body longer than allowed", Address(QStringLiteral("/fault/long/update/qor_ts/files/qor-updater")), updaterSize,
-            "EResponseTooLarge: " },
+            "EResponseTooLarge: ", true },
         { "declared longer than allowed", Address(QStringLiteral("/update/qor_ts/files/qor-updater")), updaterSize - 1,
-            "EResponseTooLarge: " },
-        { "redirected to another scheme", Address(QStringLiteral("/fault/https/update/qor_ts/update.php")),
-            THTTPDownloader::kDefaultMaxSize, "EAddressRefused: " },
-        { "redirected in a loop", Address(QStringLiteral("/fault/loop/update/qor_ts/update.php")),
-            THTTPDownloader::kDefaultMaxSize, "ETooManyRedirects: More than 10 redirects" },
-        { "plain http off the loopback", QStringLiteral("http://updates.qor.test/update/qor_ts/update.php"),
-            THTTPDownloader::kDefaultMaxSize, "EAddressRefused: " },
-        { "another scheme", QStringLiteral("ftp://127.0.0.1/update.php"), THTTPDownloader::kDefaultMaxSize,
-            "EAddressRefused: " },
+            "EResponseTooLarge: ", true },
+        { "redirected to another scheme", Address(QStringLiteral("/fault/https/update/qor_ts/update.php")), kDocument,
+            "EAddressRefused: ", false },
+        { "redirected in a loop", Address(QStringLiteral("/fault/loop/update/qor_ts/update.php")), kDocument,
+            "ETooManyRedirects: More than 10 redirects", false },
+        { "plain http off the loopback", QStringLiteral("http://updates.qor.test/update/qor_ts/update.php"), kDocument,
+            "EAddressRefused: ", false },
+        { "another scheme", QStringLiteral("ftp://127.0.0.1/update.php"), kDocument, "EAddressRefused: ", false },
     };
     for (const auto& row : rows) {
         THTTPDownloader downloader;
@@ -177,6 +203,9 @@ TEST_F(HTTPDownloaderTest, FailuresReportClassAndMessage)
         EXPECT_TRUE(reports.Body.isEmpty()) << row.Case;
         EXPECT_TRUE(downloader.ErrorString().startsWith(QString::fromLatin1(row.Error)))
             << row.Case << ": " << downloader.ErrorString().toStdString();
+        if (!row.Progress) {
+            EXPECT_EQ(reports.Work, QList<int32_t>()) << row.Case;
+        }
     }
 }
 
@@ -394,6 +423,8 @@ TEST_F(UpdateFileDownloadTest, EndsOfAFailedOrWrongDownload)
         { "server error", "/fault/500/update/qor_ts/", updater, false, false, false,
             "EHTTPProtocolError: HTTP/1.1 500 Internal Server Error" },
         { "closed mid-body", "/fault/cut/update/qor_ts/", updater, false, false, false, "ESocketError: " },
+        { "an error page that never ends", "/fault/endless404/update/qor_ts/", updater, false, false, false,
+            "EHTTPProtocolError: HTTP/1.1 404 Not Found" },
         { "longer than the entry", "/fault/long/update/qor_ts/", updater, false, false, false, "EResponseTooLarge: " },
         { "redirected in a loop", "/fault/loop/update/qor_ts/", updater, false, false, false,
             "ETooManyRedirects: More than 10 redirects" },
