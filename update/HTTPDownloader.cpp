@@ -41,11 +41,18 @@ bool IsSafeURLByte(unsigned char c)
     return c != 0 && std::find(std::begin(kSafe), std::end(kSafe) - 1, char(c)) != std::end(kSafe) - 1;
 }
 
+void AppendEscaped(QString& AResult, unsigned char c)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    AResult += QLatin1Char('%');
+    AResult += QLatin1Char(kHex[c >> 4]);
+    AResult += QLatin1Char(kHex[c & 15]);
+}
+
 } // namespace
 
 QString PathEncode(const QString& AURL)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     const QByteArray bytes = AURL.toUtf8();
     // The host ends where the path or the query begins.
     const qsizetype schemeEnd = bytes.indexOf("://");
@@ -57,13 +64,23 @@ QString PathEncode(const QString& AURL)
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         const bool hostBracket = (c == '[' || c == ']') && i >= hostStart && i < hostEnd;
-        if (IsSafeURLByte(c) || hostBracket) {
+        if (IsSafeURLByte(c) || hostBracket)
             result += QLatin1Char(char(c));
-        } else {
-            result += QLatin1Char('%');
-            result += QLatin1Char(kHex[c >> 4]);
-            result += QLatin1Char(kHex[c & 15]);
-        }
+        else
+            AppendEscaped(result, c);
+    }
+    return result;
+}
+
+QString PathEncode(const QString& ABaseURL, const QString& ANames)
+{
+    QString result = PathEncode(ABaseURL);
+    for (const char byte : ANames.toUtf8()) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (IsSafeURLByte(c) && c != '?')
+            result += QLatin1Char(byte);
+        else
+            AppendEscaped(result, c);
     }
     return result;
 }
@@ -112,6 +129,11 @@ THTTPDownloader::~THTTPDownloader()
 void THTTPDownloader::SetURL(const QString& AURL)
 {
     FURL = PathEncode(AURL);
+}
+
+void THTTPDownloader::SetURL(const QString& ABaseURL, const QString& ANames)
+{
+    FURL = PathEncode(ABaseURL, ANames);
 }
 
 void THTTPDownloader::Start()

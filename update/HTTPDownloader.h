@@ -95,6 +95,7 @@ public:
 
     // Stored path-encoded (PathEncode).
     void SetURL(const QString& AURL);
+    void SetURL(const QString& ABaseURL, const QString& ANames);
     const QString& URL() const { return FURL; }
     // Does nothing after the first call or after Stop.
     void Start();
@@ -169,6 +170,10 @@ private:
 // letters, digits and the delimiters ":/?&=;@" and the like stay, and so do
 // the brackets of an IPv6 host ("http://[::1]:8080/").
 QString PathEncode(const QString& AURL);
+// An address made of a base address and a relative path of folder and file
+// names: the base as above, the names with their "?" and "#" escaped too,
+// since they belong to a name and start no query or fragment.
+QString PathEncode(const QString& ABaseURL, const QString& ANames);
 
 // Whether the program fetches from the address: https, or http on the loopback.
 bool IsAllowedDownloadAddress(const QUrl& AURL);

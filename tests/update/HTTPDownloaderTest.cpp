@@ -1,8 +1,10 @@
+#include "tests/support/Bytes.h"
 #include "tools/testserver/TestHTTPServer.h"
 #include "update/HTTPDownloader.h"
 #include "update/SoftwareUpdater.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,21 +71,31 @@ protected:
 
 TEST(PathEncode, EscapesWhatCannotStandInAnAddress)
 {
+    // Names, when given, follow the address as a path of folder and file names.
     const struct
     {
         const char* Address;
+        const char* Names;
         const char* Encoded;
     } rows[] = {
-        { "https://updates.qor.test/update/qor_ts/update.php?a=1&b=2", "https://updates.qor.test/update/qor_ts/update.php?a=1&b=2" },
-        { "http://127.0.0.1:80/files/qor updater", "http://127.0.0.1:80/files/qor%20updater" },
-        { "http://h/100%/a\tb", "http://h/100%25/a%09b" },
-        { "http://h/\xc3\xa4#x", "http://h/%C3%A4%23x" },
-        { "http://[::1]:8080/files/qor updater", "http://[::1]:8080/files/qor%20updater" },
-        { "http://[::1]/a[1]?b=[2]", "http://[::1]/a%5B1%5D?b=%5B2%5D" },
-        { "http://[::1]?a=[1]", "http://[::1]?a=%5B1%5D" },
+        { "https://updates.qor.test/update/qor_ts/update.php?a=1&b=2", nullptr,
+            "https://updates.qor.test/update/qor_ts/update.php?a=1&b=2" },
+        { "http://127.0.0.1:80/files/qor updater", nullptr, "http://127.0.0.1:80/files/qor%20updater" },
+        { "http://h/100%/a\tb", nullptr, "http://h/100%25/a%09b" },
+        { "http://h/\xc3\xa4#x", nullptr, "http://h/%C3%A4%23x" },
+        { "http://[::1]:8080/files/qor updater", nullptr, "http://[::1]:8080/files/qor%20updater" },
+        { "http://[::1]/a[1]?b=[2]", nullptr, "http://[::1]/a%5B1%5D?b=%5B2%5D" },
+        { "http://[::1]?a=[1]", nullptr, "http://[::1]?a=%5B1%5D" },
+        { "http://127.0.0.1:80/update/", "files/qor-updater?x=y#z", "http://127.0.0.1:80/update/files/qor-updater%3Fx=y%23z" },
+        { "http://127.0.0.1:80/update/", "files/a?b/?#", "http://127.0.0.1:80/update/files/a%3Fb/%3F%23" },
+        { "http://[::1]:8080/", "files/qor updater[1]%41", "http://[::1]:8080/files/qor%20updater%5B1%5D%2541" },
+        { "http://h/up date/", "files/\xc3\xa4&=;", "http://h/up%20date/files/%C3%A4&=;" },
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(PathEncode(QString::fromUtf8(row.Address)), QString::fromLatin1(row.Encoded)) << row.Address;
+    for (const auto& row : rows) {
+        const QString address = QString::fromUtf8(row.Address);
+        const QString encoded = row.Names ? PathEncode(address, QString::fromUtf8(row.Names)) : PathEncode(address);
+        EXPECT_EQ(encoded, QString::fromLatin1(row.Encoded)) << row.Address << (row.Names ? row.Names : "");
+    }
 }
 
 TEST(IsAllowedDownloadAddress, HttpsOrTheLoopback)
@@ -322,7 +334,12 @@ protected:
         FDocument = std::make_unique<TUpdateInfoXML>(QStringLiteral("Qor Testing System"));
         TMemoryStream stream(DemoUpdateInfoBytes());
         FDocument->LoadFromStream(stream);
-        auto file = std::make_unique<TUpdateFile>(FDocument->UpdaterSection());
+        return Entry(FDocument->UpdaterSection(), updateFolder);
+    }
+
+    std::unique_ptr<TUpdateFile> Entry(const QDomElement& element, const QString& updateFolder)
+    {
+        auto file = std::make_unique<TUpdateFile>(element);
         file->SetURL(Address(updateFolder));
         file->SetDownloadingDirectory(FFolder.path());
         file->SetOnFileDownloadEvent([this](bool success, bool compared, const QString& fileName, const QString& error) {
@@ -513,6 +530,43 @@ TEST_F(UpdateFileDownloadTest, ALinkAtTheUpdatersNameIsReplacedNotWrittenThrough
             EXPECT_EQ(ReadFile(linked), row.Content) << row.Case;
             EXPECT_EQ(QFileInfo(linked).permissions() & kAnyoneBits, QFile::ReadOwner | QFile::WriteOwner) << row.Case;
         }
+    }
+}
+
+// The updater's name is fetched and stored as it stands: nothing in it starts
+// a query or a fragment of the address.
+TEST_F(UpdateFileDownloadTest, TheUpdatersNameGoesOutEscaped)
+{
+    const QByteArray updater = DemoUpdater();
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(updater, QCryptographicHash::Md5).toHex());
+    const struct
+    {
+        const char* Name;
+        const char* RequestLine;
+    } rows[] = {
+        { "qor-updater?x=y#z", "GET /update/qor_ts/files/qor-updater%3Fx=y%23z HTTP/1.1" },
+        { "qor updater#1", "GET /update/qor_ts/files/qor%20updater%231 HTTP/1.1" },
+        { "qor%41updater?", "GET /update/qor_ts/files/qor%2541updater%3F HTTP/1.1" },
+    };
+    for (const auto& row : rows) {
+        const QString name = QString::fromLatin1(row.Name);
+        const QString served = QString::fromLatin1(row.RequestLine).section(QLatin1Char(' '), 1, 1);
+        FServer.SetFile(served, updater);
+        QDomDocument document;
+        QDomElement folder = document.createElement(QStringLiteral("folder"));
+        folder.setAttribute(QStringLiteral("name"), QStringLiteral("files"));
+        QDomElement entry = document.createElement(QStringLiteral("updater"));
+        entry.setAttribute(QStringLiteral("name"), name);
+        entry.setAttribute(QStringLiteral("size"), QString::number(updater.size()));
+        entry.setAttribute(QStringLiteral("md5"), md5);
+        document.appendChild(folder).appendChild(entry);
+        FEnds.clear();
+        auto file = Entry(entry, QStringLiteral("/update/qor_ts/"));
+        file->DownloadUpdater();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FEnds.size() == 1; }, kWaitLimit)) << row.Name;
+        EXPECT_EQ(FServer.RequestLines().last(), QString::fromLatin1(row.RequestLine)) << row.Name;
+        EXPECT_TRUE(FEnds.front().Compared) << row.Name << ": " << FEnds.front().ErrorString.toStdString();
+        EXPECT_EQ(ReadFile(FFolder.filePath(name)), updater) << row.Name;
     }
 }
 
