@@ -5,9 +5,10 @@
 // in a process of its own (this program started again with --http-server)
 // and generates the body as it sends it, so only the client is measured.
 //
-// Besides the good fetch, three that fail: a body whose digest is wrong, one
-// that ends a byte short of the entry's size, and one the user cancels
-// halfway. Each failure removes the temporary file before it is reported.
+// Besides the good fetch into an empty folder and over an earlier copy, three
+// that fail: a body whose digest is wrong, one that ends a byte short of the
+// entry's size, and one the user cancels halfway. Each failure removes the
+// temporary file before it is reported.
 //
 // Reported: the rise of the peak resident size over the size before
 // (VmHWM after resetting it), the longest time the event loop went without
@@ -77,7 +78,7 @@ enum class TOutcome : uint8_t {
     CancelledHalfway, // the download page's Cancel, clicked at half the size
 };
 
-void BM_UpdaterDownload(benchmark::State& state, TOutcome outcome)
+void BM_UpdaterDownload(benchmark::State& state, TOutcome outcome, bool earlierCopy)
 {
     const int64_t size = UpdaterBytes();
     QProcess server;
@@ -101,6 +102,11 @@ void BM_UpdaterDownload(benchmark::State& state, TOutcome outcome)
     double peak = 0;
     qint64 longestStall = 0;
     for (auto _ : state) {
+        if (earlierCopy) {
+            QFile copy(folder.filePath(QStringLiteral("qor-updater")));
+            if (!copy.open(QIODevice::WriteOnly) || copy.write("an earlier updater") < 0)
+                state.SkipWithError("the earlier copy could not be written");
+        }
         TUpdateFile updater(entry.documentElement());
         updater.SetURL(QStringLiteral("http://127.0.0.1:%1/update/qor_ts/files/").arg(port));
         updater.SetDownloadingDirectory(folder.path());
@@ -166,19 +172,23 @@ void BM_UpdaterDownload(benchmark::State& state, TOutcome outcome)
     state.SetBytesProcessed(size);
 }
 
-BENCHMARK_CAPTURE(BM_UpdaterDownload, verified, TOutcome::Verified)
+BENCHMARK_CAPTURE(BM_UpdaterDownload, verified, TOutcome::Verified, false)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_UpdaterDownload, wrong_digest, TOutcome::WrongDigest)
+BENCHMARK_CAPTURE(BM_UpdaterDownload, verified_over_an_earlier_copy, TOutcome::Verified, true)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_UpdaterDownload, short_body, TOutcome::ShortBody)
+BENCHMARK_CAPTURE(BM_UpdaterDownload, wrong_digest, TOutcome::WrongDigest, false)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_UpdaterDownload, cancelled_halfway, TOutcome::CancelledHalfway)
+BENCHMARK_CAPTURE(BM_UpdaterDownload, short_body, TOutcome::ShortBody, false)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_UpdaterDownload, cancelled_halfway, TOutcome::CancelledHalfway, false)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

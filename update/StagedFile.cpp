@@ -18,6 +18,12 @@
 
 namespace {
 
+// Replacing a file by rename makes the file system write back whatever of the
+// new file is still pending, at once and on the renaming thread: about 0.4 s
+// for 1 GiB. Started in steps of this size as the file is written, little is
+// left for the rename.
+constexpr int64_t kWriteBackStep = 4 * 1024 * 1024;
+
 QString SystemReason(int AError)
 {
     return QString::fromLocal8Bit(std::strerror(AError));
@@ -89,6 +95,11 @@ void TStagedFile::Write(const char* AData, qsizetype ASize)
             throw EWriteError(QStringLiteral("Cannot write to \"%1\". %2").arg(FTemporaryName, SystemReason(errno)));
         AData += written;
         ASize -= written;
+    }
+    if (FSize - FWrittenBack >= kWriteBackStep) {
+        // Only starts the writing; a failure is the file system's to report later.
+        sync_file_range(FDescriptor, FWrittenBack, FSize - FWrittenBack, SYNC_FILE_RANGE_WRITE);
+        FWrittenBack = FSize;
     }
 }
 

@@ -40,5 +40,7 @@ private:
     int FDescriptor = -1;
     bool FPlaced = false;
     int64_t FSize = 0;
+    // Where the writing back started by Write has got to.
+    int64_t FWrittenBack = 0;
     QCryptographicHash FHash { QCryptographicHash::Md5 };
 };
