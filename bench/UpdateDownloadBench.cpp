@@ -161,7 +161,8 @@ void BM_UpdaterDownload(benchmark::State& state, TOutcome outcome, bool earlierC
     server.kill();
     server.waitForFinished();
 
-    const QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList left
+        = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     state.counters["updater_MiB"] = double(size) / kMiB;
     state.counters["verified"] = verified;
     state.counters["placed_MiB"] = double(QFileInfo(folder.filePath(QStringLiteral("qor-updater"))).size()) / kMiB;
@@ -172,26 +173,17 @@ void BM_UpdaterDownload(benchmark::State& state, TOutcome outcome, bool earlierC
     state.SetBytesProcessed(size);
 }
 
-BENCHMARK_CAPTURE(BM_UpdaterDownload, verified, TOutcome::Verified, false)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_UpdaterDownload, verified_over_an_earlier_copy, TOutcome::Verified, true)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_UpdaterDownload, wrong_digest, TOutcome::WrongDigest, false)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_UpdaterDownload, short_body, TOutcome::ShortBody, false)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_UpdaterDownload, cancelled_halfway, TOutcome::CancelledHalfway, false)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Each fetch is long enough to be measured once.
+void OneFetch(benchmark::internal::Benchmark* fetch)
+{
+    fetch->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK_CAPTURE(BM_UpdaterDownload, verified, TOutcome::Verified, false)->Apply(OneFetch);
+BENCHMARK_CAPTURE(BM_UpdaterDownload, verified_over_an_earlier_copy, TOutcome::Verified, true)->Apply(OneFetch);
+BENCHMARK_CAPTURE(BM_UpdaterDownload, wrong_digest, TOutcome::WrongDigest, false)->Apply(OneFetch);
+BENCHMARK_CAPTURE(BM_UpdaterDownload, short_body, TOutcome::ShortBody, false)->Apply(OneFetch);
+BENCHMARK_CAPTURE(BM_UpdaterDownload, cancelled_halfway, TOutcome::CancelledHalfway, false)->Apply(OneFetch);
 
 } // namespace
 

@@ -298,9 +298,9 @@ void TTestHTTPServer::Answer(TConnection* connection, const QString& target)
         return;
     }
     if (fault == THTTPFault::hfEndlessRedirect) {
-        StartGenerated(connection,
-            "HTTP/1.1 302 Found\r\nLocation: " + BaseURL().toLatin1() + path.toLatin1() + "\r\nConnection: close\r\n\r\n",
-            endless);
+        const QByteArray location = BaseURL().toLatin1() + path.toLatin1();
+        StartGenerated(
+            connection, "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nConnection: close\r\n\r\n", endless);
         return;
     }
     if (fault == THTTPFault::hfRedirectLoop) {
