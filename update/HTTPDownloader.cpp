@@ -24,7 +24,8 @@ namespace {
 // it stops reading the socket; the reader takes it in pieces of kReadPiece.
 constexpr qint64 kReadBufferSize = 1024 * 1024;
 constexpr qint64 kReadPiece = 256 * 1024;
-// An error page, or the body of a redirect, is read no further than this.
+// The body of an answer other than a success, an error page, is read no
+// further than this.
 constexpr qint64 kMaxUnwantedBody = 1024 * 1024;
 
 bool IsSuccessStatus(const QNetworkReply& AReply)

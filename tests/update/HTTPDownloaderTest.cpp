@@ -534,6 +534,22 @@ TEST_F(UpdateFileDownloadTest, ALinkAtTheUpdatersNameIsReplacedNotWrittenThrough
     }
 }
 
+// A folder under the updater's name cannot be replaced: the download fails
+// after the whole file has arrived, and the temporary file goes all the same.
+TEST_F(UpdateFileDownloadTest, AFolderAtTheUpdatersNameFailsThePlacingAndLeavesNoTemporaryFile)
+{
+    const QString target = FFolder.filePath(QStringLiteral("qor-updater"));
+    ASSERT_TRUE(QDir().mkdir(target));
+    auto file = UpdaterEntry(QStringLiteral("/update/qor_ts/"));
+    file->DownloadUpdater();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FEnds.size() == 1; }, kWaitLimit));
+    EXPECT_FALSE(FEnds.front().Success);
+    EXPECT_TRUE(FEnds.front().ErrorString.startsWith(QStringLiteral("EFCreateError: ")))
+        << FEnds.front().ErrorString.toStdString();
+    EXPECT_EQ(FolderEntries(), QStringList(QStringLiteral("qor-updater")));
+    EXPECT_TRUE(QFileInfo(target).isDir());
+}
+
 // The updater's name is fetched and stored as it stands: nothing in it starts
 // a query or a fragment of the address.
 TEST_F(UpdateFileDownloadTest, TheUpdatersNameGoesOutEscaped)
