@@ -24,6 +24,9 @@ namespace {
 // it stops reading the socket; the reader takes it in pieces of kReadPiece.
 constexpr qint64 kReadBufferSize = 1024 * 1024;
 constexpr qint64 kReadPiece = 256 * 1024;
+// The body of an answer other than a success, an error page, is read no
+// further than this.
+constexpr qint64 kMaxUnwantedBody = 1024 * 1024;
 
 bool IsSuccessStatus(const QNetworkReply& AReply)
 {
@@ -39,11 +42,18 @@ bool IsSafeURLByte(unsigned char c)
     return c != 0 && std::find(std::begin(kSafe), std::end(kSafe) - 1, char(c)) != std::end(kSafe) - 1;
 }
 
+void AppendEscaped(QString& AResult, unsigned char c)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    AResult += QLatin1Char('%');
+    AResult += QLatin1Char(kHex[c >> 4]);
+    AResult += QLatin1Char(kHex[c & 15]);
+}
+
 } // namespace
 
 QString PathEncode(const QString& AURL)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     const QByteArray bytes = AURL.toUtf8();
     // The host ends where the path or the query begins.
     const qsizetype schemeEnd = bytes.indexOf("://");
@@ -55,13 +65,23 @@ QString PathEncode(const QString& AURL)
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         const bool hostBracket = (c == '[' || c == ']') && i >= hostStart && i < hostEnd;
-        if (IsSafeURLByte(c) || hostBracket) {
+        if (IsSafeURLByte(c) || hostBracket)
             result += QLatin1Char(char(c));
-        } else {
-            result += QLatin1Char('%');
-            result += QLatin1Char(kHex[c >> 4]);
-            result += QLatin1Char(kHex[c & 15]);
-        }
+        else
+            AppendEscaped(result, c);
+    }
+    return result;
+}
+
+QString PathEncode(const QString& ABaseURL, const QString& ANames)
+{
+    QString result = PathEncode(ABaseURL);
+    for (const char byte : ANames.toUtf8()) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (IsSafeURLByte(c) && c != '?')
+            result += QLatin1Char(byte);
+        else
+            AppendEscaped(result, c);
     }
     return result;
 }
@@ -112,6 +132,11 @@ void THTTPDownloader::SetURL(const QString& AURL)
     FURL = PathEncode(AURL);
 }
 
+void THTTPDownloader::SetURL(const QString& ABaseURL, const QString& ANames)
+{
+    FURL = PathEncode(ABaseURL, ANames);
+}
+
 void THTTPDownloader::Start()
 {
     if (FStarted || FTerminated)
@@ -132,6 +157,7 @@ void THTTPDownloader::Start()
 
 void THTTPDownloader::SendRequest(const QUrl& AURL)
 {
+    FReceived = 0;
     QNetworkRequest request(AURL);
     // Each redirect is checked and counted here, and fetched as a request of its own.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -191,7 +217,8 @@ void THTTPDownloader::ReportStatus(THTTPStatus AStatus, const QString& AText)
 
 void THTTPDownloader::ReportWork(int64_t ACount)
 {
-    if (!FReply)
+    // Only the body asked for is progress.
+    if (!FReply || !IsSuccessStatus(*FReply))
         return;
     FReceiveTimer->start(FReceiveTimeout);
     FWorkMode = TWorkMode::wmRead;
@@ -203,8 +230,21 @@ void THTTPDownloader::ReportWork(int64_t ACount)
 void THTTPDownloader::HeadersArrived()
 {
     FReceiveTimer->start(FReceiveTimeout);
+    // The body of a redirect is never wanted, so it is not waited for.
+    const QUrl redirect = FReply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (!redirect.isEmpty()) {
+        FollowRedirect(FReply->url().resolved(redirect));
+        return;
+    }
     const QVariant length = FReply->header(QNetworkRequest::ContentLengthHeader);
-    if (IsSuccessStatus(*FReply) && length.isValid() && length.toLongLong() > FMaxSize) {
+    if (!length.isValid())
+        return;
+    if (!IsSuccessStatus(*FReply)) {
+        if (length.toLongLong() > kMaxUnwantedBody)
+            FailWithStatus();
+        return;
+    }
+    if (length.toLongLong() > FMaxSize) {
         const EResponseTooLarge error(
             QStringLiteral("The body of %1 bytes exceeds %2 bytes.").arg(length.toLongLong()).arg(FMaxSize));
         Finish(&error);
@@ -216,9 +256,12 @@ void THTTPDownloader::ReadBody()
     if (!FReply)
         return;
     FReceiveTimer->start(FReceiveTimeout);
-    // An error page or the body of a redirect is not what was asked for.
+    // An error page is not what was asked for; it is read to its end only
+    // while it is short, so that an endless one cannot keep the transfer going.
     if (!IsSuccessStatus(*FReply)) {
-        FReply->skip(FReply->bytesAvailable());
+        FReceived += FReply->skip(FReply->bytesAvailable());
+        if (FReceived > kMaxUnwantedBody)
+            FailWithStatus();
         return;
     }
     // Stop, or a failing sink, releases the reply.
@@ -260,24 +303,23 @@ void THTTPDownloader::ReplyFinished()
     ReadBody();
     if (!FReply)
         return;
-    const QNetworkReply::NetworkError code = FReply->error();
-    const QUrl redirect = FReply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (code == QNetworkReply::NoError && !redirect.isEmpty()) {
-        FollowRedirect(FReply->url().resolved(redirect));
-        return;
-    }
-    if (code == QNetworkReply::NoError && IsSuccessStatus(*FReply)) {
+    if (FReply->error() == QNetworkReply::NoError && IsSuccessStatus(*FReply)) {
         Finish(nullptr);
         return;
     }
-    const QVariant status = FReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && !IsSuccessStatus(*FReply)) {
-        const QString reason = FReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        const EHTTPProtocolError error(QStringLiteral("HTTP/1.1 %1 %2").arg(status.toInt()).arg(reason));
-        Finish(&error);
+    if (FReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !IsSuccessStatus(*FReply)) {
+        FailWithStatus();
         return;
     }
     const ESocketError error(FReply->errorString());
+    Finish(&error);
+}
+
+void THTTPDownloader::FailWithStatus()
+{
+    const int status = FReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString reason = FReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    const EHTTPProtocolError error(QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(reason));
     Finish(&error);
 }
 

@@ -77,10 +77,12 @@ using TBodySink = std::function<void(const char* AData, qsizetype ASize)>;
 // thread): every event arrives there from the event loop, status and
 // progress first, the result last and exactly once, unless Stop came first,
 // after which nothing is reported. Only https is fetched, or http on the
-// loopback, and so are the up to kMaxRedirects redirects it follows; only the
-// body of a success status is taken. A transfer that receives nothing for
-// ReceiveTimeout fails, and so does a body above MaxSize. The object may be
-// destroyed from inside its result handler, not from inside the others.
+// loopback, and so are the up to kMaxRedirects redirects it follows, each as
+// soon as its head has arrived; only the body of a success status is taken
+// and shows as progress. A transfer that receives nothing for ReceiveTimeout
+// fails, and so do a body above MaxSize and an error page above 1 MiB. The
+// object may be destroyed from inside its result handler, not from inside
+// the others.
 class THTTPDownloader : public QObject
 {
 public:
@@ -93,6 +95,7 @@ public:
 
     // Stored path-encoded (PathEncode).
     void SetURL(const QString& AURL);
+    void SetURL(const QString& ABaseURL, const QString& ANames);
     const QString& URL() const { return FURL; }
     // Does nothing after the first call or after Stop.
     void Start();
@@ -129,6 +132,8 @@ private:
     void ReadBody();
     void ReplyFinished();
     void FollowRedirect(const QUrl& ATarget);
+    // Fails the transfer with the reply's error status.
+    void FailWithStatus();
     // Ends the transfer; the result follows from the event loop.
     void Finish(const std::exception* AFailure);
     void ReleaseReply();
@@ -165,6 +170,10 @@ private:
 // letters, digits and the delimiters ":/?&=;@" and the like stay, and so do
 // the brackets of an IPv6 host ("http://[::1]:8080/").
 QString PathEncode(const QString& AURL);
+// An address made of a base address and a relative path of folder and file
+// names: the base as above, the names with their "?" and "#" escaped too,
+// since they belong to a name and start no query or fragment.
+QString PathEncode(const QString& ABaseURL, const QString& ANames);
 
 // Whether the program fetches from the address: https, or http on the loopback.
 bool IsAllowedDownloadAddress(const QUrl& AURL);

@@ -276,7 +276,7 @@ bool TUpdateFile::MatchesEntry(int64_t ASize, const QString& AMD5) const
 void TUpdateFile::DownloadUpdater()
 {
     FStagedFile.reset();
-    FHTTPDownloader->SetURL(DownloadURL());
+    FHTTPDownloader->SetURL(FURL, FFolders.URLFolders() + FName);
     FHTTPDownloader->SetOnWorkLink(FOnWorkLink);
     FHTTPDownloader->SetBodySink([this](const char* data, qsizetype size) { Staged().Write(data, size); });
     FHTTPDownloader->SetOnHTTPDownloadedLink(

@@ -139,6 +139,8 @@ public:
     // The server's update folder, ending with "/".
     const QString& URL() const { return FURL; }
     void SetURL(const QString& AURL) { FURL = AURL; }
+    // The update folder, the folders and the name as text; the request
+    // escapes whatever in the names would start a query or a fragment.
     QString DownloadURL() const;
     const QString& DownloadingDirectory() const { return FDownloadingDirectory; }
     // Stored ending with "/"; empty stays empty.

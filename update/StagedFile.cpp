@@ -12,12 +12,36 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
+
+// Replacing a file by rename makes the file system write back whatever of the
+// new file is still pending, at once and on the renaming thread: about 0.4 s
+// for 1 GiB. Started in steps of this size as the file is written, little is
+// left for the rename.
+constexpr int64_t kWriteBackStep = 4 * 1024 * 1024;
 
 QString SystemReason(int AError)
 {
     return QString::fromLocal8Bit(std::strerror(AError));
+}
+
+// A file's blocks are freed when its last descriptor closes, which takes about
+// a tenth of a second per GiB; that close runs on a thread of its own, so the
+// dialog keeps answering. It touches nothing but the descriptor, so it may
+// outlive everything else, even the program's end.
+void CloseInBackground(int ADescriptor)
+{
+    if (ADescriptor < 0)
+        return;
+    try {
+        std::thread([ADescriptor] { close(ADescriptor); }).detach();
+    } catch (const std::system_error&) {
+        close(ADescriptor);
+    }
 }
 
 } // namespace
@@ -38,16 +62,23 @@ TStagedFile::TStagedFile(const QString& AFileName)
 
 TStagedFile::~TStagedFile()
 {
-    CloseFile();
-    if (!FPlaced)
-        unlink(QFile::encodeName(FTemporaryName).constData());
-}
-
-void TStagedFile::CloseFile()
-{
-    if (FDescriptor >= 0)
-        close(FDescriptor);
-    FDescriptor = -1;
+    if (FPlaced)
+        return;
+    const QByteArray name = QFile::encodeName(FTemporaryName);
+    // The name goes at once, while a descriptor still holds the file, so
+    // that its blocks are freed later by the closing thread. A file closed
+    // for placing is opened again for that, only if it is still a plain file.
+    int descriptor = std::exchange(FDescriptor, -1);
+    if (descriptor < 0) {
+        descriptor = open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat status {};
+        if (descriptor >= 0 && (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
+            close(descriptor);
+            descriptor = -1;
+        }
+    }
+    unlink(name.constData());
+    CloseInBackground(descriptor);
 }
 
 void TStagedFile::Write(const char* AData, qsizetype ASize)
@@ -64,6 +95,11 @@ void TStagedFile::Write(const char* AData, qsizetype ASize)
             throw EWriteError(QStringLiteral("Cannot write to \"%1\". %2").arg(FTemporaryName, SystemReason(errno)));
         AData += written;
         ASize -= written;
+    }
+    if (FSize - FWrittenBack >= kWriteBackStep) {
+        // Only starts the writing; a failure is the file system's to report later.
+        sync_file_range(FDescriptor, FWrittenBack, FSize - FWrittenBack, SYNC_FILE_RANGE_WRITE);
+        FWrittenBack = FSize;
     }
 }
 

@@ -35,12 +35,12 @@ public:
     void PlaceAsProgram();
 
 private:
-    void CloseFile();
-
     QString FFileName;
     QString FTemporaryName;
     int FDescriptor = -1;
     bool FPlaced = false;
     int64_t FSize = 0;
+    // Where the writing back started by Write has got to.
+    int64_t FWrittenBack = 0;
     QCryptographicHash FHash { QCryptographicHash::Md5 };
 };

@@ -1,8 +1,10 @@
+#include "tests/support/Bytes.h"
 #include "tools/testserver/TestHTTPServer.h"
 #include "update/HTTPDownloader.h"
 #include "update/SoftwareUpdater.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,21 +71,32 @@ protected:
 
 TEST(PathEncode, EscapesWhatCannotStandInAnAddress)
 {
+    // Names, when given, follow the address as a path of folder and file names.
     const struct
     {
         const char* Address;
+        const char* Names;
         const char* Encoded;
     } rows[] = {
-        { "https://updates.qor.test/update/qor_ts/update.php?a=1&b=2", "https://updates.qor.test/update/qor_ts/update.php?a=1&b=2" },
-        { "http://127.0.0.1:80/files/qor updater", "http://127.0.0.1:80/files/qor%20updater" },
-        { "http://h/100%/a\tb", "http://h/100%25/a%09b" },
-        { "http://h/\xc3\xa4#x", "http://h/%C3%A4%23x" },
-        { "http://[::1]:8080/files/qor updater", "http://[::1]:8080/files/qor%20updater" },
-        { "http://[::1]/a[1]?b=[2]", "http://[::1]/a%5B1%5D?b=%5B2%5D" },
-        { "http://[::1]?a=[1]", "http://[::1]?a=%5B1%5D" },
+        { "https://updates.qor.test/update/qor_ts/update.php?a=1&b=2", nullptr,
+            "https://updates.qor.test/update/qor_ts/update.php?a=1&b=2" },
+        { "http://127.0.0.1:80/files/qor updater", nullptr, "http://127.0.0.1:80/files/qor%20updater" },
+        { "http://h/100%/a\tb", nullptr, "http://h/100%25/a%09b" },
+        { "http://h/\xc3\xa4#x", nullptr, "http://h/%C3%A4%23x" },
+        { "http://[::1]:8080/files/qor updater", nullptr, "http://[::1]:8080/files/qor%20updater" },
+        { "http://[::1]/a[1]?b=[2]", nullptr, "http://[::1]/a%5B1%5D?b=%5B2%5D" },
+        { "http://[::1]?a=[1]", nullptr, "http://[::1]?a=%5B1%5D" },
+        { "http://127.0.0.1:80/update/", "files/qor-updater?x=y#z",
+            "http://127.0.0.1:80/update/files/qor-updater%3Fx=y%23z" },
+        { "http://127.0.0.1:80/update/", "files/a?b/?#", "http://127.0.0.1:80/update/files/a%3Fb/%3F%23" },
+        { "http://[::1]:8080/", "files/qor updater[1]%41", "http://[::1]:8080/files/qor%20updater%5B1%5D%2541" },
+        { "http://h/up date/", "files/\xc3\xa4&=;", "http://h/up%20date/files/%C3%A4&=;" },
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(PathEncode(QString::fromUtf8(row.Address)), QString::fromLatin1(row.Encoded)) << row.Address;
+    for (const auto& row : rows) {
+        const QString address = QString::fromUtf8(row.Address);
+        const QString encoded = row.Names ? PathEncode(address, QString::fromUtf8(row.Names)) : PathEncode(address);
+        EXPECT_EQ(encoded, QString::fromLatin1(row.Encoded)) << row.Address << (row.Names ? row.Names : "");
+    }
 }
 
 TEST(IsAllowedDownloadAddress, HttpsOrTheLoopback)
@@ -108,60 +121,86 @@ TEST(IsAllowedDownloadAddress, HttpsOrTheLoopback)
             << row.Address;
 }
 
+// A redirect is followed as soon as its head is in, and its body shows as no
+// progress, however long it is.
 TEST_F(HTTPDownloaderTest, ReportsProgressUpToTheSizeThenTheResultOnce)
 {
     QByteArray body(16 * 1024, '\0');
     for (qsizetype i = 0; i < body.size(); ++i)
         body[i] = char(i * 7);
     FServer.SetFile(QStringLiteral("/big"), body);
-    THTTPDownloader downloader;
-    TReports reports;
-    reports.Attach(downloader);
-    downloader.SetURL(Address(QStringLiteral("/fault/drip/big")));
-    downloader.Start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.Results > 0; }, kWaitLimit));
-    Settle();
+    const QString connecting = QStringLiteral("status 0");
+    const QString connected = QStringLiteral("status 1");
+    const QString work = QStringLiteral("work");
+    const QString disconnected = QStringLiteral("status 2");
+    const QString result = QStringLiteral("result");
+    const struct
+    {
+        const char* Case;
+        const char* Path;
+        QStringList Events;
+    } rows[] = {
+        { "dripped", "/fault/drip/big", { connecting, connected, work, disconnected, result } },
+        { "after a redirect whose body never ends", "/fault/endless302/big",
+            { connecting, connected, connecting, connected, work, disconnected, result } },
+    };
+    for (const auto& row : rows) {
+        THTTPDownloader downloader;
+        TReports reports;
+        reports.Attach(downloader);
+        downloader.SetURL(Address(QString::fromLatin1(row.Path)));
+        downloader.Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports.Results > 0; }, kWaitLimit)) << row.Case;
+        Settle();
 
-    EXPECT_TRUE(reports.Success) << downloader.ErrorString().toStdString();
-    EXPECT_EQ(reports.Body, body);
-    ASSERT_FALSE(reports.Work.isEmpty());
-    EXPECT_EQ(reports.Work.last(), body.size());
-    EXPECT_TRUE(std::is_sorted(reports.Work.begin(), reports.Work.end()));
-    EXPECT_EQ(reports.Events,
-        QStringList({ QStringLiteral("status 0"), QStringLiteral("status 1"), QStringLiteral("work"), QStringLiteral("status 2"),
-            QStringLiteral("result") }));
+        EXPECT_TRUE(reports.Success) << row.Case << ": " << downloader.ErrorString().toStdString();
+        EXPECT_EQ(reports.Body, body) << row.Case;
+        ASSERT_FALSE(reports.Work.isEmpty()) << row.Case;
+        EXPECT_EQ(reports.Work.last(), body.size()) << row.Case;
+        EXPECT_TRUE(std::is_sorted(reports.Work.begin(), reports.Work.end())) << row.Case;
+        EXPECT_EQ(reports.Events, row.Events) << row.Case;
+    }
 }
 
 TEST_F(HTTPDownloaderTest, FailuresReportClassAndMessage)
 {
     const qsizetype updaterSize = DemoUpdater().size();
+    constexpr int64_t kDocument = THTTPDownloader::kDefaultMaxSize;
     const struct
     {
         const char* Case;
         QString Address;
         int64_t MaxSize;
         const char* Error; // its beginning
+        bool Progress; // whether what arrived may show as progress
     } rows[] = {
-        { "404", Address(QStringLiteral("/fault/404/update/qor_ts/update.php")), THTTPDownloader::kDefaultMaxSize,
-            "EHTTPProtocolError: HTTP/1.1 404 Not Found" },
-        { "500", Address(QStringLiteral("/fault/500/update/qor_ts/update.php")), THTTPDownloader::kDefaultMaxSize,
-            "EHTTPProtocolError: HTTP/1.1 500 Internal Server Error" },
-        { "missing", Address(QStringLiteral("/update/qor_ts/none.php")), THTTPDownloader::kDefaultMaxSize,
-            "EHTTPProtocolError: HTTP/1.1 404 Not Found" },
+        { "404", Address(QStringLiteral("/fault/404/update/qor_ts/update.php")), kDocument,
+            "EHTTPProtocolError: HTTP/1.1 404 Not Found", false },
+        { "500", Address(QStringLiteral("/fault/500/update/qor_ts/update.php")), kDocument,
+            "EHTTPProtocolError: HTTP/1.1 500 Internal Server Error", false },
+        { "missing", Address(QStringLiteral("/update/qor_ts/none.php")), kDocument,
+            "EHTTPProtocolError: HTTP/1.1 404 Not Found", false },
+        { "an error page that never ends", Address(QStringLiteral("/fault/endless404/update/qor_ts/update.php")),
+            kDocument, "EHTTPProtocolError: HTTP/1.1 404 Not Found", false },
+        { "an error page that never ends, for a large file",
+            Address(QStringLiteral("/fault/endless404/update/qor_ts/files/qor-updater")), int64_t(1) << 32,
+            "EHTTPProtocolError: HTTP/1.1 404 Not Found", false },
+        { "redirected with an endless body to an endless error page",
+            Address(QStringLiteral("/fault/endless302/fault/endless404/update/qor_ts/update.php")), kDocument,
+            "EHTTPProtocolError: HTTP/1.1 404 Not Found", false },
         { "closed mid-body", Address(QStringLiteral("/fault/cut/update/qor_ts/files/qor-updater")), updaterSize,
-            "ESocketError: " },
+            "ESocketError: ", true },
         { "body longer than allowed", Address(QStringLiteral("/fault/long/update/qor_ts/files/qor-updater")), updaterSize,
-            "EResponseTooLarge: " },
+            "EResponseTooLarge: ", true },
         { "declared longer than allowed", Address(QStringLiteral("/update/qor_ts/files/qor-updater")), updaterSize - 1,
-            "EResponseTooLarge: " },
-        { "redirected to another scheme", Address(QStringLiteral("/fault/https/update/qor_ts/update.php")),
-            THTTPDownloader::kDefaultMaxSize, "EAddressRefused: " },
-        { "redirected in a loop", Address(QStringLiteral("/fault/loop/update/qor_ts/update.php")),
-            THTTPDownloader::kDefaultMaxSize, "ETooManyRedirects: More than 10 redirects" },
-        { "plain http off the loopback", QStringLiteral("http://updates.qor.test/update/qor_ts/update.php"),
-            THTTPDownloader::kDefaultMaxSize, "EAddressRefused: " },
-        { "another scheme", QStringLiteral("ftp://127.0.0.1/update.php"), THTTPDownloader::kDefaultMaxSize,
-            "EAddressRefused: " },
+            "EResponseTooLarge: ", true },
+        { "redirected to another scheme", Address(QStringLiteral("/fault/https/update/qor_ts/update.php")), kDocument,
+            "EAddressRefused: ", false },
+        { "redirected in a loop", Address(QStringLiteral("/fault/loop/update/qor_ts/update.php")), kDocument,
+            "ETooManyRedirects: More than 10 redirects", false },
+        { "plain http off the loopback", QStringLiteral("http://updates.qor.test/update/qor_ts/update.php"), kDocument,
+            "EAddressRefused: ", false },
+        { "another scheme", QStringLiteral("ftp://127.0.0.1/update.php"), kDocument, "EAddressRefused: ", false },
     };
     for (const auto& row : rows) {
         THTTPDownloader downloader;
@@ -177,6 +216,9 @@ TEST_F(HTTPDownloaderTest, FailuresReportClassAndMessage)
         EXPECT_TRUE(reports.Body.isEmpty()) << row.Case;
         EXPECT_TRUE(downloader.ErrorString().startsWith(QString::fromLatin1(row.Error)))
             << row.Case << ": " << downloader.ErrorString().toStdString();
+        if (!row.Progress) {
+            EXPECT_EQ(reports.Work, QList<int32_t>()) << row.Case;
+        }
     }
 }
 
@@ -293,7 +335,12 @@ protected:
         FDocument = std::make_unique<TUpdateInfoXML>(QStringLiteral("Qor Testing System"));
         TMemoryStream stream(DemoUpdateInfoBytes());
         FDocument->LoadFromStream(stream);
-        auto file = std::make_unique<TUpdateFile>(FDocument->UpdaterSection());
+        return Entry(FDocument->UpdaterSection(), updateFolder);
+    }
+
+    std::unique_ptr<TUpdateFile> Entry(const QDomElement& element, const QString& updateFolder)
+    {
+        auto file = std::make_unique<TUpdateFile>(element);
         file->SetURL(Address(updateFolder));
         file->SetDownloadingDirectory(FFolder.path());
         file->SetOnFileDownloadEvent([this](bool success, bool compared, const QString& fileName, const QString& error) {
@@ -394,6 +441,8 @@ TEST_F(UpdateFileDownloadTest, EndsOfAFailedOrWrongDownload)
         { "server error", "/fault/500/update/qor_ts/", updater, false, false, false,
             "EHTTPProtocolError: HTTP/1.1 500 Internal Server Error" },
         { "closed mid-body", "/fault/cut/update/qor_ts/", updater, false, false, false, "ESocketError: " },
+        { "an error page that never ends", "/fault/endless404/update/qor_ts/", updater, false, false, false,
+            "EHTTPProtocolError: HTTP/1.1 404 Not Found" },
         { "longer than the entry", "/fault/long/update/qor_ts/", updater, false, false, false, "EResponseTooLarge: " },
         { "redirected in a loop", "/fault/loop/update/qor_ts/", updater, false, false, false,
             "ETooManyRedirects: More than 10 redirects" },
@@ -482,6 +531,59 @@ TEST_F(UpdateFileDownloadTest, ALinkAtTheUpdatersNameIsReplacedNotWrittenThrough
             EXPECT_EQ(ReadFile(linked), row.Content) << row.Case;
             EXPECT_EQ(QFileInfo(linked).permissions() & kAnyoneBits, QFile::ReadOwner | QFile::WriteOwner) << row.Case;
         }
+    }
+}
+
+// A folder under the updater's name cannot be replaced: the download fails
+// after the whole file has arrived, and the temporary file goes all the same.
+TEST_F(UpdateFileDownloadTest, AFolderAtTheUpdatersNameFailsThePlacingAndLeavesNoTemporaryFile)
+{
+    const QString target = FFolder.filePath(QStringLiteral("qor-updater"));
+    ASSERT_TRUE(QDir().mkdir(target));
+    auto file = UpdaterEntry(QStringLiteral("/update/qor_ts/"));
+    file->DownloadUpdater();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FEnds.size() == 1; }, kWaitLimit));
+    EXPECT_FALSE(FEnds.front().Success);
+    EXPECT_TRUE(FEnds.front().ErrorString.startsWith(QStringLiteral("EFCreateError: ")))
+        << FEnds.front().ErrorString.toStdString();
+    EXPECT_EQ(FolderEntries(), QStringList(QStringLiteral("qor-updater")));
+    EXPECT_TRUE(QFileInfo(target).isDir());
+}
+
+// The updater's name is fetched and stored as it stands: nothing in it starts
+// a query or a fragment of the address.
+TEST_F(UpdateFileDownloadTest, TheUpdatersNameGoesOutEscaped)
+{
+    const QByteArray updater = DemoUpdater();
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(updater, QCryptographicHash::Md5).toHex());
+    const struct
+    {
+        const char* Name;
+        const char* RequestLine;
+    } rows[] = {
+        { "qor-updater?x=y#z", "GET /update/qor_ts/files/qor-updater%3Fx=y%23z HTTP/1.1" },
+        { "qor updater#1", "GET /update/qor_ts/files/qor%20updater%231 HTTP/1.1" },
+        { "qor%41updater?", "GET /update/qor_ts/files/qor%2541updater%3F HTTP/1.1" },
+    };
+    for (const auto& row : rows) {
+        const QString name = QString::fromLatin1(row.Name);
+        const QString served = QString::fromLatin1(row.RequestLine).section(QLatin1Char(' '), 1, 1);
+        FServer.SetFile(served, updater);
+        QDomDocument document;
+        QDomElement folder = document.createElement(QStringLiteral("folder"));
+        folder.setAttribute(QStringLiteral("name"), QStringLiteral("files"));
+        QDomElement entry = document.createElement(QStringLiteral("updater"));
+        entry.setAttribute(QStringLiteral("name"), name);
+        entry.setAttribute(QStringLiteral("size"), QString::number(updater.size()));
+        entry.setAttribute(QStringLiteral("md5"), md5);
+        document.appendChild(folder).appendChild(entry);
+        FEnds.clear();
+        auto file = Entry(entry, QStringLiteral("/update/qor_ts/"));
+        file->DownloadUpdater();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FEnds.size() == 1; }, kWaitLimit)) << row.Name;
+        EXPECT_EQ(FServer.RequestLines().last(), QString::fromLatin1(row.RequestLine)) << row.Name;
+        EXPECT_TRUE(FEnds.front().Compared) << row.Name << ": " << FEnds.front().ErrorString.toStdString();
+        EXPECT_EQ(ReadFile(FFolder.filePath(name)), updater) << row.Name;
     }
 }
 

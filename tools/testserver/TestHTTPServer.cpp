@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <limits>
+
 struct TTestHTTPServer::TConnection
 {
     QTcpSocket* Socket = nullptr;
@@ -49,6 +51,8 @@ constexpr TFaultName kFaultNames[] = {
     { "cut", THTTPFault::hfCutBody },
     { "https", THTTPFault::hfRedirectToHTTPS },
     { "loop", THTTPFault::hfRedirectLoop },
+    { "endless404", THTTPFault::hfEndlessNotFound },
+    { "endless302", THTTPFault::hfEndlessRedirect },
 };
 
 // Splits "/fault/<name>/rest" into the fault and "/rest".
@@ -284,10 +288,19 @@ void TTestHTTPServer::Answer(TConnection* connection, const QString& target)
     QTcpSocket* socket = connection->Socket;
     QByteArray body;
     if (const auto generated = FGenerated.find(path); fault == THTTPFault::hfNone && generated != FGenerated.end()) {
-        socket->write(Head(200, "OK", generated->second));
-        connection->GeneratedSize = generated->second;
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, connection] { SendGenerated(connection); });
-        SendGenerated(connection);
+        StartGenerated(connection, Head(200, "OK", generated->second), generated->second);
+        return;
+    }
+    // Without a length, ended only by a close that never comes.
+    constexpr int64_t endless = std::numeric_limits<int64_t>::max();
+    if (fault == THTTPFault::hfEndlessNotFound) {
+        StartGenerated(connection, Head(404, "Not Found", -1), endless);
+        return;
+    }
+    if (fault == THTTPFault::hfEndlessRedirect) {
+        const QByteArray location = BaseURL().toLatin1() + path.toLatin1();
+        StartGenerated(
+            connection, "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nConnection: close\r\n\r\n", endless);
         return;
     }
     if (fault == THTTPFault::hfRedirectLoop) {
@@ -329,6 +342,14 @@ void TTestHTTPServer::Drip(TConnection* connection)
         connection->DripTimer->stop();
         connection->Socket->disconnectFromHost();
     }
+}
+
+void TTestHTTPServer::StartGenerated(TConnection* connection, const QByteArray& head, int64_t size)
+{
+    connection->Socket->write(head);
+    connection->GeneratedSize = size;
+    connect(connection->Socket, &QTcpSocket::bytesWritten, this, [this, connection] { SendGenerated(connection); });
+    SendGenerated(connection);
 }
 
 void TTestHTTPServer::SendGenerated(TConnection* connection)

@@ -18,7 +18,8 @@ int main(int argc, char** argv)
         "Students: Alice Smith (password \"alice\", Group A), Bob Jones (Group A), Carol White (Group B), "
         "Dan Brown (no group); teacher Mr Teacher (password \"teacher\").\n"
         "With --http-port it also serves the update over HTTP: the demo update below /update/qor_ts/, or the files of "
-        "--http-folder; a path that begins with /fault/<404|500|stall|drip|long|cut|https|loop>/ is answered with that fault."));
+        "--http-folder; a path that begins with "
+        "/fault/<404|500|stall|drip|long|cut|https|loop|endless404|endless302>/ is answered with that fault."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("The port to listen on (default 2424)."),
         QStringLiteral("N"), QStringLiteral("2424"));
