@@ -259,7 +259,7 @@ TEST(Acl, FolderPathIsWalkedWithoutFollowingAnothersLinks)
         TFolderSafety safety;
         QString folder; // below base
         int error;
-        bool needsAnotherAccount;
+        bool needsRoot; // for a folder of root's or another account
     };
     const auto give = [&](const QString& path) { return other && GiveTo(path, *other); };
     const auto mode = [](const QString& path, mode_t m) { return chmod(QFile::encodeName(path).constData(), m) == 0; };
@@ -276,7 +276,7 @@ TEST(Acl, FolderPathIsWalkedWithoutFollowingAnothersLinks)
             [&](const QString& base) { return mode(base + "/above", 0777); }, QStringLiteral("above/own"),
             TFolderSafety::Unsafe, QStringLiteral("above"), 0, false },
         { "root's sticky folder above", [&](const QString& base) { return mode(base + "/above", 01777); },
-            QStringLiteral("above/own"), TFolderSafety::Safe, {}, 0, false },
+            QStringLiteral("above/own"), TFolderSafety::Safe, {}, 0, true },
         { "an own link followed",
             [&](const QString& base) { return link(base + "/above/own", base + "/above/elsewhere"); },
             QStringLiteral("above/elsewhere"), TFolderSafety::Safe, {}, 0, false },
@@ -302,7 +302,7 @@ TEST(Acl, FolderPathIsWalkedWithoutFollowingAnothersLinks)
             QStringLiteral("above/own"), TFolderSafety::Unsafe, QStringLiteral("above"), 0, true },
     };
     for (const Row& row : rows) {
-        if (row.needsAnotherAccount && !other)
+        if (row.needsRoot && !other)
             continue;
         QTemporaryDir dir;
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("above/own/bin"))));
@@ -321,7 +321,7 @@ TEST(Acl, FolderPathIsWalkedWithoutFollowingAnothersLinks)
         EXPECT_EQ(ModeAt(dir.filePath(QStringLiteral("above"))), aboveMode) << row.name;
     }
     if (!other)
-        GTEST_SKIP() << "the rows with another account's links and folders need root";
+        GTEST_SKIP() << "the rows with root's or another account's folders and links need root";
 }
 
 TEST(Acl, SecuringASharedFolderClosesOnlyTheUsersOwn)
