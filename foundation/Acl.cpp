@@ -170,8 +170,3 @@ TFolderCheck SecureFolderPath(const QString& ownFolder, const QString& subFolder
     }
     return {};
 }
-
-bool SecureSharedFolder(const QString& folder, uid_t user)
-{
-    return SecureFolderPath(folder, QString(), user).Safety == TFolderSafety::Safe;
-}

@@ -56,5 +56,3 @@ struct TFolderCheck
 // folder holds nothing that others could have planted: the walk ends there
 // as safe.
 TFolderCheck SecureFolderPath(const QString& ownFolder, const QString& subFolders, uid_t user);
-// Whether SecureFolderPath finds the folder (with no sub-folders) safe.
-bool SecureSharedFolder(const QString& folder, uid_t user);

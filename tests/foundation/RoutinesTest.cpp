@@ -342,12 +342,12 @@ TEST(Acl, SecuringASharedFolderClosesOnlyTheUsersOwn)
     };
     for (const Row& row : rows) {
         ASSERT_EQ(chmod(path.constData(), row.before), 0) << row.name;
-        EXPECT_EQ(SecureSharedFolder(folder, row.user), row.secure) << row.name;
+        EXPECT_EQ(SecureFolderPath(folder, QString(), row.user).Safety == TFolderSafety::Safe, row.secure) << row.name;
         struct stat status {};
         ASSERT_EQ(stat(path.constData(), &status), 0) << row.name;
         EXPECT_EQ(status.st_mode & 07777, row.after) << row.name;
     }
-    EXPECT_TRUE(SecureSharedFolder(dir.filePath(QStringLiteral("missing")), self));
+    EXPECT_EQ(SecureFolderPath(dir.filePath(QStringLiteral("missing")), QString(), self).Safety, TFolderSafety::Safe);
 }
 
 } // namespace
