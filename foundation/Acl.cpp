@@ -16,10 +16,8 @@
 namespace {
 
 constexpr mode_t kOwnerWritesEveryoneReads = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
-constexpr mode_t kOwnerWritesEveryoneEnters = S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH;
 constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
 constexpr mode_t kOwnerFileOnly = S_IRUSR | S_IWUSR;
-constexpr mode_t kOwnerFolderOnly = S_IRWXU;
 // As many links as the system itself follows in one path.
 constexpr int kMaxLinks = 40;
 
@@ -56,7 +54,7 @@ TFolderCheck Unusable(const QString& AFolder, int AError)
 
 int SetEveryoneFullAccess(const QString& fileName)
 {
-    const int result = SetOwnMode(fileName, kOwnerWritesEveryoneReads, kOwnerWritesEveryoneEnters);
+    const int result = SetOwnMode(fileName, kOwnerWritesEveryoneReads, kSharedFolderMode);
     return result == ENOENT ? 0 : result;
 }
 
@@ -71,7 +69,7 @@ bool GrantEveryoneAccess(const QString& fileName)
 
 int RestrictToOwner(const QString& path)
 {
-    return SetOwnMode(path, kOwnerFileOnly, kOwnerFolderOnly);
+    return SetOwnMode(path, kOwnerFileOnly, kOwnFolderMode);
 }
 
 TSharedFolderState ClassifySharedFolder(uid_t owner, mode_t mode, uid_t user)

@@ -2,12 +2,18 @@
 
 #include <QString>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Access to the program's files. The machine's shared database is read by
 // every user but written by its owner alone: a file that any user could
 // write would let one of them plant texts for, or break the start of, all
 // the others. What a user keeps for himself no one else may read.
+
+// The modes of the folders the program makes: in the machine's folder
+// everyone reads and enters them, in the user's own no one else does.
+constexpr mode_t kSharedFolderMode = S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH;
+constexpr mode_t kOwnFolderMode = S_IRWXU;
 
 // True when the grant succeeded or was not needed; never raises.
 bool GrantEveryoneAccess(const QString& fileName);

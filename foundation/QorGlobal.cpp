@@ -28,10 +28,10 @@ void InitQorGlobal()
     // that one comes with its parents, all closed to others from the first
     // moment. A failure shows when the database cannot be opened.
     if (common.MachineWide) {
-        (void)MakeFolderPath(ProductDataFolder, S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
+        (void)MakeFolderPath(ProductDataFolder, kSharedFolderMode);
         GrantEveryoneAccess(ProductDataFolder);
     } else {
-        (void)MakeFolderPath(ProductDataFolder, S_IRWXU);
+        (void)MakeFolderPath(ProductDataFolder, kOwnFolderMode);
         RestrictToOwner(ProductDataFolder);
     }
     ProductDataFolder = AddTrailingBackslash(ProductDataFolder);

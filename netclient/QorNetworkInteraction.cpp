@@ -26,8 +26,6 @@
 
 #include <exception>
 
-#include <sys/stat.h>
-
 namespace {
 
 constexpr TPacketType kRefreshExamListRequest = 1;
@@ -485,7 +483,7 @@ void TQorNetworkInteraction::SaveUnsentResults(const QByteArray& AMessage, QWidg
     const QString fileName = folder + FAttemptGUID.ToString() + QStringLiteral(".bin");
     constexpr QFileDevice::Permissions kUserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QSaveFile file(fileName);
-    const bool saved = MakeFolderPath(folder, S_IRWXU) == 0 && RestrictToOwner(folder) == 0
+    const bool saved = MakeFolderPath(folder, kOwnFolderMode) == 0 && RestrictToOwner(folder) == 0
         && file.open(QIODevice::WriteOnly)
         && file.setPermissions(kUserOnly)
         && file.write(AMessage) == AMessage.size()

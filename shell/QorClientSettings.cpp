@@ -16,8 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace {
 
 const QString kApplication = QStringLiteral("Application");
@@ -120,7 +118,7 @@ QString GetSettingsFileName(const QString& appDataFolder)
     const QString folder = AddTrailingBackslash(appDataFolder) + QStringLiteral("Qor Testing System");
     // The user's own settings, with the folders a new account lacks, are
     // closed to others from the first moment.
-    if (MakeFolderPath(folder, S_IRWXU) == 0)
+    if (MakeFolderPath(folder, kOwnFolderMode) == 0)
         RestrictToOwner(folder);
     return folder + QStringLiteral("/client.ini");
 }

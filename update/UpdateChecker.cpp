@@ -140,8 +140,7 @@ int TUpdateChecker::DownloadUpdater()
     }
     const TCommonAppDataFolder common = LocateCommonAppDataFolder();
     FUpdaterProgram->SetDownloadingDirectory(common.Path + ProductName());
-    // Everyone may read and enter the machine's folders, as the one made at start-up.
-    FUpdaterProgram->SetFolderMode(common.MachineWide ? S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH : S_IRWXU);
+    FUpdaterProgram->SetFolderMode(common.MachineWide ? kSharedFolderMode : kOwnFolderMode);
     if (const QString fault = FolderFault(); !fault.isEmpty()) {
         form.ShowErrorForm(fault);
         return form.exec();
@@ -208,6 +207,7 @@ bool TUpdateChecker::RunUpdateProgram()
     try {
         verified = FUpdaterProgram->CompareFile();
     } catch (const std::exception&) {
+        // A copy that can no longer be read is not the one verified.
     }
     // A copy kept from an earlier version of the program may lack leave to
     // run; it is given on the file just verified, never through a link.
@@ -216,7 +216,7 @@ bool TUpdateChecker::RunUpdateProgram()
     return FProcessStarter(FUpdaterPath, UpdaterParameters());
 }
 
-QString TUpdateChecker::FolderFault() const
+QString TUpdateChecker::FolderFault()
 {
     return FolderFaultText(SecureFolderPath(FUpdaterProgram->DownloadingDirectory(), SubFolders(*FUpdaterProgram), FUser));
 }
