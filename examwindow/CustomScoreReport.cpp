@@ -4,10 +4,13 @@
 #include "foundation/Routines.h"
 #include "platform/Exceptions.h"
 #include "platform/Guid.h"
+#include "platform/OwnFolders.h"
 #include "platform/TextLines.h"
 
 #include <QDir>
 #include <QScopeGuard>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -16,7 +19,7 @@ namespace {
 QString CreatePrivateTemporaryDirectory()
 {
     const QString path = AddTrailingBackslash(QDir::tempPath()) + TGUID::NewGuid().ToString();
-    if (!QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    if (MakeFolder(path, S_IRWXU) != 0)
         throw EFCreateError(QStringLiteral("Cannot create directory \"%1\".").arg(path));
     return path;
 }

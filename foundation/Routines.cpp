@@ -1,6 +1,7 @@
 #include "Routines.h"
 
 #include "platform/Exceptions.h"
+#include "platform/OwnFolders.h"
 #include "platform/TextLines.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QWidget>
+
+#include <sys/stat.h>
 
 bool IsVistaOrWin7(int majorVersion, int minorVersion, int buildNumber)
 {
@@ -27,14 +30,7 @@ bool IsVistaOrWin7()
 
 void CreateDirIfMissing(const QString& path)
 {
-    if (!QFileInfo::exists(path))
-        QDir().mkdir(path);
-}
-
-void CreateDirIfMissing(const QString& path, QFileDevice::Permissions permissions)
-{
-    if (!QFileInfo::exists(path))
-        QDir().mkdir(path, permissions);
+    (void)MakeFolder(path, S_IRWXU);
 }
 
 QString GetAppDataFolder()

@@ -3,6 +3,7 @@
 #include "examdoc/RecordChecks.h"
 #include "examwindow/CustomScoreReport.h"
 #include "examwindow/ExamFormUnit.h"
+#include "foundation/Acl.h"
 #include "foundation/LocalizationUtils.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorMessageDialog.h"
@@ -13,6 +14,7 @@
 #include "platform/ComputerName.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxSink.h"
+#include "platform/OwnFolders.h"
 
 #include <QDir>
 #include <QPointer>
@@ -481,8 +483,7 @@ void TQorNetworkInteraction::SaveUnsentResults(const QByteArray& AMessage, QWidg
     const QString fileName = folder + FAttemptGUID.ToString() + QStringLiteral(".bin");
     constexpr QFileDevice::Permissions kUserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QSaveFile file(fileName);
-    const bool saved = QDir().mkpath(folder)
-        && QFile::setPermissions(folder, kUserOnly | QFileDevice::ExeOwner)
+    const bool saved = MakeFolderPath(folder, kOwnFolderMode) == 0 && RestrictToOwner(folder) == 0
         && file.open(QIODevice::WriteOnly)
         && file.setPermissions(kUserOnly)
         && file.write(AMessage) == AMessage.size()

@@ -1,10 +1,13 @@
 #include "RegistryStore.h"
 
 #include "IniFile.h"
+#include "OwnFolders.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -105,7 +108,7 @@ void TRegistryStore::WriteString(const QString& key, const QString& name, const 
     QSettings settings(FFileName, QSettings::IniFormat);
     if (StringOf(RawValue(settings, key, name)) == value)
         return;
-    QDir().mkpath(QFileInfo(FFileName).absolutePath());
+    MakeOwnFolder();
     settings.setValue(SettingsKey(key, name), kStringPrefix + value);
 }
 
@@ -116,8 +119,14 @@ void TRegistryStore::WriteInteger(const QString& key, const QString& name, int32
     QSettings settings(FFileName, QSettings::IniFormat);
     if (IntegerOf(RawValue(settings, key, name)) == value)
         return;
-    QDir().mkpath(QFileInfo(FFileName).absolutePath());
+    MakeOwnFolder();
     settings.setValue(SettingsKey(key, name), kIntegerPrefix + QString::number(value));
+}
+
+// QSettings would make a missing folder itself, through the umask.
+void TRegistryStore::MakeOwnFolder() const
+{
+    (void)MakeFolderPath(QFileInfo(FFileName).absolutePath(), S_IRWXU);
 }
 
 void TRegistryStore::DeleteValue(const QString& key, const QString& name)

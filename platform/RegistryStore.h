@@ -32,6 +32,8 @@ public:
 
 private:
     bool Readable() const;
+    // The file's folder, with its missing parents, closed to others.
+    void MakeOwnFolder() const;
 
     QString FFileName;
     // Found unreadable once; a store keeps to its first verdict.

@@ -1,11 +1,15 @@
 #include "SingleInstanceChannel.h"
 
+#include "platform/OwnFolders.h"
+
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,7 +49,7 @@ QString TSingleInstanceChannel::SocketPath() const
 
 bool TSingleInstanceChannel::TryListen()
 {
-    QDir().mkpath(FDirectory);
+    (void)MakeFolderPath(FDirectory, S_IRWXU);
     auto lock = std::make_unique<QLockFile>(QDir(FDirectory).filePath(FName + QStringLiteral(".lock")));
     // Only a dead owner makes the lock stale, never its age.
     lock->setStaleLockTime(0);

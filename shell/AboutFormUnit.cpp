@@ -89,7 +89,7 @@ void RunClientUpdateCheck(QWidget* AMainWindow, const std::function<void(TClient
             AMainWindow->close();
         return;
     }
-    ShowError(AMainWindow, Format(LocalizedString(QStringLiteral("UPDATER_START_ERROR")), { checker.UpdaterPath() }));
+    ShowError(AMainWindow, checker.StartFailure());
 }
 
 TAboutLayout LayOutAboutForm(const TAboutLayoutInput& AInput)

@@ -1,7 +1,9 @@
 #include "QorClientSettings.h"
 
+#include "foundation/Acl.h"
 #include "foundation/LocalizationUtils.h"
 #include "platform/IniFile.h"
+#include "platform/OwnFolders.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -114,7 +116,10 @@ QSize PrimaryScreenSize()
 QString GetSettingsFileName(const QString& appDataFolder)
 {
     const QString folder = AddTrailingBackslash(appDataFolder) + QStringLiteral("Qor Testing System");
-    QDir().mkpath(folder);
+    // The user's own settings, with the folders a new account lacks, are
+    // closed to others from the first moment.
+    if (MakeFolderPath(folder, kOwnFolderMode) == 0)
+        RestrictToOwner(folder);
     return folder + QStringLiteral("/client.ini");
 }
 

@@ -2,14 +2,22 @@
 
 #include "foundation/QorGlobal.h"
 #include "update/QorVersionUtils.h"
+#include "platform/FileDescriptor.h"
+#include "platform/OwnFolders.h"
 #include "update/StagedFile.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 
 namespace {
@@ -199,8 +207,11 @@ bool IsSafeLocalName(const QString& AName)
     // The download folder is the one that holds the shared database; its
     // journals are named after it ("-journal", "-wal", "-shm", "-mj...").
     const bool ownFile = AName == kSharedDatabaseName || AName.startsWith(kSharedDatabaseName + QLatin1Char('-'));
+    // A control character would make a name that shows as another one.
+    const bool controls
+        = std::any_of(AName.begin(), AName.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
     return !AName.isEmpty() && AName != QLatin1String(".") && AName != QLatin1String("..")
-        && !AName.contains(QLatin1Char('/')) && !AName.contains(QLatin1Char('\\')) && !ownFile;
+        && !AName.contains(QLatin1Char('/')) && !AName.contains(QLatin1Char('\\')) && !ownFile && !controls;
 }
 
 bool IsSafeFileEntry(const QDomElement& AEntry)
@@ -223,6 +234,8 @@ TUpdateFile::TUpdateFile(const QDomElement& AXMLNode)
     FSize = size.toUInt(&ok, 10);
     if (!ok)
         throw EUpdateInfoError(QStringLiteral("The size \"%1\" of \"%2\" is not a number.").arg(size, FName));
+    if (FSize == 0)
+        throw EUpdateInfoError(QStringLiteral("The file \"%1\" is declared empty; an empty file updates nothing.").arg(FName));
     if (!IsSafeFileEntry(AXMLNode))
         throw EUpdateInfoError(
             QStringLiteral("The entry \"%1\" leaves the download folder or names a file of the program.").arg(FName));
@@ -253,17 +266,23 @@ QString TUpdateFile::UpdaterPath() const
 bool TUpdateFile::CompareFile() const
 {
     const QString path = UpdaterPath();
-    // A link is never the verified copy: it would be run, and its target
-    // could change under it; a download replaces it.
-    const QFileInfo copy(path);
-    if (copy.isSymLink() || !copy.isFile())
+    // Opened without following a link, and judged by what was opened: a link
+    // could lead anywhere, and a file that someone else owns, shares with
+    // another name or may write could change between the check and the start.
+    const TFileDescriptor copy(
+        open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!copy.IsOpen() || fstat(copy.Get(), &status) != 0)
+        return false;
+    if (!S_ISREG(status.st_mode) || status.st_uid != geteuid() || status.st_nlink != 1
+        || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return false;
     // A copy of another size is not read through for its digest.
-    if (copy.size() != int64_t(FSize))
+    if (status.st_size != int64_t(FSize))
         return false;
     int64_t size = 0;
     QString md5;
-    GetFileSizeAndMD5(path, size, md5);
+    GetFileSizeAndMD5(copy.Get(), path, size, md5);
     return MatchesEntry(size, md5);
 }
 
@@ -276,6 +295,7 @@ bool TUpdateFile::MatchesEntry(int64_t ASize, const QString& AMD5) const
 void TUpdateFile::DownloadUpdater()
 {
     FStagedFile.reset();
+    TStagedFile::RemoveLeftovers(UpdaterPath());
     FHTTPDownloader->SetURL(FURL, FFolders.URLFolders() + FName);
     FHTTPDownloader->SetOnWorkLink(FOnWorkLink);
     FHTTPDownloader->SetBodySink([this](const char* data, qsizetype size) { Staged().Write(data, size); });
@@ -291,8 +311,9 @@ TStagedFile& TUpdateFile::Staged()
         // The entry's names were checked when it was made, so its folders
         // stay inside the download folder.
         const QString folder = QFileInfo(UpdaterPath()).absolutePath();
-        if (!QDir().mkpath(folder))
-            throw EFCreateError(QStringLiteral("Cannot create folder \"%1\".").arg(folder));
+        if (const int error = MakeFolderPath(folder, FFolderMode); error != 0)
+            throw EFCreateError(QStringLiteral("Cannot create folder \"%1\". %2")
+                                    .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
         FStagedFile = std::make_unique<TStagedFile>(UpdaterPath());
     }
     return *FStagedFile;
@@ -316,18 +337,17 @@ void TUpdateFile::UpdaterDownloaded(THTTPDownloader* ASender, bool ASuccess, TMe
     bool compared = false;
     QString fileName;
     if (ASuccess) {
-        fileName = UpdaterPath();
         try {
-            // An empty body made no file yet.
-            TStagedFile& staged = Staged();
-            compared = MatchesEntry(staged.Size(), staged.MD5());
-            if (compared)
-                staged.PlaceAsProgram();
+            // An empty body made no file, and no entry is empty.
+            compared = FStagedFile && MatchesEntry(FStagedFile->Size(), FStagedFile->MD5());
+            if (compared) {
+                FStagedFile->PlaceAsProgram();
+                fileName = UpdaterPath();
+            }
         } catch (const std::exception& error) {
             errorString = ExceptionText(error);
             ASuccess = false;
             compared = false;
-            fileName.clear();
         }
     }
     FStagedFile.reset();
@@ -335,10 +355,10 @@ void TUpdateFile::UpdaterDownloaded(THTTPDownloader* ASender, bool ASuccess, TMe
         FOnFileDownloadEvent(ASuccess, compared, fileName, errorString);
 }
 
-void GetFileSizeAndMD5(const QString& AFileName, int64_t& ASize, QString& AMD5)
+void GetFileSizeAndMD5(int ADescriptor, const QString& AFileName, int64_t& ASize, QString& AMD5)
 {
-    QFile file(AFileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!file.open(ADescriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, file.errorString()));
     QCryptographicHash hash(QCryptographicHash::Md5);
     if (!hash.addData(&file))

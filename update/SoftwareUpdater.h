@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 // A document that is not well-formed XML, or one the program does not read
 // (a document type declaration, nesting deeper than kMaxXMLDepth).
 class EXMLParseError : public Exception
@@ -105,8 +107,8 @@ private:
 };
 
 // A name that stays one entry inside a folder and is none of the program's
-// own files there: not empty, not "." or "..", without "/" or "\", and
-// neither the shared database nor one of its journals.
+// own files there: not empty, not "." or "..", without "/", "\" or control
+// characters, and neither the shared database nor one of its journals.
 bool IsSafeLocalName(const QString& AName);
 // Whether the entry's name and those of all its folders are safe.
 bool IsSafeFileEntry(const QDomElement& AEntry);
@@ -123,7 +125,7 @@ class TUpdateFile
 {
 public:
     // Raises EUpdateInfoError for an entry without "name", "size" or "md5",
-    // with a size that is not a decimal number, or with an unsafe name.
+    // with a size that is not a decimal number or is 0, or with an unsafe name.
     explicit TUpdateFile(const QDomElement& AXMLNode);
     ~TUpdateFile();
     TUpdateFile(const TUpdateFile&) = delete;
@@ -146,9 +148,12 @@ public:
     // Stored ending with "/"; empty stays empty.
     void SetDownloadingDirectory(const QString& ADirectory);
     QString UpdaterPath() const;
+    // The mode of the folders the download makes: 0700 unless set.
+    void SetFolderMode(mode_t AMode) { FFolderMode = AMode; }
 
-    // Whether the local copy is a file of its own (not a link) with the
-    // entry's size and digest.
+    // Whether the local copy can be trusted and is the entry's file: a
+    // regular file of the running user's own, not a link, with one name and
+    // no write access for group or others, of the entry's size and digest.
     bool CompareFile() const;
     bool IsNeedUpdate() const { return !CompareFile(); }
 
@@ -156,10 +161,12 @@ public:
     void SetOnWorkLink(TWorkEvent AEvent) { FOnWorkLink = std::move(AEvent); }
     void SetOnFileDownloadEvent(TFileDownloadEvent AEvent) { FOnFileDownloadEvent = std::move(AEvent); }
 
-    // Fetches the file into a temporary file beside UpdaterPath, which
-    // takes that name, with leave to run for its owner, only when size and
-    // digest match; then fires the file download event. Whatever else
-    // happens, UpdaterPath keeps what it had and the temporary file goes.
+    // Removes what killed downloads left, then fetches the file into a
+    // temporary file beside UpdaterPath, which takes that name, with leave
+    // to run for its owner, only when size and digest match; then fires the
+    // file download event, naming the file only when it was placed.
+    // Whatever else happens, UpdaterPath keeps what it had and the
+    // temporary file goes.
     void DownloadUpdater();
     void StopDownloading();
     // A fresh downloader, needed before every further download.
@@ -181,6 +188,7 @@ private:
     QString FPath;
     QString FURL;
     QString FDownloadingDirectory;
+    mode_t FFolderMode = S_IRWXU;
     bool FDictionarieFile = false;
     std::unique_ptr<THTTPDownloader> FHTTPDownloader;
     std::unique_ptr<TStagedFile> FStagedFile;
@@ -188,9 +196,9 @@ private:
     TFileDownloadEvent FOnFileDownloadEvent;
 };
 
-// Size and MD5 digest (32 upper-case hexadecimal digits) of a file; raises
-// EFOpenError when it cannot be read.
-void GetFileSizeAndMD5(const QString& AFileName, int64_t& ASize, QString& AMD5);
+// Size and MD5 digest (32 upper-case hexadecimal digits) of the open file
+// AFileName; raises EFOpenError or EReadError when it cannot be read.
+void GetFileSizeAndMD5(int ADescriptor, const QString& AFileName, int64_t& ASize, QString& AMD5);
 // Adds "/" to a text that does not end with one; empty stays empty.
 QString AppendBackslash(const QString& AText);
 // The address up to and including its last "/".

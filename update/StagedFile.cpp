@@ -1,14 +1,17 @@
 #include "StagedFile.h"
 
 #include "platform/Exceptions.h"
+#include "platform/FileDescriptor.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +26,24 @@ namespace {
 // for 1 GiB. Started in steps of this size as the file is written, little is
 // left for the rename.
 constexpr int64_t kWriteBackStep = 4 * 1024 * 1024;
+
+// mkostemp's six characters.
+constexpr qsizetype kTemporarySuffixLength = 6;
+
+QByteArray TemporaryPrefix(const QString& AName)
+{
+    return QFile::encodeName(QStringLiteral(".") + AName + QStringLiteral("."));
+}
+
+bool IsTemporaryName(const QByteArray& AEntry, const QByteArray& APrefix)
+{
+    if (AEntry.size() != APrefix.size() + kTemporarySuffixLength || !AEntry.startsWith(APrefix))
+        return false;
+    for (qsizetype i = APrefix.size(); i < AEntry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(AEntry[i])))
+            return false;
+    return true;
+}
 
 QString SystemReason(int AError)
 {
@@ -51,8 +72,8 @@ TStagedFile::TStagedFile(const QString& AFileName)
 {
     const QFileInfo target(AFileName);
     // Hidden and named after the real file, so that a leftover tells whose it is.
-    QByteArray name
-        = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray name = QFile::encodeName(target.absolutePath() + QLatin1Char('/')) + TemporaryPrefix(target.fileName())
+        + QByteArray(kTemporarySuffixLength, 'X');
     // mkostemp creates with O_EXCL and mode 0600: never through a link, never an existing file.
     FDescriptor = mkostemp(name.data(), O_CLOEXEC);
     if (FDescriptor < 0)
@@ -91,8 +112,10 @@ void TStagedFile::Write(const char* AData, qsizetype ASize)
         const ssize_t written = write(FDescriptor, AData, size_t(ASize));
         if (written < 0 && errno == EINTR)
             continue;
+        // A write that takes nothing sets no error number: the disk is full.
         if (written <= 0)
-            throw EWriteError(QStringLiteral("Cannot write to \"%1\". %2").arg(FTemporaryName, SystemReason(errno)));
+            throw EWriteError(QStringLiteral("Cannot write to \"%1\". %2")
+                                  .arg(FTemporaryName, SystemReason(written < 0 ? errno : ENOSPC)));
         AData += written;
         ASize -= written;
     }
@@ -124,4 +147,41 @@ void TStagedFile::PlaceAsProgram()
     if (std::rename(QFile::encodeName(FTemporaryName).constData(), QFile::encodeName(FFileName).constData()) != 0)
         throw EFCreateError::ForFile(FFileName, SystemReason(errno));
     FPlaced = true;
+}
+
+void TStagedFile::RemoveLeftovers(const QString& AFileName)
+{
+    const QFileInfo target(AFileName);
+    const TFileDescriptor folder(
+        open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.IsOpen())
+        return;
+    // The listing has its own descriptor, so that the folder's stays for the removals.
+    const int listed = dup(folder.Get());
+    DIR* listing = listed < 0 ? nullptr : fdopendir(listed);
+    if (!listing) {
+        if (listed >= 0)
+            close(listed);
+        return;
+    }
+    const QByteArray prefix = TemporaryPrefix(target.fileName());
+    while (const dirent* entry = readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (!IsTemporaryName(name, prefix))
+            continue;
+        // Opened without following: a link is never anyone's leftover. Held
+        // open across the removal so that a large one is freed off this thread.
+        const int descriptor
+            = openat(folder.Get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        struct stat status {};
+        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid()) {
+            unlinkat(folder.Get(), name.constData(), 0);
+            CloseInBackground(descriptor);
+        } else {
+            close(descriptor);
+        }
+    }
+    closedir(listing);
 }

@@ -21,8 +21,6 @@ public:
     TStagedFile(const TStagedFile&) = delete;
     TStagedFile& operator=(const TStagedFile&) = delete;
 
-    const QString& FileName() const { return FFileName; }
-    const QString& TemporaryName() const { return FTemporaryName; }
     int64_t Size() const { return FSize; }
 
     // Raises EWriteError.
@@ -33,6 +31,10 @@ public:
     // Gives the file leave to run for its owner and renames it over the real
     // name; raises EFCreateError.
     void PlaceAsProgram();
+
+    // Removes what killed downloads of AFileName left in its folder: the
+    // running user's own regular files of the temporary names.
+    static void RemoveLeftovers(const QString& AFileName);
 
 private:
     QString FFileName;

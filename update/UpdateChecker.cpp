@@ -5,6 +5,7 @@
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorRoutine.h"
 #include "foundation/Routines.h"
+#include "platform/OwnFolders.h"
 #include "update/CheckForUpdateFormUnit.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,20 +30,27 @@ const QString kDebugUpdatePath = QStringLiteral("/dev_update/qor_ts/update.php")
 const QString kRegistryKey = QStringLiteral("Software\\Qor Testing System");
 const QString kDebugUpdateValue = QStringLiteral("debug_update");
 
-// The first folder from the download folder down to the updater's own that
-// others may write and this user cannot close to them; empty when there is
-// none. What such a folder holds may have been put there by anyone.
-QString UnsafeFolderOnTheWay(const TUpdateFile& AFile, uid_t AUser)
+// The folders of the updater's own path below the download folder.
+QString SubFolders(const TUpdateFile& AFile)
 {
-    const QStringList subFolders = AFile.Path().split(u'/');
-    QString folder = AFile.DownloadingDirectory();
-    for (qsizetype next = 0;; ++next) {
-        if (!SecureSharedFolder(folder, AUser))
-            return folder.endsWith(u'/') ? folder.chopped(1) : folder;
-        if (next + 1 >= subFolders.size())
-            return {};
-        folder += subFolders[next] + u'/';
+    const qsizetype slash = AFile.Path().lastIndexOf(u'/');
+    return slash < 0 ? QString() : AFile.Path().left(slash);
+}
+
+// What the dialog says of a folder that the updater is neither saved in nor
+// started from; empty for a safe one.
+QString FolderFaultText(const TFolderCheck& ACheck)
+{
+    switch (ACheck.Safety) {
+    case TFolderSafety::Safe:
+        break;
+    case TFolderSafety::Unsafe:
+        return Format(LocalizedString(QStringLiteral("UPDATE_FOLDER_UNSAFE")), { ACheck.Folder });
+    case TFolderSafety::Unusable:
+        return Format(LocalizedString(QStringLiteral("UPDATE_FOLDER_UNUSABLE")),
+            { ACheck.Folder, QString::fromLocal8Bit(std::strerror(ACheck.Error)) });
     }
+    return {};
 }
 
 } // namespace
@@ -128,9 +138,11 @@ int TUpdateChecker::DownloadUpdater()
         form.ShowErrorForm(LocalizedString(QStringLiteral("UNABLE_TO_START_UPDATE")));
         return form.exec();
     }
-    FUpdaterProgram->SetDownloadingDirectory(GetCommonAppDataFolder() + ProductName());
-    if (const QString unsafe = UnsafeFolderOnTheWay(*FUpdaterProgram, FUser); !unsafe.isEmpty()) {
-        form.ShowErrorForm(Format(LocalizedString(QStringLiteral("UPDATE_FOLDER_UNSAFE")), { unsafe }));
+    const TCommonAppDataFolder common = LocateCommonAppDataFolder();
+    FUpdaterProgram->SetDownloadingDirectory(common.Path + ProductName());
+    FUpdaterProgram->SetFolderMode(common.MachineWide ? kSharedFolderMode : kOwnFolderMode);
+    if (const QString fault = FolderFault(); !fault.isEmpty()) {
+        form.ShowErrorForm(fault);
         return form.exec();
     }
     bool verified = false;
@@ -182,14 +194,31 @@ QStringList TUpdateChecker::UpdaterParameters() const
 
 bool TUpdateChecker::RunUpdateProgram()
 {
-    if (FUpdaterPath.isEmpty() || !QFileInfo(FUpdaterPath).isFile())
+    FStartFailure = Format(LocalizedString(QStringLiteral("UPDATER_START_ERROR")), { FUpdaterPath });
+    if (FUpdaterPath.isEmpty() || !FUpdaterProgram)
         return false;
-    // The folders may have been opened to others since the download.
-    if (!FUpdaterProgram || !UnsafeFolderOnTheWay(*FUpdaterProgram, FUser).isEmpty())
+    // The folders may have been opened to others since the download, and
+    // the file replaced.
+    if (const QString fault = FolderFault(); !fault.isEmpty()) {
+        FStartFailure = fault;
         return false;
-    // A copy kept from an earlier version of the program may lack leave to run.
-    QFile::setPermissions(FUpdaterPath, QFile::permissions(FUpdaterPath) | QFile::ExeOwner | QFile::ExeUser);
+    }
+    bool verified = false;
+    try {
+        verified = FUpdaterProgram->CompareFile();
+    } catch (const std::exception&) {
+        // A copy that can no longer be read is not the one verified.
+    }
+    // A copy kept from an earlier version of the program may lack leave to
+    // run; it is given on the file just verified, never through a link.
+    if (!verified || SetOwnMode(FUpdaterPath, S_IRWXU, S_IRWXU) != 0)
+        return false;
     return FProcessStarter(FUpdaterPath, UpdaterParameters());
+}
+
+QString TUpdateChecker::FolderFault()
+{
+    return FolderFaultText(SecureFolderPath(FUpdaterProgram->DownloadingDirectory(), SubFolders(*FUpdaterProgram), FUser));
 }
 
 bool TUpdateChecker::DebugUpdateMode(const TRegistryStore& ARegistry)

@@ -48,9 +48,12 @@ public:
     // program name and the component when there is one, each blank written "%20"
     // except in the address.
     QStringList UpdaterParameters() const;
-    // Starts the verified updater; false when it is gone, when others may
-    // now write its folders, or when it did not start.
+    // Starts the verified updater once its folders and the file itself have
+    // been checked again; false when it is gone or no longer the verified
+    // copy, when others may now write its folders, or when it did not start.
     bool RunUpdateProgram();
+    // Why RunUpdateProgram returned false, for the user.
+    const QString& StartFailure() const { return FStartFailure; }
     // Whether the current user's settings hold "debug_update"; reads
     // without creating anything.
     static bool DebugUpdateMode(const TRegistryStore& ARegistry = TRegistryStore());
@@ -61,12 +64,17 @@ protected:
 
 private:
     int LoadUpdateInfo();
+    // What is wrong with the folders from the root down to the updater's
+    // own, closing the user's own download folders to others on the way;
+    // empty when nothing.
+    QString FolderFault();
     int DownloadUpdater();
     void UpdaterDownloaded(bool ASuccess, bool ACompared, const QString& AFileName, const QString& AErrorString);
 
     QString FProgramName;
     QString FProgramFolder;
     QString FUpdaterPath;
+    QString FStartFailure;
     TUpdateFile* FUpdaterProgram = nullptr;
     TCheckForUpdateForm* FCheckForUpDateForm = nullptr;
     uid_t FUser;

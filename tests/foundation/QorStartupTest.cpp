@@ -2,6 +2,7 @@
 #include "foundation/QorGlobal.h"
 #include "foundation/QorStartup.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileOwners.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,16 +56,18 @@ TEST(Startup, DatabaseLivesInTheMachinesFolderElseInTheUsersOwn)
         blocker.close();
         const QString unwritable = dir.filePath(QStringLiteral("blocker/machine"));
 
-        struct Row { const char* name; QString machine; QString dataHome; QString database; mode_t databaseMode; };
+        struct Row { const char* name; QString machine; QString dataHome; QString database; mode_t databaseMode; QStringList made; };
         const Row rows[] = {
             { "MachineFolder", dir.filePath(QStringLiteral("machine")), QString(),
-              dir.filePath(QStringLiteral("machine/Qor Testing System/qorserver.db")), 0644 },
+              dir.filePath(QStringLiteral("machine/Qor Testing System/qorserver.db")), 0644, {} },
             { "UserDataFolder", unwritable, dir.filePath(QStringLiteral("data")),
-              dir.filePath(QStringLiteral("data/Qor Testing System/qorserver.db")), 0600 },
+              dir.filePath(QStringLiteral("data/Qor Testing System/qorserver.db")), 0600, {} },
             { "FreshHome", unwritable, QString(),
-              dir.filePath(QStringLiteral("home/.local/share/Qor Testing System/qorserver.db")), 0600 },
+              dir.filePath(QStringLiteral("home/.local/share/Qor Testing System/qorserver.db")), 0600,
+              { dir.filePath(QStringLiteral("home/.local")), dir.filePath(QStringLiteral("home/.local/share")) } },
             { "MissingUserDataFolder", unwritable, dir.filePath(QStringLiteral("data/deep")),
-              dir.filePath(QStringLiteral("data/deep/Qor Testing System/qorserver.db")), 0600 },
+              dir.filePath(QStringLiteral("data/deep/Qor Testing System/qorserver.db")), 0600,
+              { dir.filePath(QStringLiteral("data/deep")) } },
         };
         const mode_t previousMask = umask(mask);
         for (const Row& row : rows) {
@@ -81,6 +84,9 @@ TEST(Startup, DatabaseLivesInTheMachinesFolderElseInTheUsersOwn)
             EXPECT_EQ(ModeOf(row.database), row.databaseMode) << row.name << " umask " << mask;
             EXPECT_EQ(ModeOf(ProductDataFolder), row.databaseMode == 0600 ? 0700u : 0755u)
                 << row.name << " umask " << mask;
+            // The parents a new account lacks are his alone from the first moment.
+            for (const QString& made : row.made)
+                EXPECT_EQ(ModeOf(made), 0700u) << row.name << " umask " << mask << " " << made.toStdString();
         }
         umask(previousMask);
     }
@@ -99,6 +105,41 @@ TEST(Startup, MachineFolderIsWrittenByItsOwnerAlone)
         environment.Set("QOR_COMMON_APPDATA", dir.path());
         TFoundationUnits units;
         EXPECT_EQ(ModeOf(folder), 0755u) << "found " << std::oct << found;
+    }
+}
+
+// A link at the database's name is never the way to a mode change, and one
+// that another account planted is not opened at all: the start fails as for
+// any database that cannot be opened, and the file it leads to stays as it was.
+TEST(Startup, ALinkPlantedAsTheDatabaseChangesNothingItLeadsTo)
+{
+    const std::optional<uid_t> other = AnotherAccount();
+    for (const bool anothers : { false, true }) {
+        if (anothers && !other)
+            GTEST_SKIP() << "another account's link needs root";
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Qor Testing System"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString secret = dir.filePath(QStringLiteral("secret"));
+        {
+            TSQLiteDatabase database(secret);
+            database.ExecSQL(QStringLiteral("CREATE TABLE kept (id INTEGER)"));
+        }
+        ASSERT_EQ(chmod(QFile::encodeName(secret).constData(), 0600), 0);
+        const QString link = folder + QStringLiteral("/qorserver.db");
+        ASSERT_TRUE(QFile::link(secret, link));
+        if (anothers)
+            ASSERT_TRUE(GiveTo(link, *other));
+        TEnvironmentScope environment;
+        environment.Set("QOR_COMMON_APPDATA", dir.path());
+        if (anothers) {
+            EXPECT_THROW(TFoundationUnits units, ESQLiteException);
+        } else {
+            TFoundationUnits units;
+            EXPECT_TRUE(SharedDatabase->TableExists(QStringLiteral("kept")));
+        }
+        EXPECT_EQ(ModeOf(secret), 0600u) << anothers;
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << anothers;
     }
 }
 

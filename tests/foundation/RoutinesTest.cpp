@@ -2,6 +2,7 @@
 #include "foundation/Routines.h"
 #include "platform/Exceptions.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileOwners.h"
 
 #include <QDialog>
 #include <QDir>
@@ -211,30 +212,116 @@ TEST(Acl, ModesAreSetExactly)
 
 // Only root and the user himself may be able to write a folder the updater
 // is saved in and started from; his own he may close, another's he cannot.
+// Above the program's own folder, root's sticky folder (like /tmp) keeps
+// each user's entries his, and nothing is closed there.
 TEST(Acl, SharedFolderIsUsedClosedOrAvoidedByOwnerAndMode)
 {
     constexpr uid_t root = 0;
     constexpr uid_t user = 1000;
     constexpr uid_t other = 1001;
-    struct Row { const char* name; uid_t owner; mode_t mode; uid_t user; TSharedFolderState state; };
+    struct Row { const char* name; uid_t owner; mode_t mode; uid_t user; TSharedFolderState state; bool above; };
     const Row rows[] = {
-        { "OwnClosed", user, 040755, user, TSharedFolderState::Safe },
-        { "OwnPrivate", user, 040700, user, TSharedFolderState::Safe },
-        { "OwnOpenToAll", user, 040777, user, TSharedFolderState::Tighten },
-        { "OwnOpenToGroup", user, 040775, user, TSharedFolderState::Tighten },
-        { "OwnOpenToOthersOnly", user, 040757, user, TSharedFolderState::Tighten },
-        { "OwnStickyOpenToAll", user, 041777, user, TSharedFolderState::Tighten },
-        { "RootsClosed", root, 040755, user, TSharedFolderState::Safe },
-        { "RootsOpenToAll", root, 040777, user, TSharedFolderState::Unsafe },
-        { "RootsStickyLikeTmp", root, 041777, user, TSharedFolderState::Unsafe },
-        { "RootsOpenToGroup", root, 040775, user, TSharedFolderState::Unsafe },
-        { "RootsOwnOpenToAll", root, 040777, root, TSharedFolderState::Tighten },
-        { "AnothersClosed", other, 040755, user, TSharedFolderState::Unsafe },
-        { "AnothersOpenToAll", other, 040777, user, TSharedFolderState::Unsafe },
-        { "AUsersSeenByRoot", user, 040755, root, TSharedFolderState::Unsafe },
+        { "OwnClosed", user, 040755, user, TSharedFolderState::Safe, true },
+        { "OwnPrivate", user, 040700, user, TSharedFolderState::Safe, true },
+        { "OwnOpenToAll", user, 040777, user, TSharedFolderState::Tighten, false },
+        { "OwnOpenToGroup", user, 040775, user, TSharedFolderState::Tighten, false },
+        { "OwnOpenToOthersOnly", user, 040757, user, TSharedFolderState::Tighten, false },
+        { "OwnStickyOpenToAll", user, 041777, user, TSharedFolderState::Tighten, false },
+        { "RootsClosed", root, 040755, user, TSharedFolderState::Safe, true },
+        { "RootsOpenToAll", root, 040777, user, TSharedFolderState::Unsafe, false },
+        { "RootsStickyLikeTmp", root, 041777, user, TSharedFolderState::Unsafe, true },
+        { "RootsOpenToGroup", root, 040775, user, TSharedFolderState::Unsafe, false },
+        { "RootsOwnOpenToAll", root, 040777, root, TSharedFolderState::Tighten, false },
+        { "AnothersClosed", other, 040755, user, TSharedFolderState::Unsafe, false },
+        { "AnothersOpenToAll", other, 040777, user, TSharedFolderState::Unsafe, false },
+        { "AnothersSticky", other, 041777, user, TSharedFolderState::Unsafe, false },
+        { "AUsersSeenByRoot", user, 040755, root, TSharedFolderState::Unsafe, false },
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         EXPECT_EQ(ClassifySharedFolder(row.owner, row.mode, row.user), row.state) << row.name;
+        EXPECT_EQ(IsSafeFolderAbove(row.owner, row.mode, row.user), row.above) << row.name;
+    }
+}
+
+// The whole way to the updater's folder is looked at name by name without
+// following: a link is followed only when root or the user owns it, the
+// folders above the program's own are never changed, and a folder that
+// cannot be examined is told apart from one that others may change.
+TEST(Acl, FolderPathIsWalkedWithoutFollowingAnothersLinks)
+{
+    const std::optional<uid_t> other = AnotherAccount();
+    const uid_t self = geteuid();
+    struct Row
+    {
+        const char* name;
+        std::function<bool(const QString& base)> prepare; // base holds "above/own/bin"
+        QString own; // the program's own folder, below base
+        TFolderSafety safety;
+        QString folder; // below base
+        int error;
+        bool needsRoot; // for a folder of root's or another account
+    };
+    const auto give = [&](const QString& path) { return other && GiveTo(path, *other); };
+    const auto mode = [](const QString& path, mode_t m) { return chmod(QFile::encodeName(path).constData(), m) == 0; };
+    const auto link = [](const QString& target, const QString& at) {
+        return QFile::remove(at) || QDir(at).removeRecursively() ? QFile::link(target, at) : false;
+    };
+    const Row rows[] = {
+        { "all closed", [](const QString&) { return true; }, QStringLiteral("above/own"), TFolderSafety::Safe, {}, 0,
+            false },
+        { "own folders opened are closed",
+            [&](const QString& base) { return mode(base + "/above/own", 0777) && mode(base + "/above/own/bin", 0777); },
+            QStringLiteral("above/own"), TFolderSafety::Safe, {}, 0, false },
+        { "a folder above open to others",
+            [&](const QString& base) { return mode(base + "/above", 0777); }, QStringLiteral("above/own"),
+            TFolderSafety::Unsafe, QStringLiteral("above"), 0, false },
+        { "root's sticky folder above", [&](const QString& base) { return mode(base + "/above", 01777); },
+            QStringLiteral("above/own"), TFolderSafety::Safe, {}, 0, true },
+        { "an own link followed",
+            [&](const QString& base) { return link(base + "/above/own", base + "/above/elsewhere"); },
+            QStringLiteral("above/elsewhere"), TFolderSafety::Safe, {}, 0, false },
+        { "a file in the way",
+            [&](const QString& base) {
+                return QDir(base + "/above/own/bin").removeRecursively() && QFile(base + "/above/own/bin").open(QIODevice::WriteOnly);
+            },
+            QStringLiteral("above/own"), TFolderSafety::Unusable, QStringLiteral("above/own/bin"), ENOTDIR, false },
+        { "links in a loop",
+            [&](const QString& base) {
+                return link(base + "/above/b", base + "/above/a") && link(base + "/above/a", base + "/above/b");
+            },
+            QStringLiteral("above/a"), TFolderSafety::Unusable, QStringLiteral("above/a"), ELOOP, false },
+        { "missing", [](const QString&) { return true; }, QStringLiteral("above/none"), TFolderSafety::Safe, {}, 0,
+            false },
+        { "another's link as the sub-folder",
+            [&](const QString& base) { return link(base + "/above", base + "/above/own/bin") && give(base + "/above/own/bin"); },
+            QStringLiteral("above/own"), TFolderSafety::Unsafe, QStringLiteral("above/own/bin"), 0, true },
+        { "another's link as the own folder",
+            [&](const QString& base) { return link(base + "/above/own", base + "/above/planted") && give(base + "/above/planted"); },
+            QStringLiteral("above/planted"), TFolderSafety::Unsafe, QStringLiteral("above/planted"), 0, true },
+        { "another's folder above", [&](const QString& base) { return give(base + "/above"); },
+            QStringLiteral("above/own"), TFolderSafety::Unsafe, QStringLiteral("above"), 0, true },
+    };
+    for (const Row& row : rows) {
+        if (row.needsRoot && !other)
+            continue;
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("above/own/bin"))));
+        for (const char* folder : { "above", "above/own", "above/own/bin" })
+            ASSERT_TRUE(mode(dir.filePath(QLatin1String(folder)), 0755));
+        ASSERT_TRUE(row.prepare(dir.path())) << row.name;
+        const mode_t aboveMode = ModeAt(dir.filePath(QStringLiteral("above")));
+        const TFolderCheck check = SecureFolderPath(dir.filePath(row.own), QStringLiteral("bin"), self);
+        EXPECT_EQ(check.Safety, row.safety) << row.name;
+        EXPECT_EQ(check.Folder, row.folder.isEmpty() ? QString() : dir.filePath(row.folder)) << row.name;
+        EXPECT_EQ(check.Error, row.error) << row.name;
+        if (row.safety == TFolderSafety::Safe && row.own == QStringLiteral("above/own")) {
+            EXPECT_EQ(ModeAt(dir.filePath(QStringLiteral("above/own"))), 0755u) << row.name;
+            EXPECT_EQ(ModeAt(dir.filePath(QStringLiteral("above/own/bin"))), 0755u) << row.name;
+        }
+        EXPECT_EQ(ModeAt(dir.filePath(QStringLiteral("above"))), aboveMode) << row.name;
+    }
+    if (!other)
+        GTEST_SKIP() << "the rows with root's or another account's folders and links need root";
 }
 
 TEST(Acl, SecuringASharedFolderClosesOnlyTheUsersOwn)
@@ -255,12 +342,12 @@ TEST(Acl, SecuringASharedFolderClosesOnlyTheUsersOwn)
     };
     for (const Row& row : rows) {
         ASSERT_EQ(chmod(path.constData(), row.before), 0) << row.name;
-        EXPECT_EQ(SecureSharedFolder(folder, row.user), row.secure) << row.name;
+        EXPECT_EQ(SecureFolderPath(folder, QString(), row.user).Safety == TFolderSafety::Safe, row.secure) << row.name;
         struct stat status {};
         ASSERT_EQ(stat(path.constData(), &status), 0) << row.name;
         EXPECT_EQ(status.st_mode & 07777, row.after) << row.name;
     }
-    EXPECT_TRUE(SecureSharedFolder(dir.filePath(QStringLiteral("missing")), self));
+    EXPECT_EQ(SecureFolderPath(dir.filePath(QStringLiteral("missing")), QString(), self).Safety, TFolderSafety::Safe);
 }
 
 } // namespace

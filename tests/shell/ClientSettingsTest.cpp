@@ -2,6 +2,7 @@
 #include "platform/RegistryStore.h"
 #include "shell/QorClientSettings.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/FileOwners.h"
 #include "tests/support/LogRecorder.h"
 
 #include <QDir>
@@ -268,6 +269,18 @@ TEST(ClientSettingsFile, LivesBesideTheRegistryAndItsFolderIsCreated)
         qputenv("XDG_CONFIG_HOME", previous);
     else
         qunsetenv("XDG_CONFIG_HOME");
+}
+
+// A first start under umask 000 makes the configuration folder and the
+// parents a new account lacks closed to others all the same.
+TEST(ClientSettingsFile, ItsFoldersAreTheUsersAloneWhateverTheUmask)
+{
+    QTemporaryDir dir;
+    const TUmaskScope umaskScope(0);
+    const QString config = dir.filePath(QStringLiteral("home/.config"));
+    GetSettingsFileName(config);
+    for (const QString& folder : { dir.filePath(QStringLiteral("home")), config, config + QStringLiteral("/Qor Testing System") })
+        EXPECT_EQ(ModeAt(folder), 0700u) << folder.toStdString();
 }
 
 // The program's use of one settings file: read at start, saved with a change

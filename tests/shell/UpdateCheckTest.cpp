@@ -74,6 +74,13 @@ mode_t ModeOf(const QString& path)
     return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
+// The folder that a check run for the next account up finds first on the
+// way to the product folder: the test's own folder unless root made it.
+QString FirstForeignFolder(const QString& testFolder, const QString& productFolder)
+{
+    return geteuid() == 0 ? productFolder : testFolder;
+}
+
 QByteArray FileBytes(const QString& fileName)
 {
     QFile file(fileName);
@@ -204,7 +211,7 @@ TEST(UpdateCheck, FlowsEndOnTheirPageOrClosing)
         EXPECT_EQ(!mainWindow.isVisible(), row.Closed) << row.Case;
         if (!row.Error.isEmpty()) {
             ASSERT_EQ(driver.Errors.size(), 1) << row.Case;
-            const QString error = row.Error.contains(QStringLiteral("%1")) ? row.Error.arg(productFolder) : row.Error;
+            const QString error = row.Error.contains(QStringLiteral("%1")) ? row.Error.arg(FirstForeignFolder(dir.path(), productFolder)) : row.Error;
             EXPECT_TRUE(driver.Errors.front().startsWith(error)) << row.Case << ": " << driver.Errors.front().toStdString();
         }
         // Another's open folder is left exactly as found; the user's own is closed to others.
@@ -288,6 +295,9 @@ TEST(UpdateCheck, UpdaterStartsOnlyFromAFolderOthersCannotWrite)
     EXPECT_FALSE(checker.RunUpdateProgram());
     EXPECT_TRUE(started.isEmpty());
     EXPECT_EQ(ModeOf(folder), 0777u);
+    EXPECT_EQ(checker.StartFailure(),
+        QStringLiteral("Other users may change the folder \"%1\". The updater program is neither saved nor started there.")
+            .arg(FirstForeignFolder(served.Dir.path(), folder)));
 
     checker.SetUser(geteuid());
     EXPECT_TRUE(checker.RunUpdateProgram());

@@ -474,7 +474,8 @@ TEST_F(UpdateFileDownloadTest, EndsOfAFailedOrWrongDownload)
             const TEnd& end = FEnds.back();
             EXPECT_EQ(end.Success, row.Success) << label;
             EXPECT_EQ(end.Compared, row.Compared) << label;
-            EXPECT_EQ(end.FileName.isEmpty(), !row.Success) << label;
+            // Only a file that took the updater's name is named.
+            EXPECT_EQ(end.FileName.isEmpty(), !row.Compared) << label;
             EXPECT_EQ(end.ErrorString.left(qsizetype(strlen(row.Error))), QString::fromLatin1(row.Error)) << label;
             if (row.RaiseOnSuccess) {
                 EXPECT_EQ(FolderEntries(), QStringList(QStringLiteral("qor-updater"))) << label;

@@ -1,3 +1,4 @@
+#include "tests/support/FileOwners.h"
 #include "tools/testserver/TestHTTPServer.h"
 #include "update/QorVersionUtils.h"
 #include "update/SoftwareUpdater.h"
@@ -8,6 +9,12 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,6 +184,12 @@ TEST(TUpdateFile, NamesThatLeaveTheDownloadFolderCountAsNoUpdater)
         { "qorserver.db", "qor-updater", false },
         { "bin", "qorserver.db.txt", true },
         { "bin", "QORSERVER.DB", true },
+        { "bin", "qor&#10;updater", false },
+        { "bin", "qor-updater&#9;", false },
+        { "bin", "&#13;qor-updater", false },
+        { "bin", "qor-updater&#127;", false },
+        { "b&#10;in", "qor-updater", false },
+        { "bin", "qor-updater&#128;", true },
     };
     for (const auto& row : rows) {
         const QByteArray entry = "<updater name=\"" + QByteArray(row.Name) + "\" size=\"1\" md5=\"0\"/>";
@@ -200,6 +213,7 @@ TEST(TUpdateFile, EntriesThatCannotBeRead)
         "<updater name=\"u\" size=\"12a\" md5=\"0\"/>",
         "<updater name=\"u\" size=\"-1\" md5=\"0\"/>",
         "<updater name=\"u\" size=\"4294967296\" md5=\"0\"/>",
+        "<updater name=\"u\" size=\"0\" md5=\"D41D8CD98F00B204E9800998ECF8427E\"/>",
     };
     for (const char* row : rows)
         EXPECT_THROW(TUpdateFile { ParseXMLDocument(row).documentElement() }, EUpdateInfoError) << row;
@@ -237,6 +251,142 @@ TEST(TUpdateFile, CompareFileVerifiesSizeAndDigestInEitherCase)
         EXPECT_EQ(file.CompareFile(), row.Verified) << row.Case;
         EXPECT_EQ(file.IsNeedUpdate(), !row.Verified) << row.Case;
     }
+}
+
+// A kept copy with the entry's size and digest is taken only when it is
+// the running user's own regular file with one name that no one else may
+// write: anyone else could change it between the check and the start.
+TEST(TUpdateFile, AKeptCopyIsTakenOnlyWhenItIsTheUsersOwn)
+{
+    const QByteArray content = "#!/bin/sh\n# a kept updater\n";
+    const std::optional<uid_t> other = AnotherAccount();
+    const struct
+    {
+        const char* Case;
+        std::function<bool(const QString& copy, const QString& folder)> Prepare;
+        bool Taken;
+        bool NeedsAnotherAccount;
+    } rows[] = {
+        { "own, read by all", [](const QString&, const QString&) { return true; }, true, false },
+        { "own, private and runnable",
+            [](const QString& copy, const QString&) { return chmod(QFile::encodeName(copy).constData(), 0700) == 0; },
+            true, false },
+        { "group may write",
+            [](const QString& copy, const QString&) { return chmod(QFile::encodeName(copy).constData(), 0664) == 0; },
+            false, false },
+        { "others may write",
+            [](const QString& copy, const QString&) { return chmod(QFile::encodeName(copy).constData(), 0646) == 0; },
+            false, false },
+        { "a hard link",
+            [](const QString& copy, const QString& folder) {
+                return link(QFile::encodeName(copy).constData(), QFile::encodeName(folder + "/other name").constData()) == 0;
+            },
+            false, false },
+        { "a link to an own copy",
+            [](const QString& copy, const QString& folder) {
+                return QFile::rename(copy, folder + "/real") && QFile::link(folder + "/real", copy);
+            },
+            false, false },
+        { "a fifo",
+            [](const QString& copy, const QString&) {
+                return QFile::remove(copy) && mkfifo(QFile::encodeName(copy).constData(), 0600) == 0;
+            },
+            false, false },
+        { "another account's", [&](const QString& copy, const QString&) { return other && GiveTo(copy, *other); },
+            false, true },
+    };
+    const QByteArray digest = QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex().toUpper();
+    const QDomDocument entry = ParseXMLDocument(
+        "<updater name=\"qor-updater\" size=\"" + QByteArray::number(content.size()) + "\" md5=\"" + digest + "\"/>");
+    for (const auto& row : rows) {
+        if (row.NeedsAnotherAccount && !other)
+            continue;
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("qor-updater"));
+        {
+            QFile file(copy);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        ASSERT_EQ(chmod(QFile::encodeName(copy).constData(), 0644), 0);
+        ASSERT_TRUE(row.Prepare(copy, folder.path())) << row.Case;
+        TUpdateFile file(entry.documentElement());
+        file.SetDownloadingDirectory(folder.path());
+        EXPECT_EQ(file.CompareFile(), row.Taken) << row.Case;
+    }
+    if (!other)
+        GTEST_SKIP() << "the copy of another account needs root";
+}
+
+// A download first removes the hidden temporary files that killed
+// downloads of the same name left, and only those that are the user's own
+// regular files; a link of that name stays, and so does what it leads to.
+TEST(TUpdateFile, ADownloadRemovesTheLeftoversOfKilledOnes)
+{
+    const std::optional<uid_t> other = AnotherAccount();
+    TTestHTTPServer server;
+    ASSERT_TRUE(server.Listen());
+    FillDemoUpdate(server);
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    const QString linked = elsewhere.filePath(QStringLiteral("kept"));
+    const struct
+    {
+        const char* Name;
+        bool Removed;
+    } files[] = {
+        { ".qor-updater.a1B2c3", true },
+        { ".qor-updater.XXXXXX", true },
+        { ".qor-updater.a1B2c", false },
+        { ".qor-updater.a1B2c34", false },
+        { ".other.a1B2c3", false },
+        { "qor-updater.a1B2c3", false },
+        { ".qor-updater.a1-2c3", false },
+    };
+    for (const auto& file : files) {
+        QFile leftover(folder.filePath(QLatin1String(file.Name)));
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write(QByteArray(4096, 'x'));
+    }
+    {
+        QFile kept(linked);
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write("kept");
+    }
+    const QString link = folder.filePath(QStringLiteral(".qor-updater.L1nk00"));
+    ASSERT_TRUE(QFile::link(linked, link));
+    const QString anothers = folder.filePath(QStringLiteral(".qor-updater.n0body"));
+    if (other) {
+        QFile file(anothers);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        ASSERT_TRUE(GiveTo(anothers, *other));
+    }
+
+    const QByteArray updater = DemoUpdater();
+    const QDomDocument entry = ParseXMLDocument("<updater name=\"qor-updater\" size=\"" + QByteArray::number(updater.size())
+        + "\" md5=\"" + QCryptographicHash::hash(updater, QCryptographicHash::Md5).toHex() + "\"/>");
+    TUpdateFile file(entry.documentElement());
+    file.SetURL(server.BaseURL() + QStringLiteral("/update/qor_ts/files/"));
+    file.SetDownloadingDirectory(folder.path());
+    bool compared = false;
+    bool ended = false;
+    file.SetOnFileDownloadEvent([&](bool, bool same, const QString&, const QString&) {
+        compared = same;
+        ended = true;
+    });
+    file.DownloadUpdater();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+    EXPECT_TRUE(compared);
+    for (const auto& leftover : files)
+        EXPECT_EQ(QFileInfo::exists(folder.filePath(QLatin1String(leftover.Name))), !leftover.Removed) << leftover.Name;
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QFile kept(linked);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept");
+    if (!other)
+        GTEST_SKIP() << "another account's leftover needs root";
+    EXPECT_TRUE(QFileInfo::exists(anothers));
 }
 
 TEST(FindComponentNode, MatchesTheComponentNameExactly)

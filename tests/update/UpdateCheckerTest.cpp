@@ -1,5 +1,6 @@
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileOwners.h"
 #include "tests/support/UpdateDialogDriver.h"
 #include "tools/testserver/TestHTTPServer.h"
 #include "update/CheckForUpdateFormUnit.h"
@@ -12,20 +13,30 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QString kInfoPath = QStringLiteral("/update/qor_ts/update.php");
 
-QByteArray UpdateInfo(const QString& updaterName, const QByteArray& updater)
+// The update-info document offering 3.2.2 with the updater, in the
+// sub-folder when one is named.
+QByteArray UpdateInfo(const QString& updaterName, const QByteArray& updater, const QString& subFolder = {})
 {
+    const QString entry = QStringLiteral("<updater name=\"%1\" size=\"%2\" md5=\"%3\"/>")
+                              .arg(updaterName)
+                              .arg(updater.size())
+                              .arg(QString::fromLatin1(QCryptographicHash::hash(updater, QCryptographicHash::Md5).toHex().toUpper()));
+    const QString files = subFolder.isEmpty() ? entry : QStringLiteral("<folder name=\"%1\">%2</folder>").arg(subFolder, entry);
     return QStringLiteral("<updates><update productname=\"Qor Testing System\" version=\"3.2.2\"><folder name=\"files\">"
-                          "<updater name=\"%1\" size=\"%2\" md5=\"%3\"/></folder></update></updates>")
-        .arg(updaterName)
-        .arg(updater.size())
-        .arg(QString::fromLatin1(QCryptographicHash::hash(updater, QCryptographicHash::Md5).toHex().toUpper()))
+                          "%1</folder></update></updates>")
+        .arg(files)
         .toUtf8();
 }
 
@@ -41,7 +52,266 @@ std::map<std::string, std::string> FolderContents(const QString& folder)
     return contents;
 }
 
+// The demo updater served at its place, in the sub-folder when one is
+// named, with the all-users folder in a throw-away folder (unless the test
+// places it itself) and a checker that records what it would start.
+struct TServedCheck
+{
+    TClientStoreFixture Store;
+    QTemporaryDir Dir;
+    TEnvironmentScope Environment;
+    TTestHTTPServer Server;
+    TUpdateChecker Checker;
+    const QByteArray Updater = DemoUpdater();
+    QString SubFolder;
+    QStringList Started;
+
+    explicit TServedCheck(const QString& subFolder = {})
+        : SubFolder(subFolder)
+    {
+        Environment.Set("QOR_COMMON_APPDATA", Dir.path());
+        EXPECT_TRUE(Server.Listen());
+        Server.SetFile(kInfoPath, UpdateInfo(QStringLiteral("qor-updater"), Updater, SubFolder));
+        Server.SetFile(ServedPath(), Updater);
+        Checker.SetProductName(QStringLiteral("Qor Testing System"));
+        Checker.SetProductVersion(QStringLiteral("3.2.1"));
+        Checker.SetUpdateInfoURL(Server.BaseURL() + kInfoPath);
+        Checker.SetProcessStarter([this](const QString& program, const QStringList&) {
+            Started << program;
+            return true;
+        });
+    }
+
+    QString ServedPath() const
+    {
+        return QStringLiteral("/update/qor_ts/files/") + (SubFolder.isEmpty() ? QString() : SubFolder + u'/')
+            + QStringLiteral("qor-updater");
+    }
+    QString Downloads() const { return Dir.filePath(QStringLiteral("Qor Testing System")); }
+    QString UpdaterFolder() const { return SubFolder.isEmpty() ? Downloads() : Downloads() + u'/' + SubFolder; }
+    QString UpdaterFile() const { return UpdaterFolder() + QStringLiteral("/qor-updater"); }
+    bool Fetched() const { return Server.RequestLines().contains(QStringLiteral("GET %1 HTTP/1.1").arg(ServedPath())); }
+};
+
+struct stat StatusAt(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status;
+}
+
+bool WriteFile(const QString& fileName, const QByteArray& bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
+
+// A copy under the updater's name that is not the user's own regular file
+// with one name, closed to others, is never taken however right its bytes:
+// a fresh download replaces it, and what it shared its bytes with stays.
+TEST(UpdateChecker, AKeptCopyThatIsNotTheUsersOwnIsFetchedAnew)
+{
+    const std::optional<uid_t> other = AnotherAccount();
+    const struct
+    {
+        const char* Case;
+        std::function<bool(TServedCheck&)> Prepare;
+        bool Fetched;
+        bool NeedsAnotherAccount;
+    } rows[] = {
+        { "own", [](TServedCheck&) { return true; }, false, false },
+        { "another account's", [&](TServedCheck& c) { return GiveTo(c.UpdaterFile(), *other); }, true, true },
+        { "a hard link of another name",
+            [](TServedCheck& c) {
+                return link(QFile::encodeName(c.UpdaterFile()).constData(),
+                           QFile::encodeName(c.Dir.filePath(QStringLiteral("another name"))).constData())
+                    == 0;
+            },
+            true, false },
+        { "group may write",
+            [](TServedCheck& c) { return chmod(QFile::encodeName(c.UpdaterFile()).constData(), 0770) == 0; }, true,
+            false },
+    };
+    for (const auto& row : rows) {
+        if (row.NeedsAnotherAccount && !other)
+            continue;
+        TServedCheck check;
+        ASSERT_TRUE(QDir().mkpath(check.Downloads()));
+        ASSERT_TRUE(WriteFile(check.UpdaterFile(), check.Updater));
+        ASSERT_EQ(chmod(QFile::encodeName(check.UpdaterFile()).constData(), 0755), 0);
+        ASSERT_TRUE(row.Prepare(check)) << row.Case;
+        using F = TCheckForUpdateForm;
+        TUpdateDialogDriver driver({ { &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} } });
+        EXPECT_TRUE(check.Checker.CheckForUpdate()) << row.Case;
+        EXPECT_EQ(check.Fetched(), row.Fetched) << row.Case;
+        const struct stat status = StatusAt(check.UpdaterFile());
+        EXPECT_EQ(status.st_uid, geteuid()) << row.Case;
+        EXPECT_EQ(status.st_nlink, 1u) << row.Case;
+        EXPECT_EQ(status.st_mode & 07777, row.Fetched ? 0700u : 0755u) << row.Case;
+        EXPECT_TRUE(check.Checker.RunUpdateProgram()) << row.Case;
+        EXPECT_EQ(check.Started, QStringList(check.UpdaterFile())) << row.Case;
+    }
+    if (!other)
+        GTEST_SKIP() << "the copy of another account needs root";
+}
+
+// Between the check and the start the updater and its folders are checked
+// once more; what changed keeps it from starting, and the reason names a
+// folder that others may now change or that can no longer be examined.
+TEST(UpdateChecker, TheUpdaterIsCheckedAgainJustBeforeItStarts)
+{
+    const std::optional<uid_t> other = AnotherAccount();
+    const QString startError = QStringLiteral("The updater program \"%1\" could not be started. Qor Client keeps running.");
+    const QString unsafe
+        = QStringLiteral("Other users may change the folder \"%1\". The updater program is neither saved nor started there.");
+    const QString unusable = QStringLiteral("The folder \"%1\" cannot be examined or closed to other users (%2). "
+                                            "The updater program is neither saved nor started there.");
+    const struct
+    {
+        const char* Case;
+        std::function<bool(TServedCheck&)> Change;
+        bool Starts;
+        std::function<QString(TServedCheck&)> Failure;
+        bool NeedsAnotherAccount;
+    } rows[] = {
+        { "nothing changed", [](TServedCheck&) { return true; }, true, {}, false },
+        { "other bytes of the same size",
+            [](TServedCheck& c) { return WriteFile(c.UpdaterFile(), QByteArray(c.Updater.size(), '#')); }, false,
+            [&](TServedCheck& c) { return startError.arg(c.UpdaterFile()); }, false },
+        { "opened to the group",
+            [](TServedCheck& c) { return chmod(QFile::encodeName(c.UpdaterFile()).constData(), 0770) == 0; }, false,
+            [&](TServedCheck& c) { return startError.arg(c.UpdaterFile()); }, false },
+        { "given another name",
+            [](TServedCheck& c) {
+                return link(QFile::encodeName(c.UpdaterFile()).constData(),
+                           QFile::encodeName(c.Dir.filePath(QStringLiteral("another name"))).constData())
+                    == 0;
+            },
+            false, [&](TServedCheck& c) { return startError.arg(c.UpdaterFile()); }, false },
+        { "replaced by a link to a good copy",
+            [](TServedCheck& c) {
+                const QString copy = c.Dir.filePath(QStringLiteral("copy"));
+                return QFile::rename(c.UpdaterFile(), copy) && QFile::link(copy, c.UpdaterFile());
+            },
+            false, [&](TServedCheck& c) { return startError.arg(c.UpdaterFile()); }, false },
+        { "a file now in the way of the sub-folder",
+            [](TServedCheck& c) {
+                return QDir(c.UpdaterFolder()).removeRecursively() && WriteFile(c.UpdaterFolder(), c.Updater);
+            },
+            false, [&](TServedCheck& c) { return unusable.arg(c.UpdaterFolder(), QStringLiteral("Not a directory")); },
+            false },
+        { "replaced by another account's copy", [&](TServedCheck& c) { return GiveTo(c.UpdaterFile(), *other); }, false,
+            [&](TServedCheck& c) { return startError.arg(c.UpdaterFile()); }, true },
+        { "the sub-folder now another account's", [&](TServedCheck& c) { return GiveTo(c.UpdaterFolder(), *other); },
+            false, [&](TServedCheck& c) { return unsafe.arg(c.UpdaterFolder()); }, true },
+    };
+    for (const auto& row : rows) {
+        if (row.NeedsAnotherAccount && !other)
+            continue;
+        TServedCheck check(QStringLiteral("bin"));
+        using F = TCheckForUpdateForm;
+        TUpdateDialogDriver driver({ { &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} } });
+        ASSERT_TRUE(check.Checker.CheckForUpdate()) << row.Case;
+        ASSERT_TRUE(row.Change(check)) << row.Case;
+        EXPECT_EQ(check.Checker.RunUpdateProgram(), row.Starts) << row.Case;
+        EXPECT_EQ(check.Started.isEmpty(), !row.Starts) << row.Case;
+        if (!row.Starts)
+            EXPECT_EQ(check.Checker.StartFailure(), row.Failure(check)) << row.Case;
+    }
+    if (!other)
+        GTEST_SKIP() << "the rows with another account's files need root";
+}
+
+// A link that another account planted as the download folder or the
+// updater's sub-folder, or a file in the way, ends the check on its error
+// page before anything is saved, and nothing goes where the link leads.
+TEST(UpdateChecker, PlantedLinksAndFilesInTheWayStopTheDownload)
+{
+    const std::optional<uid_t> other = AnotherAccount();
+    const struct
+    {
+        const char* Case;
+        QString SubFolder;
+        bool LinkAsDownloadFolder; // else as the sub-folder
+        bool NeedsAnotherAccount;
+        QString Error; // with the folder for %1
+    } rows[] = {
+        { "another's link as the download folder", {}, true, true,
+            QStringLiteral("Other users may change the folder \"%1\". The updater program is neither saved nor started there.") },
+        { "another's link as the sub-folder", QStringLiteral("bin"), false, true,
+            QStringLiteral("Other users may change the folder \"%1\". The updater program is neither saved nor started there.") },
+        { "a file in the way of the sub-folder", QStringLiteral("bin"), false, false,
+            QStringLiteral("The folder \"%1\" cannot be examined or closed to other users (Not a directory). "
+                           "The updater program is neither saved nor started there.") },
+    };
+    for (const auto& row : rows) {
+        if (row.NeedsAnotherAccount && !other)
+            continue;
+        TServedCheck check(row.SubFolder);
+        const QString target = check.Dir.filePath(QStringLiteral("root's folder"));
+        ASSERT_TRUE(QDir().mkdir(target));
+        const QString planted = row.LinkAsDownloadFolder ? check.Downloads() : check.UpdaterFolder();
+        if (!row.LinkAsDownloadFolder)
+            ASSERT_TRUE(QDir().mkpath(check.Downloads()));
+        if (row.NeedsAnotherAccount) {
+            ASSERT_TRUE(QFile::link(target, planted));
+            ASSERT_TRUE(GiveTo(planted, *other));
+        } else {
+            ASSERT_TRUE(WriteFile(planted, "in the way"));
+        }
+        using F = TCheckForUpdateForm;
+        TUpdateDialogDriver driver({ { &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} },
+            { &F::ErrorMsgTabSheet, &F::CloseButton, {} } });
+        EXPECT_FALSE(check.Checker.CheckForUpdate()) << row.Case;
+        EXPECT_FALSE(driver.GaveUp) << row.Case;
+        EXPECT_EQ(driver.Errors, QStringList(row.Error.arg(planted))) << row.Case;
+        EXPECT_FALSE(check.Fetched()) << row.Case;
+        EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) << row.Case;
+        EXPECT_FALSE(check.Checker.RunUpdateProgram()) << row.Case;
+        EXPECT_TRUE(check.Started.isEmpty()) << row.Case;
+    }
+    if (!other)
+        GTEST_SKIP() << "the rows with another account's links need root";
+}
+
+// Under umask 000 the folders that the download makes are still closed to
+// others: open for reading in the machine's folder, private in the user's.
+TEST(UpdateChecker, FoldersTheDownloadMakesAreClosedWhateverTheUmask)
+{
+    const struct
+    {
+        const char* Case;
+        bool MachineWide;
+        mode_t Mode;
+    } rows[] = {
+        { "the machine's folder", true, 0755 },
+        { "the user's own folder", false, 0700 },
+    };
+    for (const auto& row : rows) {
+        TServedCheck check(QStringLiteral("bin"));
+        const QString data = check.Dir.filePath(QStringLiteral("data"));
+        if (row.MachineWide) {
+            check.Environment.Set("QOR_COMMON_APPDATA", data);
+        } else {
+            check.Environment.Unset("QOR_COMMON_APPDATA");
+            check.Environment.Set("QOR_MACHINE_APPDATA", check.Dir.filePath(QStringLiteral("no machine folder")));
+            check.Environment.Set("XDG_DATA_HOME", data);
+        }
+        const QString downloads = data + QStringLiteral("/Qor Testing System");
+        using F = TCheckForUpdateForm;
+        TUpdateDialogDriver driver({ { &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} } });
+        {
+            const TUmaskScope umaskScope(0);
+            EXPECT_TRUE(check.Checker.CheckForUpdate()) << row.Case;
+        }
+        for (const QString& folder : { data, downloads, downloads + QStringLiteral("/bin") })
+            EXPECT_EQ(ModeAt(folder), row.Mode) << row.Case << " " << folder.toStdString();
+        EXPECT_EQ(ModeAt(downloads + QStringLiteral("/bin/qor-updater")), 0700u) << row.Case;
+        EXPECT_TRUE(check.Checker.RunUpdateProgram()) << row.Case;
+    }
+}
 
 // A download that does not verify or does not arrive, and an updater named
 // like one of the program's own files, leave the download folder as it was
