@@ -55,7 +55,7 @@ bool StartsParagraph(const TRVDocument& document, size_t item)
 {
     const TRVItem& current = document.Items[item];
     if (item == 0 || current.StartsParagraph || current.Type == TRVItemType::Table
-        || current.Type == TRVItemType::Break)
+        || current.Type == TRVItemType::Break || current.Type == TRVItemType::ListMarker)
         return true;
     const TRVItemType before = document.Items[item - 1].Type;
     return before == TRVItemType::Table || before == TRVItemType::Break;

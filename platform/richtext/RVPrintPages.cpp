@@ -205,7 +205,9 @@ void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintP
             const qreal above = top + layout->lineAt(i - 1).y();
             const qreal line = top + layout->lineAt(i).y();
             const bool pageEnds = std::any_of(APages.begin() + 1, APages.end(),
-                [&](const TRVPrintPage& page) { return above < page.Top - kTolerance && line >= page.Top - kTolerance; });
+                [&](const TRVPrintPage& page) {
+                    return above < page.Top - kTolerance && line >= page.Top - kTolerance;
+                });
             if (pageEnds)
                 splits.push_back(block.position() + layout->lineAt(i).textStart());
         }

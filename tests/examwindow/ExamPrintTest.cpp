@@ -258,8 +258,8 @@ TEST_F(ExamPrintTest, PrintItemWritesTheItemUnderItsTitle)
     }
 }
 
-TQuestionBuilder TreeItem(
-    const QByteArray& text = Doc(QStringLiteral("Sort the tools.")), const QByteArray& explanation = Doc(QStringLiteral("Sorted.")))
+TQuestionBuilder TreeItem(const QByteArray& text = Doc(QStringLiteral("Sort the tools.")),
+    const QByteArray& explanation = Doc(QStringLiteral("Sorted.")))
 {
     TQuestionBuilder question(qtCreateTree);
     question.Section(1)
@@ -407,7 +407,8 @@ TEST(PrintPages, AHeadingGoesToTheNextPageWithItsPicture)
             int picturePage;
         } staying[] = {
             { "the picture fits", whole->Picture.bottom() + 1, 0, 0 },
-            { "heading and picture are taller than a page", whole->Picture.bottom() - whole->Heading.top() - 1, -1, -1 },
+            { "heading and picture are taller than a page", whole->Picture.bottom() - whole->Heading.top() - 1, -1,
+                -1 },
         };
         for (const auto& row : staying) {
             SCOPED_TRACE(row.name);
@@ -512,7 +513,8 @@ void PrintTo(const TLongItemRow& row, std::ostream* out)
 const QByteArray kExhibitPicture = PictureBytes(TPictureFormat::Jpeg, QSize(500, 380));
 
 const TLongItemRow kLongItems[] = {
-    { "CreateATree", [](const QByteArray& text, const QByteArray& explanation) { return TreeItem(text, explanation); } },
+    { "CreateATree",
+        [](const QByteArray& text, const QByteArray& explanation) { return TreeItem(text, explanation); } },
     { "DropAndConnect", FourBoxDiagramItem, true },
     { "BuildList",
         [](const QByteArray& text, const QByteArray& explanation) {
@@ -534,7 +536,8 @@ const TLongItemRow kLongItems[] = {
                 .Complexity(4)
                 .Exhibit(QStringLiteral("Plan"), kExhibitJpeg, kExhibitPicture)
                 .Text(text, explanation)
-                .Choices({ Doc(QStringLiteral("North pier")), Doc(QStringLiteral("South pier")) }, QStringLiteral("A"));
+                .Choices(
+                    { Doc(QStringLiteral("North pier")), Doc(QStringLiteral("South pier")) }, QStringLiteral("A"));
             return question;
         } },
 };
@@ -543,7 +546,8 @@ const TLongItemRow kLongItems[] = {
 bool IsHeading(const QString& text)
 {
     const QString line = text.trimmed();
-    return line.endsWith(u':') || line == QStringLiteral("Explanation") || line.startsWith(QStringLiteral("QUESTION "));
+    return line.endsWith(u':') || line == QStringLiteral("Explanation")
+        || line.startsWith(QStringLiteral("QUESTION "));
 }
 
 QRectF LineRectOf(const QTextDocument& target, const QTextBlock& block, int line)
