@@ -556,6 +556,25 @@ QRectF LineRectOf(const QTextDocument& target, const QTextBlock& block, int line
     return block.layout()->lineAt(line).rect().translated(blockRect.topLeft());
 }
 
+// The text of a printout of numbered paragraphs holds each of their lines,
+// and each heading, once.
+void ExpectEveryLineOnce(const QString& text, int questionLines)
+{
+    const auto once = [&text](const QString& word) {
+        const qsizetype found
+            = text.count(QRegularExpression(QStringLiteral("\\b") + word + QStringLiteral("\\b")));
+        EXPECT_EQ(found, 1) << word.toStdString() << '\n' << text.toStdString();
+    };
+    for (int i = 1; i <= questionLines; ++i)
+        once(QStringLiteral("Q%1").arg(i, 2, 10, QLatin1Char('0')));
+    for (int i = 1; i <= kExplanationParagraphs; ++i) {
+        once(QStringLiteral("E%1").arg(i, 2, 10, QLatin1Char('0')));
+        once(QStringLiteral("end%1").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    for (const char* heading : { "QUESTION 1", "Correct Answer:", "Explanation/Reference:" })
+        EXPECT_EQ(text.count(QString::fromUtf8(heading)), 1) << heading;
+}
+
 class PrintLongItem : public ::testing::TestWithParam<std::tuple<TLongItemRow, int>> {
 protected:
     PrintLongItem()
@@ -632,19 +651,7 @@ TEST_P(PrintLongItem, PrintsEveryLineOnceAndEveryPictureWithinThePage)
     if (text.isEmpty())
         GTEST_SKIP() << "poppler-utils are not installed";
     EXPECT_EQ(text.count(u'\f'), qsizetype(pages.size()));
-    const auto once = [&text](const QString& word) {
-        const qsizetype found
-            = text.count(QRegularExpression(QStringLiteral("\\b") + word + QStringLiteral("\\b")));
-        EXPECT_EQ(found, 1) << word.toStdString() << '\n' << text.toStdString();
-    };
-    for (int i = 1; i <= questionLines; ++i)
-        once(QStringLiteral("Q%1").arg(i, 2, 10, QLatin1Char('0')));
-    for (int i = 1; i <= kExplanationParagraphs; ++i) {
-        once(QStringLiteral("E%1").arg(i, 2, 10, QLatin1Char('0')));
-        once(QStringLiteral("end%1").arg(i, 2, 10, QLatin1Char('0')));
-    }
-    for (const char* heading : { "QUESTION 1", "Correct Answer:", "Explanation/Reference:" })
-        EXPECT_EQ(text.count(QString::fromUtf8(heading)), 1) << heading;
+    ExpectEveryLineOnce(text, questionLines);
 }
 
 INSTANTIATE_TEST_SUITE_P(TypesAndLengths, PrintLongItem,
@@ -668,6 +675,24 @@ TEST_F(ExamPrintTest, PrintItemOfATreeItemDrawsThroughTheLentTree)
     for (const char* expected : { "QUESTION 1", "Sort the tools.",
              "Create a Tree:", "Correct Answer:", "Candidate Response (Incorrect):", "Section: Net", "Sorted." })
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << '\n' << text.toStdString();
+}
+
+// Printed from the window, a create-a-tree item of 46 question lines and 40
+// explanation paragraphs of two lines each keeps them all.
+TEST_F(ExamPrintTest, PrintItemOfALongTreeItemKeepsEveryLine)
+{
+    constexpr int kQuestionLines = 46;
+    LoadOne(TreeItem(NumberedParagraphs(QStringLiteral("Q"), kQuestionLines),
+        NumberedParagraphs(QStringLiteral("E"), kExplanationParagraphs, QStringLiteral("end"))));
+    EndAndShowFirstItem();
+    const TPrintDialogScope dialog(PdfDialog());
+    Form->acPrintItem->trigger();
+    EXPECT_TRUE(Boxes.Requests.empty());
+    ASSERT_TRUE(QFile::exists(Pdf));
+    const QString text = Poppler("pdftotext", Pdf);
+    if (text.isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    ExpectEveryLineOnce(text, kQuestionLines);
 }
 
 TEST_F(ExamPrintTest, CancelPrintsNothingAndAFailureShowsTheBox)
