@@ -258,14 +258,19 @@ TEST_F(ExamPrintTest, PrintItemWritesTheItemUnderItsTitle)
     }
 }
 
+// An item of section 1 ("Net" in the exams here) worth 4 points.
+TQuestionBuilder ItemOf(TQuestionType type, const QByteArray& text, const QByteArray& explanation)
+{
+    TQuestionBuilder question(type);
+    question.Section(1).Complexity(4).Text(text, explanation);
+    return question;
+}
+
 TQuestionBuilder TreeItem(const QByteArray& text = Doc(QStringLiteral("Sort the tools.")),
     const QByteArray& explanation = Doc(QStringLiteral("Sorted.")))
 {
-    TQuestionBuilder question(qtCreateTree);
-    question.Section(1)
-        .Complexity(4)
-        .Text(text, explanation)
-        .Titles(QStringLiteral("Tools"), QStringLiteral("Shed"))
+    TQuestionBuilder question = ItemOf(qtCreateTree, text, explanation);
+    question.Titles(QStringLiteral("Tools"), QStringLiteral("Shed"))
         .Node(QStringLiteral("Garden"))
         .Node(QStringLiteral("Kitchen"), 0)
         .Item(QStringLiteral("Rake"), 0)
@@ -275,11 +280,9 @@ TQuestionBuilder TreeItem(const QByteArray& text = Doc(QStringLiteral("Sort the 
 
 TQuestionBuilder DiagramItem()
 {
-    TQuestionBuilder question(qtDropAndConnect);
-    question.Section(1)
-        .Complexity(4)
-        .Text(Doc(QStringLiteral("Join the harbour parts.")), Doc(QStringLiteral("Joined.")))
-        .ConnectorWindowCaption(QStringLiteral("Connectors"))
+    TQuestionBuilder question
+        = ItemOf(qtDropAndConnect, Doc(QStringLiteral("Join the harbour parts.")), Doc(QStringLiteral("Joined.")));
+    question.ConnectorWindowCaption(QStringLiteral("Connectors"))
         .Connector(QStringLiteral("feeds"), 1)
         .Connector(QStringLiteral("is moored at"));
     const char* const boxes[] = { "Crane", "Pier", "Ship", "Warehouse", "Gate", "Tug", "Office" };
@@ -292,11 +295,8 @@ TQuestionBuilder DiagramItem()
 // Four boxes in a row whose correct diagram is wider than a printed page.
 TQuestionBuilder FourBoxDiagramItem(const QByteArray& text, const QByteArray& explanation)
 {
-    TQuestionBuilder question(qtDropAndConnect);
-    question.Section(1)
-        .Complexity(4)
-        .Text(text, explanation)
-        .ConnectorWindowCaption(QStringLiteral("Connectors"))
+    TQuestionBuilder question = ItemOf(qtDropAndConnect, text, explanation);
+    question.ConnectorWindowCaption(QStringLiteral("Connectors"))
         .Connector(QStringLiteral("feeds"), 1)
         .BoxSize(90, 70);
     const char* const boxes[] = { "Alpha", "Beta", "Gamma", "Delta" };
@@ -518,11 +518,8 @@ const TLongItemRow kLongItems[] = {
     { "DropAndConnect", FourBoxDiagramItem, true },
     { "BuildList",
         [](const QByteArray& text, const QByteArray& explanation) {
-            TQuestionBuilder question(qtBuildListAndReorder);
-            question.Section(1)
-                .Complexity(4)
-                .Text(text, explanation)
-                .Titles(QStringLiteral("Steps"), QStringLiteral("Start-up"))
+            TQuestionBuilder question = ItemOf(qtBuildListAndReorder, text, explanation);
+            question.Titles(QStringLiteral("Steps"), QStringLiteral("Start-up"))
                 .Item(QStringLiteral("Open the valve"))
                 .Item(QStringLiteral("Start the pump"))
                 .Item(QStringLiteral("Check the gauge"))
@@ -531,11 +528,8 @@ const TLongItemRow kLongItems[] = {
         } },
     { "MultipleChoiceWithAnExhibit",
         [](const QByteArray& text, const QByteArray& explanation) {
-            TQuestionBuilder question(qtMultipleChoiceSingle);
-            question.Section(1)
-                .Complexity(4)
-                .Exhibit(QStringLiteral("Plan"), kExhibitJpeg, kExhibitPicture)
-                .Text(text, explanation)
+            TQuestionBuilder question = ItemOf(qtMultipleChoiceSingle, text, explanation);
+            question.Exhibit(QStringLiteral("Plan"), kExhibitJpeg, kExhibitPicture)
                 .Choices(
                     { Doc(QStringLiteral("North pier")), Doc(QStringLiteral("South pier")) }, QStringLiteral("A"));
             return question;
