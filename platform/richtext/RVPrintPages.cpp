@@ -212,10 +212,12 @@ void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintP
                 splits.push_back(block.position() + layout->lineAt(i).textStart());
         }
     }
-    // From the end, so that the positions before stay where they are.
+    // From the end, so that the positions before stay where they are; laid
+    // out again once, at the end.
     std::sort(splits.begin(), splits.end());
+    QTextCursor cursor(&ADocument);
+    cursor.beginEditBlock();
     for (auto split = splits.rbegin(); split != splits.rend(); ++split) {
-        QTextCursor cursor(&ADocument);
         cursor.setPosition(*split);
         QTextBlockFormat whole = cursor.blockFormat();
         QTextBlockFormat rest = whole;
@@ -230,6 +232,7 @@ void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintP
         cursor.movePosition(QTextCursor::PreviousBlock);
         cursor.setBlockFormat(whole);
     }
+    cursor.endEditBlock();
 }
 
 void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
@@ -238,6 +241,9 @@ void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
         return;
     for (int round = 0; round < kFitRounds; ++round) {
         bool shrunk = false;
+        // Laid out again once a round, when the edit ends.
+        QTextCursor cursor(&ADocument);
+        cursor.beginEditBlock();
         for (const TPicture& picture : Pictures(ADocument)) {
             if (picture.Size.isEmpty())
                 continue;
@@ -245,8 +251,10 @@ void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
             // picture on the base line) must fit on the page too.
             const qreal besides = std::max<qreal>(0, picture.Line.height() - picture.Size.height());
             const qreal width = std::min(picture.LineWidth, ARoom.width() - std::max<qreal>(0, picture.Left));
-            const qreal scale = std::min({ qreal(1), width / picture.Size.width(),
-                (ARoom.height() - besides) / picture.Size.height() });
+            const qreal height = ARoom.height() - besides;
+            // Where nothing would fit, the picture keeps its size.
+            const qreal scale = std::min({ qreal(1), width > 0 ? width / picture.Size.width() : 1,
+                height > 0 ? height / picture.Size.height() : 1 });
             if (scale >= 1)
                 continue;
             const QSizeF size(std::max<qreal>(1, std::floor(picture.Size.width() * scale)),
@@ -262,12 +270,12 @@ void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
             } else {
                 format.setProperty(kRVObjectSizeProperty, size);
             }
-            QTextCursor cursor(&ADocument);
             cursor.setPosition(picture.Position);
             cursor.setPosition(picture.Position + 1, QTextCursor::KeepAnchor);
             cursor.setCharFormat(format);
             shrunk = true;
         }
+        cursor.endEditBlock();
         if (!shrunk)
             return;
     }

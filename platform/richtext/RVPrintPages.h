@@ -65,5 +65,5 @@ std::vector<QRectF> PictureRects(const QTextDocument& ADocument);
 
 // Draws one page's band of the document with its top at the painter's
 // origin, in document units. Lines outside the band are not drawn at all,
-// not even clipped away.
+// not even clipped away, once SplitBlocksAtPageEnds has parted the blocks.
 void DrawPrintPage(QPainter& APainter, const QTextDocument& ADocument, const TRVPrintPage& APage);
