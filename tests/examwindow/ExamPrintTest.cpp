@@ -189,6 +189,20 @@ public:
         };
     }
 
+    // Prints the shown item through the dialog into the PDF file; its text,
+    // empty without poppler-utils.
+    QString PrintShownItem()
+    {
+        const TPrintDialogScope dialog(PdfDialog());
+        Form->acPrintItem->trigger();
+        EXPECT_TRUE(Boxes.Requests.empty());
+        if (!QFile::exists(Pdf)) {
+            ADD_FAILURE() << "nothing was printed";
+            return {};
+        }
+        return Poppler("pdftotext", Pdf);
+    }
+
     TClientStoreFixture Store;
     TMessageBoxRecorder Boxes;
     TCandidate Candidate;
@@ -658,12 +672,8 @@ TEST_F(ExamPrintTest, PrintItemOfATreeItemDrawsThroughTheLentTree)
 {
     LoadOne(TreeItem());
     EndAndShowFirstItem();
-    const TPrintDialogScope dialog(PdfDialog());
-    Form->acPrintItem->trigger();
-    EXPECT_TRUE(Boxes.Requests.empty());
-    ASSERT_TRUE(QFile::exists(Pdf));
+    const QString text = PrintShownItem();
     EXPECT_EQ(Form->SubTreeControlLink()->TotalCount(), 0);
-    const QString text = Poppler("pdftotext", Pdf);
     if (text.isEmpty())
         GTEST_SKIP() << "poppler-utils are not installed";
     for (const char* expected : { "QUESTION 1", "Sort the tools.",
@@ -679,11 +689,7 @@ TEST_F(ExamPrintTest, PrintItemOfALongTreeItemKeepsEveryLine)
     LoadOne(TreeItem(NumberedParagraphs(QStringLiteral("Q"), kQuestionLines),
         NumberedParagraphs(QStringLiteral("E"), kExplanationParagraphs, QStringLiteral("end"))));
     EndAndShowFirstItem();
-    const TPrintDialogScope dialog(PdfDialog());
-    Form->acPrintItem->trigger();
-    EXPECT_TRUE(Boxes.Requests.empty());
-    ASSERT_TRUE(QFile::exists(Pdf));
-    const QString text = Poppler("pdftotext", Pdf);
+    const QString text = PrintShownItem();
     if (text.isEmpty())
         GTEST_SKIP() << "poppler-utils are not installed";
     ExpectEveryLineOnce(text, kQuestionLines);
