@@ -33,29 +33,52 @@ QByteArray Body(const QString& what, int paragraphs)
     return WriteRVF(document);
 }
 
-// One multiple-choice item with a 50-paragraph body, review and the score
-// report allowed.
-QByteArray LaunchData()
+// One multiple-choice item with a 50-paragraph body.
+TQuestionBuilder ChoiceItem()
+{
+    TQuestionBuilder question(qtMultipleChoiceSingle);
+    question.Text(Body(QStringLiteral("Question"), kBodyParagraphs), Body(QStringLiteral("Explanation"), 5))
+        .Choices({ Body(QStringLiteral("A"), 2), Body(QStringLiteral("B"), 2), Body(QStringLiteral("C"), 2),
+                     Body(QStringLiteral("D"), 2) },
+            QStringLiteral("C"));
+    return question;
+}
+
+// A drop-and-connect item of many pages: long texts, and pictures wider
+// than the page that shrink to fit it.
+TQuestionBuilder LongDiagramItem()
+{
+    TQuestionBuilder question(qtDropAndConnect);
+    question
+        .Text(Body(QStringLiteral("Question"), 4 * kBodyParagraphs),
+            Body(QStringLiteral("Explanation"), kBodyParagraphs))
+        .ConnectorWindowCaption(QStringLiteral("Connectors"))
+        .Connector(QStringLiteral("feeds"), 1)
+        .BoxSize(90, 70);
+    for (int i = 0; i < 12; ++i)
+        question.Box(QStringLiteral("Box %1").arg(i), QPoint(5 + (i % 6) * 180, 40 + (i / 6) * 150));
+    for (int i = 0; i + 1 < 12; ++i)
+        question.Relationship(i, i + 1, 0, true, QPoint(100 + (i % 6) * 180, 80 + (i / 6) * 150));
+    return question;
+}
+
+// The item alone, review and the score report allowed.
+QByteArray LaunchData(const TQuestionBuilder& question)
 {
     TExamEntryBuilder entry;
     entry.Title(QStringLiteral("Benchmark")).Settings((1 << 3) | (1 << 8)).TimeLimit(120);
     return TLaunchDataBuilder(entry)
         .Properties(TFilePropertiesBuilder().Exam(QStringLiteral("70-9"), QStringLiteral("Print benchmark")))
         .List()
-        .Question(TQuestionBuilder(qtMultipleChoiceSingle)
-                      .Text(Body(QStringLiteral("Question"), kBodyParagraphs), Body(QStringLiteral("Explanation"), 5))
-                      .Choices({ Body(QStringLiteral("A"), 2), Body(QStringLiteral("B"), 2),
-                                   Body(QStringLiteral("C"), 2), Body(QStringLiteral("D"), 2) },
-                          QStringLiteral("C")),
-            0, 0)
+        .Question(question, 0, 0)
         .Bytes();
 }
 
-std::unique_ptr<TExamForm> ShownForm()
+std::unique_ptr<TExamForm> ShownForm(const TQuestionBuilder& question = ChoiceItem())
 {
     auto form = CreateQorForm<TExamForm>();
     form->resize(1028, 643);
-    TMemoryStream stream(LaunchData());
+    TMemoryStream stream(LaunchData(question));
     form->LoadExamFromStream(stream, false);
     form->show();
     QCoreApplication::processEvents();
@@ -76,12 +99,13 @@ void BM_FontSizeStep(benchmark::State& state)
     }
 }
 
-// The shown item after the finish printed into a PDF file.
+// The shown item after the finish printed into a PDF file: the choice item,
+// then the long diagram item.
 void BM_PrintItemToPdf(benchmark::State& state)
 {
     TClientStoreFixture store;
     TMessageBoxRecorder boxes;
-    const std::unique_ptr<TExamForm> form = ShownForm();
+    const std::unique_ptr<TExamForm> form = ShownForm(state.range(0) == 0 ? ChoiceItem() : LongDiagramItem());
     boxes.Answers = { IDYES };
     form->acEnd->trigger();
     form->acReview->trigger();
@@ -105,4 +129,4 @@ void BM_PrintItemToPdf(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FontSizeStep)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrintItemToPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintItemToPdf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

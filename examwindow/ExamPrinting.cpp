@@ -3,18 +3,15 @@
 #include "foundation/QorClientLocalizationStore.h"
 #include "platform/richtext/RVTextDocument.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextFrame>
-#include <QTextLayout>
 
 #include <algorithm>
-#include <cmath>
+#include <set>
 
 Q_LOGGING_CATEGORY(lcQorPrinting, "qor.printing")
 
@@ -32,42 +29,55 @@ TPrintDialogRunner& DialogRunner()
     return runner;
 }
 
-bool IsPicture(const TRVItem& item)
-{
-    return item.Type == TRVItemType::Picture || item.Type == TRVItemType::HotPicture;
-}
+// Printouts set their headings in this text style.
+constexpr int kHeadingStyle = 1;
 
-// The first item of the paragraph of text right before the picture item, or
-// -1 when what comes before is no such paragraph: something else, or a
-// blank line.
-int HeadingBefore(const TRVDocument& document, int pictureItem)
+enum class TParagraphKind { Heading, Blank, Other };
+
+TParagraphKind KindOfParagraph(const TRVDocument& document, size_t first, size_t last)
 {
-    if (pictureItem <= 0 || !document.Items[size_t(pictureItem)].StartsParagraph)
-        return -1;
-    const int first = document.ParagraphStart(pictureItem - 1);
-    if (first < 0)
-        return -1;
     bool hasText = false;
-    for (int i = first; i < pictureItem; ++i) {
-        const TRVItem& item = document.Items[size_t(i)];
+    bool allHeading = true;
+    for (size_t i = first; i < last; ++i) {
+        const TRVItem& item = document.Items[i];
         if (item.Type != TRVItemType::Text)
-            return -1;
-        hasText = hasText || !item.Text.trimmed().isEmpty();
+            return TParagraphKind::Other;
+        const bool blank = item.Text.trimmed().isEmpty();
+        hasText = hasText || !blank;
+        allHeading = allHeading && (blank || item.StyleNo == kHeadingStyle);
     }
-    return hasText ? first : -1;
+    if (!hasText)
+        return TParagraphKind::Blank;
+    return allHeading ? TParagraphKind::Heading : TParagraphKind::Other;
 }
 
-// Where the line holding a position lies in the laid-out document.
-QRectF LineRect(const QTextDocument& target, int position)
+bool StartsParagraph(const TRVDocument& document, size_t item)
 {
-    const QTextBlock block = target.findBlock(position);
-    // Asking for its rectangle lays the block out, so that its lines exist.
-    target.documentLayout()->blockBoundingRect(block);
-    const QTextLayout* layout = block.layout();
-    const QTextLine line = layout->lineForTextPosition(position - block.position());
-    if (!line.isValid())
-        return {};
-    return line.rect().translated(layout->position());
+    const TRVItem& current = document.Items[item];
+    if (item == 0 || current.StartsParagraph || current.Type == TRVItemType::Table
+        || current.Type == TRVItemType::Break || current.Type == TRVItemType::ListMarker)
+        return true;
+    const TRVItemType before = document.Items[item - 1].Type;
+    return before == TRVItemType::Table || before == TRVItemType::Break;
+}
+
+// The first items of the paragraphs that keep with what follows them: the
+// headings, and the blank lines that separate a heading from its content.
+std::vector<size_t> KeptParagraphs(const TRVDocument& document)
+{
+    std::vector<size_t> kept;
+    bool afterHeading = false;
+    for (size_t first = 0; first < document.Items.size();) {
+        size_t last = first + 1;
+        while (last < document.Items.size() && !StartsParagraph(document, last))
+            ++last;
+        const TParagraphKind kind = KindOfParagraph(document, first, last);
+        afterHeading = kind == TParagraphKind::Heading || (afterHeading && kind == TParagraphKind::Blank);
+        if (afterHeading)
+            kept.push_back(first);
+        first = last;
+    }
+    return kept;
 }
 
 } // namespace
@@ -112,51 +122,41 @@ void PrintRichDocument(const TRVDocument& ADocument, const TRVStyle& AStyle, QPr
     QTextDocument target;
     const QRectF page = APrinter.pageRect(QPrinter::Inch);
     // Laid out to the printer's page, the printout keeps the margins set above.
-    LayOutPrintPages(ADocument, AStyle, target, QSizeF(page.width() * kDocumentDpi, page.height() * kDocumentDpi));
-    target.print(&APrinter);
+    const std::vector<TRVPrintPage> pages = LayOutPrintPages(
+        ADocument, AStyle, target, QSizeF(page.width() * kDocumentDpi, page.height() * kDocumentDpi));
+    SplitBlocksAtPageEnds(target, pages);
+    QPainter painter;
+    if (!painter.begin(&APrinter))
+        throw EPrinterError(QStringLiteral("the printer \"%1\" cannot start").arg(APrinter.printerName()));
+    painter.scale(APrinter.logicalDpiX() / kDocumentDpi, APrinter.logicalDpiY() / kDocumentDpi);
+    // The pages the candidate chose, all of them unless a range was.
+    const int from = APrinter.fromPage() > 0 ? APrinter.fromPage() : 1;
+    const int to = APrinter.toPage() > 0 ? std::min(APrinter.toPage(), int(pages.size())) : int(pages.size());
+    for (int number = from; number <= to; ++number) {
+        if (number > from && !APrinter.newPage())
+            throw EPrinterError(QStringLiteral("the printer \"%1\" took no further page").arg(APrinter.printerName()));
+        DrawPrintPage(painter, target, pages[size_t(number - 1)]);
+    }
+    painter.end();
     if (APrinter.printerState() == QPrinter::Error)
         throw EPrinterError(QStringLiteral("the printer \"%1\" failed").arg(APrinter.printerName()));
 }
 
-void LayOutPrintPages(const TRVDocument& ADocument, const TRVStyle& AStyle, QTextDocument& ATarget,
-    const QSizeF& APageSize)
+std::vector<TRVPrintPage> LayOutPrintPages(
+    const TRVDocument& ADocument, const TRVStyle& AStyle, QTextDocument& ATarget, const QSizeF& APageSize)
 {
     TRVTextDocumentOptions options;
     options.ReserveControls = false;
     options.TextWidth = APageSize.width();
     const std::vector<TRVItemRange> ranges = BuildTextDocument(ADocument, AStyle, ATarget, options);
-    QTextFrameFormat root = ATarget.rootFrame()->frameFormat();
-    root.setMargin(0);
-    // Every page starts its content a pixel down: a page draws all that
-    // touches its foot, and so would draw the top row of a picture that
-    // opens the next page.
-    root.setTopMargin(1);
-    ATarget.rootFrame()->setFrameFormat(root);
-    ATarget.setPageSize(APageSize);
-    const qreal pageHeight = APageSize.height();
-    if (pageHeight <= 0)
-        return;
-    // Lines moved to a new page land on its first row give or take rounding,
-    // so a row is counted to the page it mostly lies on.
-    const auto pageOfRow = [pageHeight](qreal top) { return int(std::floor((top + 0.5) / pageHeight)); };
-    // In document order, so that each move is seen by the pictures after it.
-    for (int i = 0; i < ADocument.ItemCount() && size_t(i) < ranges.size(); ++i) {
-        if (!IsPicture(ADocument.Items[size_t(i)]))
-            continue;
-        const int heading = HeadingBefore(ADocument, i);
-        if (heading < 0)
-            continue;
-        const QRectF headingLine = LineRect(ATarget, ranges[size_t(heading)].First);
-        const QRectF pictureLine = LineRect(ATarget, ranges[size_t(i)].First);
-        if (headingLine.isNull() || pictureLine.isNull())
-            continue;
-        const bool together = pageOfRow(pictureLine.bottom() - 1) == pageOfRow(headingLine.top());
-        if (together || pictureLine.bottom() - headingLine.top() > pageHeight)
-            continue;
-        QTextBlockFormat breakBefore;
-        breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        QTextCursor(ATarget.findBlock(ranges[size_t(heading)].First)).mergeBlockFormat(breakBefore);
-    }
+    FitPicturesWithin(ATarget, APageSize);
+    std::set<int> keptBlocks;
+    for (const size_t item : KeptParagraphs(ADocument))
+        if (item < ranges.size())
+            keptBlocks.insert(ATarget.findBlock(ranges[item].First).blockNumber());
+    const std::vector<TRVPrintRow> rows = PrintRows(
+        ATarget, [&keptBlocks](const QTextBlock& block) { return keptBlocks.count(block.blockNumber()) > 0; });
+    return PaginateRows(rows, APageSize.height());
 }
 
 int ScaledFontSize(int ASavedSize, int APosition)

@@ -2,12 +2,14 @@
 
 #include "platform/Exceptions.h"
 #include "platform/richtext/RVDocument.h"
+#include "platform/richtext/RVPrintPages.h"
 #include "platform/richtext/RVStyle.h"
 
 #include <QLoggingCategory>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QPrinter;
 class QSizeF;
@@ -47,12 +49,12 @@ QString ScoreReportPrintTitle(const QString& AExamNumber);
 // EPrinterError when the printer cannot print.
 void PrintRichDocument(const TRVDocument& ADocument, const TRVStyle& AStyle, QPrinter& APrinter, const QString& ATitle);
 
-// Lays the document out into ATarget as PrintRichDocument prints it, on
-// pages of APageSize document pixels. A picture that opens a paragraph and
-// does not fit in the rest of its page goes to the next one together with
-// the line of text before it, its heading, when the two fit on one page.
-void LayOutPrintPages(const TRVDocument& ADocument, const TRVStyle& AStyle, QTextDocument& ATarget,
-    const QSizeF& APageSize);
+// Lays the document out into ATarget as PrintRichDocument prints it, at the
+// width of pages of APageSize document pixels, and cuts it into those pages.
+// Pictures shrink to fit a page. A heading (a paragraph in the heading text
+// style, with the blank lines after it) stays on the page of what follows it.
+std::vector<TRVPrintPage> LayOutPrintPages(
+    const TRVDocument& ADocument, const TRVStyle& AStyle, QTextDocument& ATarget, const QSizeF& APageSize);
 
 // A text style's size at a slider position: the size saved for it moved by
 // the position, never below 1 point.

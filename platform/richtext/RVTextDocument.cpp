@@ -19,13 +19,9 @@
 
 namespace {
 
-// An empty framed box: metafiles, image-list pictures and pictures that did
-// not decode.
-constexpr int kBoxObject = QTextFormat::UserObject + 1;
 // Room for an embedded control; the viewer puts the widget there.
 constexpr int kControlObject = QTextFormat::UserObject + 2;
 constexpr int kLinkProperty = QTextFormat::UserProperty + 1;
-constexpr int kObjectSizeProperty = QTextFormat::UserProperty + 2;
 
 // Blank space above and below a horizontal line.
 constexpr int kBreakGap = 4;
@@ -53,7 +49,7 @@ public:
 
     QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override
     {
-        return format.property(kObjectSizeProperty).toSizeF();
+        return format.property(kRVObjectSizeProperty).toSizeF();
     }
 
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int position,
@@ -85,7 +81,7 @@ TRVTextObjectHandler& EnsureHandler(QTextDocument& target)
     if (TRVTextObjectHandler* existing = HandlerOf(target))
         return *existing;
     auto* handler = new TRVTextObjectHandler(&target);
-    target.documentLayout()->registerHandler(kBoxObject, handler);
+    target.documentLayout()->registerHandler(kRVBoxObject, handler);
     target.documentLayout()->registerHandler(kControlObject, handler);
     return *handler;
 }
@@ -532,8 +528,8 @@ private:
     void AddBox(const TRVItem& item, QSize size, bool link, QTextCursor& cursor)
     {
         QTextCharFormat format;
-        format.setObjectType(kBoxObject);
-        format.setProperty(kObjectSizeProperty, QSizeF(ClampedSize(size)));
+        format.setObjectType(kRVBoxObject);
+        format.setProperty(kRVObjectSizeProperty, QSizeF(ClampedSize(size)));
         format.setForeground(FOptions.Palette.color(QPalette::Mid));
         format.setVerticalAlignment(ToQtVAlign(item.VAlign));
         if (link)
@@ -552,7 +548,7 @@ private:
         }
         QTextCharFormat format;
         format.setObjectType(kControlObject);
-        format.setProperty(kObjectSizeProperty, QSizeF(size));
+        format.setProperty(kRVObjectSizeProperty, QSizeF(size));
         format.setVerticalAlignment(ToQtVAlign(item.VAlign));
         FControls.push_back({ item.Control, cursor.position(), size });
         cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);

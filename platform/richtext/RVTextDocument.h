@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QTextLength>
 
 #include <map>
@@ -13,6 +14,11 @@
 #include <vector>
 
 class QTextFrame;
+
+// An empty framed box: metafiles, image-list pictures and pictures that did
+// not decode; its size is the property below.
+inline constexpr int kRVBoxObject = QTextFormat::UserObject + 1;
+inline constexpr int kRVObjectSizeProperty = QTextFormat::UserProperty + 2;
 
 // A rich-text document rendered into a QTextDocument: what the viewer lays
 // out and draws, and what printing and text search work on.

@@ -3,6 +3,7 @@ target_sources(qor_platform PRIVATE
   richtext/RVDocument.cpp richtext/RVDocument.h
   richtext/RVFReader.cpp richtext/RVFReader.h
   richtext/RVFWriter.cpp richtext/RVFWriter.h
+  richtext/RVPrintPages.cpp richtext/RVPrintPages.h
   richtext/RVStyle.cpp richtext/RVStyle.h
   richtext/RVStyleProperties.cpp richtext/RVStyleProperties.h
   richtext/RVTextDocument.cpp richtext/RVTextDocument.h

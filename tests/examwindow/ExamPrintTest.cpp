@@ -189,6 +189,20 @@ public:
         };
     }
 
+    // Prints the shown item through the dialog into the PDF file; its text,
+    // empty without poppler-utils.
+    QString PrintShownItem()
+    {
+        const TPrintDialogScope dialog(PdfDialog());
+        Form->acPrintItem->trigger();
+        EXPECT_TRUE(Boxes.Requests.empty());
+        if (!QFile::exists(Pdf)) {
+            ADD_FAILURE() << "nothing was printed";
+            return {};
+        }
+        return Poppler("pdftotext", Pdf);
+    }
+
     TClientStoreFixture Store;
     TMessageBoxRecorder Boxes;
     TCandidate Candidate;
@@ -258,13 +272,19 @@ TEST_F(ExamPrintTest, PrintItemWritesTheItemUnderItsTitle)
     }
 }
 
-TQuestionBuilder TreeItem()
+// An item of section 1 ("Net" in the exams here) worth 4 points.
+TQuestionBuilder ItemOf(TQuestionType type, const QByteArray& text, const QByteArray& explanation)
 {
-    TQuestionBuilder question(qtCreateTree);
-    question.Section(1)
-        .Complexity(4)
-        .Text(Doc(QStringLiteral("Sort the tools.")), Doc(QStringLiteral("Sorted.")))
-        .Titles(QStringLiteral("Tools"), QStringLiteral("Shed"))
+    TQuestionBuilder question(type);
+    question.Section(1).Complexity(4).Text(text, explanation);
+    return question;
+}
+
+TQuestionBuilder TreeItem(const QByteArray& text = Doc(QStringLiteral("Sort the tools.")),
+    const QByteArray& explanation = Doc(QStringLiteral("Sorted.")))
+{
+    TQuestionBuilder question = ItemOf(qtCreateTree, text, explanation);
+    question.Titles(QStringLiteral("Tools"), QStringLiteral("Shed"))
         .Node(QStringLiteral("Garden"))
         .Node(QStringLiteral("Kitchen"), 0)
         .Item(QStringLiteral("Rake"), 0)
@@ -274,17 +294,29 @@ TQuestionBuilder TreeItem()
 
 TQuestionBuilder DiagramItem()
 {
-    TQuestionBuilder question(qtDropAndConnect);
-    question.Section(1)
-        .Complexity(4)
-        .Text(Doc(QStringLiteral("Join the harbour parts.")), Doc(QStringLiteral("Joined.")))
-        .ConnectorWindowCaption(QStringLiteral("Connectors"))
+    TQuestionBuilder question
+        = ItemOf(qtDropAndConnect, Doc(QStringLiteral("Join the harbour parts.")), Doc(QStringLiteral("Joined.")));
+    question.ConnectorWindowCaption(QStringLiteral("Connectors"))
         .Connector(QStringLiteral("feeds"), 1)
         .Connector(QStringLiteral("is moored at"));
     const char* const boxes[] = { "Crane", "Pier", "Ship", "Warehouse", "Gate", "Tug", "Office" };
     for (int i = 0; i < 7; ++i)
         question.Box(QString::fromLatin1(boxes[i]), QPoint(10 + (i % 3) * 200, 10 + (i / 3) * 110));
     question.Relationship(0, 3, 0, true, QPoint(30, 92)).Relationship(2, 1, 1, false, QPoint(315, 35));
+    return question;
+}
+
+// Four boxes in a row whose correct diagram is wider than a printed page.
+TQuestionBuilder FourBoxDiagramItem(const QByteArray& text, const QByteArray& explanation)
+{
+    TQuestionBuilder question = ItemOf(qtDropAndConnect, text, explanation);
+    question.ConnectorWindowCaption(QStringLiteral("Connectors"))
+        .Connector(QStringLiteral("feeds"), 1)
+        .BoxSize(90, 70);
+    const char* const boxes[] = { "Alpha", "Beta", "Gamma", "Delta" };
+    for (int i = 0; i < 4; ++i)
+        question.Box(QString::fromLatin1(boxes[i]), QPoint(5 + i * 244, 40));
+    question.Relationship(0, 1, 0, true, QPoint(150, 60)).Relationship(2, 3, 0, true, QPoint(640, 60));
     return question;
 }
 
@@ -298,7 +330,6 @@ struct TPrintedPicture
 {
     QRectF Heading;
     QRectF Picture;
-    bool PageBreakBeforeHeading = false;
 };
 
 // The line of the first block whose text starts with the heading, and the
@@ -311,14 +342,18 @@ std::optional<TPrintedPicture> FindPrintedPicture(const QTextDocument& target, c
     };
     for (QTextBlock block = target.begin(); block.isValid(); block = block.next())
         if (block.text().startsWith(heading) && block.next().isValid())
-            return TPrintedPicture { lineOf(block), lineOf(block.next()),
-                block.blockFormat().pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysBefore) };
+            return TPrintedPicture { lineOf(block), lineOf(block.next()) };
     return std::nullopt;
 }
 
-int PageOfRow(qreal top, qreal pageHeight)
+// The page a rectangle of the laid-out printout lies on, -1 when it lies on
+// none or across a page end.
+int PageOf(const std::vector<TRVPrintPage>& pages, const QRectF& rect)
 {
-    return int(std::floor((top + 0.5) / pageHeight));
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (rect.top() >= pages[i].Top - 0.5 && rect.bottom() <= pages[i].Bottom + 0.5)
+            return int(i);
+    return -1;
 }
 
 // The printout of a drop-and-connect item, after as many blank lines as put
@@ -333,7 +368,7 @@ void PrintoutWithAPictureJustPastThePageEnd(TRichView& view, const QSizeF& pageS
             view.Document().AddNL(QString(), 0, 0);
         GetPrintPreview(*question, view, kItemPrintOptions, 1, false, nullptr, QStringLiteral("Net"));
         QTextDocument target;
-        LayOutPrintPages(view.Document(), style, target, QSizeF(pageSize.width(), 1e6));
+        (void)LayOutPrintPages(view.Document(), style, target, QSizeF(pageSize.width(), 1e6));
         const std::optional<TPrintedPicture> printed = FindPrintedPicture(target, heading);
         ASSERT_TRUE(printed.has_value()) << heading.toStdString();
         if (printed->Picture.bottom() > pageSize.height()) {
@@ -358,39 +393,54 @@ TEST(PrintPages, AHeadingGoesToTheNextPageWithItsPicture)
         TRichView view;
         PrintoutWithAPictureJustPastThePageEnd(view, page, heading);
         QTextDocument target;
-        LayOutPrintPages(view.Document(), style, target, page);
+        const std::vector<TRVPrintPage> pages = LayOutPrintPages(view.Document(), style, target, page);
         const std::optional<TPrintedPicture> moved = FindPrintedPicture(target, heading);
         ASSERT_TRUE(moved.has_value());
-        EXPECT_EQ(PageOfRow(moved->Heading.top(), page.height()), 1);
-        EXPECT_GE(moved->Heading.top(), page.height() - 0.5) << "the heading opens the page";
-        EXPECT_LE(moved->Heading.top(), page.height() + 2);
-        EXPECT_EQ(PageOfRow(moved->Picture.bottom() - 1, page.height()), 1);
+        EXPECT_EQ(PageOf(pages, moved->Heading), 1);
+        EXPECT_EQ(PageOf(pages, moved->Picture), 1);
+        for (const TRVPrintRow& row : PrintRows(target)) {
+            if (PageOf(pages, QRectF(0, row.Top, 1, row.Bottom - row.Top)) == 1) {
+                EXPECT_GE(row.Top, moved->Heading.top() - 0.5) << "the heading opens the page";
+            }
+        }
         for (const char* other : kDiagramPictureHeadings) {
             const std::optional<TPrintedPicture> printed = FindPrintedPicture(target, QString::fromUtf8(other));
             ASSERT_TRUE(printed.has_value()) << other;
-            EXPECT_EQ(PageOfRow(printed->Heading.top(), page.height()),
-                PageOfRow(printed->Picture.bottom() - 1, page.height()))
-                << other;
+            EXPECT_EQ(PageOf(pages, printed->Heading), PageOf(pages, printed->Picture)) << other;
         }
 
         QTextDocument unpaged;
-        LayOutPrintPages(view.Document(), style, unpaged, QSizeF(page.width(), 1e6));
+        (void)LayOutPrintPages(view.Document(), style, unpaged, QSizeF(page.width(), 1e6));
         const std::optional<TPrintedPicture> whole = FindPrintedPicture(unpaged, heading);
         ASSERT_TRUE(whole.has_value());
         const struct
         {
             const char* name;
             qreal pageHeight;
+            int headingPage;
+            int picturePage;
         } staying[] = {
-            { "the picture fits", whole->Picture.bottom() + 1 },
-            { "heading and picture are taller than a page", whole->Picture.bottom() - whole->Heading.top() - 1 },
+            { "the picture fits", whole->Picture.bottom() + 1, 0, 0 },
+            { "heading and picture are taller than a page", whole->Picture.bottom() - whole->Heading.top() - 1, -1,
+                -1 },
         };
         for (const auto& row : staying) {
+            SCOPED_TRACE(row.name);
             QTextDocument laidOut;
-            LayOutPrintPages(view.Document(), style, laidOut, QSizeF(page.width(), row.pageHeight));
+            const std::vector<TRVPrintPage> rowPages
+                = LayOutPrintPages(view.Document(), style, laidOut, QSizeF(page.width(), row.pageHeight));
             const std::optional<TPrintedPicture> printed = FindPrintedPicture(laidOut, heading);
-            ASSERT_TRUE(printed.has_value()) << row.name;
-            EXPECT_FALSE(printed->PageBreakBeforeHeading) << row.name;
+            ASSERT_TRUE(printed.has_value());
+            const int headingPage = PageOf(rowPages, printed->Heading);
+            const int picturePage = PageOf(rowPages, printed->Picture);
+            if (row.headingPage >= 0) {
+                EXPECT_EQ(headingPage, row.headingPage);
+                EXPECT_EQ(picturePage, row.picturePage);
+            } else {
+                // The heading stays after the lines before it.
+                EXPECT_EQ(picturePage, headingPage + 1);
+                EXPECT_GT(printed->Heading.top() - rowPages[size_t(headingPage)].Top, 1);
+            }
         }
     }
 }
@@ -442,21 +492,207 @@ TEST(PrintPages, ThePrintoutKeepsTheHeadingWithItsPicture)
     EXPECT_EQ(darkRows, 0);
 }
 
+// Paragraphs "<prefix>01", "<prefix>02", ..., one line each; with an ending,
+// each runs on to a second line that closes with "<ending>01", ....
+QByteArray NumberedParagraphs(const QString& prefix, int count, const QString& ending = {})
+{
+    TRVDocument document;
+    for (int i = 1; i <= count; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        QString text = prefix + number;
+        if (!ending.isEmpty())
+            text += QStringLiteral(" tells why the answer holds, in words enough to run past the end of the printed "
+                                   "line and on to a second one, which closes with ")
+                + ending + number;
+        document.AddNL(text, 0, 0);
+    }
+    return WriteRVF(document);
+}
+
+constexpr int kExplanationParagraphs = 40;
+
+struct TLongItemRow
+{
+    const char* Name;
+    std::function<TQuestionBuilder(const QByteArray& text, const QByteArray& explanation)> Question;
+    // A picture of the printout is wider than the page before it is fitted.
+    bool WiderThanThePage = false;
+};
+
+void PrintTo(const TLongItemRow& row, std::ostream* out)
+{
+    *out << row.Name;
+}
+
+const QByteArray kExhibitPicture = PictureBytes(TPictureFormat::Jpeg, QSize(500, 380));
+
+const TLongItemRow kLongItems[] = {
+    { "CreateATree",
+        [](const QByteArray& text, const QByteArray& explanation) { return TreeItem(text, explanation); } },
+    { "DropAndConnect", FourBoxDiagramItem, true },
+    { "BuildList",
+        [](const QByteArray& text, const QByteArray& explanation) {
+            TQuestionBuilder question = ItemOf(qtBuildListAndReorder, text, explanation);
+            question.Titles(QStringLiteral("Steps"), QStringLiteral("Start-up"))
+                .Item(QStringLiteral("Open the valve"))
+                .Item(QStringLiteral("Start the pump"))
+                .Item(QStringLiteral("Check the gauge"))
+                .Order({ 1, 0, 2 });
+            return question;
+        } },
+    { "MultipleChoiceWithAnExhibit",
+        [](const QByteArray& text, const QByteArray& explanation) {
+            TQuestionBuilder question = ItemOf(qtMultipleChoiceSingle, text, explanation);
+            question.Exhibit(QStringLiteral("Plan"), kExhibitJpeg, kExhibitPicture)
+                .Choices(
+                    { Doc(QStringLiteral("North pier")), Doc(QStringLiteral("South pier")) }, QStringLiteral("A"));
+            return question;
+        } },
+};
+
+// The printed headings: what follows each stays on its page.
+bool IsHeading(const QString& text)
+{
+    const QString line = text.trimmed();
+    return line.endsWith(u':') || line == QStringLiteral("Explanation")
+        || line.startsWith(QStringLiteral("QUESTION "));
+}
+
+QRectF LineRectOf(const QTextDocument& target, const QTextBlock& block, int line)
+{
+    const QRectF blockRect = target.documentLayout()->blockBoundingRect(block);
+    return block.layout()->lineAt(line).rect().translated(blockRect.topLeft());
+}
+
+// The text of a printout of numbered paragraphs holds each of their lines,
+// and each heading, once.
+void ExpectEveryLineOnce(const QString& text, int questionLines)
+{
+    const auto once = [&text](const QString& word) {
+        const qsizetype found
+            = text.count(QRegularExpression(QStringLiteral("\\b") + word + QStringLiteral("\\b")));
+        EXPECT_EQ(found, 1) << word.toStdString() << '\n' << text.toStdString();
+    };
+    for (int i = 1; i <= questionLines; ++i)
+        once(QStringLiteral("Q%1").arg(i, 2, 10, QLatin1Char('0')));
+    for (int i = 1; i <= kExplanationParagraphs; ++i) {
+        once(QStringLiteral("E%1").arg(i, 2, 10, QLatin1Char('0')));
+        once(QStringLiteral("end%1").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    for (const char* heading : { "QUESTION 1", "Correct Answer:", "Explanation/Reference:" })
+        EXPECT_EQ(text.count(QString::fromUtf8(heading)), 1) << heading;
+}
+
+class PrintLongItem : public ::testing::TestWithParam<std::tuple<TLongItemRow, int>> {
+protected:
+    PrintLongItem()
+    {
+        Tree.hide();
+        Tree.SetImages(&TreeNodeImages());
+    }
+
+    TClientStoreFixture Store;
+    TTreeViewEx Tree;
+    TPrintLoan Loan { &Tree, &OrderButtonImages() };
+    QTemporaryDir Folder;
+};
+
+// Question texts of many lengths put the pictures after them at every place
+// of a page: the printout holds every line once, keeps each heading with what
+// follows it, and fits every picture on its page.
+TEST_P(PrintLongItem, PrintsEveryLineOnceAndEveryPictureWithinThePage)
+{
+    const auto& [row, questionLines] = GetParam();
+    const std::unique_ptr<TQuestion> question
+        = row.Question(NumberedParagraphs(QStringLiteral("Q"), questionLines),
+                 NumberedParagraphs(QStringLiteral("E"), kExplanationParagraphs, QStringLiteral("end")))
+              .Build();
+    TRichView view;
+    GetPrintPreview(*question, view, kItemPrintOptions, 1, false, nullptr, QStringLiteral("Net"), Loan);
+    const QString pdf = Folder.filePath(QStringLiteral("item.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    PrintRichDocument(view.Document(), ExamStyleSheet(), printer, QStringLiteral("Long item"));
+
+    const QRectF body = printer.pageRect(QPrinter::Inch);
+    const QSizeF page(body.width() * 96, body.height() * 96);
+    QTextDocument target;
+    const std::vector<TRVPrintPage> pages = LayOutPrintPages(view.Document(), ExamStyleSheet(), target, page);
+    ASSERT_FALSE(pages.empty());
+    std::vector<int> linesOfPage(pages.size());
+    for (const TRVPrintRow& line : PrintRows(target)) {
+        const int onPage = PageOf(pages, QRectF(0, line.Top, 1, line.Bottom - line.Top));
+        ASSERT_GE(onPage, 0) << "a line across a page end at " << line.Top;
+        ++linesOfPage[size_t(onPage)];
+    }
+    for (size_t i = 0; i < pages.size(); ++i)
+        EXPECT_GT(linesOfPage[i], 0) << "page " << i + 1 << " is blank";
+    for (const QRectF& picture : PictureRects(target)) {
+        EXPECT_GE(picture.left(), -0.5);
+        EXPECT_LE(picture.right(), page.width() + 0.5);
+        EXPECT_GE(PageOf(pages, picture), 0) << "a picture across a page end at " << picture.top();
+    }
+    bool widerThanThePage = false;
+    for (const TRVItem& item : view.Document().Items)
+        widerThanThePage = widerThanThePage || item.Picture.Image.width() > page.width();
+    EXPECT_EQ(widerThanThePage, row.WiderThanThePage);
+    for (QTextBlock block = target.begin(); block.isValid(); block = block.next()) {
+        if (!IsHeading(block.text()))
+            continue;
+        QTextBlock next = block.next();
+        while (next.isValid() && next.text().trimmed().isEmpty())
+            next = next.next();
+        ASSERT_TRUE(next.isValid()) << block.text().toStdString();
+        EXPECT_EQ(PageOf(pages, LineRectOf(target, block, block.layout()->lineCount() - 1)),
+            PageOf(pages, LineRectOf(target, next, 0)))
+            << block.text().toStdString() << " ends a page";
+    }
+    for (QTextBlock block = target.begin(); block.isValid(); block = block.next()) {
+        if (block.text().contains(QRegularExpression(QStringLiteral("^E\\d\\d ")))) {
+            EXPECT_EQ(block.layout()->lineCount(), 2) << block.text().toStdString();
+        }
+    }
+
+    const QString text = Poppler("pdftotext", pdf);
+    if (text.isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    EXPECT_EQ(text.count(u'\f'), qsizetype(pages.size()));
+    ExpectEveryLineOnce(text, questionLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(TypesAndLengths, PrintLongItem,
+    ::testing::Combine(::testing::ValuesIn(kLongItems), ::testing::Range(34, 63)),
+    [](const ::testing::TestParamInfo<std::tuple<TLongItemRow, int>>& info) {
+        return std::string(std::get<0>(info.param).Name) + std::to_string(std::get<1>(info.param)) + "Lines";
+    });
+
 TEST_F(ExamPrintTest, PrintItemOfATreeItemDrawsThroughTheLentTree)
 {
     LoadOne(TreeItem());
     EndAndShowFirstItem();
-    const TPrintDialogScope dialog(PdfDialog());
-    Form->acPrintItem->trigger();
-    EXPECT_TRUE(Boxes.Requests.empty());
-    ASSERT_TRUE(QFile::exists(Pdf));
+    const QString text = PrintShownItem();
     EXPECT_EQ(Form->SubTreeControlLink()->TotalCount(), 0);
-    const QString text = Poppler("pdftotext", Pdf);
     if (text.isEmpty())
         GTEST_SKIP() << "poppler-utils are not installed";
     for (const char* expected : { "QUESTION 1", "Sort the tools.",
              "Create a Tree:", "Correct Answer:", "Candidate Response (Incorrect):", "Section: Net", "Sorted." })
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << '\n' << text.toStdString();
+}
+
+// Printed from the window, a create-a-tree item of 46 question lines and 40
+// explanation paragraphs of two lines each keeps them all.
+TEST_F(ExamPrintTest, PrintItemOfALongTreeItemKeepsEveryLine)
+{
+    constexpr int kQuestionLines = 46;
+    LoadOne(TreeItem(NumberedParagraphs(QStringLiteral("Q"), kQuestionLines),
+        NumberedParagraphs(QStringLiteral("E"), kExplanationParagraphs, QStringLiteral("end"))));
+    EndAndShowFirstItem();
+    const QString text = PrintShownItem();
+    if (text.isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    ExpectEveryLineOnce(text, kQuestionLines);
 }
 
 TEST_F(ExamPrintTest, CancelPrintsNothingAndAFailureShowsTheBox)

@@ -1,0 +1,238 @@
+#include "platform/richtext/RVPrintPages.h"
+#include "platform/richtext/RVTextDocument.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr qreal kPage = 100;
+
+// Lines of one column, each starting where the one before it ends.
+std::vector<TRVPrintRow> Stacked(const std::vector<qreal>& heights)
+{
+    std::vector<TRVPrintRow> rows;
+    qreal top = 0;
+    for (const qreal height : heights) {
+        rows.push_back({ top, top + height });
+        top += height;
+    }
+    return rows;
+}
+
+std::vector<TRVPrintRow> With(std::vector<TRVPrintRow> rows, size_t index, bool keepWithNext, bool breakBefore)
+{
+    rows[index].KeepWithNext = keepWithNext;
+    rows[index].BreakBefore = breakBefore;
+    return rows;
+}
+
+// Per line the pages it lies on ("0", "1-3"), one line after the other.
+std::string PagesOfRows(const std::vector<TRVPrintRow>& rows, const std::vector<TRVPrintPage>& pages)
+{
+    QStringList placed;
+    for (const TRVPrintRow& row : rows) {
+        int first = -1;
+        int last = -1;
+        for (int page = 0; page < int(pages.size()); ++page)
+            if (row.Top < pages[size_t(page)].Bottom - 0.5 && row.Bottom > pages[size_t(page)].Top + 0.5) {
+                first = first < 0 ? page : first;
+                last = page;
+            }
+        placed << (first == last ? QString::number(first) : QStringLiteral("%1-%2").arg(first).arg(last));
+    }
+    return placed.join(u' ').toStdString();
+}
+
+struct TPaginationRow
+{
+    const char* Name;
+    std::vector<TRVPrintRow> Rows;
+    const char* Pages;
+};
+
+TEST(PrintPagination, EveryLineLiesOnOnePageOrOnThePagesItNeeds)
+{
+    std::vector<TRVPrintRow> columns;
+    for (const qreal top : { 0, 30, 60, 90 })
+        columns.push_back({ top, top + 30 });
+    for (const qreal top : { 0, 45 })
+        columns.push_back({ top, top + 45 });
+    columns.push_back({ 90, 110 });
+    const TPaginationRow rows[] = {
+        { "one page", Stacked({ 20, 20, 20, 20 }), "0 0 0 0" },
+        { "pages filled in order", Stacked({ 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20 }),
+            "0 0 0 0 0 1 1 1 1 1 2 2" },
+        { "lines of uneven height", Stacked({ 15, 40, 40, 30, 50, 12 }), "0 0 0 1 1 1" },
+        { "spacing between lines", { { 0, 20 }, { 30, 50 }, { 60, 80 }, { 90, 110 }, { 120, 140 } }, "0 0 0 1 1" },
+        { "a heading goes with its next line", With(Stacked({ 20, 20, 20, 20, 20, 20 }), 4, true, false),
+            "0 0 0 0 1 1" },
+        { "a chain of headings goes along",
+            With(With(Stacked({ 20, 20, 20, 20, 20, 20 }), 3, true, false), 4, true, false), "0 0 0 1 1 1" },
+        { "a heading stays when it cannot share a page with its line",
+            With(Stacked({ 20, 20, 90, 20 }), 1, true, false), "0 0 1 2" },
+        { "a forced break starts a page", With(Stacked({ 20, 20, 20, 20 }), 2, false, true), "0 0 1 1" },
+        { "a line taller than a page is cut through", Stacked({ 20, 250, 20 }), "0 1-3 3" },
+        { "side-by-side lines part only where both columns do", columns, "0 0 0 1 0 0 1" },
+    };
+    for (const TPaginationRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::vector<TRVPrintPage> pages = PaginateRows(row.Rows, kPage);
+        EXPECT_EQ(PagesOfRows(row.Rows, pages), row.Pages);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            EXPECT_LE(pages[i].Bottom - pages[i].Top, kPage) << i;
+            EXPECT_GT(pages[i].Bottom, pages[i].Top) << i;
+            if (i > 0) {
+                EXPECT_EQ(pages[i].Top, pages[i - 1].Bottom) << i;
+            }
+        }
+    }
+    EXPECT_TRUE(PaginateRows({}, kPage).empty());
+    EXPECT_TRUE(PaginateRows(Stacked({ 20 }), 0).empty());
+}
+
+enum TFitParaStyle { psLeft, psCentered, psIndented, psSpaced };
+
+TRVStyle FitStyle()
+{
+    TRVStyle style;
+    style.TextStyles.resize(1);
+    style.ParaStyles.resize(4);
+    style.ParaStyles[psCentered].Alignment = TRVAlignment::rvaCenter;
+    style.ParaStyles[psIndented].LeftIndent = 40;
+    style.ParaStyles[psSpaced].FirstIndent = 30;
+    style.ParaStyles[psSpaced].SpaceBefore = 7;
+    style.ParaStyles[psSpaced].SpaceAfter = 9;
+    return style;
+}
+
+QImage Picture(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    return picture;
+}
+
+struct TFitRow
+{
+    const char* Name;
+    QSize Size;
+    int ParaNo;
+    bool InTable;
+    bool Placeholder;
+    // The size printed: the picture's own when it fits.
+    QSize Printed;
+};
+
+TEST(PrintPictures, APictureShrinksToThePageKeepingItsProportions)
+{
+    const QSizeF room(600, 800);
+    const TFitRow rows[] = {
+        { "fits", QSize(300, 200), psLeft, false, false, QSize(300, 200) },
+        { "wider than the page", QSize(831, 277), psCentered, false, false, QSize(600, 200) },
+        { "wider than its indented paragraph", QSize(1120, 280), psIndented, false, false, QSize(560, 140) },
+        { "taller than the page", QSize(300, 1600), psLeft, false, false, QSize(0, 0) },
+        { "wider and taller", QSize(3000, 6000), psCentered, false, false, QSize(0, 0) },
+        { "in a table cell", QSize(900, 300), psLeft, true, false, QSize(0, 0) },
+        { "a box standing in for a picture", QSize(1200, 100), psLeft, false, true, QSize(600, 50) },
+    };
+    for (const TFitRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TRVDocument document;
+        document.AddNL(QStringLiteral("Above"), 0, 0);
+        TRVDocument* holder = &document;
+        std::unique_ptr<TRVTable> table;
+        if (row.InTable) {
+            table = std::make_unique<TRVTable>(1, 2);
+            table->Cell(0, 0).Document.AddNL(QStringLiteral("A."), 0, 0);
+            holder = &table->Cell(0, 1).Document;
+        }
+        const int item = holder->AddPicture(QString(), Picture(row.Size), row.ParaNo);
+        holder->Items[size_t(item)].Picture.Placeholder = row.Placeholder;
+        if (table)
+            document.AddTable(QString(), std::move(table), 0);
+        document.AddNL(QStringLiteral("Below"), 0, 0);
+        QTextDocument target;
+        TRVTextDocumentOptions options;
+        options.TextWidth = room.width();
+        BuildTextDocument(document, FitStyle(), target, options);
+        FitPicturesWithin(target, room);
+
+        const std::vector<QRectF> pictures = PictureRects(target);
+        ASSERT_EQ(pictures.size(), 1u);
+        const QRectF printed = pictures[0];
+        EXPECT_GE(printed.left(), -0.5);
+        EXPECT_LE(printed.right(), room.width() + 0.5);
+        EXPECT_LE(printed.height(), room.height());
+        EXPECT_NEAR(printed.width() / printed.height(), qreal(row.Size.width()) / row.Size.height(), 0.02);
+        if (!row.Printed.isEmpty()) {
+            EXPECT_EQ(printed.size().toSize(), row.Printed);
+        }
+        for (const TRVPrintRow& line : PrintRows(target))
+            EXPECT_LE(line.Bottom - line.Top, room.height());
+    }
+}
+
+// Paragraphs that run across page ends, with first-line indents, spacing
+// and line breaks, in the page and in a table cell: the blocks parted at
+// the page ends lie as the lines did, each on one page.
+TEST(PrintPages, BlocksPartAtThePageEndsWhereTheyLay)
+{
+    TRVDocument document;
+    const QString words = QStringLiteral("words that wrap over several printed lines of the narrow page ");
+    for (int i = 0; i < 6; ++i) {
+        document.AddNL(QStringLiteral("Paragraph %1 ").arg(i) + words.repeated(4), 0, i % 2 ? psSpaced : psLeft);
+        document.AddNL(QStringLiteral("after a break\n") + words.repeated(2), 0, -1);
+    }
+    auto table = std::make_unique<TRVTable>(1, 2);
+    table->Cell(0, 0).Document.AddNL(QStringLiteral("A."), 0, 0);
+    table->Cell(0, 1).Document.AddNL(words.repeated(12), 0, psSpaced);
+    document.AddTable(QString(), std::move(table), 0);
+    QTextDocument target;
+    TRVTextDocumentOptions options;
+    options.TextWidth = 300;
+    BuildTextDocument(document, FitStyle(), target, options);
+    const std::vector<TRVPrintRow> rows = PrintRows(target);
+    for (const qreal pageHeight : { 97.0, 150.0, 233.0 }) {
+        SCOPED_TRACE(pageHeight);
+        QTextDocument parted;
+        BuildTextDocument(document, FitStyle(), parted, options);
+        const std::vector<TRVPrintPage> pages = PaginateRows(rows, pageHeight);
+        ASSERT_GT(pages.size(), 3u);
+        const int blocks = parted.blockCount();
+        SplitBlocksAtPageEnds(parted, pages);
+        EXPECT_GT(parted.blockCount(), blocks);
+        EXPECT_EQ(parted.toPlainText().remove(QChar::LineSeparator).remove(u'\n'),
+            target.toPlainText().remove(QChar::LineSeparator).remove(u'\n'));
+        const std::vector<TRVPrintRow> after = PrintRows(parted);
+        ASSERT_EQ(after.size(), rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_NEAR(after[i].Top, rows[i].Top, 0.01) << i;
+            EXPECT_NEAR(after[i].Bottom, rows[i].Bottom, 0.01) << i;
+        }
+        for (QTextBlock block = parted.begin(); block.isValid(); block = block.next()) {
+            const QRectF rect = parted.documentLayout()->blockBoundingRect(block);
+            if (rect.height() <= 0 || block.layout()->lineCount() == 0)
+                continue;
+            const qreal top = rect.top() + block.layout()->lineAt(0).y();
+            const QTextLine last = block.layout()->lineAt(block.layout()->lineCount() - 1);
+            const qreal bottom = rect.top() + last.y() + last.height();
+            EXPECT_TRUE(std::any_of(pages.begin(), pages.end(), [&](const TRVPrintPage& page) {
+                return top >= page.Top - 0.5 && bottom <= page.Bottom + 0.5;
+            })) << block.text().toStdString();
+        }
+    }
+}
+
+} // namespace
