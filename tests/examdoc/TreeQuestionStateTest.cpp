@@ -73,6 +73,44 @@ TEST(TreeQuestionEntries, IndexesThatDoNotFitAreIgnored)
     EXPECT_EQ(CorrectOrderWithin(3, { 2, 5, 1 }, false, true), (TIntArray { 2, 1 }));
 }
 
+TEST(TreeQuestionEntries, ACorrectAnswerKeepsItsRepeats)
+{
+    EXPECT_EQ(CorrectOrderWithin(3, { 1, 1, 5, 0 }, false, false), (TIntArray { 1, 1, 0 }));
+    EXPECT_EQ(CorrectItemsOfNodeWithin(2, 3, { { 2, 7, 2, 0 }, { -1 }, { 1 } }),
+        (std::vector<TIntArray> { { 2, 2, 0 }, {} }));
+}
+
+TEST(TreeQuestionScores, RepeatedEntriesOfTheCorrectAnswerCountAsStored)
+{
+    constexpr int32_t CL = 5;
+    const struct {
+        const char* name;
+        TIntArray stored;
+        bool inOrder;
+        TIntArray list;
+        int32_t expected;
+    } rows[] = {
+        // Pairs B-B and B-A: only B-A can stand in a list that holds B once.
+        { "in order BBA: BA", { B, B, A }, true, { B, A }, 2 },
+        { "in order BBA: AB", { B, B, A }, true, { A, B }, 0 },
+        { "in order ABBC: ABC keeps A-B and B-C of three pairs", { A, B, B, C }, true, { A, B, C }, 3 },
+        { "in order BB: B", { B, B }, true, { B }, 0 },
+        { "unordered BBA: BA", { B, B, A }, false, { B, A }, CL },
+        { "unordered BBA: B", { B, B, A }, false, { B }, 3 },
+        { "unordered BBA: A", { B, B, A }, false, { A }, 2 },
+        { "unordered BBA: BAC", { B, B, A }, false, { B, A, C }, 3 },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(BuildListScore(row.list, CorrectOrderWithin(4, row.stored, false, false), row.inOrder, CL),
+            row.expected)
+            << row.name;
+    // A node whose correct list names X twice: a 2 whatever is placed.
+    const std::vector<TIntArray> rightXX = CorrectItemsOfNodeWithin(1, 7, { { X, X } });
+    EXPECT_EQ(CreateTreeMultipleScore({ { X } }, rightXX, CL), CL);
+    EXPECT_EQ(CreateTreeMultipleScore({ { X, Y } }, rightXX, CL), 2);
+    EXPECT_EQ(CreateTreeMultipleScore({ { Y } }, rightXX, CL), 0);
+}
+
 TEST(TreeQuestionScores, EachCaseAsTheCandidateLeavesIt)
 {
     constexpr int32_t CL = 6;
