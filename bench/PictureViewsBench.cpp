@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QWindow>
@@ -310,6 +312,108 @@ void BM_SelectAndPlacePlacesMemory(benchmark::State& state)
     state.counters["peak_rise_MiB"] = rise / kMiB;
 }
 
+// An 8192 x 8192 picture, the largest that decodes at full size: hue bands
+// across, light to dark down, a small file for its size.
+constexpr QSize kLargePictureSize(8192, 8192);
+
+const QByteArray& LargeJpeg()
+{
+    static const QByteArray bytes = [] {
+        QImage picture(kLargePictureSize, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient across(0, 0, kLargePictureSize.width(), 0);
+        for (int band = 0; band <= 6; ++band)
+            across.setColorAt(band / 6.0, QColor::fromHsv(band * 60 % 360, 120, 230));
+        painter.fillRect(picture.rect(), across);
+        QLinearGradient down(0, 0, 0, kLargePictureSize.height());
+        down.setColorAt(0, QColor(0, 0, 0, 0));
+        down.setColorAt(1, QColor(0, 0, 0, 160));
+        painter.fillRect(picture.rect(), down);
+        painter.end();
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG", 75);
+        return jpeg;
+    }();
+    return bytes;
+}
+
+// Over the large picture: ten areas, a few objects and their targets, an
+// answer rectangle, as in the smaller questions above.
+std::unique_ptr<TQuestion> LargeHotAreaQuestion()
+{
+    TQuestionBuilder builder(qtHotArea);
+    builder.Complexity(3).Text(QByteArray(), QByteArray()).Picture(2, LargeJpeg());
+    for (int i = 0; i < kColumns; ++i)
+        builder.HotArea(Cell(i), i % 3 == 0);
+    return builder.Build();
+}
+
+std::unique_ptr<TQuestion> LargePlacingQuestion()
+{
+    TQuestionBuilder builder(qtSelectAndPlace);
+    builder.Complexity(3).Picture(2, LargeJpeg());
+    for (int i = 0; i < kColumns / 2; ++i)
+        builder.Object(0, Cell(i));
+    for (int i = 0; i < kColumns / 2; ++i)
+        builder.Place(0, Cell(kColumns / 2 + i), i);
+    return builder.Build();
+}
+
+std::unique_ptr<TQuestion> LargeShootingQuestion()
+{
+    return TQuestionBuilder(qtPointAndShoot)
+        .Complexity(3)
+        .Picture(2, LargeJpeg())
+        .AnswerRect({ 4000, 4000, 4200, 4200 })
+        .Build();
+}
+
+// Memory: how far the resident peak rises above what the program held while
+// a question over the large picture loads into its view, the view paints,
+// and the review box with the answer picture is shown and painted. One
+// decoded picture is 256 MiB; the rest is what the screen shows.
+template <typename TFrame>
+void LargePictureMemory(benchmark::State& state, std::unique_ptr<TQuestion> (*makeQuestion)())
+{
+    TBenchHost host;
+    const std::unique_ptr<TQuestion> question = makeQuestion();
+    auto frame = host.MakeFrame<TFrame>();
+    double rise = 0;
+    for (auto _ : state) {
+        frame->Clear();
+        QCoreApplication::processEvents();
+        const double before = StatusBytes("VmRSS:");
+        ResetPeakResident();
+        frame->LoadObject(question.get(), QStringLiteral("1"), QString(), nullptr, true, false);
+        QCoreApplication::processEvents();
+        frame->SetAnswerIsVisible(true);
+        frame->repaint();
+        QCoreApplication::processEvents();
+        rise = StatusBytes("VmHWM:") - before;
+    }
+    constexpr double kMiB = 1024.0 * 1024.0;
+    state.counters["jpeg_KiB"] = LargeJpeg().size() / 1024.0;
+    state.counters["picture_MiB"] = kLargePictureSize.width() * double(kLargePictureSize.height()) * 4 / kMiB;
+    state.counters["peak_rise_MiB"] = rise / kMiB;
+}
+
+void BM_LargePictureMemoryPointAndShoot(benchmark::State& state)
+{
+    LargePictureMemory<TPointAndShootViewFrame>(state, LargeShootingQuestion);
+}
+
+void BM_LargePictureMemorySelectAndPlace(benchmark::State& state)
+{
+    LargePictureMemory<TSelectAndPlaceViewFrame>(state, LargePlacingQuestion);
+}
+
+void BM_LargePictureMemoryHotArea(benchmark::State& state)
+{
+    LargePictureMemory<THotAreaViewFrame>(state, LargeHotAreaQuestion);
+}
+
 BENCHMARK(BM_HotAreaHover)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HotAreaMark)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SelectAndPlaceDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -317,5 +421,8 @@ BENCHMARK(BM_LoadHotArea)->Unit(benchmark::kMillisecond)->Repetitions(5)->Report
 BENCHMARK(BM_LoadSelectAndPlace)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LoadPointAndShoot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SelectAndPlacePlacesMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargePictureMemoryPointAndShoot)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargePictureMemorySelectAndPlace)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargePictureMemoryHotArea)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

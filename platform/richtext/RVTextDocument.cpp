@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -24,8 +25,15 @@ namespace {
 constexpr int kBoxObject = QTextFormat::UserObject + 1;
 // Room for an embedded control; the viewer puts the widget there.
 constexpr int kControlObject = QTextFormat::UserObject + 2;
+// A picture with marks drawn over it as it is drawn.
+constexpr int kOverlaidPictureObject = QTextFormat::UserObject + 3;
 constexpr int kLinkProperty = QTextFormat::UserProperty + 1;
 constexpr int kObjectSizeProperty = QTextFormat::UserProperty + 2;
+// The overlaid picture, held by pointer: the format compares it cheaply, and
+// the image stays shared.
+constexpr int kOverlaidPictureProperty = QTextFormat::UserProperty + 3;
+
+using TSharedPicture = std::shared_ptr<const TRVPicture>;
 
 // Blank space above and below a horizontal line.
 constexpr int kBreakGap = 4;
@@ -41,8 +49,8 @@ constexpr qreal kLocateMargin = 2;
 
 } // namespace
 
-// Draws the boxes and records where the control rooms were drawn, which is
-// where the viewer places the widgets.
+// Draws the boxes and the overlaid pictures, and records where the control
+// rooms were drawn, which is where the viewer places the widgets.
 class TRVTextObjectHandler : public QObject, public QTextObjectInterface
 {
     Q_OBJECT
@@ -63,6 +71,10 @@ public:
             Drawn[position] = painter->transform().mapRect(rect);
             return;
         }
+        if (format.objectType() == kOverlaidPictureObject) {
+            DrawOverlaidPicture(*painter, rect, format.property(kOverlaidPictureProperty).value<TSharedPicture>());
+            return;
+        }
         painter->save();
         painter->setPen(QPen(format.foreground().color(), 1));
         painter->setBrush(Qt::NoBrush);
@@ -71,6 +83,22 @@ public:
     }
 
     std::map<int, QRectF> Drawn;
+
+private:
+    // The painter's clip keeps the drawing to what shows, however large the
+    // picture.
+    static void DrawOverlaidPicture(QPainter& painter, const QRectF& rect, const TSharedPicture& picture)
+    {
+        if (!picture || picture->Image.isNull())
+            return;
+        const QImage& image = picture->Image;
+        painter.save();
+        painter.translate(rect.topLeft());
+        painter.scale(rect.width() / image.width(), rect.height() / image.height());
+        painter.drawImage(QPointF(0, 0), image);
+        picture->Overlay(painter, image);
+        painter.restore();
+    }
 };
 
 namespace {
@@ -87,6 +115,7 @@ TRVTextObjectHandler& EnsureHandler(QTextDocument& target)
     auto* handler = new TRVTextObjectHandler(&target);
     target.documentLayout()->registerHandler(kBoxObject, handler);
     target.documentLayout()->registerHandler(kControlObject, handler);
+    target.documentLayout()->registerHandler(kOverlaidPictureObject, handler);
     return *handler;
 }
 
@@ -512,7 +541,24 @@ private:
             AddBox(item, size.isEmpty() ? kImageListPictureSize : size, link, cursor);
             return;
         }
+        if (picture.Overlay) {
+            AddOverlaidPicture(item, size, link, cursor);
+            return;
+        }
         AddImage(picture.Image, size, item, link, cursor);
+    }
+
+    void AddOverlaidPicture(const TRVItem& item, QSize size, bool link, QTextCursor& cursor)
+    {
+        QTextCharFormat format;
+        format.setObjectType(kOverlaidPictureObject);
+        format.setProperty(kObjectSizeProperty, QSizeF(size));
+        format.setProperty(
+            kOverlaidPictureProperty, QVariant::fromValue(std::make_shared<const TRVPicture>(item.Picture)));
+        format.setVerticalAlignment(ToQtVAlign(item.VAlign));
+        if (link)
+            SetLink(format, item);
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
     }
 
     void AddImage(const QImage& image, QSize size, const TRVItem& item, bool link, QTextCursor& cursor)
