@@ -96,6 +96,8 @@ private:
         painter.translate(rect.topLeft());
         painter.scale(rect.width() / image.width(), rect.height() / image.height());
         painter.drawImage(QPointF(0, 0), image);
+        // Marks stay on the picture, as they would on a copy of it.
+        painter.setClipRect(image.rect(), Qt::IntersectClip);
         picture->Overlay(painter, image);
         painter.restore();
     }
