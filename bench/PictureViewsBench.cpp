@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -80,10 +81,10 @@ QPoint Gap(int index)
 }
 
 // 100 areas in a grid, one in three right.
-std::unique_ptr<TQuestion> HotAreaQuestion()
+std::unique_ptr<TQuestion> HotAreaQuestion(const QByteArray& jpeg = SharedJpeg())
 {
     TQuestionBuilder builder(qtHotArea);
-    builder.Complexity(3).Text(QByteArray(), QByteArray()).Picture(2, SharedJpeg());
+    builder.Complexity(3).Text(QByteArray(), QByteArray()).Picture(2, jpeg);
     for (int i = 0; i < kColumns * kRows; ++i)
         builder.HotArea(Cell(i), i % 3 == 0);
     return builder.Build();
@@ -91,10 +92,10 @@ std::unique_ptr<TQuestion> HotAreaQuestion()
 
 // 50 objects in the upper half, and below them the 50 targets where each
 // belongs.
-std::unique_ptr<TQuestion> PlacingQuestion()
+std::unique_ptr<TQuestion> PlacingQuestion(const QByteArray& jpeg = SharedJpeg())
 {
     TQuestionBuilder builder(qtSelectAndPlace);
-    builder.Complexity(3).Picture(2, SharedJpeg());
+    builder.Complexity(3).Picture(2, jpeg);
     const int half = kColumns * kRows / 2;
     for (int i = 0; i < half; ++i)
         builder.Object(0, Cell(i));
@@ -120,11 +121,11 @@ std::unique_ptr<TQuestion> CoveredPlacingQuestion()
     return builder.Build();
 }
 
-std::unique_ptr<TQuestion> ShootingQuestion()
+std::unique_ptr<TQuestion> ShootingQuestion(const QByteArray& jpeg = SharedJpeg())
 {
     return TQuestionBuilder(qtPointAndShoot)
         .Complexity(3)
-        .Picture(2, SharedJpeg())
+        .Picture(2, jpeg)
         .AnswerRect({ 800, 400, 1000, 600 })
         .Build();
 }
@@ -259,10 +260,9 @@ void BM_SelectAndPlaceDrag(benchmark::State& state)
 
 // Loading: the question into its view, and the paint that follows.
 template <typename TFrame>
-void LoadQuestion(benchmark::State& state, std::unique_ptr<TQuestion> (*makeQuestion)())
+void LoadQuestion(benchmark::State& state, const std::unique_ptr<TQuestion>& question)
 {
     TBenchHost host;
-    const std::unique_ptr<TQuestion> question = makeQuestion();
     auto frame = host.MakeFrame<TFrame>();
     MeasureSteps(state, *frame, [&](int) {
         frame->LoadObject(question.get(), QStringLiteral("1"), QString(), nullptr, true, false);
@@ -271,21 +271,37 @@ void LoadQuestion(benchmark::State& state, std::unique_ptr<TQuestion> (*makeQues
 
 void BM_LoadHotArea(benchmark::State& state)
 {
-    LoadQuestion<THotAreaViewFrame>(state, HotAreaQuestion);
+    LoadQuestion<THotAreaViewFrame>(state, HotAreaQuestion());
 }
 
 void BM_LoadSelectAndPlace(benchmark::State& state)
 {
-    LoadQuestion<TSelectAndPlaceViewFrame>(state, PlacingQuestion);
+    LoadQuestion<TSelectAndPlaceViewFrame>(state, PlacingQuestion());
 }
 
 void BM_LoadPointAndShoot(benchmark::State& state)
 {
-    LoadQuestion<TPointAndShootViewFrame>(state, ShootingQuestion);
+    LoadQuestion<TPointAndShootViewFrame>(state, ShootingQuestion());
 }
 
-// Memory: how far the resident peak rises above what the program held while
-// a question of many places over one picture loads and its window shows.
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// How far the resident peak rises above what the program held while the
+// frame, emptied first, loads the question and show() shows it.
+double LoadedPeakRise(TViewFrame& frame, TQuestion& question, const std::function<void()>& show)
+{
+    frame.Clear();
+    QCoreApplication::processEvents();
+    const double before = StatusBytes("VmRSS:");
+    ResetPeakResident();
+    frame.LoadObject(&question, QStringLiteral("1"), QString(), nullptr, true, false);
+    show();
+    QCoreApplication::processEvents();
+    return StatusBytes("VmHWM:") - before;
+}
+
+// Memory: a question of many places over one picture loads and its window
+// shows.
 void BM_SelectAndPlacePlacesMemory(benchmark::State& state)
 {
     TBenchHost host;
@@ -294,19 +310,11 @@ void BM_SelectAndPlacePlacesMemory(benchmark::State& state)
     TSelectAndPlaceForm& form = *frame->SelectAndPlaceForm();
     double rise = 0;
     for (auto _ : state) {
-        frame->Clear();
-        QCoreApplication::processEvents();
-        const double before = StatusBytes("VmRSS:");
-        ResetPeakResident();
-        frame->LoadObject(question.get(), QStringLiteral("1"), QString(), nullptr, true, false);
-        form.show();
-        QCoreApplication::processEvents();
-        rise = StatusBytes("VmHWM:") - before;
+        rise = LoadedPeakRise(*frame, *question, [&form] { form.show(); });
         form.hide();
     }
     if (form.PlaceCount() != kCoveringPlaces)
         state.SkipWithError("the places did not load");
-    constexpr double kMiB = 1024.0 * 1024.0;
     state.counters["places"] = form.PlaceCount();
     state.counters["picture_MiB"] = kCoveredPictureSize.width() * kCoveredPictureSize.height() * 4 / kMiB;
     state.counters["peak_rise_MiB"] = rise / kMiB;
@@ -339,61 +347,21 @@ const QByteArray& LargeJpeg()
     return bytes;
 }
 
-// Over the large picture: ten areas, a few objects and their targets, an
-// answer rectangle, as in the smaller questions above.
-std::unique_ptr<TQuestion> LargeHotAreaQuestion()
-{
-    TQuestionBuilder builder(qtHotArea);
-    builder.Complexity(3).Text(QByteArray(), QByteArray()).Picture(2, LargeJpeg());
-    for (int i = 0; i < kColumns; ++i)
-        builder.HotArea(Cell(i), i % 3 == 0);
-    return builder.Build();
-}
-
-std::unique_ptr<TQuestion> LargePlacingQuestion()
-{
-    TQuestionBuilder builder(qtSelectAndPlace);
-    builder.Complexity(3).Picture(2, LargeJpeg());
-    for (int i = 0; i < kColumns / 2; ++i)
-        builder.Object(0, Cell(i));
-    for (int i = 0; i < kColumns / 2; ++i)
-        builder.Place(0, Cell(kColumns / 2 + i), i);
-    return builder.Build();
-}
-
-std::unique_ptr<TQuestion> LargeShootingQuestion()
-{
-    return TQuestionBuilder(qtPointAndShoot)
-        .Complexity(3)
-        .Picture(2, LargeJpeg())
-        .AnswerRect({ 4000, 4000, 4200, 4200 })
-        .Build();
-}
-
-// Memory: how far the resident peak rises above what the program held while
-// a question over the large picture loads into its view, the view paints,
-// and the review box with the answer picture is shown and painted. One
+// Memory: a question over the large picture loads into its view, the view
+// paints, and the review box with the answer picture shows and paints. One
 // decoded picture is 256 MiB; the rest is what the screen shows.
 template <typename TFrame>
-void LargePictureMemory(benchmark::State& state, std::unique_ptr<TQuestion> (*makeQuestion)())
+void LargePictureMemory(benchmark::State& state, const std::unique_ptr<TQuestion>& question)
 {
     TBenchHost host;
-    const std::unique_ptr<TQuestion> question = makeQuestion();
     auto frame = host.MakeFrame<TFrame>();
     double rise = 0;
-    for (auto _ : state) {
-        frame->Clear();
-        QCoreApplication::processEvents();
-        const double before = StatusBytes("VmRSS:");
-        ResetPeakResident();
-        frame->LoadObject(question.get(), QStringLiteral("1"), QString(), nullptr, true, false);
-        QCoreApplication::processEvents();
-        frame->SetAnswerIsVisible(true);
-        frame->repaint();
-        QCoreApplication::processEvents();
-        rise = StatusBytes("VmHWM:") - before;
-    }
-    constexpr double kMiB = 1024.0 * 1024.0;
+    for (auto _ : state)
+        rise = LoadedPeakRise(*frame, *question, [&frame] {
+            QCoreApplication::processEvents();
+            frame->SetAnswerIsVisible(true);
+            frame->repaint();
+        });
     state.counters["jpeg_KiB"] = LargeJpeg().size() / 1024.0;
     state.counters["picture_MiB"] = kLargePictureSize.width() * double(kLargePictureSize.height()) * 4 / kMiB;
     state.counters["peak_rise_MiB"] = rise / kMiB;
@@ -401,17 +369,17 @@ void LargePictureMemory(benchmark::State& state, std::unique_ptr<TQuestion> (*ma
 
 void BM_LargePictureMemoryPointAndShoot(benchmark::State& state)
 {
-    LargePictureMemory<TPointAndShootViewFrame>(state, LargeShootingQuestion);
+    LargePictureMemory<TPointAndShootViewFrame>(state, ShootingQuestion(LargeJpeg()));
 }
 
 void BM_LargePictureMemorySelectAndPlace(benchmark::State& state)
 {
-    LargePictureMemory<TSelectAndPlaceViewFrame>(state, LargePlacingQuestion);
+    LargePictureMemory<TSelectAndPlaceViewFrame>(state, PlacingQuestion(LargeJpeg()));
 }
 
 void BM_LargePictureMemoryHotArea(benchmark::State& state)
 {
-    LargePictureMemory<THotAreaViewFrame>(state, LargeHotAreaQuestion);
+    LargePictureMemory<THotAreaViewFrame>(state, HotAreaQuestion(LargeJpeg()));
 }
 
 BENCHMARK(BM_HotAreaHover)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

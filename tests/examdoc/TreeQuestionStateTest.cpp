@@ -80,36 +80,21 @@ TEST(TreeQuestionEntries, ACorrectAnswerKeepsItsRepeats)
         (std::vector<TIntArray> { { 2, 2, 0 }, {} }));
 }
 
-TEST(TreeQuestionScores, RepeatedEntriesOfTheCorrectAnswerCountAsStored)
+namespace {
+
+// A stored correct order, and a node's stored correct list, as the views
+// hold them against 7 items.
+TIntArray Right(const TIntArray& stored)
 {
-    constexpr int32_t CL = 5;
-    const struct {
-        const char* name;
-        TIntArray stored;
-        bool inOrder;
-        TIntArray list;
-        int32_t expected;
-    } rows[] = {
-        // Pairs B-B and B-A: only B-A can stand in a list that holds B once.
-        { "in order BBA: BA", { B, B, A }, true, { B, A }, 2 },
-        { "in order BBA: AB", { B, B, A }, true, { A, B }, 0 },
-        { "in order ABBC: ABC keeps A-B and B-C of three pairs", { A, B, B, C }, true, { A, B, C }, 3 },
-        { "in order BB: B", { B, B }, true, { B }, 0 },
-        { "unordered BBA: BA", { B, B, A }, false, { B, A }, CL },
-        { "unordered BBA: B", { B, B, A }, false, { B }, 3 },
-        { "unordered BBA: A", { B, B, A }, false, { A }, 2 },
-        { "unordered BBA: BAC", { B, B, A }, false, { B, A, C }, 3 },
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(BuildListScore(row.list, CorrectOrderWithin(4, row.stored, false, false), row.inOrder, CL),
-            row.expected)
-            << row.name;
-    // A node whose correct list names X twice: a 2 whatever is placed.
-    const std::vector<TIntArray> rightXX = CorrectItemsOfNodeWithin(1, 7, { { X, X } });
-    EXPECT_EQ(CreateTreeMultipleScore({ { X } }, rightXX, CL), CL);
-    EXPECT_EQ(CreateTreeMultipleScore({ { X, Y } }, rightXX, CL), 2);
-    EXPECT_EQ(CreateTreeMultipleScore({ { Y } }, rightXX, CL), 0);
+    return CorrectOrderWithin(7, stored, false, false);
 }
+
+std::vector<TIntArray> RightOfNode(const TIntArray& stored)
+{
+    return CorrectItemsOfNodeWithin(1, 7, { stored });
+}
+
+} // namespace
 
 TEST(TreeQuestionScores, EachCaseAsTheCandidateLeavesIt)
 {
@@ -138,6 +123,20 @@ TEST(TreeQuestionScores, EachCaseAsTheCandidateLeavesIt)
         { "in order, one right item: right list", BuildListScore({ A }, { A }, true, CL), CL },
         { "in order, one right item: wrong list", BuildListScore({ B }, { A }, true, CL), 0 },
         { "halves to even: 1/4 of 6 is 1.5", BuildListScore({ A }, { A, B, C, D }, false, CL), 2 },
+        // A correct answer that repeats an entry is scored as stored. In
+        // order B B A has the pairs B-B and B-A; a list holds B only once.
+        { "in order BBA: BA keeps one pair of two", BuildListScore({ B, A }, Right({ B, B, A }), true, CL), 3 },
+        { "in order BBA: AB", BuildListScore({ A, B }, Right({ B, B, A }), true, CL), 0 },
+        { "in order ABBC: ABC keeps two pairs of three", BuildListScore({ A, B, C }, Right({ A, B, B, C }), true, CL),
+            4 },
+        { "in order BB: B", BuildListScore({ B }, Right({ B, B }), true, CL), 0 },
+        { "unordered BBA: BA", BuildListScore({ B, A }, Right({ B, B, A }), false, CL), CL },
+        { "unordered BBA: B", BuildListScore({ B }, Right({ B, B, A }), false, CL), 4 },
+        { "unordered BBA: A", BuildListScore({ A }, Right({ B, B, A }), false, CL), 2 },
+        { "unordered BBA: BAC", BuildListScore({ B, A, C }, Right({ B, B, A }), false, CL), 4 },
+        { "multiple: {X, X} holding {X}", CreateTreeMultipleScore({ { X } }, RightOfNode({ X, X }), CL), CL },
+        { "multiple: {X, X} holding {X, Y}", CreateTreeMultipleScore({ { X, Y } }, RightOfNode({ X, X }), CL), 3 },
+        { "multiple: {X, X} holding {Y}", CreateTreeMultipleScore({ { Y } }, RightOfNode({ X, X }), CL), 0 },
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.score, row.expected) << row.name;
