@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QWindow>
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,10 +81,10 @@ QPoint Gap(int index)
 }
 
 // 100 areas in a grid, one in three right.
-std::unique_ptr<TQuestion> HotAreaQuestion()
+std::unique_ptr<TQuestion> HotAreaQuestion(const QByteArray& jpeg = SharedJpeg())
 {
     TQuestionBuilder builder(qtHotArea);
-    builder.Complexity(3).Text(QByteArray(), QByteArray()).Picture(2, SharedJpeg());
+    builder.Complexity(3).Text(QByteArray(), QByteArray()).Picture(2, jpeg);
     for (int i = 0; i < kColumns * kRows; ++i)
         builder.HotArea(Cell(i), i % 3 == 0);
     return builder.Build();
@@ -89,10 +92,10 @@ std::unique_ptr<TQuestion> HotAreaQuestion()
 
 // 50 objects in the upper half, and below them the 50 targets where each
 // belongs.
-std::unique_ptr<TQuestion> PlacingQuestion()
+std::unique_ptr<TQuestion> PlacingQuestion(const QByteArray& jpeg = SharedJpeg())
 {
     TQuestionBuilder builder(qtSelectAndPlace);
-    builder.Complexity(3).Picture(2, SharedJpeg());
+    builder.Complexity(3).Picture(2, jpeg);
     const int half = kColumns * kRows / 2;
     for (int i = 0; i < half; ++i)
         builder.Object(0, Cell(i));
@@ -118,11 +121,11 @@ std::unique_ptr<TQuestion> CoveredPlacingQuestion()
     return builder.Build();
 }
 
-std::unique_ptr<TQuestion> ShootingQuestion()
+std::unique_ptr<TQuestion> ShootingQuestion(const QByteArray& jpeg = SharedJpeg())
 {
     return TQuestionBuilder(qtPointAndShoot)
         .Complexity(3)
-        .Picture(2, SharedJpeg())
+        .Picture(2, jpeg)
         .AnswerRect({ 800, 400, 1000, 600 })
         .Build();
 }
@@ -257,10 +260,9 @@ void BM_SelectAndPlaceDrag(benchmark::State& state)
 
 // Loading: the question into its view, and the paint that follows.
 template <typename TFrame>
-void LoadQuestion(benchmark::State& state, std::unique_ptr<TQuestion> (*makeQuestion)())
+void LoadQuestion(benchmark::State& state, const std::unique_ptr<TQuestion>& question)
 {
     TBenchHost host;
-    const std::unique_ptr<TQuestion> question = makeQuestion();
     auto frame = host.MakeFrame<TFrame>();
     MeasureSteps(state, *frame, [&](int) {
         frame->LoadObject(question.get(), QStringLiteral("1"), QString(), nullptr, true, false);
@@ -269,21 +271,37 @@ void LoadQuestion(benchmark::State& state, std::unique_ptr<TQuestion> (*makeQues
 
 void BM_LoadHotArea(benchmark::State& state)
 {
-    LoadQuestion<THotAreaViewFrame>(state, HotAreaQuestion);
+    LoadQuestion<THotAreaViewFrame>(state, HotAreaQuestion());
 }
 
 void BM_LoadSelectAndPlace(benchmark::State& state)
 {
-    LoadQuestion<TSelectAndPlaceViewFrame>(state, PlacingQuestion);
+    LoadQuestion<TSelectAndPlaceViewFrame>(state, PlacingQuestion());
 }
 
 void BM_LoadPointAndShoot(benchmark::State& state)
 {
-    LoadQuestion<TPointAndShootViewFrame>(state, ShootingQuestion);
+    LoadQuestion<TPointAndShootViewFrame>(state, ShootingQuestion());
 }
 
-// Memory: how far the resident peak rises above what the program held while
-// a question of many places over one picture loads and its window shows.
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// How far the resident peak rises above what the program held while the
+// frame, emptied first, loads the question and show() shows it.
+double LoadedPeakRise(TViewFrame& frame, TQuestion& question, const std::function<void()>& show)
+{
+    frame.Clear();
+    QCoreApplication::processEvents();
+    const double before = StatusBytes("VmRSS:");
+    ResetPeakResident();
+    frame.LoadObject(&question, QStringLiteral("1"), QString(), nullptr, true, false);
+    show();
+    QCoreApplication::processEvents();
+    return StatusBytes("VmHWM:") - before;
+}
+
+// Memory: a question of many places over one picture loads and its window
+// shows.
 void BM_SelectAndPlacePlacesMemory(benchmark::State& state)
 {
     TBenchHost host;
@@ -292,22 +310,76 @@ void BM_SelectAndPlacePlacesMemory(benchmark::State& state)
     TSelectAndPlaceForm& form = *frame->SelectAndPlaceForm();
     double rise = 0;
     for (auto _ : state) {
-        frame->Clear();
-        QCoreApplication::processEvents();
-        const double before = StatusBytes("VmRSS:");
-        ResetPeakResident();
-        frame->LoadObject(question.get(), QStringLiteral("1"), QString(), nullptr, true, false);
-        form.show();
-        QCoreApplication::processEvents();
-        rise = StatusBytes("VmHWM:") - before;
+        rise = LoadedPeakRise(*frame, *question, [&form] { form.show(); });
         form.hide();
     }
     if (form.PlaceCount() != kCoveringPlaces)
         state.SkipWithError("the places did not load");
-    constexpr double kMiB = 1024.0 * 1024.0;
     state.counters["places"] = form.PlaceCount();
     state.counters["picture_MiB"] = kCoveredPictureSize.width() * kCoveredPictureSize.height() * 4 / kMiB;
     state.counters["peak_rise_MiB"] = rise / kMiB;
+}
+
+// An 8192 x 8192 picture, the largest that decodes at full size: hue bands
+// across, light to dark down, a small file for its size.
+constexpr QSize kLargePictureSize(8192, 8192);
+
+const QByteArray& LargeJpeg()
+{
+    static const QByteArray bytes = [] {
+        QImage picture(kLargePictureSize, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient across(0, 0, kLargePictureSize.width(), 0);
+        for (int band = 0; band <= 6; ++band)
+            across.setColorAt(band / 6.0, QColor::fromHsv(band * 60 % 360, 120, 230));
+        painter.fillRect(picture.rect(), across);
+        QLinearGradient down(0, 0, 0, kLargePictureSize.height());
+        down.setColorAt(0, QColor(0, 0, 0, 0));
+        down.setColorAt(1, QColor(0, 0, 0, 160));
+        painter.fillRect(picture.rect(), down);
+        painter.end();
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG", 75);
+        return jpeg;
+    }();
+    return bytes;
+}
+
+// Memory: a question over the large picture loads into its view, the view
+// paints, and the review box with the answer picture shows and paints. One
+// decoded picture is 256 MiB; the rest is what the screen shows.
+template <typename TFrame>
+void LargePictureMemory(benchmark::State& state, const std::unique_ptr<TQuestion>& question)
+{
+    TBenchHost host;
+    auto frame = host.MakeFrame<TFrame>();
+    double rise = 0;
+    for (auto _ : state)
+        rise = LoadedPeakRise(*frame, *question, [&frame] {
+            QCoreApplication::processEvents();
+            frame->SetAnswerIsVisible(true);
+            frame->repaint();
+        });
+    state.counters["jpeg_KiB"] = LargeJpeg().size() / 1024.0;
+    state.counters["picture_MiB"] = kLargePictureSize.width() * double(kLargePictureSize.height()) * 4 / kMiB;
+    state.counters["peak_rise_MiB"] = rise / kMiB;
+}
+
+void BM_LargePictureMemoryPointAndShoot(benchmark::State& state)
+{
+    LargePictureMemory<TPointAndShootViewFrame>(state, ShootingQuestion(LargeJpeg()));
+}
+
+void BM_LargePictureMemorySelectAndPlace(benchmark::State& state)
+{
+    LargePictureMemory<TSelectAndPlaceViewFrame>(state, PlacingQuestion(LargeJpeg()));
+}
+
+void BM_LargePictureMemoryHotArea(benchmark::State& state)
+{
+    LargePictureMemory<THotAreaViewFrame>(state, HotAreaQuestion(LargeJpeg()));
 }
 
 BENCHMARK(BM_HotAreaHover)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -317,5 +389,8 @@ BENCHMARK(BM_LoadHotArea)->Unit(benchmark::kMillisecond)->Repetitions(5)->Report
 BENCHMARK(BM_LoadSelectAndPlace)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LoadPointAndShoot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SelectAndPlacePlacesMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargePictureMemoryPointAndShoot)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargePictureMemorySelectAndPlace)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargePictureMemoryHotArea)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -529,7 +529,7 @@ std::optional<TTreeQuestionPrinter::TTreeAnswer> TTreeQuestionPrinter::CorrectAn
     if (FTreeQuestion.CorrectAnswerData().Size() == 0)
         return std::nullopt;
     if (FTreeQuestion.DragDropType() == dtMultiplyInstance) {
-        answer.ItemsOfNode = ItemsOfNodeWithin(nodes, items, FTreeQuestion.GetNodeItemsAnswer());
+        answer.ItemsOfNode = CorrectItemsOfNodeWithin(nodes, items, FTreeQuestion.GetNodeItemsAnswer());
         return answer;
     }
     answer.ItemsOfNode.resize(nodes);

@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace {
@@ -15,6 +16,15 @@ constexpr int32_t kNone = -1;
 bool Names(int32_t index, size_t count)
 {
     return index >= 0 && size_t(index) < count;
+}
+
+// Indexes naming no item dropped, repeats kept.
+TIntArray ItemsNamedWithin(size_t itemCount, const TIntArray& list)
+{
+    TIntArray items;
+    std::copy_if(list.begin(), list.end(), std::back_inserter(items),
+        [itemCount](int32_t item) { return Names(item, itemCount); });
+    return items;
 }
 
 TIntArray Sorted(TIntArray values)
@@ -118,6 +128,15 @@ std::vector<TIntArray> ItemsOfNodeWithin(size_t nodeCount, size_t itemCount, con
     return itemsOfNode;
 }
 
+std::vector<TIntArray> CorrectItemsOfNodeWithin(
+    size_t nodeCount, size_t itemCount, const std::vector<TIntArray>& lists)
+{
+    std::vector<TIntArray> itemsOfNode(nodeCount);
+    for (size_t j = 0; j < std::min(nodeCount, lists.size()); ++j)
+        itemsOfNode[j] = ItemsNamedWithin(itemCount, lists[j]);
+    return itemsOfNode;
+}
+
 TIntArray ItemListWithin(size_t itemCount, const TIntArray& list)
 {
     // Marks rather than searches: both lists may be long.
@@ -147,7 +166,7 @@ TIntArray CorrectOrderWithin(size_t itemCount, const TIntArray& answer, bool ans
 {
     if (answerBlockEmpty)
         return reorderOnly ? ReorderListWithin(itemCount, {}) : TIntArray();
-    return ItemListWithin(itemCount, answer);
+    return ItemsNamedWithin(itemCount, answer);
 }
 
 int32_t CreateTreeSingleScore(const TIntArray& placedNodeOfItem, const TIntArray& rightNodeOfItem,

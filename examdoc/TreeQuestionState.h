@@ -64,12 +64,20 @@ TIntArray NodeOfItemWithin(size_t itemCount, size_t nodeCount, const TIntArray& 
 // beyond the lists get none, and within a list indexes naming no item and
 // repeats are dropped.
 std::vector<TIntArray> ItemsOfNodeWithin(size_t nodeCount, size_t itemCount, const std::vector<TIntArray>& lists);
+// The correct lists of a multiply-instance question: as ItemsOfNodeWithin,
+// but a repeated item stays, since the scoring counts every entry of a
+// correct list.
+std::vector<TIntArray> CorrectItemsOfNodeWithin(
+    size_t nodeCount, size_t itemCount, const std::vector<TIntArray>& lists);
 // A list of items: indexes naming no item and repeats are dropped.
 TIntArray ItemListWithin(size_t itemCount, const TIntArray& list);
 // The one list of a reorder-only question: as ItemListWithin, then every
 // item the list misses appended in item order, so none is lost.
 TIntArray ReorderListWithin(size_t itemCount, const TIntArray& list);
-// The correct order of a build-list question. Without an answer block a
+// The correct order of a build-list question: the stored order with the
+// indexes that name no item dropped. A repeated item stays where it stands:
+// the scoring counts every entry and every consecutive pair, so the repeat
+// changes what a full answer is worth. Without an answer block a
 // reorder-only question's given order is right, a built list has none.
 TIntArray CorrectOrderWithin(size_t itemCount, const TIntArray& answer, bool answerBlockEmpty, bool reorderOnly);
 

@@ -98,8 +98,10 @@ void DecodeAll(TQuestion& question)
             const TIntArray right = NodeOfItemWithin(items, nodes, tree.GetItemNodeAnswer());
             Check(CreateTreeSingleScore(right, right, kLevel) == kLevel);
         } else {
-            const std::vector<TIntArray> right = ItemsOfNodeWithin(nodes, items, tree.GetNodeItemsAnswer());
-            Check(CreateTreeMultipleScore(right, right, kLevel) == kLevel);
+            // Placed as a candidate can place them: each item once per node.
+            const std::vector<TIntArray> placed = ItemsOfNodeWithin(nodes, items, tree.GetNodeItemsAnswer());
+            const std::vector<TIntArray> right = CorrectItemsOfNodeWithin(nodes, items, tree.GetNodeItemsAnswer());
+            Check(CreateTreeMultipleScore(placed, right, kLevel) == kLevel);
         }
         break;
     }

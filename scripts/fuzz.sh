@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs one:
+# Installs what is missing (clang and libFuzzer included), builds the fuzz
+# targets with clang and runs one:
 #   scripts/fuzz.sh TARGET SECONDS [LIBFUZZER_OPTION...]
 # Targets: the qor_add_fuzz_target lines of fuzz/CMakeLists.txt. New crashes
 # land in fuzz/artifacts/.
@@ -8,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 target="${1:?target, for example fuzz_rvf}"
 seconds="${2:-60}"
 shift $(($# < 2 ? $# : 2))
-command -v clang++ >/dev/null || { echo "clang++ is needed for fuzzing" >&2; exit 1; }
+"$root/scripts/install-deps.sh" --fuzz
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQOR_BUILD_TESTS=OFF -DQOR_BUILD_BENCHMARKS=OFF -DQOR_BUILD_FUZZERS=ON \

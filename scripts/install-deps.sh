@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running the client need.
+#   scripts/install-deps.sh          what build.sh, test.sh and run.sh need
+#   scripts/install-deps.sh --fuzz   that, and clang with libFuzzer for fuzz.sh
 # Idempotent: when everything is present it only checks and returns.
 set -euo pipefail
 
@@ -11,6 +13,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-liberation2 fonts-dejavu-core poppler-utils
 )
+
+case "${1:-}" in
+  "") ;;
+  # libclang-rt-dev holds libFuzzer and the sanitizer runtimes of the default
+  # clang; clang itself only recommends them.
+  --fuzz) packages+=(clang libclang-rt-dev) ;;
+  *) echo "usage: $0 [--fuzz]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

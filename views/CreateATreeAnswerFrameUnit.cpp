@@ -640,7 +640,8 @@ void TCreateATreeAnswerFrame::StoreCorrectAnswer(TTreeQuestion& AQuestion)
         break;
     }
     case TTreeAnswerLayout::MultiplyInstance: {
-        const std::vector<TIntArray> itemsOfNode = ItemsOfNodeWithin(nodes, items, AQuestion.GetNodeItemsAnswer());
+        const std::vector<TIntArray> itemsOfNode
+            = CorrectItemsOfNodeWithin(nodes, items, AQuestion.GetNodeItemsAnswer());
         for (size_t j = 0; j < nodes; ++j)
             for (const int32_t item : itemsOfNode[j])
                 FTargetNodeList[j]->AddToCorrectHaveNodesList(FSourceNodeList[size_t(item)].get());

@@ -168,25 +168,25 @@ void THotAreaViewFrame::ObjectPlaceLayerPaint(TPositionedLayer& ALayer, QPainter
     PaintArea(ABuffer, ARect, checked ? kCheckedFill : Qt::transparent, true);
 }
 
-QImage THotAreaViewFrame::CreateAnswerPicture() const
+TRVPictureOverlay THotAreaViewFrame::AnswerOverlay() const
 {
-    QImage picture = ScrollView->Bitmap().copy();
-    if (picture.isNull())
-        return picture;
-    QPainter painter(&picture);
+    std::vector<std::pair<QRect, bool>> areas;
     for (const std::unique_ptr<TObjectPlace>& place : FObjectPlaceList) {
         const QRect location = place->ImageLayer->Location();
         if (!location.isEmpty())
-            PaintArea(painter, location, place->RightChecked ? kRightFill : Qt::transparent, true);
+            areas.emplace_back(location, place->RightChecked);
     }
-    painter.end();
-    return picture;
+    return [areas = std::move(areas)](QPainter& painter, const QImage&) {
+        for (const auto& [location, right] : areas)
+            PaintArea(painter, location, right ? kRightFill : Qt::transparent, true);
+    };
 }
 
 void THotAreaViewFrame::AddCorrectAnswer(TRVTableCell& ACell, TMemoryStream& /*AAnswerData*/)
 {
-    ACell.Document.AddPicture(
-        QStringLiteral("AnswerPicture"), CreateAnswerPicture(), kAnswerPictureParaStyle, TRVVAlign::rvvaBaseline);
+    // The view's own picture, shared, with the answer drawn over it.
+    ACell.Document.AddOverlaidPicture(QStringLiteral("AnswerPicture"), ScrollView->Bitmap(), AnswerOverlay(),
+        kAnswerPictureParaStyle, TRVVAlign::rvvaBaseline);
 }
 
 bool THotAreaViewFrame::PictureTakesPointer() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/richtext/RVDocument.h"
 #include "views/SplitterViewFrameUnit.h"
 
 #include <QImage>
@@ -65,7 +66,8 @@ private:
     void StoreCorrectAnswerData(const TBoolArray& AAnswer);
     void AddObjectPlace(int APlaceType, const TQuestionRect& ARect);
     void CreateHoverLayer();
-    QImage CreateAnswerPicture() const;
+    // The right areas in green and every area outlined, over the picture.
+    TRVPictureOverlay AnswerOverlay() const;
     void ObjectPlaceLayerPaint(TPositionedLayer& ALayer, QPainter& ABuffer, const QRect& ARect) const;
     // Whether the picture takes the pointer: shown, and not empty.
     bool PictureTakesPointer() const;

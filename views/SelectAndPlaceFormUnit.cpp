@@ -165,12 +165,13 @@ void TSelectAndPlaceForm::LoadBackgroundImage(TMemoryStream& ASourceStream, uint
 {
     if (ASourceStream.Size() == 0)
         return;
-    const QImage picture = DecodeQuestionPicture(ASourceStream.Bytes(), AImageType);
+    QImage picture = DecodeQuestionPicture(ASourceStream.Bytes(), AImageType);
     if (picture.isNull())
         return;
     setFixedSize(picture.width() + 2 * kWhitePanelBorder,
         picture.height() + kButtonsPanelHeight + kBottomLineHeight + 2 * kWhitePanelBorder);
-    ScrollView->SetBitmap(picture);
+    // Handed over, so that the view converts the decoded picture in place.
+    ScrollView->SetBitmap(std::move(picture));
     TLayerCollection& layers = ScrollView->Layers();
     if (FQuestionType == qtSelectAndPlace) {
         const auto frame = [](const QColor& colour) {
@@ -269,28 +270,38 @@ bool TSelectAndPlaceForm::PointAndShotIsRight() const
     return ::PointAndShotIsRight(FCurrentAimPosition, FAnswerRect);
 }
 
-QImage TSelectAndPlaceForm::CreateAnswerPicture() const
+TRVPictureOverlay TSelectAndPlaceForm::AnswerOverlay() const
 {
-    const QImage& background = ScrollView->Bitmap();
-    QImage picture = background.copy();
-    if (picture.isNull())
-        return picture;
-    QPainter painter(&picture);
     if (FQuestionType == qtPointAndShoot) {
-        if (FAnswerRect) {
-            const QRect rect = PictureRect(*FAnswerRect);
+        if (!FAnswerRect)
+            return [](QPainter&, const QImage&) {};
+        return [rect = PictureRect(*FAnswerRect)](QPainter& painter, const QImage&) {
             FrameRect(painter, rect, kAnswerFrameColour);
             FrameRect(painter, rect.adjusted(-1, -1, 1, 1), kAnswerFrameColour);
-        }
-        return picture;
+        };
     }
+    // Each place either shows a part of the picture, the right object's, or
+    // is blanked: an object that went elsewhere leaves its home empty.
+    struct TPlaceDrawing
+    {
+        QRect Place;
+        std::optional<QRect> RightObject;
+    };
+    std::vector<TPlaceDrawing> drawings;
     for (const auto& place : FObjectPlaceList) {
         if (place->RightHaveObject)
-            painter.drawImage(place->SourceRect, background, place->RightHaveObject->SourceRect);
+            drawings.push_back({ place->SourceRect, place->RightHaveObject->SourceRect });
         else if (FDragDropType == dtSingleInstance && place->IsObject())
-            painter.fillRect(place->SourceRect, SystemWindowColour());
+            drawings.push_back({ place->SourceRect, std::nullopt });
     }
-    return picture;
+    return [drawings = std::move(drawings), blank = SystemWindowColour()](QPainter& painter, const QImage& picture) {
+        for (const TPlaceDrawing& drawing : drawings) {
+            if (drawing.RightObject)
+                painter.drawImage(drawing.Place, picture, *drawing.RightObject);
+            else
+                painter.fillRect(drawing.Place, blank);
+        }
+    };
 }
 
 void TSelectAndPlaceForm::SaveState(TStream* ADestStream) const

@@ -3,6 +3,7 @@
 #include "examdoc/QorQuestion.h"
 #include "foundation/UIStateForm.h"
 #include "platform/Stream.h"
+#include "platform/richtext/RVDocument.h"
 #include "views/QorObjectPlace.h"
 
 #include <QImage>
@@ -48,8 +49,9 @@ public:
     int PlaceCount() const { return int(FObjectPlaceList.size()); }
     int32_t GetUserScore(int32_t AComplexityLevel) const;
     bool PointAndShotIsRight() const;
-    // The background with the correct answer drawn on it.
-    QImage CreateAnswerPicture() const;
+    // The correct answer, drawn over the background (ScrollView's bitmap)
+    // where the answer picture shows.
+    TRVPictureOverlay AnswerOverlay() const;
     // Replaces the stream's content by the blob; a null stream is ignored.
     void SaveState(TStream* ADestStream) const;
     // A null or empty stream, or a blob that does not read, changes nothing.

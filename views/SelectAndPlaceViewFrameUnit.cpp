@@ -6,6 +6,7 @@
 #include "foundation/QorMessageDialog.h"
 #include "foundation/QorRoutine.h"
 #include "foundation/RichViewRoutines.h"
+#include "platform/layers/ScrollView32.h"
 #include "platform/richtext/RichView.h"
 
 #include <QPushButton>
@@ -92,9 +93,11 @@ void TPlacingViewFrame::AddQuestionBody(TQuestion& AQuestion)
 
 void TPlacingViewFrame::AddCorrectAnswer(TRVTableCell& ACell, TMemoryStream& /*AAnswerData*/)
 {
-    const QImage picture = FSelectAndPlaceForm->CreateAnswerPicture();
+    // The window's own picture, shared, with the answer drawn over it.
+    const QImage& picture = FSelectAndPlaceForm->ScrollView->Bitmap();
     if (!picture.isNull())
-        ACell.Document.AddPicture(QStringLiteral("AnswerPicture"), picture, kAnswerPictureParaStyle);
+        ACell.Document.AddOverlaidPicture(
+            QStringLiteral("AnswerPicture"), picture, FSelectAndPlaceForm->AnswerOverlay(), kAnswerPictureParaStyle);
 }
 
 QString TPlacingViewFrame::GetReviewString() const

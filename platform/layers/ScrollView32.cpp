@@ -39,10 +39,10 @@ TScrollView32::TScrollView32(QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TScrollView32::SetBitmap(const QImage& bitmap)
+void TScrollView32::SetBitmap(QImage bitmap)
 {
-    FBitmap = bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     FBitmapOpaque = !bitmap.hasAlphaChannel();
+    FBitmap = std::move(bitmap).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     UpdateScrollBars();
     viewport()->update();
 }

@@ -20,8 +20,10 @@ public:
 
     TLayerCollection& Layers() { return FLayers; }
     const QImage& Bitmap() const { return FBitmap; }
-    // Kept as ARGB32 premultiplied; a null image empties the picture.
-    void SetBitmap(const QImage& bitmap);
+    // Kept as ARGB32 premultiplied; a null image empties the picture. An
+    // RGB32 or ARGB32 image handed over (moved in, not shared elsewhere) is
+    // converted where it lies, so a large picture is never held twice.
+    void SetBitmap(QImage bitmap);
     // Around the picture; system colours follow the palette.
     TColor Color() const { return FColor; }
     void SetColor(TColor color);

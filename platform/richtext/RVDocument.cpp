@@ -1,5 +1,7 @@
 #include "RVDocument.h"
 
+#include <QPainter>
+
 #include <algorithm>
 
 namespace {
@@ -68,6 +70,16 @@ bool IsWordCharacter(QChar c)
 }
 
 } // namespace
+
+QImage ShownPicture(const TRVPicture& picture)
+{
+    if (!picture.Overlay || picture.Image.isNull())
+        return picture.Image;
+    QImage shown = picture.Image.copy();
+    QPainter painter(&shown);
+    picture.Overlay(painter, picture.Image);
+    return shown;
+}
 
 TRVItem::TRVItem(const TRVItem& other)
     : Type(other.Type)
@@ -146,6 +158,14 @@ int TRVDocument::AddPicture(const QString& name, const QImage& image, int paraNo
     item.ParaNo = paraNo;
     item.StartsParagraph = paraNo >= 0;
     return AddItem(std::move(item));
+}
+
+int TRVDocument::AddOverlaidPicture(
+    const QString& name, const QImage& image, TRVPictureOverlay overlay, int paraNo, TRVVAlign vAlign)
+{
+    const int index = AddPicture(name, image, paraNo, vAlign);
+    Items[size_t(index)].Picture.Overlay = std::move(overlay);
+    return index;
 }
 
 int TRVDocument::AddBreak(int width, int style, TColor color)

@@ -10,9 +10,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QPainter;
 
 // The content of a rich-text document: top-level items in order, each
 // either starting a paragraph or continuing the current one. Tables are
@@ -37,16 +40,26 @@ enum class TRVCellVAlign { rvcTop, rvcMiddle, rvcBottom, rvcDefault };
 // The style number that stands for "the paragraph's default text style".
 constexpr int kRVParagraphDefaultStyle = 2147483647;
 
+// Draws over a picture, in the picture's own pixels; picture is the image
+// it is drawn over.
+using TRVPictureOverlay = std::function<void(QPainter& painter, const QImage& picture)>;
+
 struct TRVPicture
 {
     // The picture's own file bytes, as documents store them.
     QByteArray Data;
     QImage Image;
+    // Marks drawn over Image wherever it is drawn: a picture shared with a
+    // view stays one picture in memory, where marking a copy would double it.
+    TRVPictureOverlay Overlay;
     // Metafiles and image-list pictures cannot be drawn here: a box of Size stands in.
     bool Placeholder = false;
     // The size shown: the stored width and height, else the picture's own.
     QSize Size;
 };
+
+// The picture as it shows: Image, or a copy of it with the overlay drawn on.
+QImage ShownPicture(const TRVPicture& picture);
 
 // An anchor that precedes an item: its name and what was stored with it.
 struct TRVCheckpoint
@@ -127,6 +140,9 @@ struct TRVDocument
     int AddNL(const QString& text, int styleNo, int paraNo, const QString& tag = {});
     int AddPicture(const QString& name, const QImage& image, int paraNo, TRVVAlign vAlign = TRVVAlign::rvvaBaseline,
                    const QSize& size = {});
+    // A picture shown with marks drawn over it; the image itself is shared.
+    int AddOverlaidPicture(const QString& name, const QImage& image, TRVPictureOverlay overlay, int paraNo,
+                           TRVVAlign vAlign = TRVVAlign::rvvaBaseline);
     int AddBreak(int width, int style, TColor color);
     // The document takes over the control when a viewer shows it.
     int AddControl(const QString& name, QWidget* control, int paraNo, TRVVAlign vAlign = TRVVAlign::rvvaBaseline);

@@ -187,7 +187,7 @@ void TRVFWriter::WritePicture(const TRVItem& item)
     if (data.isEmpty() && !picture.Image.isNull()) {
         QBuffer buffer(&data);
         buffer.open(QIODevice::WriteOnly);
-        picture.Image.save(&buffer, "PNG");
+        ShownPicture(picture).save(&buffer, "PNG");
     }
     const QSize ownSize = picture.Image.isNull() ? QSize() : picture.Image.size();
     // A size the document stated stays among the extras as read, even when

@@ -96,7 +96,7 @@ std::optional<QSizeF> PictureSize(const QTextCharFormat& format)
         const QTextImageFormat image = format.toImageFormat();
         return QSizeF(image.width(), image.height());
     }
-    if (format.objectType() == kRVBoxObject)
+    if (format.objectType() == kRVBoxObject || format.objectType() == kRVOverlaidPictureObject)
         return format.property(kRVObjectSizeProperty).toSizeF();
     return std::nullopt;
 }

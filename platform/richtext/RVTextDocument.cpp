@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -22,6 +23,11 @@ namespace {
 // Room for an embedded control; the viewer puts the widget there.
 constexpr int kControlObject = QTextFormat::UserObject + 2;
 constexpr int kLinkProperty = QTextFormat::UserProperty + 1;
+// The overlaid picture, held by pointer: the format compares it cheaply, and
+// the image stays shared.
+constexpr int kOverlaidPictureProperty = QTextFormat::UserProperty + 3;
+
+using TSharedPicture = std::shared_ptr<const TRVPicture>;
 
 // Blank space above and below a horizontal line.
 constexpr int kBreakGap = 4;
@@ -37,8 +43,8 @@ constexpr qreal kLocateMargin = 2;
 
 } // namespace
 
-// Draws the boxes and records where the control rooms were drawn, which is
-// where the viewer places the widgets.
+// Draws the boxes and the overlaid pictures, and records where the control
+// rooms were drawn, which is where the viewer places the widgets.
 class TRVTextObjectHandler : public QObject, public QTextObjectInterface
 {
     Q_OBJECT
@@ -59,6 +65,10 @@ public:
             Drawn[position] = painter->transform().mapRect(rect);
             return;
         }
+        if (format.objectType() == kRVOverlaidPictureObject) {
+            DrawOverlaidPicture(*painter, rect, format.property(kOverlaidPictureProperty).value<TSharedPicture>());
+            return;
+        }
         painter->save();
         painter->setPen(QPen(format.foreground().color(), 1));
         painter->setBrush(Qt::NoBrush);
@@ -67,6 +77,24 @@ public:
     }
 
     std::map<int, QRectF> Drawn;
+
+private:
+    // The painter's clip keeps the drawing to what shows, however large the
+    // picture.
+    static void DrawOverlaidPicture(QPainter& painter, const QRectF& rect, const TSharedPicture& picture)
+    {
+        if (!picture || picture->Image.isNull())
+            return;
+        const QImage& image = picture->Image;
+        painter.save();
+        painter.translate(rect.topLeft());
+        painter.scale(rect.width() / image.width(), rect.height() / image.height());
+        painter.drawImage(QPointF(0, 0), image);
+        // Marks stay on the picture, as they would on a copy of it.
+        painter.setClipRect(image.rect(), Qt::IntersectClip);
+        picture->Overlay(painter, image);
+        painter.restore();
+    }
 };
 
 namespace {
@@ -83,6 +111,7 @@ TRVTextObjectHandler& EnsureHandler(QTextDocument& target)
     auto* handler = new TRVTextObjectHandler(&target);
     target.documentLayout()->registerHandler(kRVBoxObject, handler);
     target.documentLayout()->registerHandler(kControlObject, handler);
+    target.documentLayout()->registerHandler(kRVOverlaidPictureObject, handler);
     return *handler;
 }
 
@@ -508,7 +537,24 @@ private:
             AddBox(item, size.isEmpty() ? kImageListPictureSize : size, link, cursor);
             return;
         }
+        if (picture.Overlay) {
+            AddOverlaidPicture(item, size, link, cursor);
+            return;
+        }
         AddImage(picture.Image, size, item, link, cursor);
+    }
+
+    void AddOverlaidPicture(const TRVItem& item, QSize size, bool link, QTextCursor& cursor)
+    {
+        QTextCharFormat format;
+        format.setObjectType(kRVOverlaidPictureObject);
+        format.setProperty(kRVObjectSizeProperty, QSizeF(size));
+        format.setProperty(
+            kOverlaidPictureProperty, QVariant::fromValue(std::make_shared<const TRVPicture>(item.Picture)));
+        format.setVerticalAlignment(ToQtVAlign(item.VAlign));
+        if (link)
+            SetLink(format, item);
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
     }
 
     void AddImage(const QImage& image, QSize size, const TRVItem& item, bool link, QTextCursor& cursor)

@@ -18,6 +18,8 @@ class QTextFrame;
 // An empty framed box: metafiles, image-list pictures and pictures that did
 // not decode; its size is the property below.
 inline constexpr int kRVBoxObject = QTextFormat::UserObject + 1;
+// A picture with marks drawn over it as it is drawn, scaled to the same property.
+inline constexpr int kRVOverlaidPictureObject = QTextFormat::UserObject + 3;
 inline constexpr int kRVObjectSizeProperty = QTextFormat::UserProperty + 2;
 
 // A rich-text document rendered into a QTextDocument: what the viewer lays

@@ -73,6 +73,29 @@ TEST(TreeQuestionEntries, IndexesThatDoNotFitAreIgnored)
     EXPECT_EQ(CorrectOrderWithin(3, { 2, 5, 1 }, false, true), (TIntArray { 2, 1 }));
 }
 
+TEST(TreeQuestionEntries, ACorrectAnswerKeepsItsRepeats)
+{
+    EXPECT_EQ(CorrectOrderWithin(3, { 1, 1, 5, 0 }, false, false), (TIntArray { 1, 1, 0 }));
+    EXPECT_EQ(CorrectItemsOfNodeWithin(2, 3, { { 2, 7, 2, 0 }, { -1 }, { 1 } }),
+        (std::vector<TIntArray> { { 2, 2, 0 }, {} }));
+}
+
+namespace {
+
+// A stored correct order, and a node's stored correct list, as the views
+// hold them against 7 items.
+TIntArray Right(const TIntArray& stored)
+{
+    return CorrectOrderWithin(7, stored, false, false);
+}
+
+std::vector<TIntArray> RightOfNode(const TIntArray& stored)
+{
+    return CorrectItemsOfNodeWithin(1, 7, { stored });
+}
+
+} // namespace
+
 TEST(TreeQuestionScores, EachCaseAsTheCandidateLeavesIt)
 {
     constexpr int32_t CL = 6;
@@ -100,6 +123,20 @@ TEST(TreeQuestionScores, EachCaseAsTheCandidateLeavesIt)
         { "in order, one right item: right list", BuildListScore({ A }, { A }, true, CL), CL },
         { "in order, one right item: wrong list", BuildListScore({ B }, { A }, true, CL), 0 },
         { "halves to even: 1/4 of 6 is 1.5", BuildListScore({ A }, { A, B, C, D }, false, CL), 2 },
+        // A correct answer that repeats an entry is scored as stored. In
+        // order B B A has the pairs B-B and B-A; a list holds B only once.
+        { "in order BBA: BA keeps one pair of two", BuildListScore({ B, A }, Right({ B, B, A }), true, CL), 3 },
+        { "in order BBA: AB", BuildListScore({ A, B }, Right({ B, B, A }), true, CL), 0 },
+        { "in order ABBC: ABC keeps two pairs of three", BuildListScore({ A, B, C }, Right({ A, B, B, C }), true, CL),
+            4 },
+        { "in order BB: B", BuildListScore({ B }, Right({ B, B }), true, CL), 0 },
+        { "unordered BBA: BA", BuildListScore({ B, A }, Right({ B, B, A }), false, CL), CL },
+        { "unordered BBA: B", BuildListScore({ B }, Right({ B, B, A }), false, CL), 4 },
+        { "unordered BBA: A", BuildListScore({ A }, Right({ B, B, A }), false, CL), 2 },
+        { "unordered BBA: BAC", BuildListScore({ B, A, C }, Right({ B, B, A }), false, CL), 4 },
+        { "multiple: {X, X} holding {X}", CreateTreeMultipleScore({ { X } }, RightOfNode({ X, X }), CL), CL },
+        { "multiple: {X, X} holding {X, Y}", CreateTreeMultipleScore({ { X, Y } }, RightOfNode({ X, X }), CL), 3 },
+        { "multiple: {X, X} holding {Y}", CreateTreeMultipleScore({ { Y } }, RightOfNode({ X, X }), CL), 0 },
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.score, row.expected) << row.name;

@@ -258,6 +258,26 @@ TEST(ScrollView32, PaintsThePictureAndTheLayersInOrder)
     EXPECT_EQ(shown.View.viewport()->grab().toImage().pixelColor(165, 75), QColor(255, 0, 0)) << "brought to front";
 }
 
+// A large picture is held once: handed over, the decoded image becomes the
+// view's bitmap where it lies, and the layers showing parts of it share it.
+TEST(ScrollView32, AHandedOverPictureIsKeptWithoutACopy)
+{
+    for (const QImage::Format format : { QImage::Format_RGB32, QImage::Format_ARGB32 }) {
+        SCOPED_TRACE(format);
+        QImage decoded(64, 48, format);
+        decoded.fill(Qt::darkCyan);
+        const uchar* const pixels = decoded.constBits();
+        TScrollView32 view;
+        view.SetBitmap(std::move(decoded));
+        EXPECT_EQ(view.Bitmap().format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(view.Bitmap().constBits(), pixels);
+        EXPECT_EQ(view.Bitmap().pixelColor(5, 5), QColor(Qt::darkCyan));
+        auto* part = view.Layers().Add<TBitmapLayer>();
+        part->SetBitmap(view.Bitmap(), QRect(8, 8, 16, 16));
+        EXPECT_EQ(part->Bitmap().constBits(), pixels);
+    }
+}
+
 QPoint SendMouse(TScrollView32& view, QEvent::Type type, Qt::MouseButton button, const QPoint& viewportPoint)
 {
     QMouseEvent event(type, viewportPoint, view.viewport()->mapToGlobal(viewportPoint), button,

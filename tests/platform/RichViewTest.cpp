@@ -547,6 +547,35 @@ TEST(RichTextExport, PicturesTakeTheirShownSize)
     EXPECT_GE(ItemRect(target, ranges[size_t(placeholder)]).height(), 15);
 }
 
+TEST(RichTextExport, OverlaidPicturesDrawTheirMarksOverTheSharedPicture)
+{
+    const TRVStyle style = TestStyle();
+    const QImage picture = SolidImage(QSize(40, 30), Qt::magenta);
+    TRVDocument document;
+    document.AddNL(QStringLiteral("Before"), tsNormal, psNormal);
+    const int item = document.AddOverlaidPicture(
+        QStringLiteral("Marked"), picture,
+        [](QPainter& painter, const QImage&) {
+            painter.fillRect(QRect(10, 5, 20, 4), Qt::cyan);
+            painter.fillRect(QRect(30, 20, 40, 40), Qt::yellow);
+        },
+        -1);
+    EXPECT_EQ(document.Items[size_t(item)].Picture.Image.constBits(), picture.constBits());
+
+    QTextDocument target;
+    BuildTextDocument(document, style, target);
+    target.setTextWidth(300);
+    const QImage rendered = Render(target);
+    const QRect shown = BoundsOfColor(rendered, Qt::magenta);
+    EXPECT_EQ(shown.size(), QSize(40, 30));
+    EXPECT_EQ(BoundsOfColor(rendered, Qt::cyan), QRect(shown.topLeft() + QPoint(10, 5), QSize(20, 4)));
+    EXPECT_EQ(BoundsOfColor(rendered, Qt::yellow), QRect(shown.topLeft() + QPoint(30, 20), QSize(10, 10)))
+        << "marks past the picture's edge are cut there";
+    // Copied out, the picture carries its marks; the shared one is not drawn on.
+    EXPECT_EQ(BoundsOfColor(ShownPicture(document.Items[size_t(item)].Picture), Qt::cyan), QRect(10, 5, 20, 4));
+    EXPECT_EQ(picture.pixelColor(15, 6), QColor(Qt::magenta));
+}
+
 TEST(RichTextExport, BreaksAreLinesOfTheirWidthAndColour)
 {
     const TRVStyle style = TestStyle();

@@ -229,6 +229,23 @@ TEST_F(CreateATreeView, BuildListInsertsAfterTheDropNodeOrAtTheEnd)
     EXPECT_EQ(FFrame->UserScore(), 3);
 }
 
+TEST_F(CreateATreeView, ARepeatedEntryOfTheCorrectOrderIsScoredAsStored)
+{
+    // Right order Two, Two, One: of the pairs Two-Two and Two-One a list can
+    // keep only the second.
+    TQuestionBuilder repeated = Numbers(false);
+    repeated.Complexity(5).Order({ 1, 1, 0 });
+    Load(repeated);
+    TCreateATreeAnswerFrame& tree = Tree();
+    for (const QString& choice : { QStringLiteral("Two"), QStringLiteral("One") }) {
+        tree.SourceTree->SetFocusedNode(Captioned(*tree.SourceTree, choice));
+        tree.TargetTree->SetFocusedNode(nullptr);
+        tree.acMove->trigger();
+    }
+    EXPECT_EQ(Captions(*tree.TargetTree), (QStringList { QStringLiteral("Two"), QStringLiteral("One") }));
+    EXPECT_EQ(FFrame->UserScore(), 2);
+}
+
 TEST_F(CreateATreeView, ReorderOnlyDragsAboveAndBelow)
 {
     Load(Numbers(true));

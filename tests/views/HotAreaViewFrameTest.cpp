@@ -196,7 +196,9 @@ TEST_F(HotAreaView, AnswerPictureShowsTheRightAreasInGreen)
     const TRVItem& item = cell.Document.Items.back();
     ASSERT_EQ(item.Type, TRVItemType::Picture);
     EXPECT_EQ(item.ParaNo, 8);
-    const QImage& picture = item.Picture.Image;
+    // The view's own picture, shared, with the answer drawn over it.
+    EXPECT_EQ(item.Picture.Image.constBits(), frame->ScrollView->Bitmap().constBits());
+    const QImage picture = ShownPicture(item.Picture);
     ASSERT_EQ(picture.size(), kPictureSize);
     // White under green 127 at alpha 60, and an outline alone.
     const QColor right = picture.pixelColor(65, 25);
@@ -234,7 +236,7 @@ TEST_F(HotAreaView, AnswerPictureMatchesTheOutlinedPolygons)
     }
     painter.end();
     const TRVTableCell& cell = frame->ExplanationRichView()->Document().Items[0].Table->Cell(0, 0);
-    const QImage picture = cell.Document.Items.back().Picture.Image.convertToFormat(expected.format());
+    const QImage picture = ShownPicture(cell.Document.Items.back().Picture).convertToFormat(expected.format());
     ASSERT_EQ(picture.size(), expected.size());
     for (int y = 0; y < expected.height(); ++y)
         for (int x = 0; x < expected.width(); ++x)
@@ -296,7 +298,7 @@ TEST_F(HotAreaView, HostileAreasLoadPaintMarkScoreAndReview)
         EXPECT_EQ(frame->UserScore(), row.CoversMiddle ? 1 : 0);
 
         const TRVTableCell& cell = frame->ExplanationRichView()->Document().Items[0].Table->Cell(0, 0);
-        const QImage& picture = cell.Document.Items.back().Picture.Image;
+        const QImage picture = ShownPicture(cell.Document.Items.back().Picture);
         ASSERT_EQ(picture.size(), kPictureSize);
         EXPECT_EQ(picture.pixelColor(middle).red() < 250, row.CoversMiddle);
         frame->SetAnswerIsVisible(true);

@@ -426,21 +426,25 @@ TEST_F(PlacingViewTest, WindowOpensFromTheDocumentAndIgnoresClicksAfterTheExam)
     }
 }
 
+// The picture item of the answer block of a finished item's document.
+const TRVPicture* AnswerPicture(const TPlacingViewFrame& frame)
+{
+    for (const TRVItem& block : frame.GetRichView()->Document().Items)
+        if (block.Table && block.Text == QStringLiteral("AnswerBlock"))
+            for (const TRVItem& item : block.Table->Cell(0, 0).Document.Items)
+                if (item.Type == TRVItemType::Picture)
+                    return &item.Picture;
+    return nullptr;
+}
+
 TEST_F(PlacingViewTest, AnswerPictureShowsTheAnswerRectangleFramedTwice)
 {
     const std::unique_ptr<TQuestion> question = ShootingQuestion();
     const auto frame = MakeFrame<TPointAndShootViewFrame>();
     Load(*frame, *question, true);
-    const TRVDocument& document = frame->GetRichView()->Document();
-    const TRVTable* answer = nullptr;
-    for (const TRVItem& item : document.Items)
-        if (item.Table && item.Text == QStringLiteral("AnswerBlock"))
-            answer = item.Table.get();
+    const TRVPicture* answer = AnswerPicture(*frame);
     ASSERT_NE(answer, nullptr);
-    QImage picture;
-    for (const TRVItem& item : answer->Cell(0, 0).Document.Items)
-        if (item.Type == TRVItemType::Picture)
-            picture = item.Picture.Image;
+    const QImage picture = ShownPicture(*answer);
     ASSERT_EQ(picture.size(), kPicture);
     const QRgb green = qRgb(0, 127, 0);
     const QImage& background = frame->SelectAndPlaceForm()->ScrollView->Bitmap();
@@ -448,6 +452,57 @@ TEST_F(PlacingViewTest, AnswerPictureShowsTheAnswerRectangleFramedTwice)
         EXPECT_EQ(picture.pixel(framed), green) << framed.x() << "," << framed.y();
     for (const QPoint& kept : { QPoint(51, 41), QPoint(48, 38), QPoint(101, 81) })
         EXPECT_EQ(picture.pixel(kept), background.pixel(kept)) << kept.x() << "," << kept.y();
+}
+
+TEST_F(PlacingViewTest, AnswerPictureShowsEachObjectWhereItBelongs)
+{
+    const std::unique_ptr<TQuestion> question = PlacingQuestion().Build();
+    const auto frame = MakeFrame<TSelectAndPlaceViewFrame>();
+    Load(*frame, *question, true);
+    const TRVPicture* answer = AnswerPicture(*frame);
+    ASSERT_NE(answer, nullptr);
+    const QImage picture = ShownPicture(*answer);
+    const struct {
+        const char* Name;
+        QPoint Point;
+        QColor Expected;
+    } rows[] = {
+        { "A on its target", kTargetA, Qt::red },
+        { "C on its target", kTargetC, Qt::red },
+        { "B on its target", kTargetB, Qt::red },
+        { "D at home", kD, Qt::red },
+        { "D's target left as it is", kTargetD, Qt::blue },
+    };
+    for (const auto& row : rows) {
+        const QColor shown = picture.pixelColor(row.Point);
+        EXPECT_NEAR(shown.red(), row.Expected.red(), 8) << row.Name;
+        EXPECT_NEAR(shown.green(), row.Expected.green(), 8) << row.Name;
+        EXPECT_NEAR(shown.blue(), row.Expected.blue(), 8) << row.Name;
+    }
+}
+
+// A large picture is held once: the review box shows the window's own
+// picture with the answer drawn over it, not a marked copy.
+TEST_F(PlacingViewTest, AnswerPictureSharesTheWindowsPicture)
+{
+    const std::unique_ptr<TQuestion> placing = PlacingQuestion().Build();
+    const std::unique_ptr<TQuestion> shooting = ShootingQuestion();
+    const auto placingFrame = MakeFrame<TSelectAndPlaceViewFrame>();
+    const auto shootingFrame = MakeFrame<TPointAndShootViewFrame>();
+    const std::pair<TPlacingViewFrame*, TQuestion*> rows[] = {
+        { placingFrame.get(), placing.get() },
+        { shootingFrame.get(), shooting.get() },
+    };
+    for (const auto& [frame, question] : rows) {
+        SCOPED_TRACE(frame->objectName().toStdString());
+        const TSelectAndPlaceForm& form = Load(*frame, *question, true);
+        const TRVPicture* answer = AnswerPicture(*frame);
+        ASSERT_NE(answer, nullptr);
+        ASSERT_FALSE(form.ScrollView->Bitmap().isNull());
+        EXPECT_EQ(answer->Image.constBits(), form.ScrollView->Bitmap().constBits());
+        EXPECT_TRUE(answer->Overlay);
+        ExpectPlacesShareThePicture(form);
+    }
 }
 
 TEST_F(PlacingViewTest, SelectAndPlaceButtonIsWiderUnderTheBuiltInRussianTable)
