@@ -356,6 +356,7 @@ void TExamForm::CreateFrameCollection()
 
 void TExamForm::AfterLocalize()
 {
+    FItemReview->SetCellLetters(ReviewCellLetters(MarkedLabel->text(), IncompleteLabel->text()));
     if (FReviewPopupButton)
         FReviewPopupButton->SetCaption(acReviewAll->text());
     ApplyViewState();

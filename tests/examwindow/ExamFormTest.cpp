@@ -241,6 +241,33 @@ TEST(ExamFormButtons, FitEveryCaptionTheyShowKeepTheirRowsEvenAndStayInTheirBars
     }
 }
 
+TEST(ExamFormReview, GridBoxesShowTheLettersTheLegendExplains)
+{
+    const struct
+    {
+        QString Language;
+        QString Marked;
+        QString Incomplete;
+    } rows[] = {
+        { QStringLiteral("English"), QStringLiteral("M"), QStringLiteral("I") },
+        { QStringLiteral("Deutsch"), QStringLiteral("M"), QStringLiteral("U") },
+        { QStringLiteral("Francais"), QStringLiteral("M"), QStringLiteral("I") },
+        { QStringLiteral("\u0420\u0443\u0441\u0441\u043A\u0438\u0439"), QStringLiteral("\u041E"),
+            QStringLiteral("\u041D") },
+    };
+    TClientStoreFixture store;
+    TMessageBoxRecorder boxes;
+    for (const auto& row : rows) {
+        store.Store().SetCurrentLanguage(row.Language);
+        const auto form = CreateQorForm<TExamForm>();
+        const std::string name = row.Language.toStdString();
+        EXPECT_EQ(form->MarkedLabel->text().trimmed(), row.Marked) << name;
+        EXPECT_EQ(form->IncompleteLabel->text().trimmed(), row.Incomplete) << name;
+        EXPECT_EQ(form->ItemReview()->CellLetters().Marked, row.Marked) << name;
+        EXPECT_EQ(form->ItemReview()->CellLetters().Incomplete, row.Incomplete) << name;
+    }
+}
+
 struct TLoadRow {
     const char* Name;
     std::function<QByteArray()> Data;
