@@ -13,8 +13,6 @@
 #include <QFont>
 #include <QPushButton>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int kHeaderButtonHeight = 23;

@@ -113,17 +113,26 @@ public:
     std::unique_ptr<TExamForm> Form;
 };
 
+// An exam window of the design size showing the exam of data, in the
+// language current now.
+std::unique_ptr<TExamForm> ShownExamForm(const QByteArray& data)
+{
+    auto form = CreateQorForm<TExamForm>();
+    form->resize(1028, 643);
+    TMemoryStream stream(data);
+    EXPECT_TRUE(form->LoadExamFromStream(stream, false));
+    form->show();
+    return form;
+}
+
 TEST(ExamFormLegend, TextsFitInEveryLanguageWithoutOverlapping)
 {
     TClientStoreFixture store;
     TMessageBoxRecorder boxes;
     for (const QString& language : BuiltInLanguageTitles()) {
         store.Store().SetCurrentLanguage(language);
-        const auto form = CreateQorForm<TExamForm>();
-        form->resize(1028, 643);
-        TMemoryStream stream(TLaunchDataBuilder(Standard(Bit(11))).Question(Blank()).Question(Blank()).Bytes());
-        ASSERT_TRUE(form->LoadExamFromStream(stream, false)) << language.toStdString();
-        form->show();
+        const auto form
+            = ShownExamForm(TLaunchDataBuilder(Standard(Bit(11))).Question(Blank()).Question(Blank()).Bytes());
         const struct
         {
             const QLabel* Label;
@@ -166,14 +175,10 @@ TEST(ExamFormButtons, FitEveryCaptionTheyShowKeepTheirRowsEvenAndStayInTheirBars
     TMessageBoxRecorder boxes;
     for (const QString& language : BuiltInLanguageTitles()) {
         store.Store().SetCurrentLanguage(language);
-        const auto form = CreateQorForm<TExamForm>();
-        form->resize(1028, 643);
-        TMemoryStream stream(TLaunchDataBuilder(Standard(Bit(2) | Bit(3) | Bit(8) | Bit(11)))
-                                 .Question(Blank())
-                                 .Question(Blank())
-                                 .Bytes());
-        ASSERT_TRUE(form->LoadExamFromStream(stream, false)) << language.toStdString();
-        form->show();
+        const auto form = ShownExamForm(TLaunchDataBuilder(Standard(Bit(2) | Bit(3) | Bit(8) | Bit(11)))
+                                            .Question(Blank())
+                                            .Question(Blank())
+                                            .Bytes());
 
         const auto own = [](const TButton* button) { return QStringList { button->text() }; };
         const auto texts = [](std::initializer_list<const char*> keys) {
@@ -222,17 +227,13 @@ TEST(ExamFormButtons, FitEveryCaptionTheyShowKeepTheirRowsEvenAndStayInTheirBars
         form->SetViewState(vsScoreReport);
         ExpectBarInside(*form->BottomPanel, language.toStdString() + " score report");
 
-        const auto caseStudy = CreateQorForm<TExamForm>();
-        caseStudy->resize(1028, 643);
-        TMemoryStream data(
+        const auto caseStudy = ShownExamForm(
             TLaunchDataBuilder(CaseStudy(0))
                 .Testlet(Testlet(QStringLiteral("Pump station"))
                              .Exhibit(QStringLiteral("Plan"), kExhibitGif, PictureBytes(TPictureFormat::Gif)))
                 .Question(Choice())
                 .Question(Blank())
                 .Bytes());
-        ASSERT_TRUE(caseStudy->LoadExamFromStream(data, false)) << language.toStdString();
-        caseStudy->show();
         caseStudy->SetViewState(vsCaseStudyQuestion);
         ASSERT_TRUE(caseStudy->ExhibitsButton->isVisibleTo(caseStudy.get())) << language.toStdString();
         ASSERT_TRUE(caseStudy->ResetButton->isVisibleTo(caseStudy.get())) << language.toStdString();
