@@ -49,6 +49,9 @@
 
 namespace {
 
+// The bars' buttons are designed in two widths, each shared by its buttons.
+constexpr int kButtonWidth = 85;
+constexpr int kWideButtonWidth = 126;
 constexpr QRect kMarkedTextRect(22, 2, 120, 15);
 constexpr QRect kIncompleteTextRect(166, 2, 130, 15);
 
@@ -262,19 +265,24 @@ void TExamForm::CreateComponents()
     column->addWidget(CommentPanel);
     column->addWidget(BottomPanel);
 
-    PreviousButton = CreateButton(BottomPanel, acPreviousItem, QStringLiteral("PreviousButton"), 5, 85);
-    NextButton = CreateButton(BottomPanel, acNextItem, QStringLiteral("NextButton"), 96, 85);
-    PrintItemButton = CreateButton(BottomPanel, acPrintItem, QStringLiteral("PrintItemButton"), 290, 85);
-    PrintReportButton = CreateButton(BottomPanel, acPrintReport, QStringLiteral("PrintReportButton"), 380, 126);
-    ScoreReportButton = CreateButton(BottomPanel, acScoreReport, QStringLiteral("ScoreReportButton"), 700, 126);
-    PauseButton = CreateButton(BottomPanel, acPause, QStringLiteral("PauseButton"), 840, 85);
-    EndButton = CreateButton(BottomPanel, acEnd, QStringLiteral("EndButton"), 935, 85);
+    PreviousButton = CreateButton(BottomPanel, acPreviousItem, QStringLiteral("PreviousButton"), 5, kButtonWidth);
+    NextButton = CreateButton(BottomPanel, acNextItem, QStringLiteral("NextButton"), 96, kButtonWidth);
+    PrintItemButton = CreateButton(BottomPanel, acPrintItem, QStringLiteral("PrintItemButton"), 290, kButtonWidth);
+    PrintReportButton
+        = CreateButton(BottomPanel, acPrintReport, QStringLiteral("PrintReportButton"), 380, kWideButtonWidth);
+    ScoreReportButton
+        = CreateButton(BottomPanel, acScoreReport, QStringLiteral("ScoreReportButton"), 700, kWideButtonWidth);
+    PauseButton = CreateButton(BottomPanel, acPause, QStringLiteral("PauseButton"), 840, kButtonWidth);
+    EndButton = CreateButton(BottomPanel, acEnd, QStringLiteral("EndButton"), 935, kButtonWidth);
     InstructionsButton
-        = CreateButton(CaseStudyButtonsPanel, acInstructions, QStringLiteral("InstructionsButton"), 5, 85);
-    CaseStudyButton = CreateButton(CaseStudyButtonsPanel, acCaseStudy, QStringLiteral("CaseStudyButton"), 96, 85);
-    QuestionButton = CreateButton(CaseStudyButtonsPanel, acQuestion, QStringLiteral("QuestionButton"), 187, 85);
-    ExhibitsButton = CreateButton(CaseStudyButtonsPanel, acExhibits, QStringLiteral("ExhibitsButton"), 278, 85);
-    ResetButton = CreateButton(CaseStudyButtonsPanel, acReset, QStringLiteral("ResetButton"), 935, 85);
+        = CreateButton(CaseStudyButtonsPanel, acInstructions, QStringLiteral("InstructionsButton"), 5, kButtonWidth);
+    CaseStudyButton
+        = CreateButton(CaseStudyButtonsPanel, acCaseStudy, QStringLiteral("CaseStudyButton"), 96, kButtonWidth);
+    QuestionButton
+        = CreateButton(CaseStudyButtonsPanel, acQuestion, QStringLiteral("QuestionButton"), 187, kButtonWidth);
+    ExhibitsButton
+        = CreateButton(CaseStudyButtonsPanel, acExhibits, QStringLiteral("ExhibitsButton"), 278, kButtonWidth);
+    ResetButton = CreateButton(CaseStudyButtonsPanel, acReset, QStringLiteral("ResetButton"), 935, kButtonWidth);
 
     UserResponseStaticText = CreateLabel(
         CommentPanel, QStringLiteral("UserResponseStaticText"), QStringLiteral("Your Response:"), QRect(5, 3, 600, 17));
@@ -348,6 +356,7 @@ void TExamForm::CreateFrameCollection()
 
 void TExamForm::AfterLocalize()
 {
+    FItemReview->SetCellLetters(ReviewCellLetters(MarkedLabel->text(), IncompleteLabel->text()));
     if (FReviewPopupButton)
         FReviewPopupButton->SetCaption(acReviewAll->text());
     ApplyViewState();
@@ -943,10 +952,8 @@ void TExamForm::ApplyLayout(const TViewStateLayout& layout)
     };
     FontSizeTrackBar->setVisible(layout.FontSizeControls);
     ScalePercentStaticText->setVisible(layout.FontSizeControls);
-    if (!layout.PreviousCaption.isEmpty()) {
+    if (!layout.PreviousCaption.isEmpty())
         acPreviousItem->setText(layout.PreviousCaption);
-        PreviousButton->resize(TextWidth(layout.PreviousCaption) + 10, PreviousButton->height());
-    }
     place(PreviousButton, layout.Previous);
     place(NextButton, layout.Next);
     MarkCheckBox->setVisible(layout.Mark.Visible);
@@ -1114,9 +1121,20 @@ int TExamForm::ShowModal()
 
 void TExamForm::FitButtonsToCaptions()
 {
-    for (TButton* button : findChildren<TButton*>())
-        button->resize(TextWidth(button->text()) + 10, button->height());
-    FControlsResized = true;
+    // Previous and End change captions with the view state and keep the
+    // width of the widest, so that the row does not shift under the mouse.
+    FitSharedButtonWidth(
+        { { PreviousButton,
+              { Text("BEGIN_EXAM_BUTTON_CAPTION"), Text("PREVIOUS_BUTTON_CAPTION"), PreviousButton->text() } },
+            { NextButton, {} }, { PrintItemButton, {} }, { PauseButton, {} },
+            { EndButton,
+                { Text("EXIT_BUTTON_CAPTION"), Text("EXAM_END_BUTTON_CAPTION"), Text("END_BUTTON_CAPTION"),
+                    EndButton->text() } } },
+        kButtonWidth);
+    FitSharedButtonWidth({ { PrintReportButton, {} }, { ScoreReportButton, {} } }, kWideButtonWidth);
+    FitSharedButtonWidth({ { InstructionsButton, {} }, { CaseStudyButton, {} }, { QuestionButton, {} },
+                             { ExhibitsButton, {} }, { ResetButton, {} } },
+        kButtonWidth);
     ApplyViewState();
     {
         TUpdatesGuard guard(this);
@@ -1137,9 +1155,7 @@ void TExamForm::FormShow()
 {
     FReviewPopupButton->resize(FReviewPopupButton->width(), NextButton->height());
     SetLegendColours();
-    if (ClientLocalizationStore && ClientLocalizationStore->GetCurrentLanguageIndexWithOutAuto() > 0
-        && !FControlsResized)
-        FitButtonsToCaptions();
+    FitButtonsToCaptions();
     MarkCheckBox->setText(Text("MARK_CAPTION"));
     MarkCheckBox->resize(TextWidth(MarkCheckBox->text()) + 35, MarkCheckBox->height());
     CaseStudyItemNumberStaticText->move(MarkCheckBox->width() + 50, CaseStudyItemNumberStaticText->y());

@@ -142,7 +142,6 @@ public:
     int ElapsedTimeSec() const { return FElapsedTimeSec; }
     TDateTime ExamStartTime() const { return FExamStartTime; }
     int ParentPanelUpdateCounter() const { return FParentPanelUpdateCounter; }
-    bool ControlsResized() const { return FControlsResized; }
     TManagerFrameCollection* FrameCollection() const { return FFrameCollection.get(); }
     TItemReview* ItemReview() const { return FItemReview; }
     TRichView* RVDescription() const { return FRVDescription; }
@@ -385,7 +384,6 @@ private:
     TDateTime FExamEndTime = 0;
     int FParentPanelUpdateCounter = 0;
     int FParentPanelRepaints = 0;
-    bool FControlsResized = false;
     bool FShownOnce = false;
     int FLastFontSizePosition = 0;
     std::vector<int> FSaveStylesFontSize;

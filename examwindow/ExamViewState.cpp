@@ -95,10 +95,9 @@ TViewStateLayout ApplyViewState(const TViewStateInput& input)
         out.PreviousCaption = LocalizedString(QStringLiteral("BEGIN_EXAM_BUTTON_CAPTION"));
     else if (itemState)
         out.PreviousCaption = LocalizedString(QStringLiteral("PREVIOUS_BUTTON_CAPTION"));
-    const int previousWidth = out.PreviousCaption.isEmpty() ? input.PreviousWidth : textWidth(out.PreviousCaption) + 10;
     out.Previous.Left = input.PreviousLeft;
     const int nextLeft = (f || Bit(input.Settings, esPreviousAllowed) || input.CaseStudyExam)
-        ? input.PreviousLeft + previousWidth + 5
+        ? input.PreviousLeft + input.PreviousWidth + 5
         : input.PreviousLeft;
     out.Next.Left = nextLeft;
 

@@ -173,8 +173,18 @@ TReviewCellColors ReviewCellColors(const TReviewItem& item, bool selected, bool 
     return colors;
 }
 
+TReviewCellLetters ReviewCellLetters(const QString& markedCaption, const QString& incompleteCaption)
+{
+    TReviewCellLetters letters;
+    if (const QString marked = markedCaption.trimmed(); !marked.isEmpty())
+        letters.Marked = marked;
+    if (const QString incomplete = incompleteCaption.trimmed(); !incomplete.isEmpty())
+        letters.Incomplete = incomplete;
+    return letters;
+}
+
 void PaintReviewCell(QPainter& painter, const QRect& cell, int index, const TReviewItem& item,
-    const TReviewCellColors& colors, const QPalette& palette)
+    const TReviewCellColors& colors, const QPalette& palette, const TReviewCellLetters& letters)
 {
     const int width = cell.width();
     const int height = cell.height();
@@ -187,13 +197,13 @@ void PaintReviewCell(QPainter& painter, const QRect& cell, int index, const TRev
     if (item.Marked) {
         painter.fillRect(CellPart(cell, 20, 2, 36, height - 2), kYellow);
         painter.setPen(palette.color(QPalette::Text));
-        painter.drawText(CellPart(cell, 20, 1, 36, height), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("M"));
+        painter.drawText(CellPart(cell, 20, 1, 36, height), Qt::AlignCenter | Qt::TextSingleLine, letters.Marked);
     }
     if (item.Incomplete) {
         const QRect box = CellPart(cell, 80, 2, 91, height - 2);
         painter.fillRect(box, kRed);
         painter.setPen(palette.color(QPalette::HighlightedText));
-        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("I"));
+        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, letters.Incomplete);
         if (!item.ReviewString.isEmpty()) {
             painter.setPen(colors.Text);
             painter.drawText(CellPart(cell, 98, 1, width - 1, height - 1), singleLine,
@@ -519,6 +529,12 @@ void TItemReview::SetShowAnswer(bool value)
     viewport()->update();
 }
 
+void TItemReview::SetCellLetters(const TReviewCellLetters& value)
+{
+    FCellLetters = value;
+    viewport()->update();
+}
+
 int TItemReview::IncompleteCount() const
 {
     return int(std::count_if(FItems.begin(), FItems.end(), [](const auto& item) { return item->Incomplete; }));
@@ -598,7 +614,7 @@ void TItemReview::PaintItems(QPainter& painter)
             const TReviewItem& item = *FItems[size_t(index)];
             const bool selected = index == FSelectedIndex;
             PaintReviewCell(painter, ItemReviewCellRect(int(index), scroll, FMetrics, rows), int(index), item,
-                ReviewCellColors(item, selected, focused, FShowAnswer, colors), colors);
+                ReviewCellColors(item, selected, focused, FShowAnswer, colors), colors, FCellLetters);
         }
     }
 }

@@ -87,9 +87,20 @@ struct TReviewCellColors
 TReviewCellColors ReviewCellColors(const TReviewItem& item, bool selected, bool focused, bool showAnswer,
     const QPalette& palette);
 
+// The letters in a marked cell's yellow box and an incomplete cell's red box.
+struct TReviewCellLetters
+{
+    QString Marked = QStringLiteral("M");
+    QString Incomplete = QStringLiteral("I");
+};
+
+// The letters of the legend that explains the boxes, from its captions;
+// a blank caption keeps the letter it stands for.
+TReviewCellLetters ReviewCellLetters(const QString& markedCaption, const QString& incompleteCaption);
+
 // Paints the cell of item number index + 1 into cell, which it clips to.
 void PaintReviewCell(QPainter& painter, const QRect& cell, int index, const TReviewItem& item,
-    const TReviewCellColors& colors, const QPalette& palette);
+    const TReviewCellColors& colors, const QPalette& palette, const TReviewCellLetters& letters = {});
 
 using TItemReviewSelectEvent = std::function<void(QObject* Sender, int Index)>;
 
@@ -142,6 +153,9 @@ public:
     void SetSelectedIndex(int value);
     bool ShowAnswer() const { return FShowAnswer; }
     void SetShowAnswer(bool value);
+    // The boxes' letters, as the legend beside the grid explains them.
+    const TReviewCellLetters& CellLetters() const { return FCellLetters; }
+    void SetCellLetters(const TReviewCellLetters& value);
     int ColorSchemeMode() const { return FColorSchemeMode; }
     void SetColorSchemeMode(int value) { FColorSchemeMode = value; }
 
@@ -183,6 +197,7 @@ private:
     std::vector<std::unique_ptr<TReviewItem>> FItems;
     int FSelectedIndex = -1;
     bool FShowAnswer = false;
+    TReviewCellLetters FCellLetters;
     int FColorSchemeMode = 0;
     TItemReviewSelectEvent FOnItemReviewSelect;
 };

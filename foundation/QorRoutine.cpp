@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -170,14 +171,52 @@ int GetTextWidthInWindow(const QString& text, const QWidget* window)
     return QFontMetrics(window->font()).boundingRect(QRect(), Qt::TextShowMnemonic | Qt::TextExpandTabs, text).width();
 }
 
-int ButtonWidthForCaption(const QPushButton* button, int minimumWidth)
+int StyleButtonWidth(const QPushButton* button, const QString& caption)
 {
     const QStyle* style = button->style();
-    const int side = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
-        + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = caption;
+    if (button->isFlat())
+        option.features |= QStyleOptionButton::Flat;
+    if (button->autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    if (button->isDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, caption);
+    option.rect.setSize(text);
+    const int hint = style->sizeFromContents(QStyle::CT_PushButton, &option, text, button).width();
+    // Some styles count their margin once for both sides; the caption keeps
+    // it on either side all the same.
+    const int side = style->pixelMetric(QStyle::PM_ButtonMargin, &option, button)
+        + style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
     // The dialogs' own widening has always padded a caption by 15 pixels.
     constexpr int kDesignPadding = 15;
-    return std::max(minimumWidth, GetTextWidthInWindow(button->text(), button) + std::max(2 * side, kDesignPadding));
+    return std::max(hint, text.width() + std::max(2 * side, kDesignPadding));
+}
+
+int ButtonWidthForCaption(const QPushButton* button, int minimumWidth)
+{
+    return std::max(minimumWidth, StyleButtonWidth(button, button->text()));
+}
+
+int SharedButtonWidth(std::initializer_list<TButtonCaptions> buttons, int designWidth)
+{
+    int width = designWidth;
+    for (const TButtonCaptions& entry : buttons) {
+        if (entry.Captions.isEmpty())
+            width = ButtonWidthForCaption(entry.Button, width);
+        for (const QString& caption : entry.Captions)
+            width = std::max(width, StyleButtonWidth(entry.Button, caption));
+    }
+    return width;
+}
+
+void FitSharedButtonWidth(std::initializer_list<TButtonCaptions> buttons, int designWidth)
+{
+    const int width = SharedButtonWidth(buttons, designWidth);
+    for (const TButtonCaptions& entry : buttons)
+        entry.Button->resize(width, entry.Button->height());
 }
 
 void FitRightAlignedButtonRow(std::initializer_list<TButtonPlace> row)

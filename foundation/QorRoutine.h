@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -48,11 +49,25 @@ QString RemoveAmpersands(const QString& text);
 QString EncodeSpaces(const QString& text);
 // Pixels the text needs in the window's font; "&" marks an accelerator.
 int GetTextWidthInWindow(const QString& text, const QWidget* window);
-// The width a push button needs to show its whole caption in its own font
-// ("&" marking an accelerator) with the style's margin and frame on either
-// side, and no less than 15 pixels of padding in all; never less than
-// minimumWidth, the width it was designed with.
+// The width a push button needs to show caption whole in its own font ("&"
+// marking an accelerator): no less than the style's size hint for it (which
+// holds the style's own least width for a button), nor than the caption with
+// the style's margin and frame on either side and 15 pixels of padding in all.
+int StyleButtonWidth(const QPushButton* button, const QString& caption);
+// StyleButtonWidth of the button's own caption, never less than minimumWidth,
+// the width it was designed with.
 int ButtonWidthForCaption(const QPushButton* button, int minimumWidth);
+// A push button and every caption it shows in turn; without any, its own.
+struct TButtonCaptions
+{
+    QPushButton* Button;
+    QStringList Captions;
+};
+// One width for buttons designed alike: designWidth, or the widest that any
+// caption of any of them needs.
+int SharedButtonWidth(std::initializer_list<TButtonCaptions> buttons, int designWidth);
+// Gives every button SharedButtonWidth; lefts, tops and heights stay.
+void FitSharedButtonWidth(std::initializer_list<TButtonCaptions> buttons, int designWidth);
 // A push button and the left edge and width it was designed with.
 struct TButtonPlace
 {

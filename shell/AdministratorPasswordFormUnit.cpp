@@ -59,11 +59,11 @@ TAdministratorPasswordForm::TAdministratorPasswordForm(QWidget* parent)
     BottomLineBevel->setGeometry(11, 114, kBevelWidth, 2);
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(229, 127, 75, 23);
+    OKButton->setGeometry(kOKButtonRect);
     OKButton->setDefault(true);
     CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(310, 127, 75, 23);
+    CancelButton->setGeometry(kCancelButtonRect);
     CancelButton->setAutoDefault(false);
     setTabOrder(AdminComboBox, PasswordEdit);
     setTabOrder(PasswordEdit, OKButton);
@@ -78,7 +78,8 @@ void TAdministratorPasswordForm::AfterLocalize()
         kCaptionWidth, kFieldLeft, kFieldWidth);
     setFixedSize(kClientSize.width() + growth, kClientSize.height());
     BottomLineBevel->resize(kBevelWidth + growth, BottomLineBevel->height());
-    FitRightAlignedButtonRow({ { OKButton, 229 + growth, 75 }, { CancelButton, 310 + growth, 75 } });
+    FitRightAlignedButtonRow({ { OKButton, kOKButtonRect.x() + growth, kOKButtonRect.width() },
+        { CancelButton, kCancelButtonRect.x() + growth, kCancelButtonRect.width() } });
 }
 
 void TAdministratorPasswordForm::showEvent(QShowEvent* event)

@@ -2,6 +2,8 @@
 
 #include "foundation/QorUIStateForm.h"
 
+#include <QRect>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -18,6 +20,11 @@ class TAdministratorPasswordForm : public TQorUIStateForm
 
 public:
     explicit TAdministratorPasswordForm(QWidget* parent = nullptr);
+
+    // Where the buttons were designed; a caption that needs more widens its
+    // row leftwards from the right edge.
+    static constexpr QRect kOKButtonRect { 229, 127, 75, 23 };
+    static constexpr QRect kCancelButtonRect { 310, 127, 75, 23 };
 
     void SetTeacherContainerLink(TTeacherContainer* value) { FTeacherContainerLink = value; }
 

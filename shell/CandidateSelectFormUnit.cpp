@@ -173,18 +173,18 @@ TCandidateSelectForm::TCandidateSelectForm(QWidget* parent)
     stPassword->setBuddy(PasswordEdit);
     ChangePasswordButton = new QPushButton(Panel);
     ChangePasswordButton->setObjectName(QStringLiteral("ChangePasswordButton"));
-    ChangePasswordButton->setGeometry(225, 119, 156, 23);
+    ChangePasswordButton->setGeometry(kChangePasswordButtonRect);
     ChangePasswordButton->setAutoDefault(false);
     bvlDivider1 = new TBottomLineBevel(Panel);
     bvlDivider1->setObjectName(QStringLiteral("bvlDivider1"));
     bvlDivider1->setGeometry(9, 148, 372, 2);
     cmdBegin = new QPushButton(Panel);
     cmdBegin->setObjectName(QStringLiteral("cmdBegin"));
-    cmdBegin->setGeometry(225, 156, 75, 23);
+    cmdBegin->setGeometry(kBeginButtonRect);
     cmdBegin->setDefault(true);
     cmdCancel = new QPushButton(Panel);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(306, 156, 75, 23);
+    cmdCancel->setGeometry(kCancelButtonRect);
     cmdCancel->setAutoDefault(false);
     setTabOrder(GroupComboBox, CandidateNameComboBox);
     setTabOrder(CandidateNameComboBox, PasswordEdit);
@@ -235,8 +235,10 @@ void TCandidateSelectForm::FormShow()
     stPassword->setText(Text("PASSWORD_CAPTION"));
     stCandidateName->setText(Text("CANDIDATE_NAME_CAPTION"));
     ChangePasswordButton->setText(Text("ChangePasswordButton"));
-    FitRightAlignedButtonRow({ { ChangePasswordButton, 225, 156 } });
-    FitRightAlignedButtonRow({ { cmdBegin, 225, 75 }, { cmdCancel, 306, 75 } });
+    FitRightAlignedButtonRow(
+        { { ChangePasswordButton, kChangePasswordButtonRect.x(), kChangePasswordButtonRect.width() } });
+    FitRightAlignedButtonRow({ { cmdBegin, kBeginButtonRect.x(), kBeginButtonRect.width() },
+        { cmdCancel, kCancelButtonRect.x(), kCancelButtonRect.width() } });
 
     const int hintWidth = width() - kFieldMargin;
     stHint->resize(hintWidth, stHint->heightForWidth(hintWidth));

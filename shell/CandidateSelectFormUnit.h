@@ -3,6 +3,7 @@
 #include "foundation/UIStateForm.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <vector>
@@ -75,6 +76,12 @@ class TCandidateSelectForm : public TUIStateForm
 
 public:
     explicit TCandidateSelectForm(QWidget* parent = nullptr);
+
+    // Where the buttons were designed; a caption that needs more widens its
+    // row leftwards from the right edge.
+    static constexpr QRect kChangePasswordButtonRect { 225, 119, 156, 23 };
+    static constexpr QRect kBeginButtonRect { 225, 156, 75, 23 };
+    static constexpr QRect kCancelButtonRect { 306, 156, 75, 23 };
 
     TCandidate* SelectedCandidate() const { return FCandidate; }
     bool StartExamAllow() const { return FStartExamAllow; }

@@ -48,11 +48,11 @@ TChangePasswordForm::TChangePasswordForm(QWidget* parent)
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(196, 118, 75, 23);
+    OKButton->setGeometry(kOKButtonRect);
     OKButton->setDefault(true);
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(277, 118, 75, 23);
+    CancelButton->setGeometry(kCancelButtonRect);
     CancelButton->setAutoDefault(false);
     connect(OKButton, &QPushButton::clicked, this, [this] { CatchAndShowError(this, [this] { OKButtonClick(); }); });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -62,7 +62,8 @@ TChangePasswordForm::TChangePasswordForm(QWidget* parent)
                                             { ConfirmPasswordLabel, ConfirmPasswordEdit } },
         kCaptionWidth, kEditLeft, kEditWidth);
     setFixedSize(kClientSize.width() + growth, kClientSize.height());
-    FitRightAlignedButtonRow({ { OKButton, 196 + growth, 75 }, { CancelButton, 277 + growth, 75 } });
+    FitRightAlignedButtonRow({ { OKButton, kOKButtonRect.x() + growth, kOKButtonRect.width() },
+        { CancelButton, kCancelButtonRect.x() + growth, kCancelButtonRect.width() } });
 }
 
 QString TChangePasswordForm::NewPassword() const

@@ -2,6 +2,7 @@
 
 #include "foundation/UIStateForm.h"
 
+#include <QRect>
 #include <QString>
 
 class QLabel;
@@ -17,6 +18,11 @@ class TChangePasswordForm : public TUIStateForm
 
 public:
     explicit TChangePasswordForm(QWidget* parent = nullptr);
+
+    // Where the buttons were designed; a caption that needs more widens its
+    // row leftwards from the right edge.
+    static constexpr QRect kOKButtonRect { 196, 118, 75, 23 };
+    static constexpr QRect kCancelButtonRect { 277, 118, 75, 23 };
 
     void SetCandidate(const TCandidate* value) { FCandidate = value; }
     QString NewPassword() const;

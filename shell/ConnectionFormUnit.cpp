@@ -33,7 +33,7 @@ constexpr QPoint kNotePlace(11, 73);
 // The note may span what the caption above it does.
 constexpr int kNoteWidth = kCaptionSize.width();
 constexpr int kBevelTop = 98;
-constexpr int kButtonTop = 112;
+constexpr int kButtonTop = TConnectionForm::kOKButtonRect.y();
 
 int CurrentLanguageIndex()
 {
@@ -90,11 +90,11 @@ TConnectionForm::TConnectionForm(QWidget* parent)
     BottomLineBevel->setGeometry(11, kBevelTop, 422, 2);
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(278, kButtonTop, 75, 23);
+    OKButton->setGeometry(kOKButtonRect);
     OKButton->setDefault(true);
     CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(358, kButtonTop, 75, 23);
+    CancelButton->setGeometry(kCancelButtonRect);
     CancelButton->setAutoDefault(false);
     setTabOrder(ServerComboBox, PortEdit);
     setTabOrder(PortEdit, OKButton);
@@ -112,7 +112,8 @@ void TConnectionForm::AfterLocalize()
     BottomLineBevel->move(BottomLineBevel->x(), kBevelTop + FNoteGrowth);
     for (QPushButton* button : { OKButton, CancelButton })
         button->move(button->x(), kButtonTop + FNoteGrowth);
-    FitRightAlignedButtonRow({ { OKButton, 278, 75 }, { CancelButton, 358, 75 } });
+    FitRightAlignedButtonRow({ { OKButton, kOKButtonRect.x(), kOKButtonRect.width() },
+        { CancelButton, kCancelButtonRect.x(), kCancelButtonRect.width() } });
     SizeForLanguage();
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/QorUIStateForm.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,11 @@ class TConnectionForm : public TQorUIStateForm {
 
 public:
     explicit TConnectionForm(QWidget* parent = nullptr);
+
+    // Where the buttons were designed; a caption that needs more widens its
+    // row leftwards from the right edge.
+    static constexpr QRect kOKButtonRect { 278, 112, 75, 23 };
+    static constexpr QRect kCancelButtonRect { 358, 112, 75, 23 };
 
     // Trimmed and lower-cased, as servers are stored and listed.
     QString ServerName() const;

@@ -49,6 +49,8 @@ constexpr QRect kToolBarBounds(5, 4, 730, 30);
 constexpr QRect kNavPanelBounds(5, 39, 730, 328);
 constexpr int kNavPanelBottomMargin = 5;
 constexpr QPoint kListPos(4, 3);
+// The exam page's three buttons share this width or the wider one a caption needs.
+constexpr int kExamButtonWidth = 100;
 
 enum TLinkIndex { liAbout, liHelp, liConnect, liLanguage };
 enum TImageIndex { iiAbout, iiHelp, iiConnect, iiExamRow, iiExamsCaption, iiLanguage };
@@ -126,11 +128,11 @@ std::unique_ptr<TConnectionDialog> CreateConnectionFormDialog(const TConnectionD
     return std::make_unique<TConnectionFormDialog>(setup);
 }
 
-TMainFormLayout LayOutMainForm(int clientWidth, int widestCaption, const QPoint& listPos, int examsPanelHeight)
+TMainFormLayout LayOutMainForm(int clientWidth, int buttonWidth, const QPoint& listPos, int examsPanelHeight)
 {
     TMainFormLayout layout;
     layout.BarWidth = clientWidth - 10;
-    layout.ButtonWidth = widestCaption + 10;
+    layout.ButtonWidth = buttonWidth;
     layout.List = QRect(listPos,
         QSize(layout.BarWidth - listPos.x() - layout.ButtonWidth - 16, examsPanelHeight - listPos.y() - 3));
     layout.ButtonLeft = layout.List.left() + layout.List.width() + 5;
@@ -234,10 +236,11 @@ TQorClientMainForm::TQorClientMainForm(TClientMainFormSetup setup, QWidget* pare
         BindButtonToAction(button, action);
         return button;
     };
-    BeginExamButton = createButton(QStringLiteral("BeginExamButton"), QRect(584, 3, 100, 23), acBeginExam);
+    BeginExamButton = createButton(QStringLiteral("BeginExamButton"), QRect(584, 3, kExamButtonWidth, 23), acBeginExam);
     BeginExamButton->setDefault(true);
-    cmdAddCandidate = createButton(QStringLiteral("cmdAddCandidate"), QRect(583, 32, 100, 23), acNewStudent);
-    bRefresh = createButton(QStringLiteral("bRefresh"), QRect(583, 69, 100, 23), acRefreshExamList);
+    cmdAddCandidate
+        = createButton(QStringLiteral("cmdAddCandidate"), QRect(583, 32, kExamButtonWidth, 23), acNewStudent);
+    bRefresh = createButton(QStringLiteral("bRefresh"), QRect(583, 69, kExamButtonWidth, 23), acRefreshExamList);
 
     LanguagePopupMenu = new QMenu(this);
     LanguagePopupMenu->setObjectName(QStringLiteral("LanguagePopupMenu"));
@@ -551,11 +554,10 @@ void TQorClientMainForm::resizeEvent(QResizeEvent* event)
 
 void TQorClientMainForm::FormResize()
 {
-    int widest = 0;
-    for (const QAction* action : { acBeginExam, acNewStudent, acRefreshExamList })
-        widest = std::max(widest, GetTextWidthInWindow(action->text(), this));
+    const int buttonWidth
+        = SharedButtonWidth({ { BeginExamButton, {} }, { cmdAddCandidate, {} }, { bRefresh, {} } }, kExamButtonWidth);
     const QSize client = centralWidget()->size();
-    const TMainFormLayout layout = LayOutMainForm(client.width(), widest, ExamListView->pos(),
+    const TMainFormLayout layout = LayOutMainForm(client.width(), buttonWidth, ExamListView->pos(),
         NavPageBounds(QSize(client.width() - 10, client.height() - kNavPanelBounds.top() - kNavPanelBottomMargin),
             navpnlMain->CaptionHeight())
             .height());

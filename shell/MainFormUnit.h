@@ -37,7 +37,7 @@ inline QString ProgramVersion()
 }
 
 // Where the main window's exam page puts its controls for a client width,
-// the widest of the three button captions and the page's height.
+// the width its three buttons share and the page's height.
 struct TMainFormLayout
 {
     int BarWidth = 0; // toolbar and navigation panel
@@ -45,7 +45,7 @@ struct TMainFormLayout
     int ButtonWidth = 0;
     int ButtonLeft = 0;
 };
-TMainFormLayout LayOutMainForm(int clientWidth, int widestCaption, const QPoint& listPos, int examsPanelHeight);
+TMainFormLayout LayOutMainForm(int clientWidth, int buttonWidth, const QPoint& listPos, int examsPanelHeight);
 
 // The main window's title: the server's own title when its logo is
 // enabled, or the not-connected text after a failed refresh.

@@ -141,11 +141,11 @@ TNewCandidateForm::TNewCandidateForm(QWidget* parent)
     bvlDivider2->setGeometry(11, 355, 365, 2);
     cmdAdd = new QPushButton(this);
     cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
-    cmdAdd->setGeometry(224, 364, 75, 23);
+    cmdAdd->setGeometry(kAddButtonRect);
     cmdAdd->setDefault(true);
     cmdCancel = new QPushButton(this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(304, 364, 75, 23);
+    cmdCancel->setGeometry(kCancelButtonRect);
     cmdCancel->setAutoDefault(false);
     setTabOrder(edNewCandidateName, edPassword);
     setTabOrder(edPassword, edConfirmPassword);
@@ -228,7 +228,8 @@ void TNewCandidateForm::FormShow()
     cbGroup->setAccessibleName(QString(rbAddToExisting->text()).remove(u'&'));
     cmdAdd->setText(Text("AddButton"));
     cmdCancel->setText(Text("CancelButton"));
-    FitRightAlignedButtonRow({ { cmdAdd, 224, 75 }, { cmdCancel, 304, 75 } });
+    FitRightAlignedButtonRow({ { cmdAdd, kAddButtonRect.x(), kAddButtonRect.width() },
+        { cmdCancel, kCancelButtonRect.x(), kCancelButtonRect.width() } });
 
     for (QLabel* caption : { stNewCandidateName, stPassword, stConfirmPassword })
         caption->adjustSize();

@@ -3,6 +3,7 @@
 #include "foundation/QorType.h"
 #include "foundation/UIStateForm.h"
 
+#include <QRect>
 #include <QString>
 
 class QComboBox;
@@ -56,6 +57,11 @@ class TNewCandidateForm : public TUIStateForm
 
 public:
     explicit TNewCandidateForm(QWidget* parent = nullptr);
+
+    // Where the buttons were designed; a caption that needs more widens its
+    // row leftwards from the right edge.
+    static constexpr QRect kAddButtonRect { 224, 364, 75, 23 };
+    static constexpr QRect kCancelButtonRect { 304, 364, 75, 23 };
 
     void SetCandidatesContainer(TCandidateContainer* value) { FCandidatesContainer = value; }
     void SetGroupsContainerLink(TGroupContainer* value) { FGroupsContainerLink = value; }

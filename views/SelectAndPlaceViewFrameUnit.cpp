@@ -15,12 +15,12 @@
 namespace {
 
 constexpr int kOpenButtonHeight = 23;
+// The width a button was designed with: its caption's width and this.
 constexpr int kButtonTextPadding = 10;
 constexpr int kOpenButtonParaStyle = 8;
 constexpr int kAnswerPictureParaStyle = 8;
 constexpr int kLineBreakStyle = 0;
-// The built-in Russian table, whose caption measures short of what the
-// button needs.
+// The built-in Russian table, whose caption the button was designed wider for.
 constexpr int kRussianLanguageIndex = 3;
 constexpr int kSelectAndPlaceRussianExtraWidth = 35;
 
@@ -80,9 +80,9 @@ void TPlacingViewFrame::AddQuestionBody(TQuestion& AQuestion)
     button->setAutoDefault(false);
     const QString caption = LocalizedString(FCaptionKey);
     button->setText(caption);
-    button->setFixedSize(GetTextWidthInWindow(caption, button) + kButtonTextPadding
-            + (RussianIsCurrent() ? FExtraRussianWidth : 0),
-        kOpenButtonHeight);
+    const int designWidth
+        = GetTextWidthInWindow(caption, button) + kButtonTextPadding + (RussianIsCurrent() ? FExtraRussianWidth : 0);
+    button->setFixedSize(ButtonWidthForCaption(button, designWidth), kOpenButtonHeight);
     connect(button, &QPushButton::clicked, this, [this] { CatchAndShowError(this, [this] { OpenButtonClick(); }); });
     cell.Document.AddControl(button->objectName(), button, kOpenButtonParaStyle, TRVVAlign::rvvaBaseline);
     FOpenButton = button;

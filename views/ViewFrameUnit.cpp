@@ -13,12 +13,9 @@
 #include <QFont>
 #include <QPushButton>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int kHeaderButtonHeight = 23;
-constexpr int kButtonTextPadding = 10;
 constexpr int kButtonFontSize = 10;
 constexpr int kItemNumberCellHeight = 25;
 constexpr int kHeaderBorderHSpacing = 3;
@@ -193,7 +190,7 @@ QPushButton* TViewFrame::CreateHeaderButton(const QString& name, const QString& 
     button->setFont(ViewButtonFont());
     button->setAutoDefault(false);
     button->setText(caption);
-    button->setFixedSize(GetTextWidthInWindow(caption, button) + kButtonTextPadding, kHeaderButtonHeight);
+    button->setFixedSize(ButtonWidthForCaption(button, 0), kHeaderButtonHeight);
     return button;
 }
 
@@ -239,9 +236,8 @@ void TViewFrame::AddHeaderRow()
         QPushButton* button
             = CreateHeaderButton(QStringLiteral("ShowAnswerButton"), ShowAnswerCaption(FAnswerIsVisible));
         // As wide as the wider caption, so that toggling keeps its size.
-        const int width = std::max(GetTextWidthInWindow(ShowAnswerCaption(true), button),
-            GetTextWidthInWindow(ShowAnswerCaption(false), button));
-        button->setFixedWidth(width + kButtonTextPadding);
+        button->setFixedWidth(
+            SharedButtonWidth({ { button, { ShowAnswerCaption(true), ShowAnswerCaption(false) } } }, 0));
         connect(button, &QPushButton::clicked, this, &TViewFrame::ShowAnswerButtonClick);
         FShowAnswerButton = button;
         place(button);

@@ -1,8 +1,10 @@
 #include "examwindow/ExamFormUnit.h"
 
+#include "examdoc/PictureDecoder.h"
 #include "examwindow/ItemReview.h"
 #include "examwindow/PopupButton.h"
 #include "examwindow/QorButton.h"
+#include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorExceptions.h"
 #include "foundation/QorStream.h"
 #include "platform/layers/ScrollView32.h"
@@ -38,6 +40,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -109,17 +113,26 @@ public:
     std::unique_ptr<TExamForm> Form;
 };
 
+// An exam window of the design size showing the exam of data, in the
+// language current now.
+std::unique_ptr<TExamForm> ShownExamForm(const QByteArray& data)
+{
+    auto form = CreateQorForm<TExamForm>();
+    form->resize(1028, 643);
+    TMemoryStream stream(data);
+    EXPECT_TRUE(form->LoadExamFromStream(stream, false));
+    form->show();
+    return form;
+}
+
 TEST(ExamFormLegend, TextsFitInEveryLanguageWithoutOverlapping)
 {
     TClientStoreFixture store;
     TMessageBoxRecorder boxes;
     for (const QString& language : BuiltInLanguageTitles()) {
         store.Store().SetCurrentLanguage(language);
-        const auto form = CreateQorForm<TExamForm>();
-        form->resize(1028, 643);
-        TMemoryStream stream(TLaunchDataBuilder(Standard(Bit(11))).Question(Blank()).Question(Blank()).Bytes());
-        ASSERT_TRUE(form->LoadExamFromStream(stream, false)) << language.toStdString();
-        form->show();
+        const auto form
+            = ShownExamForm(TLaunchDataBuilder(Standard(Bit(11))).Question(Blank()).Question(Blank()).Bytes());
         const struct
         {
             const QLabel* Label;
@@ -137,6 +150,122 @@ TEST(ExamFormLegend, TextsFitInEveryLanguageWithoutOverlapping)
         EXPECT_GE(form->IncompleteTextLabel->x(), form->IncompletePanel->x() + form->IncompletePanel->width() + 4) << name;
         EXPECT_GE(form->ReviewLegendPanel->width(), form->IncompleteTextLabel->x() + form->IncompleteTextLabel->width())
             << name;
+    }
+}
+
+// Every shown control of the bar lies inside it, none over another.
+void ExpectBarInside(const QWidget& bar, const std::string& where)
+{
+    std::vector<const QWidget*> shown;
+    for (const QWidget* child : bar.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(&bar))
+            shown.push_back(child);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const std::string name = where + " " + shown[i]->objectName().toStdString();
+        EXPECT_TRUE(bar.rect().contains(shown[i]->geometry())) << name;
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                << name << " and " << shown[j]->objectName().toStdString();
+    }
+}
+
+TEST(ExamFormButtons, FitEveryCaptionTheyShowKeepTheirRowsEvenAndStayInTheirBars)
+{
+    TClientStoreFixture store;
+    TMessageBoxRecorder boxes;
+    for (const QString& language : BuiltInLanguageTitles()) {
+        store.Store().SetCurrentLanguage(language);
+        const auto form = ShownExamForm(TLaunchDataBuilder(Standard(Bit(2) | Bit(3) | Bit(8) | Bit(11)))
+                                            .Question(Blank())
+                                            .Question(Blank())
+                                            .Bytes());
+
+        const auto own = [](const TButton* button) { return QStringList { button->text() }; };
+        const auto texts = [](std::initializer_list<const char*> keys) {
+            QStringList captions;
+            for (const char* key : keys)
+                captions.append(LocalizedString(QString::fromLatin1(key)));
+            return captions;
+        };
+        // The buttons of a row designed one width, each with every caption it shows.
+        const struct
+        {
+            const char* Row;
+            int DesignWidth;
+            std::vector<std::pair<const TButton*, QStringList>> Buttons;
+        } rows[] = {
+            { "bottom", 85,
+                { { form->PreviousButton, texts({ "BEGIN_EXAM_BUTTON_CAPTION", "PREVIOUS_BUTTON_CAPTION" }) },
+                    { form->NextButton, own(form->NextButton) }, { form->PrintItemButton, own(form->PrintItemButton) },
+                    { form->PauseButton, own(form->PauseButton) },
+                    { form->EndButton,
+                        texts({ "EXIT_BUTTON_CAPTION", "EXAM_END_BUTTON_CAPTION", "END_BUTTON_CAPTION" }) } } },
+            { "bottom wide", 126,
+                { { form->PrintReportButton, own(form->PrintReportButton) },
+                    { form->ScoreReportButton, own(form->ScoreReportButton) } } },
+            { "case study", 85,
+                { { form->InstructionsButton, own(form->InstructionsButton) },
+                    { form->CaseStudyButton, own(form->CaseStudyButton) },
+                    { form->QuestionButton, own(form->QuestionButton) },
+                    { form->ExhibitsButton, own(form->ExhibitsButton) },
+                    { form->ResetButton, own(form->ResetButton) } } },
+        };
+        for (const auto& row : rows) {
+            const int width = row.Buttons.front().first->width();
+            for (const auto& [button, captions] : row.Buttons) {
+                const std::string where
+                    = language.toStdString() + " " + row.Row + " " + button->objectName().toStdString();
+                EXPECT_EQ(button->width(), width) << where;
+                EXPECT_GE(button->width(), row.DesignWidth) << where;
+                ExpectButtonFitsCaptions(*button, captions, where);
+            }
+        }
+
+        form->SetExamFinishedFlag(true);
+        form->SetViewState(vsQuestion);
+        ExpectBarInside(*form->BottomPanel, language.toStdString() + " finished item");
+        form->SetViewState(vsScoreReport);
+        ExpectBarInside(*form->BottomPanel, language.toStdString() + " score report");
+
+        const auto caseStudy = ShownExamForm(
+            TLaunchDataBuilder(CaseStudy(0))
+                .Testlet(Testlet(QStringLiteral("Pump station"))
+                             .Exhibit(QStringLiteral("Plan"), kExhibitGif, PictureBytes(TPictureFormat::Gif)))
+                .Question(Choice())
+                .Question(Blank())
+                .Bytes());
+        caseStudy->SetViewState(vsCaseStudyQuestion);
+        ASSERT_TRUE(caseStudy->ExhibitsButton->isVisibleTo(caseStudy.get())) << language.toStdString();
+        ASSERT_TRUE(caseStudy->ResetButton->isVisibleTo(caseStudy.get())) << language.toStdString();
+        ExpectBarInside(*caseStudy->CaseStudyButtonsPanel, language.toStdString() + " case-study item");
+        ExpectBarInside(*caseStudy->BottomPanel, language.toStdString() + " case-study item");
+    }
+}
+
+TEST(ExamFormReview, GridBoxesShowTheLettersTheLegendExplains)
+{
+    const struct
+    {
+        QString Language;
+        QString Marked;
+        QString Incomplete;
+    } rows[] = {
+        { QStringLiteral("English"), QStringLiteral("M"), QStringLiteral("I") },
+        { QStringLiteral("Deutsch"), QStringLiteral("M"), QStringLiteral("U") },
+        { QStringLiteral("Francais"), QStringLiteral("M"), QStringLiteral("I") },
+        { QStringLiteral("\u0420\u0443\u0441\u0441\u043A\u0438\u0439"), QStringLiteral("\u041E"),
+            QStringLiteral("\u041D") },
+    };
+    TClientStoreFixture store;
+    TMessageBoxRecorder boxes;
+    for (const auto& row : rows) {
+        store.Store().SetCurrentLanguage(row.Language);
+        const auto form = CreateQorForm<TExamForm>();
+        const std::string name = row.Language.toStdString();
+        EXPECT_EQ(form->MarkedLabel->text().trimmed(), row.Marked) << name;
+        EXPECT_EQ(form->IncompleteLabel->text().trimmed(), row.Incomplete) << name;
+        EXPECT_EQ(form->ItemReview()->CellLetters().Marked, row.Marked) << name;
+        EXPECT_EQ(form->ItemReview()->CellLetters().Incomplete, row.Incomplete) << name;
     }
 }
 
@@ -629,20 +758,6 @@ TEST_F(ExamFormTest, NestedRedrawLocksRepaintOnce)
     EXPECT_TRUE(Form->ParentPanel->updatesEnabled());
     EXPECT_EQ(Form->ParentPanelRepaints(), before + 1);
     EXPECT_EQ(Form->ParentPanelUpdateCounter(), 0);
-}
-
-TEST_F(ExamFormTest, GermanFitsTheButtonsOnceEnglishKeepsThem)
-{
-    ASSERT_TRUE(Load(TLaunchDataBuilder(Standard(0)).Question(Blank()).Bytes()));
-    Form->show();
-    EXPECT_FALSE(Form->ControlsResized());
-    EXPECT_EQ(Form->EndButton->width(), 85);
-
-    Store.Store().SetCurrentLanguage(QStringLiteral("Deutsch"));
-    auto german = CreateQorForm<TExamForm>();
-    german->show();
-    EXPECT_TRUE(german->ControlsResized());
-    EXPECT_NE(german->EndButton->width(), 85);
 }
 
 TEST_F(ExamFormTest, AfterTheFinishACorrectItemReadsCorrectInGreen)

@@ -92,45 +92,45 @@ const TRow kRows[] = {
         QStringLiteral("&Begin"), QStringLiteral("&End Exam"),
         QStringLiteral("Click the Begin button to start the exam.") },
     { "QuestionWithPrevious", vsQuestion, false, Bit(2) | Bit(3) | Bit(9),
-        "FontSize Previous@5 Next@80 Mark Timer Review@170 End CommentPanel Comment", kPrevious,
+        "FontSize Previous@5 Next@95 Mark Timer Review@185 End CommentPanel Comment", kPrevious,
         QStringLiteral("&End Exam"), {}, qtFillInTheBlank, false, cvsQuestion, false, TQuestionViewsRule::Keep },
     { "QuestionWithoutPrevious", vsQuestion, false, Bit(3), "FontSize Next@5 Mark Review@95 End CommentPanel Comment",
         kPrevious, QStringLiteral("&End Exam"), {}, qtFillInTheBlank, false, cvsQuestion, false,
         TQuestionViewsRule::Keep },
     { "QuestionFinished", vsQuestion, true, Bit(3),
-        "FontSize Previous@5 Next@80 Mark(off) Review@170 PrintItem@285 ScoreReportButton End CommentPanel "
+        "FontSize Previous@5 Next@95 Mark(off) Review@185 PrintItem@300 ScoreReportButton End CommentPanel "
         "UserResponse",
         kPrevious, QStringLiteral("E&xit"), {}, qtFillInTheBlank, false, cvsQuestion, false, TQuestionViewsRule::Keep },
     { "QuestionFinishedPrintingDisabled", vsQuestion, true, Bit(12),
-        "FontSize Previous@5 Next@80 Mark(off) ScoreReportButton End CommentPanel UserResponse", kPrevious,
+        "FontSize Previous@5 Next@95 Mark(off) ScoreReportButton End CommentPanel UserResponse", kPrevious,
         QStringLiteral("E&xit"), {}, qtFillInTheBlank, false, cvsQuestion, false, TQuestionViewsRule::Keep },
     { "SpecialType", vsQuestion, false, 0, "FontSize Next@5 Mark End ButtonsPanel Instructions Reset@95", kPrevious,
         QStringLiteral("&End Exam"), {}, qtCreateTree, false, cvsQuestion, false, TQuestionViewsRule::Keep },
     { "SpecialTypeFinished", vsQuestion, true, 0,
-        "FontSize Previous@5 Next@80 Mark(off) PrintItem@285 ScoreReportButton End CommentPanel UserResponse",
+        "FontSize Previous@5 Next@95 Mark(off) PrintItem@300 ScoreReportButton End CommentPanel UserResponse",
         kPrevious, QStringLiteral("E&xit"), {}, qtHotArea, false, cvsQuestion, false, TQuestionViewsRule::Keep },
     { "TestletOverview", vsCaseStudyOverview, false, 0,
-        "FontSize Previous@5 Next@80 Mark(off) ItemNumber Overview End ButtonsPanel Instructions", kPrevious,
+        "FontSize Previous@5 Next@95 Mark(off) ItemNumber Overview End ButtonsPanel Instructions", kPrevious,
         QStringLiteral("&End"), {}, qtFillInTheBlank, true },
     { "TestletCaseStudy", vsCaseStudy, false, 0,
-        "FontSize Previous@5 Next@80 Mark(off) ItemNumber CasePages End ButtonsPanel CaseStudy@5 Exhibits@95",
+        "FontSize Previous@5 Next@95 Mark(off) ItemNumber CasePages End ButtonsPanel CaseStudy@5 Exhibits@95",
         kPrevious, QStringLiteral("&End"), {}, qtFillInTheBlank, true, cvsQuestion, true },
     { "TestletQuestion", vsCaseStudyQuestion, false, 0,
-        "FontSize Previous@5 Next@80 Mark ItemNumber End ButtonsPanel Instructions CaseStudy@95 Question@185 "
+        "FontSize Previous@5 Next@95 Mark ItemNumber End ButtonsPanel Instructions CaseStudy@95 Question@185 "
         "Exhibits@275 Reset@365",
         kPrevious, QStringLiteral("&End"), {}, qtFillInTheBlank, true, cvsQuestion, true,
         TQuestionViewsRule::ShowVisible },
     { "TestletQuestionWithoutExhibits", vsCaseStudyQuestion, false, 0,
-        "FontSize Previous@5 Next@80 Mark ItemNumber End ButtonsPanel Instructions CaseStudy@95 Question@185 Reset@275",
+        "FontSize Previous@5 Next@95 Mark ItemNumber End ButtonsPanel Instructions CaseStudy@95 Question@185 Reset@275",
         kPrevious, QStringLiteral("&End"), {}, qtFillInTheBlank, true, cvsQuestion, false,
         TQuestionViewsRule::ShowVisible },
     { "TestletInstructions", vsCaseStudyQuestion, false, 0,
-        "FontSize Previous@5 Next@80 Mark ItemNumber Description End ButtonsPanel Instructions CaseStudy@95 "
+        "FontSize Previous@5 Next@95 Mark ItemNumber Description End ButtonsPanel Instructions CaseStudy@95 "
         "Question@185 Reset@275",
         kPrevious, QStringLiteral("&End"), {}, qtFillInTheBlank, true, cvsInstruction, false,
         TQuestionViewsRule::HideVisible },
     { "TestletExhibits", vsCaseStudyQuestion, true, 0,
-        "FontSize Previous@5 Next@80 Mark(off) ItemNumber ExhibitTabs PrintItem@285 ScoreReportButton End "
+        "FontSize Previous@5 Next@95 Mark(off) ItemNumber ExhibitTabs PrintItem@300 ScoreReportButton End "
         "CommentPanel UserResponse ButtonsPanel Instructions CaseStudy@95 Question@185 Exhibits@275",
         kPrevious, QStringLiteral("E&xit"), {}, qtFillInTheBlank, true, cvsExhibit, true,
         TQuestionViewsRule::HideVisible },
@@ -143,7 +143,8 @@ const TRow kRows[] = {
         "ScoreReport Review@5 PrintReport@120 End CommentPanel Comment", {}, QStringLiteral("E&xit"),
         QStringLiteral("To view the correct answers, click the View Answers button."), qtFillInTheBlank, false,
         cvsQuestion, false, TQuestionViewsRule::NoneVisible, QStringLiteral("Re&view") },
-    { "ScoreReportNoBits", vsScoreReport, true, Bit(12), "ResultsSentPage End CommentPanel", {}, QStringLiteral("E&xit") },
+    { "ScoreReportNoBits", vsScoreReport, true, Bit(12), "ResultsSentPage End CommentPanel", {},
+        QStringLiteral("E&xit") },
 };
 
 class ExamViewStateTable : public ::testing::TestWithParam<TRow> {

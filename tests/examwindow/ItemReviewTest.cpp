@@ -276,6 +276,81 @@ TEST(ItemReview, MarkersAndReviewTextsTakeTheirPlaces)
     EXPECT_FALSE(HasPixel(complete, QRect(80, 2, 11, 14), red));
 }
 
+TEST(ItemReview, LettersComeFromTheLegendCaptions)
+{
+    const struct
+    {
+        const char* Name;
+        QString MarkedCaption;
+        QString IncompleteCaption;
+        QString Marked;
+        QString Incomplete;
+    } rows[] = {
+        { "English", QStringLiteral(" M "), QStringLiteral("I"), QStringLiteral("M"), QStringLiteral("I") },
+        { "German", QStringLiteral("M"), QStringLiteral("U"), QStringLiteral("M"), QStringLiteral("U") },
+        { "Russian", QStringLiteral("\u041E"), QStringLiteral("\u041D"), QStringLiteral("\u041E"),
+            QStringLiteral("\u041D") },
+        { "Blank", QStringLiteral(" "), QString(), QStringLiteral("M"), QStringLiteral("I") },
+    };
+    for (const auto& row : rows) {
+        const TReviewCellLetters letters = ReviewCellLetters(row.MarkedCaption, row.IncompleteCaption);
+        EXPECT_EQ(letters.Marked, row.Marked) << row.Name;
+        EXPECT_EQ(letters.Incomplete, row.Incomplete) << row.Name;
+    }
+}
+
+TEST(ItemReview, BoxesShowTheLettersTheyAreGiven)
+{
+    const QPalette palette = DistinctPalette();
+    TReviewItem item;
+    item.Marked = true;
+    item.Incomplete = true;
+    const TReviewCellColors colors = ReviewCellColors(item, false, false, false, palette);
+    // The marked box, then the incomplete box, as the cell lays them out.
+    const struct
+    {
+        QRect Box;
+        QRect Text;
+        QColor Fill;
+        QColor Pen;
+    } boxes[] = {
+        { QRect(20, 2, 16, 14), QRect(20, 1, 16, 17), QColor(255, 255, 0), palette.color(QPalette::Text) },
+        { QRect(80, 2, 11, 14), QRect(80, 2, 11, 14), QColor(255, 0, 0), palette.color(QPalette::HighlightedText) },
+    };
+    const auto expected = [&](int box, const QString& letter) {
+        QImage image(220, 18, QImage::Format_RGB32);
+        image.fill(colors.Background);
+        QPainter painter(&image);
+        painter.setFont(SharpFont());
+        painter.fillRect(boxes[box].Box, boxes[box].Fill);
+        painter.setPen(boxes[box].Pen);
+        painter.drawText(boxes[box].Text, Qt::AlignCenter | Qt::TextSingleLine, letter);
+        return image.copy(boxes[box].Box);
+    };
+    const TReviewCellLetters russian { QStringLiteral("\u041E"), QStringLiteral("\u041D") };
+    const struct
+    {
+        const char* Name;
+        TReviewCellLetters Letters;
+    } rows[] = {
+        { "English", {} },
+        { "German", { QStringLiteral("M"), QStringLiteral("U") } },
+        { "Russian", russian },
+    };
+    for (const auto& row : rows) {
+        QImage cell(220, 18, QImage::Format_RGB32);
+        cell.fill(Qt::magenta);
+        QPainter painter(&cell);
+        painter.setFont(SharpFont());
+        PaintReviewCell(painter, cell.rect(), 0, item, colors, palette, row.Letters);
+        painter.end();
+        EXPECT_EQ(cell.copy(boxes[0].Box), expected(0, row.Letters.Marked)) << row.Name;
+        EXPECT_EQ(cell.copy(boxes[1].Box), expected(1, row.Letters.Incomplete)) << row.Name;
+    }
+    EXPECT_NE(expected(0, russian.Marked), expected(0, QStringLiteral("M")));
+    EXPECT_NE(expected(1, russian.Incomplete), expected(1, QStringLiteral("I")));
+}
+
 TEST(ItemReview, DefaultsAndSelectionBounds)
 {
     TItemReview grid;

@@ -375,7 +375,9 @@ TEST_F(CustomLanguageDialog, ButtonsWidenTogetherToTheWidestPlusFiveWhereCaption
     const Row rows[] = {
         { "GermanChosen", QLocale::English, QStringLiteral("Deutsch"), true },
         { "AutomaticOnAGermanSystem", QLocale::German, QStringLiteral("Auto"), true },
-        { "EnglishChosen", QLocale::German, QStringLiteral("English"), false },
+        // The style asks more of a captioned button than the 75 pixels designed.
+        { "EnglishChosen", QLocale::German, QStringLiteral("English"),
+            StyleHintWidth(QPushButton(QStringLiteral("OK")), QStringLiteral("OK")) > 75 },
         { "FrenchChosen", QLocale::English, QStringLiteral("Francais"), true },
         { "RussianChosen", QLocale::English, QStringLiteral("\u0420\u0443\u0441\u0441\u043A\u0438\u0439"), true },
     };

@@ -92,12 +92,12 @@ TEST_F(ConnectionStatusForm, RunsModallyOverTheOwnerWindowAsItsTransient)
     ASSERT_EQ(GetOwnerWindow(), &owner);
     QPoint shownAt;
     QWindow* transientParent = nullptr;
-    int cancelLeft = -1;
+    QRect cancel;
     bool modal = false;
     QTimer::singleShot(0, form.get(), [&] {
         shownAt = form->pos();
         transientParent = form->windowHandle()->transientParent();
-        cancelLeft = form->CancelButton->x();
+        cancel = form->CancelButton->geometry();
         modal = QApplication::activeModalWidget() == form.get();
         form->CloseWithResult(true);
     });
@@ -105,7 +105,8 @@ TEST_F(ConnectionStatusForm, RunsModallyOverTheOwnerWindowAsItsTransient)
     EXPECT_EQ(form->lbText->text(), QStringLiteral("Connecting to lab..."));
     EXPECT_EQ(shownAt, QPoint(212, 240));
     EXPECT_EQ(transientParent, owner.windowHandle());
-    EXPECT_EQ(cancelLeft, 150);
+    EXPECT_GE(cancel.width(), StyleHintWidth(*form->CancelButton, form->CancelButton->text()));
+    EXPECT_EQ(cancel.left(), (form->width() - cancel.width()) / 2);
     EXPECT_TRUE(modal);
     EXPECT_FALSE(form->isVisible());
     QApplication::setActiveWindow(nullptr);

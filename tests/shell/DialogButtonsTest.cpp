@@ -32,16 +32,22 @@ TEST(ShellDialogs, ButtonsFitTheirCaptionsInEveryLanguage)
 {
     const TButtonRowCase cases[] = {
         { "Connection", MakeDialog<TConnectionForm>,
-            { { "OKButton", QRect(278, 112, 75, 23) }, { "CancelButton", QRect(358, 112, 75, 23) } } },
+            { { "OKButton", TConnectionForm::kOKButtonRect },
+                { "CancelButton", TConnectionForm::kCancelButtonRect } } },
         { "Teacher", MakeDialog<TAdministratorPasswordForm>,
-            { { "OKButton", QRect(229, 127, 75, 23) }, { "CancelButton", QRect(310, 127, 75, 23) } } },
+            { { "OKButton", TAdministratorPasswordForm::kOKButtonRect },
+                { "CancelButton", TAdministratorPasswordForm::kCancelButtonRect } } },
         { "ChangePassword", MakeDialog<TChangePasswordForm>,
-            { { "OKButton", QRect(196, 118, 75, 23) }, { "CancelButton", QRect(277, 118, 75, 23) } } },
-        { "Candidate", MakeDialog<TCandidateSelectForm>, { { "ChangePasswordButton", QRect(225, 119, 156, 23) } } },
+            { { "OKButton", TChangePasswordForm::kOKButtonRect },
+                { "CancelButton", TChangePasswordForm::kCancelButtonRect } } },
         { "Candidate", MakeDialog<TCandidateSelectForm>,
-            { { "cmdBegin", QRect(225, 156, 75, 23) }, { "cmdCancel", QRect(306, 156, 75, 23) } } },
+            { { "ChangePasswordButton", TCandidateSelectForm::kChangePasswordButtonRect } } },
+        { "Candidate", MakeDialog<TCandidateSelectForm>,
+            { { "cmdBegin", TCandidateSelectForm::kBeginButtonRect },
+                { "cmdCancel", TCandidateSelectForm::kCancelButtonRect } } },
         { "NewStudent", MakeDialog<TNewCandidateForm>,
-            { { "cmdAdd", QRect(224, 364, 75, 23) }, { "cmdCancel", QRect(304, 364, 75, 23) } } },
+            { { "cmdAdd", TNewCandidateForm::kAddButtonRect },
+                { "cmdCancel", TNewCandidateForm::kCancelButtonRect } } },
     };
     TClientStoreFixture store;
     TMessageBoxRecorder boxes;
@@ -59,6 +65,7 @@ TEST(ShellDialogs, ButtonsFitTheirCaptionsInEveryLanguage)
                 EXPECT_NE(button->text(), QString()) << caption;
                 EXPECT_GE(button->width(), CaptionWidthWithMargins(*button)) << caption;
                 EXPECT_GE(CaptionAreaWidth(*button), CaptionWidth(*button)) << caption;
+                ExpectButtonFitsCaptions(*button, { button->text() }, caption);
                 EXPECT_GE(button->width(), design.width()) << caption;
                 EXPECT_EQ(button->height(), design.height()) << caption;
                 if (left) {

@@ -40,7 +40,8 @@ struct TDialogLayoutCase
     std::function<std::unique_ptr<QWidget>()> Make;
     QSize DesignSize;
     // Where each shown control was drawn; an empty size marks a caption that
-    // takes the size of its text, so only its place is given.
+    // takes the size of its text, so only its place is given. The button
+    // rows take the style's measure and are checked on their own.
     std::vector<std::pair<const char*, QRect>> Design;
 };
 
@@ -50,18 +51,16 @@ TEST(ShellDialogs, LabelsShowTheirWholeTextInEveryLanguage)
         { "Connection", MakeDialog<TConnectionForm>, QSize(444, 145),
             { { "CaptionStaticText", QRect(11, 9, 431, 28) }, { "ServerStaticText", QRect(11, 41, 0, 0) },
                 { "PortStaticText", QRect(334, 41, 0, 0) }, { "PortEdit", QRect(369, 38, 64, 21) },
-                { "NoteStaticText", QRect(11, 73, 0, 0) }, { "BottomLineBevel", QRect(11, 98, 422, 2) },
-                { "OKButton", QRect(278, 112, 75, 23) }, { "CancelButton", QRect(358, 112, 75, 23) } } },
+                { "NoteStaticText", QRect(11, 73, 0, 0) }, { "BottomLineBevel", QRect(11, 98, 422, 2) } } },
         { "Teacher", MakeDialog<TAdministratorPasswordForm>, QSize(396, 163),
             { { "TopTextStaticText", QRect(11, 9, 371, 33) }, { "TeacherStaticText", QRect(11, 50, 66, 16) },
                 { "AdminComboBox", QRect(80, 47, 305, 21) }, { "PasswordStaticText", QRect(11, 82, 66, 16) },
-                { "PasswordEdit", QRect(80, 79, 305, 21) }, { "BottomLineBevel", QRect(11, 114, 374, 2) },
-                { "OKButton", QRect(229, 127, 75, 23) }, { "CancelButton", QRect(310, 127, 75, 23) } } },
+                { "PasswordEdit", QRect(80, 79, 305, 21) }, { "BottomLineBevel", QRect(11, 114, 374, 2) } } },
         { "ChangePassword", MakeDialog<TChangePasswordForm>, QSize(365, 155),
             { { "OldPasswordLabel", QRect(12, 17, 114, 16) }, { "OldPasswordEdit", QRect(130, 14, 222, 21) },
                 { "NewPasswordLabel", QRect(12, 47, 114, 16) }, { "PasswordEdit", QRect(130, 44, 222, 21) },
-                { "ConfirmPasswordLabel", QRect(12, 77, 114, 16) }, { "ConfirmPasswordEdit", QRect(130, 74, 222, 21) },
-                { "OKButton", QRect(196, 118, 75, 23) }, { "CancelButton", QRect(277, 118, 75, 23) } } },
+                { "ConfirmPasswordLabel", QRect(12, 77, 114, 16) },
+                { "ConfirmPasswordEdit", QRect(130, 74, 222, 21) } } },
     };
     TClientStoreFixture store;
     TMessageBoxRecorder boxes;

@@ -17,6 +17,7 @@
 #include "shell/QorClientSettings.h"
 #include "tests/netclient/InteractionFixture.h"
 #include "tests/shell/DialogTestSupport.h"
+#include "tests/support/ButtonCaptions.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tools/testserver/TestServer.h"
@@ -38,6 +39,7 @@
 
 #include <deque>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -159,13 +161,13 @@ protected:
     int restarts = 0;
 };
 
-TEST(MainFormLayout, ExamPageFollowsTheClientWidthAndTheWidestCaption)
+TEST(MainFormLayout, ExamPageFollowsTheClientWidthAndTheButtonWidth)
 {
     struct Row
     {
         const char* name;
         int clientWidth;
-        int widestCaption;
+        int sharedWidth;
         int pageHeight;
         int barWidth;
         QRect list;
@@ -173,16 +175,45 @@ TEST(MainFormLayout, ExamPageFollowsTheClientWidthAndTheWidestCaption)
         int buttonLeft;
     };
     const Row rows[] = {
-        { "design size", 740, 90, 295, 730, QRect(4, 3, 610, 289), 100, 619 },
-        { "smallest window", 600, 90, 223, 590, QRect(4, 3, 470, 217), 100, 479 },
-        { "wide captions", 740, 130, 295, 730, QRect(4, 3, 570, 289), 140, 579 },
+        { "design size", 740, 100, 295, 730, QRect(4, 3, 610, 289), 100, 619 },
+        { "smallest window", 600, 100, 223, 590, QRect(4, 3, 470, 217), 100, 479 },
+        { "wide captions", 740, 140, 295, 730, QRect(4, 3, 570, 289), 140, 579 },
     };
     for (const Row& row : rows) {
-        const TMainFormLayout layout = LayOutMainForm(row.clientWidth, row.widestCaption, QPoint(4, 3), row.pageHeight);
+        const TMainFormLayout layout = LayOutMainForm(row.clientWidth, row.sharedWidth, QPoint(4, 3), row.pageHeight);
         EXPECT_EQ(layout.BarWidth, row.barWidth) << row.name;
         EXPECT_EQ(layout.List, row.list) << row.name;
         EXPECT_EQ(layout.ButtonWidth, row.buttonWidth) << row.name;
         EXPECT_EQ(layout.ButtonLeft, row.buttonLeft) << row.name;
+    }
+}
+
+// The exam page's three buttons share one width, at least the designed 100
+// pixels, that shows each caption whole, and stand right of the list.
+void ExpectExamButtonsFit(const TQorClientMainForm& form, const std::string& where)
+{
+    for (const QPushButton* button : { form.BeginExamButton, form.cmdAddCandidate, form.bRefresh }) {
+        const std::string name = where + " " + button->objectName().toStdString();
+        EXPECT_EQ(button->width(), form.BeginExamButton->width()) << name;
+        EXPECT_GE(button->width(), 100) << name;
+        ExpectButtonFitsCaptions(*button, { button->text() }, name);
+        EXPECT_TRUE(form.ExamsPanel->rect().contains(button->geometry())) << name;
+        EXPECT_GT(button->x(), form.ExamListView->geometry().right()) << name;
+    }
+}
+
+TEST_F(MainForm, ExamPageButtonsFitTheirCaptionsInEveryLanguage)
+{
+    for (const QString& language : BuiltInLanguageTitles()) {
+        TLocalizationStore::Create<TQorClientLocalizationStore>(&FDatabase, Registry())->SetCurrentLanguage(language);
+        const std::unique_ptr<TQorClientMainForm> form = Create();
+        form->show();
+        form->resize(740, 372);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form->LocalizationStore().GetCurrentLanguageTitle(), language);
+        EXPECT_EQ(form->BeginExamButton->text(), LocalizedString(QStringLiteral("acBeginExam")))
+            << language.toStdString();
+        ExpectExamButtonsFit(*form, language.toStdString());
     }
 }
 
@@ -193,10 +224,7 @@ TEST_F(MainForm, LaysOutItsControlsByTheMeasuredCaptionsAndKeepsItsMinimumSize)
     form->resize(740, 372);
     QCoreApplication::processEvents();
 
-    int widest = 0;
-    for (const QAction* action : { form->acBeginExam, form->acNewStudent, form->acRefreshExamList })
-        widest = std::max(widest, GetTextWidthInWindow(action->text(), form.get()));
-    const TMainFormLayout layout = LayOutMainForm(740, widest, QPoint(4, 3), 295);
+    const TMainFormLayout layout = LayOutMainForm(740, form->BeginExamButton->width(), QPoint(4, 3), 295);
     EXPECT_EQ(form->qortbMain->geometry(), QRect(5, 4, 730, 30));
     EXPECT_EQ(form->navpnlMain->geometry(), QRect(5, 39, 730, 328));
     EXPECT_EQ(form->ExamsPanel->geometry(), QRect(4, 29, 722, 295));
@@ -771,10 +799,7 @@ TEST_F(LanguageMenu, AnotherLanguageAnsweredNoTurnsTheWindowAndItsBoxesToIt)
         EXPECT_EQ(form->LanguagePopupMenu->actions().back()->text(), QStringLiteral("Benutzerdefinierte Sprache..."))
             << row.name;
         EXPECT_TRUE(RadioItems(*form).at(2)->isChecked()) << row.name;
-        int widest = 0;
-        for (const QAction* action : { form->acBeginExam, form->acNewStudent, form->acRefreshExamList })
-            widest = std::max(widest, GetTextWidthInWindow(action->text(), form.get()));
-        EXPECT_EQ(form->BeginExamButton->width(), widest + 10) << row.name << ": the buttons fit the new captions";
+        ExpectExamButtonsFit(*form, std::string(row.name) + ": the buttons fit the new captions");
     }
 }
 

@@ -1,8 +1,10 @@
 #include "ViewFrameFixtures.h"
 
 #include "examdoc/ImageQuestionState.h"
+#include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorRoutine.h"
 #include "platform/layers/ScrollView32.h"
+#include "tests/support/ButtonCaptions.h"
 #include "tests/support/ExamDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/RVFFixtures.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -505,35 +508,40 @@ TEST_F(PlacingViewTest, AnswerPictureSharesTheWindowsPicture)
     }
 }
 
-TEST_F(PlacingViewTest, SelectAndPlaceButtonIsWiderUnderTheBuiltInRussianTable)
+// The open button takes the style's measure of its caption in every
+// language, and under the built-in Russian table select and place keeps the
+// 35 pixels it was designed wider by.
+TEST_F(PlacingViewTest, OpenButtonsFitTheirCaptionsInEveryLanguage)
 {
-    struct Row
-    {
-        QString Language;
-        bool Shoot;
-        int Extra;
-    };
-    const QString russian = QStringLiteral("\u0420\u0443\u0441\u0441\u043A\u0438\u0439");
-    const Row rows[] = {
-        { QStringLiteral("English"), false, 0 },
-        { russian, false, 35 },
-        { russian, true, 0 },
-    };
     const std::unique_ptr<TQuestion> placing = PlacingQuestion().Build();
     const std::unique_ptr<TQuestion> shooting = ShootingQuestion();
     const auto placingFrame = MakeFrame<TSelectAndPlaceViewFrame>();
     const auto shootingFrame = MakeFrame<TPointAndShootViewFrame>();
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.Language.toStdString());
-        FStore.Store().SetCurrentLanguage(row.Language);
-        ASSERT_EQ(FStore.Store().GetCurrentLanguageTitle(), row.Language);
-        TPlacingViewFrame& frame
-            = row.Shoot ? static_cast<TPlacingViewFrame&>(*shootingFrame) : *placingFrame;
-        Load(frame, row.Shoot ? *shooting : *placing);
-        const QPushButton* button = frame.OpenButton();
-        ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button->height(), 23);
-        EXPECT_EQ(button->width(), GetTextWidthInWindow(button->text(), button) + 10 + row.Extra);
+    const struct {
+        TPlacingViewFrame* Frame;
+        TQuestion* Question;
+        const char* Key;
+        int RussianExtra;
+    } rows[] = {
+        { placingFrame.get(), placing.get(), "SELECT_AND_PLACE", 35 },
+        { shootingFrame.get(), shooting.get(), "POINT_AND_SHOT", 0 },
+    };
+    for (const QString& language : BuiltInLanguageTitles()) {
+        FStore.Store().SetCurrentLanguage(language);
+        ASSERT_EQ(FStore.Store().GetCurrentLanguageTitle(), language);
+        const bool russian = language == BuiltInLanguageTitles().back();
+        for (const auto& row : rows) {
+            const std::string where = language.toStdString() + " " + row.Key;
+            Load(*row.Frame, *row.Question);
+            const QPushButton* button = row.Frame->OpenButton();
+            ASSERT_NE(button, nullptr) << where;
+            EXPECT_EQ(button->text(), LocalizedString(QLatin1String(row.Key))) << where;
+            EXPECT_EQ(button->height(), 23) << where;
+            ExpectButtonFitsCaptions(*button, { button->text() }, where);
+            EXPECT_GE(
+                button->width(), GetTextWidthInWindow(button->text(), button) + 10 + (russian ? row.RussianExtra : 0))
+                << where;
+        }
     }
 }
 

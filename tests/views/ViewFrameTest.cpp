@@ -1,6 +1,7 @@
 #include "ViewFrameFixtures.h"
 
-#include "foundation/QorRoutine.h"
+#include "foundation/QorClientLocalizationStore.h"
+#include "tests/support/ButtonCaptions.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ExamDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -16,6 +17,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -84,9 +88,6 @@ TEST_F(ViewFrame, HeaderRowHasACellForEachButtonShown)
             EXPECT_EQ(button->height(), 23) << row.name;
             EXPECT_EQ(button->font().family(), QStringLiteral("Liberation Sans")) << row.name;
             EXPECT_EQ(button->font().pointSize(), 10) << row.name;
-            if (button->objectName() != QStringLiteral("ShowAnswerButton")) {
-                EXPECT_EQ(button->width(), GetTextWidthInWindow(button->text(), button) + 10) << row.name;
-            }
         }
         // Side by side after the number, each in a cell of its own width.
         for (int i = 1; i < row.buttons.size(); ++i)
@@ -95,6 +96,39 @@ TEST_F(ViewFrame, HeaderRowHasACellForEachButtonShown)
         EXPECT_EQ(line.Type, TRVItemType::Break) << row.name;
         EXPECT_EQ(line.BreakColor, clBtnShadow) << row.name;
         EXPECT_EQ(frame->ShowAnswerButton() != nullptr, row.showAnswer) << row.name;
+    }
+}
+
+// Each header button takes the style's measure of its caption in every
+// language; Show Answer holds Hide Answer too.
+TEST_F(ViewFrame, HeaderButtonsFitTheirCaptionsInEveryLanguage)
+{
+    const struct {
+        const char* Name;
+        std::vector<const char*> Keys;
+    } rows[] = {
+        { "CalculatorButton", { "CALCULATOR_BUTTON_CAPTION" } },
+        { "ExhibitButton", { "EXHIBIT_BUTTON_CAPTION" } },
+        { "ShowAnswerButton", { "SHOW_ANSWER_BUTTON_CAPTION", "HIDE_ANSWER_BUTTON_CAPTION" } },
+    };
+    const std::unique_ptr<TQuestion> question = ChoiceQuestion(1);
+    for (const QString& language : BuiltInLanguageTitles()) {
+        FStore.Store().SetCurrentLanguage(language);
+        ASSERT_EQ(FStore.Store().GetCurrentLanguageTitle(), language);
+        auto frame = MakeFrame<TMultipleChoiceViewFrame>();
+        frame->SetCalcButtonVisible(true);
+        frame->SetShowAnswerButtonVisible(true);
+        frame->LoadObject(question.get(), QStringLiteral("Item 3 of 9"), QString(), nullptr, false, false);
+        for (const auto& row : rows) {
+            const std::string where = language.toStdString() + " " + row.Name;
+            const auto* button = frame->findChild<QPushButton*>(QLatin1String(row.Name));
+            ASSERT_NE(button, nullptr) << where;
+            QStringList captions;
+            for (const char* key : row.Keys)
+                captions.append(LocalizedString(QLatin1String(key)));
+            EXPECT_EQ(button->text(), captions.front()) << where;
+            ExpectButtonFitsCaptions(*button, captions, where);
+        }
     }
 }
 
@@ -118,10 +152,7 @@ TEST_F(ViewFrame, ShowAnswerTogglesTheReviewBoxAndKeepsItsWidth)
     QPushButton* button = frame->ShowAnswerButton();
     ASSERT_NE(button, nullptr);
     const int width = button->width();
-    EXPECT_EQ(width,
-        std::max(GetTextWidthInWindow(QStringLiteral("Show Answer"), button),
-            GetTextWidthInWindow(QStringLiteral("Hide Answer"), button))
-            + 10);
+    ExpectButtonFitsCaptions(*button, { QStringLiteral("Show Answer"), QStringLiteral("Hide Answer") }, "show answer");
     EXPECT_EQ(button->text(), QStringLiteral("Show Answer"));
 
     button->click();
