@@ -31,7 +31,10 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -120,6 +123,13 @@ bool BareIndicator(const QWidget& box)
     const QStyle::PixelMetric indicator
         = qobject_cast<const QRadioButton*>(&box) ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth;
     return box.width() <= box.style()->pixelMetric(indicator, nullptr, &box);
+}
+
+// A control whose frame is drawn along its edges.
+bool FramedControl(const QWidget& widget)
+{
+    return qobject_cast<const QLineEdit*>(&widget) || qobject_cast<const QComboBox*>(&widget)
+        || qobject_cast<const QAbstractSpinBox*>(&widget) || qobject_cast<const QPushButton*>(&widget);
 }
 
 // Inside a scrolled view a control's place is the view's to show.
@@ -251,8 +261,9 @@ private:
     }
 
     // A sibling painted over the text hides it; one painted under it hides
-    // it as well unless it is the ground the text stands on.
-    static void InspectCover(const QLabel& label, const QRect& text, const TShownWindow& shown)
+    // it as well unless it is the ground the text stands on. Text with no
+    // free pixel between it and the frame of a field or button touches it.
+    static void InspectCover(const QLabel& label, const QRect& drawn, const TShownWindow& shown)
     {
         const QWidget* parent = label.parentWidget();
         bool above = false;
@@ -265,10 +276,11 @@ private:
             if (!sibling || sibling->isWindow() || !sibling->isVisibleTo(parent))
                 continue;
             const QRect other = sibling->geometry();
-            if (!other.intersects(text) || (!above && other.contains(text)))
+            const QRect text = FramedControl(*sibling) ? drawn.adjusted(-1, -1, 1, 1) : drawn;
+            if (!other.intersects(text) || (!above && other.contains(drawn)))
                 continue;
-            ADD_FAILURE() << Describe(shown, label) << ": its text at " << text.x() << "," << text.y() << " "
-                          << text.width() << "x" << text.height() << " meets " << sibling->objectName().toStdString()
+            ADD_FAILURE() << Describe(shown, label) << ": its text at " << drawn.x() << "," << drawn.y() << " "
+                          << drawn.width() << "x" << drawn.height() << " meets " << sibling->objectName().toStdString()
                           << " at " << other.x() << "," << other.y() << " " << other.width() << "x" << other.height();
         }
     }
@@ -468,7 +480,9 @@ std::vector<TItemKind> ItemKinds()
         return question.Exhibit(QStringLiteral("Plan"), kExhibitGif, PictureBytes(TPictureFormat::Gif, QSize(60, 40)));
     };
     return {
-        { "multiple choice, one answer", withExhibit(Choice()) },
+        { "multiple choice, one answer",
+            withExhibit(Choice()).Exhibit(
+                QStringLiteral("Wiring"), kExhibitGif, PictureBytes(TPictureFormat::Gif, QSize(80, 40))) },
         { "multiple choice, several answers", withExhibit(Choice(QStringLiteral("AC"))) },
         { "multiple choice, counted answers", withExhibit(Choice(QStringLiteral("AC")).LimitRightChoiceCount()) },
         { "select and place", withExhibit(PlacingQuestion()) },
@@ -488,6 +502,10 @@ void InspectItemWindows(TWindowRun& run, TExamForm& form, const std::string& nam
     ASSERT_NE(view, nullptr) << name;
     if (auto* exhibit = view->findChild<QPushButton*>(QStringLiteral("ExhibitButton")))
         run.InspectWindowOpenedBy([exhibit] { exhibit->click(); }, name + ", exhibit window");
+    if (form.ViewState() == vsQuestion && form.acInstructions->isEnabled())
+        run.InspectWindowOpenedBy([&form] { form.acInstructions->trigger(); }, name + ", instructions window");
+    if (auto* caseStudy = view->findChild<QPushButton*>(QStringLiteral("CaseStudyButton")))
+        run.InspectWindowOpenedBy([caseStudy] { caseStudy->click(); }, name + ", case study window");
     if (auto* placing = qobject_cast<TPlacingViewFrame*>(view))
         run.InspectWindowOpenedBy([placing] { placing->OpenButton()->click(); }, name + ", picture window");
 }
@@ -618,15 +636,21 @@ const TWindowRow kWindowRows[] = {
                                              .Question(Choice())
                                              .Question(Blank())
                                              .Bytes());
-            form->acNextItem->trigger();
-            form->acNextItem->trigger();
+            form->acReview->trigger();
+            EXPECT_EQ(form->ViewState(), vsReview);
             run.Inspect(*form, "exam window, review");
             run.Boxes.Answers = { IDYES };
             form->acEnd->trigger();
+            EXPECT_EQ(form->ViewState(), vsScoreReport);
             run.Inspect(*form, "exam window, finished with answers viewable");
             form->acViewAnswers->trigger();
-            run.Inspect(*form, "exam window, answers");
+            EXPECT_EQ(form->ViewState(), vsQuestion);
+            run.Inspect(*form, "exam window, an item's answer");
+            form->acReview->trigger();
+            EXPECT_EQ(form->ViewState(), vsReview);
+            run.Inspect(*form, "exam window, review of the answers");
             form->acScoreReport->trigger();
+            EXPECT_EQ(form->ViewState(), vsScoreReport);
             run.Inspect(*form, "exam window, score report");
         } },
     { "exam window, results sent",
@@ -645,10 +669,15 @@ const TWindowRow kWindowRows[] = {
                 data.Question(Blank());
             const auto form = ExamWindow(data.Bytes());
             run.Inspect(*form, "exam window, case study overview");
-            run.InspectWindowOpenedBy([&form] { form->acInstructions->trigger(); }, "instructions window");
-            for (int item = 0; item < 13; ++item)
+            form->acNextItem->trigger();
+            form->acNextItem->trigger();
+            run.Inspect(*form, "exam window, case study first item");
+            InspectItemWindows(run, *form, "exam window, case study first item");
+            form->acInstructions->trigger();
+            run.Inspect(*form, "exam window, case study instructions");
+            for (int item = 0; item < 11; ++item)
                 form->acNextItem->trigger();
-            run.Inspect(*form, "exam window, case study item 12 of 14");
+            run.Inspect(*form, "exam window, case study last item");
         } },
 };
 
@@ -667,3 +696,4 @@ TEST(ClientWindows, EveryCaptionShowsWholeInEveryLanguage)
 }
 
 } // namespace
+
