@@ -17,6 +17,7 @@
 #include "shell/QorClientSettings.h"
 #include "tests/netclient/InteractionFixture.h"
 #include "tests/shell/DialogTestSupport.h"
+#include "tests/support/ClientStoreFixture.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tools/testserver/TestServer.h"
@@ -108,7 +109,7 @@ protected:
         setup.SettingsFileName = SettingsFile();
         setup.Registry = Registry();
         setup.Database = &FDatabase;
-        setup.SystemLanguage = [] { return QLocale::English; };
+        setup.SystemLanguage = TestSystemLanguage;
         setup.ProgramFolder = FDir.path();
         setup.RestartProgram = [this] { ++restarts; };
         setup.ConnectionDialog = [this](const TConnectionDialogSetup& dialogSetup) {
