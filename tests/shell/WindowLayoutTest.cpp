@@ -100,8 +100,9 @@ QSize LabelTextSize(const QLabel& label, const QRect& area)
 }
 
 // The width a push button needs for its caption and the margins the style
-// draws around it. The style's least width for any captioned button is no
-// part of the caption's room and is left out.
+// draws around it, as the style sizes a button from its contents. The
+// option carries no text: that leaves out the least width the style gives
+// any captioned button, which is a matter of looks, not of the caption.
 int ButtonNeededWidth(const QPushButton& button)
 {
     QStyleOptionButton option;
