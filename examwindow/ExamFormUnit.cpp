@@ -53,6 +53,9 @@ namespace {
 constexpr int kButtonWidth = 85;
 constexpr int kWideButtonWidth = 126;
 constexpr QRect kMarkedTextRect(22, 2, 120, 15);
+constexpr QRect kCommentRect(5, 3, 410, 20);
+constexpr int kCommentPanelHeight = 23;
+constexpr QRect kItemNumberRect(78, 5, 91, 17);
 constexpr QRect kIncompleteTextRect(166, 2, 130, 15);
 
 bool SettingsBit(int32_t settings, TExamSettingsBit bit)
@@ -245,7 +248,7 @@ void TExamForm::CreateComponents()
     MarkCheckBox->setObjectName(QStringLiteral("MarkCheckBox"));
     MarkCheckBox->setGeometry(6, 7, 60, 17);
     CaseStudyItemNumberStaticText
-        = CreateLabel(TopPanel, QStringLiteral("CaseStudyItemNumberStaticText"), {}, QRect(78, 5, 91, 17));
+        = CreateLabel(TopPanel, QStringLiteral("CaseStudyItemNumberStaticText"), {}, kItemNumberRect);
     CaseStudyItemNumberStaticText->hide();
     TimerStaticText = CreateLabel(TopPanel, QStringLiteral("TimerStaticText"), {}, QRect(600, 5, 200, 17));
 
@@ -256,7 +259,7 @@ void TExamForm::CreateComponents()
 
     CaseStudyButtonsPanel = CreatePanel(central, QStringLiteral("CaseStudyButtonsPanel"), 33, 2);
     CaseStudyButtonsPanel->SetBevelOuter(TPanelBevel::Lowered);
-    CommentPanel = CreatePanel(central, QStringLiteral("CommentPanel"), 23, 2);
+    CommentPanel = CreatePanel(central, QStringLiteral("CommentPanel"), kCommentPanelHeight, 2);
     BottomPanel = CreatePanel(central, QStringLiteral("BottomPanel"), 33, 2);
     BottomPanel->SetBevelOuter(TPanelBevel::Lowered);
     column->addWidget(TopPanel);
@@ -287,7 +290,9 @@ void TExamForm::CreateComponents()
     UserResponseStaticText = CreateLabel(
         CommentPanel, QStringLiteral("UserResponseStaticText"), QStringLiteral("Your Response:"), QRect(5, 3, 600, 17));
     CommentStaticText = CreateLabel(CommentPanel, QStringLiteral("CommentStaticText"),
-        QStringLiteral("Select all that apply."), QRect(5, 3, 410, 20));
+        QStringLiteral("Select all that apply."), kCommentRect);
+    CommentStaticText->setWordWrap(true);
+    CommentStaticText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ReviewLegendPanel = new QWidget(CommentPanel);
     ReviewLegendPanel->setObjectName(QStringLiteral("ReviewLegendPanel"));
     ReviewLegendPanel->setGeometry(3, 2, 320, 19);
@@ -672,9 +677,11 @@ TQuestion* TExamForm::QuestionOfItem(int AIndex) const
 
 const TQuestionTableItem& TExamForm::PresentCurrentItem(const std::function<void()>& ALoadQuestion)
 {
-    if (IsTestletActive())
+    if (IsTestletActive()) {
         CaseStudyItemNumberStaticText->setText(
             Format(Text("ITEM_NUMBER_TEMPLATE"), { FCurrentQuestionIndex + 1, FCurrentQuestionCollection->Count() }));
+        FitItemNumber();
+    }
     const TQuestionTableItem& item = FCurrentQuestionCollection->QuestionTableItem(FCurrentQuestionIndex);
     switch (item.ViewState()) {
     case vsQuestion:
@@ -796,8 +803,10 @@ void TExamForm::LoadQuestionIntoView(bool AOverrideAnswerIsVisible, bool AReload
     TQuestion* question = QuestionOfItem(FCurrentQuestionIndex);
     if (!question)
         throw ERangeError();
-    if (!IsTestletActive())
+    if (!IsTestletActive()) {
         CommentStaticText->setText(QuestionComment(*question));
+        FitComment();
+    }
     if (TViewFrame* visible = FFrameCollection->VisibleFrame())
         visible->CloseCalculator();
     const QString header = ItemHeader(*question, AReload);
@@ -1039,6 +1048,33 @@ void TExamForm::PlaceFontSizeControls()
     ScalePercentStaticText->move(FontSizeTrackBar->x() - ScalePercentStaticText->width(), textTop);
     FontSizeTrackBar->setVisible(trackVisible);
     ScalePercentStaticText->setVisible(textVisible);
+    FitComment();
+}
+
+void TExamForm::FitComment()
+{
+    // A translated comment runs longer than the design width: it takes the
+    // room up to the font-size controls, wraps beyond it, and its panel
+    // grows to hold the lines.
+    const int panelWidth = CommentPanel->width() > 0 ? CommentPanel->width() : centralWidget()->width();
+    const bool controlsBeside
+        = ScalePercentStaticText->parentWidget() == CommentPanel && !ScalePercentStaticText->isHidden();
+    const int right = (controlsBeside ? ScalePercentStaticText->x() : panelWidth) - kCommentRect.x();
+    const int room = std::max(kCommentRect.width(), right - kCommentRect.x());
+    const int textWidth = CommentStaticText->fontMetrics().horizontalAdvance(CommentStaticText->text());
+    const int width = std::clamp(textWidth, kCommentRect.width(), room);
+    const int height = std::max(kCommentRect.height(), CommentStaticText->heightForWidth(width));
+    CommentStaticText->setGeometry(QRect(kCommentRect.topLeft(), QSize(width, height)));
+    const bool shown = !CommentStaticText->isHidden();
+    CommentPanel->setFixedHeight(shown ? kCommentPanelHeight + height - kCommentRect.height() : kCommentPanelHeight);
+}
+
+void TExamForm::FitItemNumber()
+{
+    // Its left edge follows the Mark box; it is as wide as its text needs.
+    QLabel& number = *CaseStudyItemNumberStaticText;
+    number.setGeometry(MarkCheckBox->width() + 50, number.y(),
+        std::max(kItemNumberRect.width(), number.sizeHint().width()), number.height());
 }
 
 void TExamForm::FitParentPanelChildren()
@@ -1158,7 +1194,7 @@ void TExamForm::FormShow()
     FitButtonsToCaptions();
     MarkCheckBox->setText(Text("MARK_CAPTION"));
     MarkCheckBox->resize(TextWidth(MarkCheckBox->text()) + 35, MarkCheckBox->height());
-    CaseStudyItemNumberStaticText->move(MarkCheckBox->width() + 50, CaseStudyItemNumberStaticText->y());
+    FitItemNumber();
     if (!FShownOnce) {
         FShownOnce = true;
         SaveStyleFontSizes();

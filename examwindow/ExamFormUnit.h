@@ -91,6 +91,8 @@ public:
     void StopTimer();
     void ShowTimeRemaining(int ASeconds);
     void PlaceFontSizeControls();
+    void FitComment();
+    void FitItemNumber();
     void BeginParentPanelUpdate();
     void EndParentPanelUpdate();
     // Runs the window modally until it closes.

@@ -14,10 +14,17 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QSize kClientSize(375, 79);
 constexpr int kCancelWidth = 75;
+constexpr int kTextTop = 22;
+constexpr int kTextHeight = 25;
+constexpr QRect kProgressRect(10, 45, 353, 9);
+// Free space on either side of a message that widens the window.
+constexpr int kTextMargin = 10;
 constexpr QChar kEsc(27);
 constexpr QChar kEnter(13);
 
@@ -46,14 +53,14 @@ TConnectionStatusForm::TConnectionStatusForm()
 
     lbText = new QLabel(QStringLiteral("Connecting..."), this);
     lbText->setObjectName(QStringLiteral("lbText"));
-    lbText->setGeometry(0, 22, kClientSize.width(), 25);
+    lbText->setGeometry(0, kTextTop, kClientSize.width(), kTextHeight);
     lbText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // It shows server names, which are no markup.
     lbText->setTextFormat(Qt::PlainText);
 
     pbDownload = new QProgressBar(this);
     pbDownload->setObjectName(QStringLiteral("pbDownload"));
-    pbDownload->setGeometry(10, 45, 353, 9);
+    pbDownload->setGeometry(kProgressRect);
     pbDownload->setRange(0, 100);
     pbDownload->setValue(0);
     pbDownload->setTextVisible(false);
@@ -70,6 +77,7 @@ TConnectionStatusForm::TConnectionStatusForm()
 int TConnectionStatusForm::ShowMyModal(const QString& AText)
 {
     lbText->setText(AText);
+    FitToText();
     FOwnerWindow = GetOwnerWindow();
     if (FOwnerWindow) {
         create();
@@ -94,6 +102,30 @@ void TConnectionStatusForm::SetProgressMessage(const QString& value)
 {
     lbText->setText(value);
     setWindowTitle(value);
+    FitToText();
+    if (isVisible()) {
+        PlaceCancelButton();
+        PlaceOver(FOwnerWindow);
+    }
+}
+
+void TConnectionStatusForm::FitToText()
+{
+    // A message naming a long server widens the window, up to the screen's
+    // width, rather than losing both its ends.
+    int width = std::max(kClientSize.width(), lbText->fontMetrics().horizontalAdvance(lbText->text()) + 2 * kTextMargin);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        width = std::max(kClientSize.width(), std::min(width, screen->availableGeometry().width()));
+    setFixedSize(width, kClientSize.height());
+    shpBorder->setGeometry(0, 0, width, kClientSize.height());
+    lbText->setGeometry(0, kTextTop, width, kTextHeight);
+    pbDownload->setGeometry(kProgressRect.adjusted(0, 0, width - kClientSize.width(), 0));
+}
+
+void TConnectionStatusForm::PlaceCancelButton()
+{
+    const int cancelWidth = ButtonWidthForCaption(CancelButton, kCancelWidth);
+    CancelButton->setGeometry((width() - cancelWidth) / 2, CancelButton->y(), cancelWidth, CancelButton->height());
 }
 
 void TConnectionStatusForm::PlaceOver(const QWidget* AOwnerWindow)
@@ -137,8 +169,7 @@ void TConnectionStatusForm::keyPressEvent(QKeyEvent* event)
 void TConnectionStatusForm::showEvent(QShowEvent* event)
 {
     PlaceOver(FOwnerWindow);
-    const int cancelWidth = ButtonWidthForCaption(CancelButton, kCancelWidth);
-    CancelButton->setGeometry((width() - cancelWidth) / 2, CancelButton->y(), cancelWidth, CancelButton->height());
+    PlaceCancelButton();
     TQorUIStateForm::showEvent(event);
 }
 

@@ -53,6 +53,9 @@ protected:
 private:
     void CancelButtonClick();
     void RaiseKeyPress(QChar AKey);
+    // As wide as the message needs, never narrower than designed.
+    void FitToText();
+    void PlaceCancelButton();
 
     bool FAllowClose = false;
     QPointer<QWidget> FOwnerWindow;

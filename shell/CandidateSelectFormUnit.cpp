@@ -34,6 +34,8 @@ constexpr int kFieldHeight = 21;
 constexpr int kFieldMargin = 15;
 // Below the divider's bottom line the header's white ends.
 constexpr int kHeaderWhiteBelowDividerTop = 8;
+// Free pixels between the hint's last line and the panel below it.
+constexpr int kHintGap = 4;
 
 QString Text(const char* key)
 {
@@ -258,6 +260,9 @@ void TCandidateSelectForm::LayOutHeader()
         CustomImage->SetPicture(QPixmap(), false);
         CustomImage->hide();
         imCaption->show();
+        // A hint longer than the drawn two lines pushes the panel down.
+        setFixedSize(width(),
+            std::max(kClientSize.height(), kBuiltInHintAt.y() + stHint->height() + kHintGap + kPanelHeight));
         return;
     }
     const TLogoHeaderLayout layout = CustomLogoHeaderLayout(FCustomLogoPicture.size(), width());

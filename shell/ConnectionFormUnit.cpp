@@ -34,6 +34,14 @@ constexpr QPoint kNotePlace(11, 73);
 constexpr int kNoteWidth = kCaptionSize.width();
 constexpr int kBevelTop = 98;
 constexpr int kButtonTop = TConnectionForm::kOKButtonRect.y();
+constexpr QPoint kCaptionPlace(11, 9);
+constexpr int kFieldTop = 38;
+constexpr int kFieldCaptionTop = 41;
+constexpr int kPortCaptionLeft = 334;
+// Free pixels between a translated caption's last line and the fields below
+// it, and between the port's caption and its field.
+constexpr int kCaptionGap = 4;
+constexpr int kPortCaptionGap = 4;
 
 int CurrentLanguageIndex()
 {
@@ -54,25 +62,25 @@ TConnectionForm::TConnectionForm(QWidget* parent)
     CaptionStaticText = new QLabel(
         QStringLiteral("To connect to a testing server you must specify its network name and port number."), this);
     CaptionStaticText->setObjectName(QStringLiteral("CaptionStaticText"));
-    CaptionStaticText->setGeometry(QRect(QPoint(11, 9), kCaptionSize));
+    CaptionStaticText->setGeometry(QRect(kCaptionPlace, kCaptionSize));
     CaptionStaticText->setWordWrap(true);
     CaptionStaticText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ServerStaticText = new QLabel(QStringLiteral("&Server name:"), this);
     ServerStaticText->setObjectName(QStringLiteral("ServerStaticText"));
-    ServerStaticText->move(11, 41);
+    ServerStaticText->move(11, kFieldCaptionTop);
     ServerComboBox = new QComboBox(this);
     ServerComboBox->setObjectName(QStringLiteral("ServerComboBox"));
     ServerComboBox->setEditable(true);
     // The list holds only servers connected to; typing adds nothing to it.
     ServerComboBox->setInsertPolicy(QComboBox::NoInsert);
-    ServerComboBox->setGeometry(88, 38, 232, kFieldHeight);
+    ServerComboBox->setGeometry(88, kFieldTop, 232, kFieldHeight);
     ServerStaticText->setBuddy(ServerComboBox);
     PortStaticText = new QLabel(QStringLiteral("&Port:"), this);
     PortStaticText->setObjectName(QStringLiteral("PortStaticText"));
-    PortStaticText->move(334, 41);
+    PortStaticText->move(kPortCaptionLeft, kFieldCaptionTop);
     PortEdit = new QLineEdit(this);
     PortEdit->setObjectName(QStringLiteral("PortEdit"));
-    PortEdit->setGeometry(369, 38, 64, kFieldHeight);
+    PortEdit->setGeometry(369, kFieldTop, 64, kFieldHeight);
     PortEdit->setMaxLength(kPortDigits);
     PortStaticText->setBuddy(PortEdit);
     NoteStaticText
@@ -109,9 +117,19 @@ TConnectionForm::TConnectionForm(QWidget* parent)
 void TConnectionForm::AfterLocalize()
 {
     FitNote();
-    BottomLineBevel->move(BottomLineBevel->x(), kBevelTop + FNoteGrowth);
+    // A translated caption keeps clear of the fields under it: the rows
+    // below, and the dialog's foot, move down.
+    FCaptionGrowth = CurrentLanguageIndex() > 0
+        ? std::max(0, kCaptionPlace.y() + CaptionStaticText->heightForWidth(kCaptionSize.width()) + kCaptionGap - kFieldTop)
+        : 0;
+    for (QWidget* field : std::initializer_list<QWidget*> { ServerComboBox, PortEdit })
+        field->move(field->x(), kFieldTop + FCaptionGrowth);
+    for (QLabel* caption : { ServerStaticText, PortStaticText })
+        caption->move(caption->x(), kFieldCaptionTop + FCaptionGrowth);
+    NoteStaticText->move(kNotePlace.x(), kNotePlace.y() + FCaptionGrowth);
+    BottomLineBevel->move(BottomLineBevel->x(), kBevelTop + FNoteGrowth + FCaptionGrowth);
     for (QPushButton* button : { OKButton, CancelButton })
-        button->move(button->x(), kButtonTop + FNoteGrowth);
+        button->move(button->x(), kButtonTop + FNoteGrowth + FCaptionGrowth);
     FitRightAlignedButtonRow({ { OKButton, kOKButtonRect.x(), kOKButtonRect.width() },
         { CancelButton, kCancelButtonRect.x(), kCancelButtonRect.width() } });
     SizeForLanguage();
@@ -194,6 +212,8 @@ void TConnectionForm::FormShow()
 
     for (QLabel* caption : { ServerStaticText, PortStaticText })
         caption->adjustSize();
+    PortStaticText->move(
+        std::min(kPortCaptionLeft, PortEdit->x() - kPortCaptionGap - PortStaticText->width()), PortStaticText->y());
     const int comboLeft = ServerStaticText->x() + ServerStaticText->width() + kComboGap;
     ServerComboBox->setGeometry(
         comboLeft, ServerComboBox->y(), PortStaticText->x() - comboLeft - kComboGap, ServerComboBox->height());
@@ -206,7 +226,8 @@ void TConnectionForm::SizeForLanguage()
     // Taken from the drawn sizes, so that showing the dialog again after a
     // failed attempt does not grow it once more.
     const int language = CurrentLanguageIndex();
-    setFixedSize(kClientSize.width(), kClientSize.height() + FNoteGrowth + (language > 0 ? kTranslatedExtraHeight : 0));
+    setFixedSize(kClientSize.width(),
+        kClientSize.height() + FNoteGrowth + FCaptionGrowth + (language > 0 ? kTranslatedExtraHeight : 0));
     CaptionStaticText->resize(kCaptionSize.width(),
         kCaptionSize.height() + (language == kFrenchLanguageIndex ? kFrenchCaptionExtraHeight : 0));
 }

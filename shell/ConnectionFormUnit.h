@@ -69,4 +69,5 @@ private:
     const QStringList* FRecentServers = nullptr;
     // How much taller the note is than the one line it was drawn with.
     int FNoteGrowth = 0;
+    int FCaptionGrowth = 0;
 };

@@ -231,9 +231,12 @@ void TNewCandidateForm::FormShow()
     FitRightAlignedButtonRow({ { cmdAdd, kAddButtonRect.x(), kAddButtonRect.width() },
         { cmdCancel, kCancelButtonRect.x(), kCancelButtonRect.width() } });
 
-    for (QLabel* caption : { stNewCandidateName, stPassword, stConfirmPassword })
+    int widestCaption = 0;
+    for (QLabel* caption : { stNewCandidateName, stPassword, stConfirmPassword }) {
         caption->adjustSize();
-    const int x = stConfirmPassword->width() + kFieldMargin;
+        widestCaption = std::max(widestCaption, caption->width());
+    }
+    const int x = widestCaption + kFieldMargin;
     for (QLineEdit* edit : { edNewCandidateName, edPassword, edConfirmPassword })
         edit->setGeometry(x, edit->y(), width() - x - kFieldMargin, kFieldHeight);
     // Measured as the caption stands, accelerator marker included.

@@ -203,7 +203,7 @@ void TCheckForUpdateForm::FormShow()
 
 void TCheckForUpdateForm::ShowErrorForm(const QString& AErrorString)
 {
-    SetWrappedText(ErrorMsgLabel, AErrorString, width() - 15);
+    SetWrappedText(ErrorMsgLabel, AErrorString, width() - ErrorMsgLabel->x() - 16);
     PageControl->setCurrentWidget(ErrorMsgTabSheet);
 }
 

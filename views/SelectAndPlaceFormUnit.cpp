@@ -123,8 +123,8 @@ TSelectAndPlaceForm::TSelectAndPlaceForm(QWidget* AOwner)
             CatchAndShowError(this, [&] { ScrollViewMouseUp(button, point, layer); });
         });
 
-    setFixedSize(kDesignClientSize);
-    PlaceControls();
+    FPictureClientSize = kDesignClientSize;
+    FitToButtons();
 }
 
 TSelectAndPlaceForm::~TSelectAndPlaceForm() = default;
@@ -168,8 +168,9 @@ void TSelectAndPlaceForm::LoadBackgroundImage(TMemoryStream& ASourceStream, uint
     QImage picture = DecodeQuestionPicture(ASourceStream.Bytes(), AImageType);
     if (picture.isNull())
         return;
-    setFixedSize(picture.width() + 2 * kWhitePanelBorder,
+    FPictureClientSize = QSize(picture.width() + 2 * kWhitePanelBorder,
         picture.height() + kButtonsPanelHeight + kBottomLineHeight + 2 * kWhitePanelBorder);
+    FitToButtons();
     // Handed over, so that the view converts the decoded picture in place.
     ScrollView->SetBitmap(std::move(picture));
     TLayerCollection& layers = ScrollView->Layers();
@@ -444,6 +445,7 @@ void TSelectAndPlaceForm::FormShow()
     setWindowTitle(caption);
     ResetButton->setEnabled(!FAnswerIsVisible);
     ResetButton->setText(LocalizedString(QStringLiteral("acReset")));
+    FitToButtons();
     FocusIfPossible(ScrollView);
 }
 
@@ -465,13 +467,22 @@ void TSelectAndPlaceForm::PlaceControls()
     const int buttonsTop = client.height() - kButtonsPanelHeight;
     ButtonsPanel->setGeometry(0, buttonsTop, client.width(), kButtonsPanelHeight);
     const int buttonTop = (kButtonsPanelHeight - kButtonSize.height()) / 2;
-    const int resetLeft = client.width() - kWhitePanelBorder - kButtonSize.width();
+    const int resetLeft = client.width() - kWhitePanelBorder - ResetButton->width();
     ResetButton->move(resetLeft, buttonTop);
-    OKButton->move(resetLeft - kButtonSpacing - kButtonSize.width(), buttonTop);
+    OKButton->move(resetLeft - kButtonSpacing - OKButton->width(), buttonTop);
     BottomLine->setGeometry(0, buttonsTop - kBottomLineHeight, client.width(), kBottomLineHeight);
     WhitePanel->setGeometry(0, 0, client.width(), std::max(0, buttonsTop - kBottomLineHeight));
     ScrollView->setGeometry(WhitePanel->rect().adjusted(
         kWhitePanelBorder, kWhitePanelBorder, -kWhitePanelBorder, -kWhitePanelBorder));
+}
+
+void TSelectAndPlaceForm::FitToButtons()
+{
+    for (QPushButton* button : { OKButton, ResetButton })
+        button->setFixedWidth(ButtonWidthForCaption(button, kButtonSize.width()));
+    const int buttonsWidth = kWhitePanelBorder + OKButton->width() + kButtonSpacing + ResetButton->width() + kWhitePanelBorder;
+    setFixedSize(std::max(FPictureClientSize.width(), buttonsWidth), FPictureClientSize.height());
+    PlaceControls();
 }
 
 void TSelectAndPlaceForm::MoveAim(const QPoint& APoint)

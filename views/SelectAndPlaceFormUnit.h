@@ -88,6 +88,8 @@ protected:
 
 private:
     void PlaceControls();
+    // The window as its picture asks, widened to hold its buttons.
+    void FitToButtons();
     void MoveAim(const QPoint& APoint);
     // The aim at its default point, shown there when there is a mark.
     void ResetAim();
@@ -106,6 +108,7 @@ private:
     TIntArray Holdings() const;
 
     bool FAnswerIsVisible = false;
+    QSize FPictureClientSize;
     TDragDropType FDragDropType = dtSingleInstance;
     TQuestionType FQuestionType = qtSelectAndPlace;
     bool FWasActivity = false;

@@ -18,6 +18,7 @@
 #include "tests/netclient/InteractionFixture.h"
 #include "tests/shell/DialogTestSupport.h"
 #include "tests/support/ButtonCaptions.h"
+#include "tests/support/ClientStoreFixture.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tools/testserver/TestServer.h"
@@ -110,7 +111,7 @@ protected:
         setup.SettingsFileName = SettingsFile();
         setup.Registry = Registry();
         setup.Database = &FDatabase;
-        setup.SystemLanguage = [] { return QLocale::English; };
+        setup.SystemLanguage = TestSystemLanguage;
         setup.ProgramFolder = FDir.path();
         setup.RestartProgram = [this] { ++restarts; };
         setup.ConnectionDialog = [this](const TConnectionDialogSetup& dialogSetup) {
