@@ -417,6 +417,18 @@ bool TDropAndConnectEngine::RelationshipExists(
 TRelationship* TDropAndConnectEngine::AddRelationship(TBoxControl* ABox1, TBoxControl* ABox2, bool AInteractive,
     const QPoint& APosition, bool ADirect, TConnector* AConnector)
 {
+    TRelationship* relationship = PlaceRelationship(ABox1, ABox2, AInteractive, APosition, ADirect, AConnector);
+    if (!relationship)
+        return nullptr;
+    FitCanvas();
+    if (AInteractive)
+        ContentChanged();
+    return relationship;
+}
+
+TRelationship* TDropAndConnectEngine::PlaceRelationship(TBoxControl* ABox1, TBoxControl* ABox2, bool AInteractive,
+    const QPoint& APosition, bool ADirect, TConnector* AConnector)
+{
     if (!ABox1 || !ABox2 || !AConnector)
         return nullptr;
     if (AInteractive && RelationshipExists(ABox1, ABox2, ADirect, AConnector))
@@ -442,9 +454,6 @@ TRelationship* TDropAndConnectEngine::AddRelationship(TBoxControl* ABox1, TBoxCo
                                    : DiagramPointInRange(APosition));
     label.SetVisible(true);
     relationship->Update();
-    FitCanvas();
-    if (AInteractive)
-        ContentChanged();
     return relationship;
 }
 
@@ -904,7 +913,7 @@ void TDropAndConnectEngine::LoadState(TStream& AStateStream)
         TConnector* connector = saved.Record.Connector >= 0 && saved.Record.Connector < ConnectorCount()
             ? FConnectorList[size_t(saved.Record.Connector)].get()
             : nullptr;
-        restored.push_back(AddRelationship(
+        restored.push_back(PlaceRelationship(
             boxAt(saved.Record.Box1), boxAt(saved.Record.Box2), false, saved.Label, saved.Record.Direct, connector));
     }
     if (TBoxControl* box = boxAt(state->SelectedBox1)) {

@@ -196,6 +196,10 @@ private:
     TVirtualNode* AddConnector(const QString& ACaption, TConnectorType AConnectorType);
     TBoxControl* AddBox(const QString& ACaption, const QPoint& APosition);
     TRelationship* NewRelationship();
+    // AddRelationship without fitting the canvas to the new label, for a
+    // caller that places many and fits once.
+    TRelationship* PlaceRelationship(TBoxControl* ABox1, TBoxControl* ABox2, bool AInteractive,
+        const QPoint& APosition, bool ADirect, TConnector* AConnector);
     bool RelationshipExists(TBoxControl* ABox1, TBoxControl* ABox2, bool ADirect, TConnector* AConnector) const;
     TRelationshipItem* ItemOf(const TRelationship* ARelationship);
     void ClearBoxSelection();
