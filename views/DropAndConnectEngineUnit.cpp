@@ -292,6 +292,7 @@ void TDropAndConnectEngine::Clear()
     FSelectedBox1 = nullptr;
     FSelectedBox2 = nullptr;
     FSelectedRelationship = nullptr;
+    FWasActivity = false;
     FRelationshipList.clear();
     FBoxList.clear();
     FConnectorList.clear();
@@ -305,6 +306,8 @@ void TDropAndConnectEngine::Clear()
 
 void TDropAndConnectEngine::LoadQuestionData(TDropAndConnectQuestion& AQuestion)
 {
+    // Only the item's own saved answer brings activity.
+    FWasActivity = false;
     FRequireSaving = false;
     FConnectForm->setWindowTitle(AQuestion.ConnectorWindowCaption());
     FConnectForm->ConnectionsTree->setAccessibleName(AQuestion.ConnectorWindowCaption());

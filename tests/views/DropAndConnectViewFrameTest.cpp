@@ -509,6 +509,52 @@ TEST_F(DropAndConnectView, BlobIndexesNamingNothingAreLeftOut)
     EXPECT_EQ(engine.SelectedRelationship(), &engine.GetRelationship(0));
 }
 
+// One view serves every drop-and-connect item: the activity an item's saved
+// answer brought is kept for that item and never handed to the next.
+TEST_F(DropAndConnectView, AnItemWithoutASavedAnswerTakesNoActivityFromTheOneBefore)
+{
+    const std::unique_ptr<TQuestion> first = Plant().Build();
+    const std::unique_ptr<TQuestion> second = Plant().Build();
+    TDropAndConnectState active;
+    active.Boxes.assign(5, QPoint(5, 5));
+    active.WasActivity = true;
+    TMemoryStream activeBlob;
+    WriteDropAndConnectState(active, activeBlob);
+    TDropAndConnectState quiet = active;
+    quiet.WasActivity = false;
+    TMemoryStream quietBlob;
+    WriteDropAndConnectState(quiet, quietBlob);
+    TMemoryStream emptyBlob;
+    const struct {
+        const char* name;
+        TStream* state;
+    } rows[] = {
+        { "no saved answer", nullptr },
+        { "an empty saved answer", &emptyBlob },
+        { "a saved answer without activity", &quietBlob },
+    };
+    const auto frame = MakeFrame<TDropAndConnectViewFrame>();
+    const auto savedActivity = [&] {
+        TMemoryStream blob;
+        frame->SaveState(&blob);
+        const std::optional<TDropAndConnectState> saved = ReadDropAndConnectState(blob, 5);
+        EXPECT_TRUE(saved);
+        return saved && saved->WasActivity;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        frame->LoadObject(first.get(), QStringLiteral("1"), QString(), &activeBlob, true, false);
+        Connect(*frame, 0, 1, kFeeds);
+        ASSERT_TRUE(savedActivity());
+
+        frame->LoadObject(second.get(), QStringLiteral("2"), QString(), row.state, true, false);
+        EXPECT_FALSE(Engine(*frame).WasActivity());
+        EXPECT_FALSE(savedActivity());
+        Connect(*frame, 0, 1, kFeeds);
+        EXPECT_FALSE(savedActivity());
+    }
+}
+
 TEST_F(DropAndConnectView, Screenshot)
 {
     if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
