@@ -22,10 +22,6 @@
 
 namespace {
 
-// Exam data may list any number of boxes and connectors; a canvas shows no
-// more than these.
-constexpr size_t kMaxBoxes = 1000;
-constexpr size_t kMaxConnectors = 1000;
 constexpr int kConnectorsWindowMargin = 5;
 constexpr int kOutlineWidth = 2;
 constexpr QColor kOutlineColor(136, 136, 153);
@@ -295,6 +291,7 @@ void TDropAndConnectEngine::Clear()
     FWasActivity = false;
     FRelationshipList.clear();
     FBoxList.clear();
+    FUnshownBoxPositions.clear();
     FConnectorList.clear();
     FConnectForm->ConnectionsTree->Clear();
     FCorrectAnswer.clear();
@@ -315,16 +312,19 @@ void TDropAndConnectEngine::LoadQuestionData(TDropAndConnectQuestion& AQuestion)
     FBoxHeight = BoxSideInRange(AQuestion.BoxHeight());
     FBoxWidth = BoxSideInRange(AQuestion.BoxWidth());
     if (AQuestion.QuestionData().Size() != 0) {
-        const TDropAndConnectObjects objects = AQuestion.GetObjects();
+        const TDropAndConnectObjects all = AQuestion.GetObjects();
+        const TDropAndConnectObjects objects = ShownDiagramObjects(all);
         TTreeViewEx& tree = *FConnectForm->ConnectionsTree;
         tree.BeginUpdate();
-        for (size_t i = 0; i < std::min(objects.Connectors.size(), kMaxConnectors); ++i)
-            AddConnector(objects.Connectors[i].Caption, TConnectorType(objects.Connectors[i].ConnectorType));
+        for (const TDropConnectorRecord& connector : objects.Connectors)
+            AddConnector(connector.Caption, TConnectorType(connector.ConnectorType));
         tree.EndUpdate();
         tree.UpdateAllNodeHeight();
         FConnectForm->raise();
-        for (qsizetype i = 0; i < std::min(objects.Boxes.size(), qsizetype(kMaxBoxes)); ++i)
-            CreateNewBox(objects.Boxes[i], false);
+        for (const QString& caption : objects.Boxes)
+            CreateNewBox(caption, false);
+        for (qsizetype i = objects.Boxes.size(); i < all.Boxes.size(); ++i)
+            FUnshownBoxPositions.push_back(DefaultBoxPosition(int(i), FBoxWidth, FBoxHeight));
     } else {
         FRequireSaving = true;
         CreateNewBox(LocalizedString(QStringLiteral("DROP_OBJECT")) + QStringLiteral(" 1"), true);
@@ -578,6 +578,8 @@ void TDropAndConnectEngine::Reset()
     ClearBoxSelection();
     for (size_t i = 0; i < FBoxList.size(); ++i)
         FBoxList[i]->Box->SetPosition(DefaultBoxPosition(int(i), FBoxWidth, FBoxHeight));
+    for (size_t i = 0; i < FUnshownBoxPositions.size(); ++i)
+        FUnshownBoxPositions[i] = DefaultBoxPosition(int(FBoxList.size() + i), FBoxWidth, FBoxHeight);
     SetSelectedRelationship(nullptr);
     FRelationshipList.clear();
     FitCanvas();
@@ -888,6 +890,7 @@ void TDropAndConnectEngine::SaveState(TStream& AStateStream)
     TDropAndConnectState state;
     for (const std::unique_ptr<TBoxItem>& item : FBoxList)
         state.Boxes.push_back(item->Box->Position());
+    state.Boxes.insert(state.Boxes.end(), FUnshownBoxPositions.begin(), FUnshownBoxPositions.end());
     const std::vector<TRelationshipRecord> records = CandidateRelationships();
     for (size_t i = 0; i < records.size(); ++i)
         state.Relationships.push_back({ records[i], FRelationshipList[i]->Relationship->CaptionLabel.Position() });
@@ -903,7 +906,8 @@ void TDropAndConnectEngine::LoadState(TStream& AStateStream)
 {
     if (AStateStream.Size() == 0)
         return;
-    const std::optional<TDropAndConnectState> state = ReadDropAndConnectState(AStateStream, FBoxList.size());
+    const std::optional<TDropAndConnectState> state
+        = ReadDropAndConnectState(AStateStream, FBoxList.size() + FUnshownBoxPositions.size());
     if (!state)
         return;
     const auto boxAt = [this](int32_t index) {
@@ -911,6 +915,7 @@ void TDropAndConnectEngine::LoadState(TStream& AStateStream)
     };
     for (size_t i = 0; i < FBoxList.size(); ++i)
         FBoxList[i]->Box->SetPosition(DiagramPointInRange(state->Boxes[i]));
+    std::copy(state->Boxes.begin() + ptrdiff_t(FBoxList.size()), state->Boxes.end(), FUnshownBoxPositions.begin());
     std::vector<TRelationship*> restored;
     for (const TDiagramRelationship& saved : state->Relationships) {
         TConnector* connector = saved.Record.Connector >= 0 && saved.Record.Connector < ConnectorCount()
