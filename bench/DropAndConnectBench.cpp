@@ -146,6 +146,29 @@ void BM_LoadStateWithRelationships(benchmark::State& state)
     ReportGrowth(state, "load", kFewer, kMore);
 }
 
+// A question of as many boxes as a canvas holds, its saved answer joining
+// each box to the next: reloading it is timed.
+void BM_LoadChainOfBoxes(benchmark::State& state)
+{
+    TBenchHost host;
+    const int boxes = int(kMaxDiagramBoxes);
+    const std::unique_ptr<TQuestion> question = HubQuestion(boxes - 1);
+    TDropAndConnectState saved;
+    for (int i = 0; i < boxes; ++i) {
+        saved.Boxes.push_back(QPoint(5 + i % 40 * 70, 5 + i / 40 * 50));
+        if (i + 1 < boxes)
+            saved.Relationships.push_back({ { i, i + 1, i % 3, true }, QPoint(40 + i % 40 * 70, 5 + i / 40 * 50) });
+    }
+    TMemoryStream blob;
+    WriteDropAndConnectState(saved, blob);
+    auto frame = host.Loaded(*question, 0);
+    MeasureSteps(state, *frame,
+        [&](int) { frame->LoadObject(question.get(), QStringLiteral("1"), QString(), &blob, true, false); });
+    if (frame->Engine()->RelationshipCount() != boxes - 1)
+        state.SkipWithError("the chain was not restored");
+}
+
+BENCHMARK(BM_LoadChainOfBoxes)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadStateWithRelationships)->Arg(kFewer)->Arg(kMore)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragBoxWithTwentyRelationships)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DropUpdatingHundredRelationships)

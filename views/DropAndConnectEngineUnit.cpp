@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -356,12 +357,14 @@ void TDropAndConnectEngine::CreateNewConnector(const QString& ACaption, TConnect
 
 TBoxControl* TDropAndConnectEngine::CreateNewBox(const QString& ACaption, bool AInteractive)
 {
-    const auto taken = [this](const QPoint& position) {
-        return std::any_of(FBoxList.begin(), FBoxList.end(),
-            [&](const std::unique_ptr<TBoxItem>& item) { return item->Box->Position() == position; });
-    };
+    // One pass over the boxes: asking each of them at each grid place grows
+    // with the cube of the boxes a question loads.
+    QSet<QPoint> taken;
+    taken.reserve(qsizetype(FBoxList.size()));
+    for (const std::unique_ptr<TBoxItem>& item : FBoxList)
+        taken.insert(item->Box->Position());
     int i = 0;
-    while (taken(DefaultBoxPosition(i, FBoxWidth, FBoxHeight)))
+    while (taken.contains(DefaultBoxPosition(i, FBoxWidth, FBoxHeight)))
         ++i;
     TBoxControl* box = AddBox(ACaption, DefaultBoxPosition(i, FBoxWidth, FBoxHeight));
     if (AInteractive)
