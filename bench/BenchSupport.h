@@ -19,6 +19,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 // Counts the paints of the objects it filters and the pixels they cover.
@@ -77,6 +79,21 @@ inline void MeasureSteps(benchmark::State& state, const QWidget& view, const std
     std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["paints"] = benchmark::Counter(paints.Paints, benchmark::Counter::kAvgIterations);
+}
+
+// The median of a benchmark run at fewer items is kept under its name, so
+// that its run at more reports the growth: more / fewer is linear, its square
+// quadratic.
+inline void ReportGrowth(benchmark::State& state, const std::string& name, int64_t fewer, int64_t more)
+{
+    static std::map<std::string, double> mediansAtFewer;
+    const auto median = state.counters.find("median_ms");
+    if (median == state.counters.end())
+        return;
+    if (state.range(0) == fewer)
+        mediansAtFewer[name] = median->second.value;
+    else if (state.range(0) == more && mediansAtFewer[name] > 0)
+        state.counters["growth"] = median->second.value / mediansAtFewer[name];
 }
 
 // A field of /proc/self/status in bytes, 0 when it does not read.

@@ -16,9 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
@@ -135,20 +133,6 @@ TMemoryStream SavedState(TTreeAnswerLayout layout, const TIntArray& entries, int
     TMemoryStream blob;
     WriteTreeAnswerState(layout, { entries, {}, targetFocus, 0, true }, blob);
     return blob;
-}
-
-// Each benchmark's median at 1,000 is kept, so that its run at 10,000
-// reports the growth: about 10 is linear, about 100 quadratic.
-void ReportGrowth(benchmark::State& state, const std::string& name)
-{
-    static std::map<std::string, double> mediansAtFewer;
-    const auto median = state.counters.find("median_ms");
-    if (median == state.counters.end())
-        return;
-    if (state.range(0) == kFewer)
-        mediansAtFewer[name] = median->second.value;
-    else if (state.range(0) == kMore && mediansAtFewer[name] > 0)
-        state.counters["growth"] = median->second.value / mediansAtFewer[name];
 }
 
 // The store, the exam's sheet and the view in a host of a common size.
@@ -308,7 +292,7 @@ void BM_LoadListOf(benchmark::State& state)
     TBenchHost host;
     const std::unique_ptr<TQuestion> question = ListOf(int(state.range(0)));
     MeasureSteps(state, host.Host, [&](int) { host.Load(*question); });
-    ReportGrowth(state, "list");
+    ReportGrowth(state, "list", kFewer, kMore);
 }
 
 // A chain of structure nodes 1,000, 2,000 or 10,000 deep into the view.
@@ -318,7 +302,7 @@ void BM_LoadChainOf(benchmark::State& state)
     const std::unique_ptr<TQuestion> question = ChainOf(int(state.range(0)));
     MeasureSteps(state, host.Host, [&](int) { host.Load(*question); });
     state.counters["picture_rows"] = host.Tree().TargetTree->TotalCount();
-    ReportGrowth(state, "chain");
+    ReportGrowth(state, "chain", kFewer, kMore);
 }
 
 // Coming back to the question, each step: the state saved when it was left,
@@ -350,7 +334,7 @@ void BM_PreviousInList(benchmark::State& state)
         reversed.push_back(item);
     TMemoryStream blob = SavedState(TTreeAnswerLayout::BuildList, reversed, items - 1);
     ComeBackTo(state, host, *question, blob, [&] { return host.Tree().TargetTree->RootNodeCount() == items; });
-    ReportGrowth(state, "previous list");
+    ReportGrowth(state, "previous list", kFewer, kMore);
 }
 
 // Coming back to a chain with its items placed along it.
@@ -365,7 +349,7 @@ void BM_PreviousInChain(benchmark::State& state)
     // The focus on the last node of the traversal order.
     TMemoryStream blob = SavedState(TTreeAnswerLayout::SingleInstance, placed, depth + ChainItems(depth) - 1);
     ComeBackTo(state, host, *question, blob, [&] { return host.Tree().SourceTree->TotalCount() == 0; });
-    ReportGrowth(state, "previous chain");
+    ReportGrowth(state, "previous chain", kFewer, kMore);
 }
 
 // Move and Remove clicked in turn in a tree of 1,000 or 10,000 structure
@@ -378,7 +362,7 @@ void BM_MoveAndRemoveAmong(benchmark::State& state)
     host.Load(*question);
     ClickMoveAndRemove(
         state, host, size, [](TCreateATreeAnswerFrame& tree, int) { return tree.TargetTree->GetFirst(); });
-    ReportGrowth(state, "move and remove");
+    ReportGrowth(state, "move and remove", kFewer, kMore);
 }
 
 // The right answer of a tree of 1,000 or 10,000 nodes and items: too tall
@@ -391,7 +375,7 @@ void BM_AnswerPictureOf(benchmark::State& state)
     int height = 0;
     MeasureSteps(state, host.Host, [&](int) { height = host.Tree().CreateAnswerPicture().height(); });
     state.counters["height"] = height;
-    ReportGrowth(state, "answer picture");
+    ReportGrowth(state, "answer picture", kFewer, kMore);
 }
 
 BENCHMARK(BM_LoadCreateTree)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -1,4 +1,5 @@
 #include "bench/BenchSupport.h"
+#include "examdoc/DropAndConnectState.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/ExamDataBuilder.h"
 #include "views/DropAndConnectViewFrameUnit.h"
@@ -10,12 +11,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kMovesPerDrag = 10;
+constexpr int kFewer = 1000;
+constexpr int kMore = 10000;
+constexpr int kLoadBoxes = 100;
 
 // One hub and as many other boxes, the hub joined to each of them by one
 // of three connectors.
@@ -108,6 +114,62 @@ void BM_DropUpdatingHundredRelationships(benchmark::State& state)
         state.SkipWithError("the drop did not move the box");
 }
 
+// A saved answer of that many relationships among 100 boxes, by all three
+// connectors, their labels spread over the canvas: reloading it is timed.
+void BM_LoadStateWithRelationships(benchmark::State& state)
+{
+    TBenchHost host;
+    const int count = int(state.range(0));
+    const std::unique_ptr<TQuestion> question = HubQuestion(kLoadBoxes - 1);
+    TDropAndConnectState saved;
+    for (int i = 0; i < kLoadBoxes; ++i)
+        saved.Boxes.push_back(DefaultBoxPosition(i, 60, 30));
+    for (int i = 0; i < count; ++i)
+        saved.Relationships.push_back({ { i % kLoadBoxes, (i * 7 + 1) % kLoadBoxes, i % 3, i % 2 == 0 },
+            QPoint(40 * (i % 50), 20 * (i / 50 % 200)) });
+    TMemoryStream blob;
+    WriteDropAndConnectState(saved, blob);
+    auto frame = host.Loaded(*question, 0);
+    int restored = 0;
+    std::vector<double> loads;
+    MeasureSteps(state, *frame, [&](int) {
+        const auto start = std::chrono::steady_clock::now();
+        frame->LoadObject(question.get(), QStringLiteral("1"), QString(), &blob, true, false);
+        loads.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        restored = frame->Engine()->RelationshipCount();
+    });
+    if (restored != count)
+        state.SkipWithError("the saved relationships were not restored");
+    // The load alone, before the events and the paint that follow it.
+    std::nth_element(loads.begin(), loads.begin() + loads.size() / 2, loads.end());
+    state.counters["load_ms"] = loads[loads.size() / 2];
+    ReportGrowth(state, "load", kFewer, kMore);
+}
+
+// A question of as many boxes as a canvas holds, its saved answer joining
+// each box to the next: reloading it is timed.
+void BM_LoadChainOfBoxes(benchmark::State& state)
+{
+    TBenchHost host;
+    const int boxes = int(kMaxDiagramBoxes);
+    const std::unique_ptr<TQuestion> question = HubQuestion(boxes - 1);
+    TDropAndConnectState saved;
+    for (int i = 0; i < boxes; ++i) {
+        saved.Boxes.push_back(QPoint(5 + i % 40 * 70, 5 + i / 40 * 50));
+        if (i + 1 < boxes)
+            saved.Relationships.push_back({ { i, i + 1, i % 3, true }, QPoint(40 + i % 40 * 70, 5 + i / 40 * 50) });
+    }
+    TMemoryStream blob;
+    WriteDropAndConnectState(saved, blob);
+    auto frame = host.Loaded(*question, 0);
+    MeasureSteps(state, *frame,
+        [&](int) { frame->LoadObject(question.get(), QStringLiteral("1"), QString(), &blob, true, false); });
+    if (frame->Engine()->RelationshipCount() != boxes - 1)
+        state.SkipWithError("the chain was not restored");
+}
+
+BENCHMARK(BM_LoadChainOfBoxes)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadStateWithRelationships)->Arg(kFewer)->Arg(kMore)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragBoxWithTwentyRelationships)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DropUpdatingHundredRelationships)
     ->Unit(benchmark::kMillisecond)

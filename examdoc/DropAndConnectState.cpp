@@ -80,10 +80,22 @@ std::optional<TDropAndConnectState> ReadDropAndConnectState(TStream& stream, siz
         state.SelectedBox2 = ReadInteger(stream);
         state.SelectedRelationship = ReadInteger(stream);
         state.WasActivity = ReadBoolean(stream);
+        // A blob of another box count would be read out of step.
+        if (stream.Remaining() != 0)
+            return std::nullopt;
         return state;
     } catch (const EReadError&) {
         return std::nullopt;
     }
+}
+
+TDropAndConnectObjects ShownDiagramObjects(TDropAndConnectObjects objects)
+{
+    if (objects.Connectors.size() > kMaxDiagramConnectors)
+        objects.Connectors.resize(kMaxDiagramConnectors);
+    if (size_t(objects.Boxes.size()) > kMaxDiagramBoxes)
+        objects.Boxes.resize(qsizetype(kMaxDiagramBoxes));
+    return objects;
 }
 
 bool IsCorrectRelationship(const TRelationshipRecord& candidate, bool hasDirection, const TRelationshipRecord& right)

@@ -46,11 +46,21 @@ struct TDropAndConnectState {
 };
 // Written at the stream's position.
 void WriteDropAndConnectState(const TDropAndConnectState& state, TStream& stream);
-// From the stream's start, for a question of boxCount boxes (the blob does
-// not count them); nothing for a blob cut short or a negative count (a count
-// beyond the bytes is refused before anything is allocated). Indexes come
-// back as stored.
+// From the stream's start, for a question of boxCount boxes: every box the
+// question lists, shown or not (the blob does not count them). Nothing for a
+// blob that does not end exactly after its last field, or with a negative
+// count (a count beyond the bytes is refused before anything is allocated).
+// Indexes come back as stored.
 std::optional<TDropAndConnectState> ReadDropAndConnectState(TStream& stream, size_t boxCount);
+
+// A canvas holds at most this many boxes and connectors; exam data may list
+// more. The view, its score and the printouts take the first ones alike, and
+// alike leave out whatever names one beyond them, while the blob keeps a
+// position for every box of the question.
+constexpr size_t kMaxDiagramBoxes = 1000;
+constexpr size_t kMaxDiagramConnectors = 1000;
+// The boxes and connectors of the question that a canvas shows.
+TDropAndConnectObjects ShownDiagramObjects(TDropAndConnectObjects objects);
 
 // Whether the candidate's relationship is the right one: the same connector
 // and, for a connector with a direction, the same boxes from and to, else

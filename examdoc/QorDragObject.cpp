@@ -243,12 +243,16 @@ TCaptionLabel::TCaptionLabel()
 
 void TCaptionLabel::SetCaption(const QString& value)
 {
+    if (value != FCaption)
+        FMeasuredSize.reset();
     FCaption = value;
     Changed();
 }
 
 void TCaptionLabel::SetFont(const QFont& value)
 {
+    if (value != FFont)
+        FMeasuredSize.reset();
     FFont = value;
     Changed();
 }
@@ -267,8 +271,11 @@ void TCaptionLabel::SetPosition(const QPoint& value)
 
 QSize TCaptionLabel::Size() const
 {
-    const QFontMetrics metrics(FFont);
-    return { metrics.horizontalAdvance(FCaption), metrics.height() };
+    if (!FMeasuredSize) {
+        const QFontMetrics metrics(FFont);
+        FMeasuredSize = QSize(metrics.horizontalAdvance(FCaption), metrics.height());
+    }
+    return *FMeasuredSize;
 }
 
 // Geometry

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The building blocks of a drop-and-connect diagram: connectors, boxes, and
@@ -184,7 +185,8 @@ public:
     void SetPosition(const QPoint& value);
     int32_t Tag = 0;
 
-    // As large as one line of the caption in the font.
+    // As large as one line of the caption in the font, measured once for
+    // each caption and font it gets.
     QSize Size() const;
     QRect BoundsRect() const { return { FPosition, Size() }; }
 
@@ -193,6 +195,7 @@ private:
     QFont FFont;
     QColor FFontColor;
     QPoint FPosition;
+    mutable std::optional<QSize> FMeasuredSize;
 };
 
 // The eight anchor points of a box, clockwise from the top-left corner:

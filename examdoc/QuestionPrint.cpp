@@ -737,7 +737,7 @@ QImage TDropAndConnectPrinter::AnswerPicture(TStream* AState)
         return {};
     const QStringList& captions = Objects().Boxes;
     const std::optional<TDropAndConnectState> state
-        = AState ? ReadDropAndConnectState(*AState, size_t(captions.size())) : std::nullopt;
+        = AState ? ReadDropAndConnectState(*AState, FQuestionBoxCount) : std::nullopt;
     const int32_t width = BoxSideInRange(FConnectQuestion.BoxWidth());
     const int32_t height = BoxSideInRange(FConnectQuestion.BoxHeight());
     std::vector<TBoxInfo> boxes;
@@ -764,8 +764,11 @@ QImage TDropAndConnectPrinter::AnswerPicture(TStream* AState)
 
 TDropAndConnectObjects& TDropAndConnectPrinter::Objects()
 {
-    if (!FObjects)
-        FObjects = FConnectQuestion.GetObjects();
+    if (!FObjects) {
+        TDropAndConnectObjects all = FConnectQuestion.GetObjects();
+        FQuestionBoxCount = size_t(all.Boxes.size());
+        FObjects = ShownDiagramObjects(std::move(all));
+    }
     return *FObjects;
 }
 

@@ -187,10 +187,11 @@ private:
 };
 
 // Type 7: the boxes where they start beside the connectors window, and the
-// correct and the candidate's diagrams. The boxes picture grows beyond its
-// 600 x (5 box heights + 10) to hold every box and the whole window.
-// Relationships of the answers and the saved state that name no box or
-// connector are left out; a saved state that cannot be read counts as none.
+// correct and the candidate's diagrams, with the boxes and connectors the
+// view shows. The boxes picture grows beyond its 600 x (5 box heights + 10)
+// to hold every box and the whole window. Relationships of the answers and
+// the saved state that name no shown box or connector are left out; a saved
+// state that cannot be read counts as none.
 class TDropAndConnectPrinter : public TQuestionPrinter
 {
 public:
@@ -213,7 +214,9 @@ private:
     TConnectorList Connectors();
 
     TDropAndConnectQuestion& FConnectQuestion;
+    // The shown ones, and how many boxes the question lists.
     std::optional<TDropAndConnectObjects> FObjects;
+    size_t FQuestionBoxCount = 0;
 };
 
 // The printer of the question's class. Select and place, point and shoot

@@ -16,16 +16,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// Exam data may list any number of boxes and connectors; a canvas shows no
-// more than these.
-constexpr size_t kMaxBoxes = 1000;
-constexpr size_t kMaxConnectors = 1000;
 constexpr int kConnectorsWindowMargin = 5;
 constexpr int kOutlineWidth = 2;
 constexpr QColor kOutlineColor(136, 136, 153);
@@ -292,8 +289,10 @@ void TDropAndConnectEngine::Clear()
     FSelectedBox1 = nullptr;
     FSelectedBox2 = nullptr;
     FSelectedRelationship = nullptr;
+    FWasActivity = false;
     FRelationshipList.clear();
     FBoxList.clear();
+    FUnshownBoxPositions.clear();
     FConnectorList.clear();
     FConnectForm->ConnectionsTree->Clear();
     FCorrectAnswer.clear();
@@ -305,6 +304,8 @@ void TDropAndConnectEngine::Clear()
 
 void TDropAndConnectEngine::LoadQuestionData(TDropAndConnectQuestion& AQuestion)
 {
+    // Only the item's own saved answer brings activity.
+    FWasActivity = false;
     FRequireSaving = false;
     FConnectForm->setWindowTitle(AQuestion.ConnectorWindowCaption());
     FConnectForm->ConnectionsTree->setAccessibleName(AQuestion.ConnectorWindowCaption());
@@ -312,16 +313,19 @@ void TDropAndConnectEngine::LoadQuestionData(TDropAndConnectQuestion& AQuestion)
     FBoxHeight = BoxSideInRange(AQuestion.BoxHeight());
     FBoxWidth = BoxSideInRange(AQuestion.BoxWidth());
     if (AQuestion.QuestionData().Size() != 0) {
-        const TDropAndConnectObjects objects = AQuestion.GetObjects();
+        const TDropAndConnectObjects all = AQuestion.GetObjects();
+        const TDropAndConnectObjects objects = ShownDiagramObjects(all);
         TTreeViewEx& tree = *FConnectForm->ConnectionsTree;
         tree.BeginUpdate();
-        for (size_t i = 0; i < std::min(objects.Connectors.size(), kMaxConnectors); ++i)
-            AddConnector(objects.Connectors[i].Caption, TConnectorType(objects.Connectors[i].ConnectorType));
+        for (const TDropConnectorRecord& connector : objects.Connectors)
+            AddConnector(connector.Caption, TConnectorType(connector.ConnectorType));
         tree.EndUpdate();
         tree.UpdateAllNodeHeight();
         FConnectForm->raise();
-        for (qsizetype i = 0; i < std::min(objects.Boxes.size(), qsizetype(kMaxBoxes)); ++i)
-            CreateNewBox(objects.Boxes[i], false);
+        for (const QString& caption : objects.Boxes)
+            CreateNewBox(caption, false);
+        for (qsizetype i = objects.Boxes.size(); i < all.Boxes.size(); ++i)
+            FUnshownBoxPositions.push_back(DefaultBoxPosition(int(i), FBoxWidth, FBoxHeight));
     } else {
         FRequireSaving = true;
         CreateNewBox(LocalizedString(QStringLiteral("DROP_OBJECT")) + QStringLiteral(" 1"), true);
@@ -353,12 +357,14 @@ void TDropAndConnectEngine::CreateNewConnector(const QString& ACaption, TConnect
 
 TBoxControl* TDropAndConnectEngine::CreateNewBox(const QString& ACaption, bool AInteractive)
 {
-    const auto taken = [this](const QPoint& position) {
-        return std::any_of(FBoxList.begin(), FBoxList.end(),
-            [&](const std::unique_ptr<TBoxItem>& item) { return item->Box->Position() == position; });
-    };
+    // One pass over the boxes: asking each of them at each grid place grows
+    // with the cube of the boxes a question loads.
+    QSet<QPoint> taken;
+    taken.reserve(qsizetype(FBoxList.size()));
+    for (const std::unique_ptr<TBoxItem>& item : FBoxList)
+        taken.insert(item->Box->Position());
     int i = 0;
-    while (taken(DefaultBoxPosition(i, FBoxWidth, FBoxHeight)))
+    while (taken.contains(DefaultBoxPosition(i, FBoxWidth, FBoxHeight)))
         ++i;
     TBoxControl* box = AddBox(ACaption, DefaultBoxPosition(i, FBoxWidth, FBoxHeight));
     if (AInteractive)
@@ -417,6 +423,18 @@ bool TDropAndConnectEngine::RelationshipExists(
 TRelationship* TDropAndConnectEngine::AddRelationship(TBoxControl* ABox1, TBoxControl* ABox2, bool AInteractive,
     const QPoint& APosition, bool ADirect, TConnector* AConnector)
 {
+    TRelationship* relationship = PlaceRelationship(ABox1, ABox2, AInteractive, APosition, ADirect, AConnector);
+    if (!relationship)
+        return nullptr;
+    FitCanvas();
+    if (AInteractive)
+        ContentChanged();
+    return relationship;
+}
+
+TRelationship* TDropAndConnectEngine::PlaceRelationship(TBoxControl* ABox1, TBoxControl* ABox2, bool AInteractive,
+    const QPoint& APosition, bool ADirect, TConnector* AConnector)
+{
     if (!ABox1 || !ABox2 || !AConnector)
         return nullptr;
     if (AInteractive && RelationshipExists(ABox1, ABox2, ADirect, AConnector))
@@ -442,9 +460,6 @@ TRelationship* TDropAndConnectEngine::AddRelationship(TBoxControl* ABox1, TBoxCo
                                    : DiagramPointInRange(APosition));
     label.SetVisible(true);
     relationship->Update();
-    FitCanvas();
-    if (AInteractive)
-        ContentChanged();
     return relationship;
 }
 
@@ -566,6 +581,8 @@ void TDropAndConnectEngine::Reset()
     ClearBoxSelection();
     for (size_t i = 0; i < FBoxList.size(); ++i)
         FBoxList[i]->Box->SetPosition(DefaultBoxPosition(int(i), FBoxWidth, FBoxHeight));
+    for (size_t i = 0; i < FUnshownBoxPositions.size(); ++i)
+        FUnshownBoxPositions[i] = DefaultBoxPosition(int(FBoxList.size() + i), FBoxWidth, FBoxHeight);
     SetSelectedRelationship(nullptr);
     FRelationshipList.clear();
     FitCanvas();
@@ -876,6 +893,7 @@ void TDropAndConnectEngine::SaveState(TStream& AStateStream)
     TDropAndConnectState state;
     for (const std::unique_ptr<TBoxItem>& item : FBoxList)
         state.Boxes.push_back(item->Box->Position());
+    state.Boxes.insert(state.Boxes.end(), FUnshownBoxPositions.begin(), FUnshownBoxPositions.end());
     const std::vector<TRelationshipRecord> records = CandidateRelationships();
     for (size_t i = 0; i < records.size(); ++i)
         state.Relationships.push_back({ records[i], FRelationshipList[i]->Relationship->CaptionLabel.Position() });
@@ -891,7 +909,8 @@ void TDropAndConnectEngine::LoadState(TStream& AStateStream)
 {
     if (AStateStream.Size() == 0)
         return;
-    const std::optional<TDropAndConnectState> state = ReadDropAndConnectState(AStateStream, FBoxList.size());
+    const std::optional<TDropAndConnectState> state
+        = ReadDropAndConnectState(AStateStream, FBoxList.size() + FUnshownBoxPositions.size());
     if (!state)
         return;
     const auto boxAt = [this](int32_t index) {
@@ -899,12 +918,13 @@ void TDropAndConnectEngine::LoadState(TStream& AStateStream)
     };
     for (size_t i = 0; i < FBoxList.size(); ++i)
         FBoxList[i]->Box->SetPosition(DiagramPointInRange(state->Boxes[i]));
+    std::copy(state->Boxes.begin() + ptrdiff_t(FBoxList.size()), state->Boxes.end(), FUnshownBoxPositions.begin());
     std::vector<TRelationship*> restored;
     for (const TDiagramRelationship& saved : state->Relationships) {
         TConnector* connector = saved.Record.Connector >= 0 && saved.Record.Connector < ConnectorCount()
             ? FConnectorList[size_t(saved.Record.Connector)].get()
             : nullptr;
-        restored.push_back(AddRelationship(
+        restored.push_back(PlaceRelationship(
             boxAt(saved.Record.Box1), boxAt(saved.Record.Box2), false, saved.Label, saved.Record.Direct, connector));
     }
     if (TBoxControl* box = boxAt(state->SelectedBox1)) {

@@ -143,11 +143,12 @@ public:
     // Null without a correct answer.
     QImage CreateAnswerPicture() const;
     int32_t GetUserScore(int32_t AComplexityLevel) const;
-    // The blob: the stream is emptied first.
+    // The blob, with a position for every box of the question: the stream is
+    // emptied first.
     void SaveState(TStream& AStateStream);
-    // Nothing for an empty blob or one cut short; relationships naming a box
-    // or connector the question lacks, and selections naming nothing, are
-    // left out.
+    // Nothing for an empty blob or one that does not read; relationships
+    // naming a box or connector the canvas does not show, and selections
+    // naming nothing, are left out.
     void LoadState(TStream& AStateStream);
 
     int32_t BoxWidth() const { return FBoxWidth; }
@@ -196,6 +197,10 @@ private:
     TVirtualNode* AddConnector(const QString& ACaption, TConnectorType AConnectorType);
     TBoxControl* AddBox(const QString& ACaption, const QPoint& APosition);
     TRelationship* NewRelationship();
+    // AddRelationship without fitting the canvas to the new label, for a
+    // caller that places many and fits once.
+    TRelationship* PlaceRelationship(TBoxControl* ABox1, TBoxControl* ABox2, bool AInteractive,
+        const QPoint& APosition, bool ADirect, TConnector* AConnector);
     bool RelationshipExists(TBoxControl* ABox1, TBoxControl* ABox2, bool ADirect, TConnector* AConnector) const;
     TRelationshipItem* ItemOf(const TRelationship* ARelationship);
     void ClearBoxSelection();
@@ -237,6 +242,10 @@ private:
     int32_t FBoxWidth = 90;
     int32_t FBoxHeight = 70;
     std::vector<std::unique_ptr<TBoxItem>> FBoxList;
+    // Where the boxes of the question beyond those the canvas shows stand in
+    // the saved state, which holds every box; the grid until a state says
+    // otherwise.
+    std::vector<QPoint> FUnshownBoxPositions;
     TConnectorList FConnectorList;
     std::vector<std::unique_ptr<TRelationshipItem>> FRelationshipList;
     std::function<void()> FOnContentChanged;

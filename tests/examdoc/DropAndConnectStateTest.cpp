@@ -37,6 +37,9 @@ TEST(DropAndConnectState, BlobsThatCannotBeReadGiveNothing)
 {
     EXPECT_FALSE(Read(kSampleBytes.left(kSampleBytes.size() - 1), 3));
     EXPECT_FALSE(Read(kSampleBytes, 11));
+    // Read for another box count, the fields fall out of step.
+    EXPECT_FALSE(Read(kSampleBytes, 2));
+    EXPECT_FALSE(Read(kSampleBytes + QByteArray(8, '\0'), 3));
     EXPECT_FALSE(Read(QByteArray(), 0));
     // A relationship count far beyond the bytes, and a negative one.
     EXPECT_FALSE(Read(HexBytes("FF FF FF 7F FF FF FF FF FF FF FF FF FF FF FF FF 00"), 0));

@@ -1,7 +1,9 @@
 #include "ViewFrameFixtures.h"
 
 #include "examdoc/DropAndConnectState.h"
+#include "examdoc/QuestionPrint.h"
 #include "foundation/TreeViewEx.h"
+#include "platform/richtext/RichView.h"
 #include "tests/support/ExamDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "views/DropAndConnectViewFrameUnit.h"
@@ -507,6 +509,119 @@ TEST_F(DropAndConnectView, BlobIndexesNamingNothingAreLeftOut)
     EXPECT_EQ(Relationships(engine), (std::vector<TRelationshipRecord> { { 0, 1, kFeeds, true } }));
     EXPECT_EQ(engine.SelectedBox1(), nullptr);
     EXPECT_EQ(engine.SelectedRelationship(), &engine.GetRelationship(0));
+}
+
+// One view serves every drop-and-connect item: the activity an item's saved
+// answer brought is kept for that item and never handed to the next.
+TEST_F(DropAndConnectView, AnItemWithoutASavedAnswerTakesNoActivityFromTheOneBefore)
+{
+    const std::unique_ptr<TQuestion> first = Plant().Build();
+    const std::unique_ptr<TQuestion> second = Plant().Build();
+    TDropAndConnectState active;
+    active.Boxes.assign(5, QPoint(5, 5));
+    active.WasActivity = true;
+    TMemoryStream activeBlob;
+    WriteDropAndConnectState(active, activeBlob);
+    TDropAndConnectState quiet = active;
+    quiet.WasActivity = false;
+    TMemoryStream quietBlob;
+    WriteDropAndConnectState(quiet, quietBlob);
+    TMemoryStream emptyBlob;
+    const struct {
+        const char* name;
+        TStream* state;
+    } rows[] = {
+        { "no saved answer", nullptr },
+        { "an empty saved answer", &emptyBlob },
+        { "a saved answer without activity", &quietBlob },
+    };
+    const auto frame = MakeFrame<TDropAndConnectViewFrame>();
+    const auto savedActivity = [&] {
+        TMemoryStream blob;
+        frame->SaveState(&blob);
+        const std::optional<TDropAndConnectState> saved = ReadDropAndConnectState(blob, 5);
+        EXPECT_TRUE(saved);
+        return saved && saved->WasActivity;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        frame->LoadObject(first.get(), QStringLiteral("1"), QString(), &activeBlob, true, false);
+        Connect(*frame, 0, 1, kFeeds);
+        ASSERT_TRUE(savedActivity());
+
+        frame->LoadObject(second.get(), QStringLiteral("2"), QString(), row.state, true, false);
+        EXPECT_FALSE(Engine(*frame).WasActivity());
+        EXPECT_FALSE(savedActivity());
+        Connect(*frame, 0, 1, kFeeds);
+        EXPECT_FALSE(savedActivity());
+    }
+}
+
+// The saved state holds a position for every box of the question, and the
+// view, its score and the printout take the first 1,000 boxes alike: a
+// relationship naming a box beyond them is left out everywhere, and a state
+// of another box count is refused everywhere.
+TEST_F(DropAndConnectView, ViewScoreAndPrintoutAgreeAroundTheBoxLimit)
+{
+    const struct {
+        const char* name;
+        int boxes;
+        int positions;
+    } rows[] = {
+        { "999 boxes, 999 positions", 999, 999 },
+        { "999 boxes, 1,000 positions", 999, 1000 },
+        { "999 boxes, 998 positions", 999, 998 },
+        { "1,000 boxes, 1,000 positions", 1000, 1000 },
+        { "1,000 boxes, 1,001 positions", 1000, 1001 },
+        { "1,000 boxes, 999 positions", 1000, 999 },
+        { "1,001 boxes, 1,001 positions", 1001, 1001 },
+        { "1,001 boxes, only the 1,000 shown", 1001, 1000 },
+        { "1,001 boxes, 1,002 positions", 1001, 1002 },
+        { "1,200 boxes, 1,200 positions", 1200, 1200 },
+        { "1,200 boxes, only the 1,000 shown", 1200, 1000 },
+    };
+    const auto frame = MakeFrame<TDropAndConnectViewFrame>();
+    TRichView printView;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TQuestionBuilder builder(qtDropAndConnect);
+        builder.Complexity(4).BoxSize(10, 10).Connector(QStringLiteral("feeds"));
+        for (int i = 0; i < row.boxes; ++i)
+            builder.Box(QStringLiteral("B%1").arg(i), DefaultBoxPosition(i, 10, 10));
+        const std::unique_ptr<TQuestion> question
+            = builder.Relationship(0, 1, kFeeds, true, { 20, 100 }).Relationship(2, 3, kFeeds, true, { 60, 100 }).Build();
+        // Both right relationships, and a wrong one to the question's last box.
+        TDropAndConnectState state;
+        for (int i = 0; i < row.positions; ++i)
+            state.Boxes.emplace_back(5 + i % 40 * 15, 5 + i / 40 * 15);
+        state.Relationships = { { { 0, 1, kFeeds, true }, { 20, 100 } }, { { 2, 3, kFeeds, true }, { 60, 100 } },
+            { { 0, row.boxes - 1, kFeeds, true }, { 100, 100 } } };
+        TMemoryStream blob;
+        WriteDropAndConnectState(state, blob);
+
+        frame->LoadObject(question.get(), QStringLiteral("1"), QString(), &blob, true, false);
+        const TDropAndConnectEngine& engine = Engine(*frame);
+        const bool read = row.positions == row.boxes;
+        const bool lastBoxShown = row.boxes <= int(kMaxDiagramBoxes);
+        EXPECT_EQ(engine.BoxCount(), std::min(row.boxes, int(kMaxDiagramBoxes)));
+        EXPECT_EQ(engine.GetBox(1).Position(), read ? QPoint(20, 5) : DefaultBoxPosition(1, 10, 10));
+        EXPECT_EQ(engine.RelationshipCount(), read ? (lastBoxShown ? 3 : 2) : 0);
+        EXPECT_EQ(frame->UserScore(), read ? (lastBoxShown ? 2 : 4) : 0);
+
+        TMemoryStream saved;
+        frame->SaveState(&saved);
+        EXPECT_EQ(saved.Size(), 8 * row.boxes + 21 * engine.RelationshipCount() + 17);
+        const std::optional<TDropAndConnectState> again = ReadDropAndConnectState(saved, size_t(row.boxes));
+        ASSERT_TRUE(again);
+        if (read) {
+            EXPECT_EQ(again->Boxes, state.Boxes);
+        }
+
+        TDropAndConnectPrinter printer(dynamic_cast<TDropAndConnectQuestion&>(*question), printView);
+        const QImage printed = printer.AnswerPicture(&blob);
+        ASSERT_FALSE(printed.isNull());
+        EXPECT_EQ(printed, printer.AnswerPicture(&saved));
+    }
 }
 
 TEST_F(DropAndConnectView, Screenshot)
