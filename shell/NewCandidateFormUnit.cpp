@@ -239,9 +239,12 @@ void TNewCandidateForm::FormShow()
     const int x = widestCaption + kFieldMargin;
     for (QLineEdit* edit : { edNewCandidateName, edPassword, edConfirmPassword })
         edit->setGeometry(x, edit->y(), width() - x - kFieldMargin, kFieldHeight);
-    // Measured as the caption stands, accelerator marker included.
+    // Measured as the caption stands, accelerator marker included, and at
+    // least what the style draws around either of its two captions.
     const QFontMetrics metrics = fontMetrics();
-    const int advancedWidth = metrics.horizontalAdvance(bAdvanced->text()) + kButtonTextExtra;
+    const int advancedWidth = SharedButtonWidth(
+        { { bAdvanced, { Text("ADVANCED_BUTTON_CAPTION"), Text("PRESSED_ADVANCED_BUTTON_CAPTION") } } },
+        metrics.horizontalAdvance(bAdvanced->text()) + kButtonTextExtra);
     bAdvanced->setGeometry(width() - advancedWidth - kFieldMargin, bAdvanced->y(), advancedWidth, bAdvanced->height());
     int widestRadio = 0;
     for (QRadioButton* button : { rbJustAdd, rbAddToNew, rbAddToExisting }) {

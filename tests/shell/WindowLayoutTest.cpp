@@ -100,9 +100,11 @@ QSize LabelTextSize(const QLabel& label, const QRect& area)
 }
 
 // The width a push button needs for its caption and the margins the style
-// draws around it, as the style sizes a button from its contents. The
-// option carries no text: that leaves out the least width the style gives
-// any captioned button, which is a matter of looks, not of the caption.
+// draws around it: what the style sizes it from its contents, and at least
+// the style's margin and frame on either side of the caption, which some
+// styles count only once. The option carries no text: that leaves out the
+// least width the style gives any captioned button, which is a matter of
+// looks, not of the caption.
 int ButtonNeededWidth(const QPushButton& button)
 {
     QStyleOptionButton option;
@@ -114,7 +116,8 @@ int ButtonNeededWidth(const QPushButton& button)
     QSize contents = button.fontMetrics().size(Qt::TextShowMnemonic, button.text());
     if (!button.icon().isNull())
         contents.rwidth() += button.iconSize().width() + 4;
-    return button.style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, &button).width();
+    const int sized = button.style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, &button).width();
+    return std::max(sized, CaptionWidthWithMargins(button) + contents.width() - CaptionWidth(button));
 }
 
 // A check or radio box no wider than its indicator, whose caption only
