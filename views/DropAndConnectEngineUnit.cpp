@@ -52,6 +52,60 @@ bool IsPress(QEvent::Type type)
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
 }
 
+// Builds many widgets on the canvas and shows them all at once. Each widget
+// shown on a visible canvas on its own is hit against all the others, and
+// each widget Qt asks to repaint after its showing is compared with all the
+// others at the paint; both grow with the square of the widgets. So the
+// canvas is hidden meanwhile, and its updates stay off until the repaints
+// its widgets asked for on showing have been turned away; then one update of
+// the canvas paints them all. A widget of the canvas that had the focus gets
+// it back.
+class TCanvasRebuild {
+public:
+    explicit TCanvasRebuild(QWidget& ACanvas)
+        : FCanvas(&ACanvas)
+        , FWasShown(!ACanvas.isHidden())
+        , FHadUpdates(ACanvas.updatesEnabled())
+        , FWasForcedOff(ACanvas.testAttribute(Qt::WA_ForceUpdatesDisabled))
+    {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && ACanvas.isAncestorOf(focused))
+            FFocused = focused;
+        ACanvas.setUpdatesEnabled(false);
+        ACanvas.hide();
+    }
+
+    ~TCanvasRebuild()
+    {
+        if (!FCanvas)
+            return;
+        if (FWasShown)
+            FCanvas->show();
+        if (FHadUpdates) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+            // Cleared quietly: enabling the canvas's updates would repaint
+            // each of its widgets on its own.
+            for (QWidget* widget : FCanvas->findChildren<QWidget*>())
+                if (!widget->isWindow() && !widget->testAttribute(Qt::WA_ForceUpdatesDisabled))
+                    widget->setAttribute(Qt::WA_UpdatesDisabled, false);
+        }
+        if (!FWasForcedOff)
+            FCanvas->setUpdatesEnabled(true);
+        if (FFocused && FFocused->isVisible())
+            FFocused->setFocus(Qt::OtherFocusReason);
+    }
+
+    TCanvasRebuild(const TCanvasRebuild&) = delete;
+    TCanvasRebuild& operator=(const TCanvasRebuild&) = delete;
+
+private:
+    QPointer<QWidget> FCanvas;
+    QPointer<QWidget> FFocused;
+    bool FWasShown;
+    bool FHadUpdates;
+    bool FWasForcedOff;
+};
+
 // Boxes and labels reach a screen reader by their captions, as graphics
 // and texts that the candidate selects.
 class TDiagramObjectAccessible : public QAccessibleWidget {
@@ -231,6 +285,7 @@ TDropAndConnectEngine::TDropAndConnectEngine(
     FDragArea->setWidget(FCanvas);
     FCanvas->installEventFilter(this);
     FDragArea->viewport()->installEventFilter(this);
+    NewLineLayer();
 
     FConnectForm = new TDropAndConnectConnectorsForm(FCanvas);
     FConnectForm->Localize();
@@ -290,7 +345,7 @@ void TDropAndConnectEngine::Clear()
     FSelectedBox2 = nullptr;
     FSelectedRelationship = nullptr;
     FWasActivity = false;
-    FRelationshipList.clear();
+    RemoveAllRelationships();
     FBoxList.clear();
     FUnshownBoxPositions.clear();
     FConnectorList.clear();
@@ -398,15 +453,42 @@ TRelationship* TDropAndConnectEngine::NewRelationship()
     TRelationship& relationship = *item->Relationship;
     relationship.SetColorSchemeMode(FColorSchemeMode);
     relationship.SetIndex(RelationshipCount());
-    item->Line1 = new TDiagramLineWidget(relationship.Line1, FCanvas);
-    item->Line2 = new TDiagramLineWidget(relationship.Line2, FCanvas);
-    item->Line1->lower();
-    item->Line2->lower();
     item->Label = new TDiagramLabelWidget(relationship, FCanvas);
     item->Label->installEventFilter(this);
     FRelationshipList.push_back(std::move(item));
-    FConnectForm->raise();
     return &relationship;
+}
+
+void TDropAndConnectEngine::AddLineWidgets(TRelationshipItem& AItem)
+{
+    AItem.Line2 = new TDiagramLineWidget(AItem.Relationship->Line2, FLineLayer);
+    AItem.Line1 = new TDiagramLineWidget(AItem.Relationship->Line1, FLineLayer);
+}
+
+void TDropAndConnectEngine::StackLinesUnderTheOthers(TRelationshipItem& AItem)
+{
+    AddLineWidgets(AItem);
+    AItem.Line1->lower();
+    AItem.Line2->lower();
+}
+
+void TDropAndConnectEngine::NewLineLayer()
+{
+    FLineLayer = new QWidget(FCanvas);
+    FLineLayer->setObjectName(QStringLiteral("DiagramLines"));
+    FLineLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FLineLayer->setGeometry(FCanvas->rect());
+    FLineLayer->lower();
+    FLineLayer->show();
+}
+
+void TDropAndConnectEngine::RemoveAllRelationships()
+{
+    // The lines go with their layer in one pass; one by one, each would be
+    // looked for among all the others.
+    delete FLineLayer.data();
+    NewLineLayer();
+    FRelationshipList.clear();
 }
 
 bool TDropAndConnectEngine::RelationshipExists(
@@ -426,6 +508,8 @@ TRelationship* TDropAndConnectEngine::AddRelationship(TBoxControl* ABox1, TBoxCo
     TRelationship* relationship = PlaceRelationship(ABox1, ABox2, AInteractive, APosition, ADirect, AConnector);
     if (!relationship)
         return nullptr;
+    StackLinesUnderTheOthers(*FRelationshipList.back());
+    FConnectForm->raise();
     FitCanvas();
     if (AInteractive)
         ContentChanged();
@@ -584,7 +668,7 @@ void TDropAndConnectEngine::Reset()
     for (size_t i = 0; i < FUnshownBoxPositions.size(); ++i)
         FUnshownBoxPositions[i] = DefaultBoxPosition(int(FBoxList.size() + i), FBoxWidth, FBoxHeight);
     SetSelectedRelationship(nullptr);
-    FRelationshipList.clear();
+    RemoveAllRelationships();
     FitCanvas();
     PlaceConnectorsWindow();
     ContentChanged();
@@ -654,6 +738,8 @@ bool TDropAndConnectEngine::HandleEvent(QObject* watched, QEvent* event)
         }
         return false;
     }
+    if (watched == FCanvas && event->type() == QEvent::Resize && FLineLayer)
+        FLineLayer->resize(FCanvas->size());
     if (!IsMouseEvent(event->type()))
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
@@ -919,6 +1005,8 @@ void TDropAndConnectEngine::LoadState(TStream& AStateStream)
     for (size_t i = 0; i < FBoxList.size(); ++i)
         FBoxList[i]->Box->SetPosition(DiagramPointInRange(state->Boxes[i]));
     std::copy(state->Boxes.begin() + ptrdiff_t(FBoxList.size()), state->Boxes.end(), FUnshownBoxPositions.begin());
+    const TCanvasRebuild rebuild(*FCanvas);
+    const size_t firstRestored = FRelationshipList.size();
     std::vector<TRelationship*> restored;
     for (const TDiagramRelationship& saved : state->Relationships) {
         TConnector* connector = saved.Record.Connector >= 0 && saved.Record.Connector < ConnectorCount()
@@ -927,6 +1015,15 @@ void TDropAndConnectEngine::LoadState(TStream& AStateStream)
         restored.push_back(PlaceRelationship(
             boxAt(saved.Record.Box1), boxAt(saved.Record.Box2), false, saved.Label, saved.Record.Direct, connector));
     }
+    // Stacked as if added one by one, each under those before it: on an
+    // empty layer, in reverse order without moving any.
+    if (firstRestored == 0)
+        for (size_t i = FRelationshipList.size(); i > 0; --i)
+            AddLineWidgets(*FRelationshipList[i - 1]);
+    else
+        for (size_t i = firstRestored; i < FRelationshipList.size(); ++i)
+            StackLinesUnderTheOthers(*FRelationshipList[i]);
+    FConnectForm->raise();
     if (TBoxControl* box = boxAt(state->SelectedBox1)) {
         box->SetSelected(true);
         FSelectedBox1 = box;
