@@ -52,14 +52,14 @@ bool IsPress(QEvent::Type type)
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
 }
 
-// Builds many widgets on the canvas and shows them all at once. Each widget
-// shown on a visible canvas on its own is hit against all the others, and
-// each widget Qt asks to repaint after its showing is compared with all the
-// others at the paint; both grow with the square of the widgets. So the
-// canvas is hidden meanwhile, and its updates stay off until the repaints
-// its widgets asked for on showing have been turned away; then one update of
-// the canvas paints them all. A widget of the canvas that had the focus gets
-// it back.
+// Builds many widgets on the canvas and shows them all at once. A widget
+// shown on a visible canvas is hit-tested against all the others, and the
+// repaint Qt queues for each shown widget is compared with all the others
+// at the next paint: both grow with the square of the widgets. So the
+// canvas stays hidden meanwhile, with its updates off until the repaints
+// its widgets queued on showing have been turned away; one update of the
+// canvas then paints them all. A widget of the canvas that had the focus
+// gets it back.
 class TCanvasRebuild {
 public:
     explicit TCanvasRebuild(QWidget& ACanvas)
@@ -83,11 +83,7 @@ public:
             FCanvas->show();
         if (FHadUpdates) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-            // Cleared quietly: enabling the canvas's updates would repaint
-            // each of its widgets on its own.
-            for (QWidget* widget : FCanvas->findChildren<QWidget*>())
-                if (!widget->isWindow() && !widget->testAttribute(Qt::WA_ForceUpdatesDisabled))
-                    widget->setAttribute(Qt::WA_UpdatesDisabled, false);
+            EnableUpdatesQuietly(*FCanvas);
         }
         if (!FWasForcedOff)
             FCanvas->setUpdatesEnabled(true);
@@ -99,6 +95,19 @@ public:
     TCanvasRebuild& operator=(const TCanvasRebuild&) = delete;
 
 private:
+    // The widgets whose updates the canvas's turned off, as Qt would turn
+    // them on but without asking each of them to repaint.
+    static void EnableUpdatesQuietly(QWidget& AParent)
+    {
+        for (QObject* child : AParent.children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (!widget || widget->isWindow() || widget->testAttribute(Qt::WA_ForceUpdatesDisabled))
+                continue;
+            widget->setAttribute(Qt::WA_UpdatesDisabled, false);
+            EnableUpdatesQuietly(*widget);
+        }
+    }
+
     QPointer<QWidget> FCanvas;
     QPointer<QWidget> FFocused;
     bool FWasShown;
@@ -301,6 +310,7 @@ TDropAndConnectEngine::TDropAndConnectEngine(
 TDropAndConnectEngine::~TDropAndConnectEngine()
 {
     CancelDrag();
+    delete FLineLayer.data();
     FRelationshipList.clear();
     FBoxList.clear();
 }
@@ -377,6 +387,7 @@ void TDropAndConnectEngine::LoadQuestionData(TDropAndConnectQuestion& AQuestion)
         tree.EndUpdate();
         tree.UpdateAllNodeHeight();
         FConnectForm->raise();
+        const TCanvasRebuild rebuild(*FCanvas);
         for (const QString& caption : objects.Boxes)
             CreateNewBox(caption, false);
         for (qsizetype i = objects.Boxes.size(); i < all.Boxes.size(); ++i)
