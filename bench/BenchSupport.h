@@ -1,13 +1,13 @@
 #pragma once
 
 // What the benchmark programs share: the main of those that build widgets,
-// a paint counter, the process's resident sizes, and the server some of them
-// run in a child process of their own, so that only the client side is
-// timed and measured.
+// the process's resident sizes, and the server some of them run in a child
+// process of their own, so that only the client side is timed and measured.
+
+#include "tests/support/PaintCounter.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QPaintEvent>
 #include <QProcess>
 #include <QStringList>
 #include <QWidget>
@@ -22,25 +22,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-// Counts the paints of the objects it filters and the pixels they cover.
-class TPaintCounter : public QObject
-{
-public:
-    int Paints = 0;
-    double Pixels = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++Paints;
-            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
-                Pixels += double(rect.width()) * rect.height();
-        }
-        return false;
-    }
-};
 
 // Whether the widget's window shows, so that what a step changes is painted.
 inline bool Exposed(const QWidget& widget)

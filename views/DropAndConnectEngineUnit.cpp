@@ -52,6 +52,69 @@ bool IsPress(QEvent::Type type)
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
 }
 
+// Builds many widgets on the canvas and shows them all at once. A widget
+// shown on a visible canvas is hit-tested against all the others, and the
+// repaint Qt queues for each shown widget is compared with all the others
+// at the next paint: both grow with the square of the widgets. So the
+// canvas stays hidden meanwhile, with its updates off until the repaints
+// its widgets queued on showing have been turned away; one update of the
+// canvas then paints them all. A widget of the canvas that had the focus
+// gets it back.
+class TCanvasRebuild {
+public:
+    explicit TCanvasRebuild(QWidget& ACanvas)
+        : FCanvas(&ACanvas)
+        , FWasShown(!ACanvas.isHidden())
+        , FHadUpdates(ACanvas.updatesEnabled())
+        , FWasForcedOff(ACanvas.testAttribute(Qt::WA_ForceUpdatesDisabled))
+    {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && ACanvas.isAncestorOf(focused))
+            FFocused = focused;
+        ACanvas.setUpdatesEnabled(false);
+        ACanvas.hide();
+    }
+
+    ~TCanvasRebuild()
+    {
+        if (!FCanvas)
+            return;
+        if (FWasShown)
+            FCanvas->show();
+        if (FHadUpdates) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+            EnableUpdatesQuietly(*FCanvas);
+        }
+        if (!FWasForcedOff)
+            FCanvas->setUpdatesEnabled(true);
+        if (FFocused && FFocused->isVisible())
+            FFocused->setFocus(Qt::OtherFocusReason);
+    }
+
+    TCanvasRebuild(const TCanvasRebuild&) = delete;
+    TCanvasRebuild& operator=(const TCanvasRebuild&) = delete;
+
+private:
+    // The widgets whose updates the canvas's turned off, as Qt would turn
+    // them on but without asking each of them to repaint.
+    static void EnableUpdatesQuietly(QWidget& AParent)
+    {
+        for (QObject* child : AParent.children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (!widget || widget->isWindow() || widget->testAttribute(Qt::WA_ForceUpdatesDisabled))
+                continue;
+            widget->setAttribute(Qt::WA_UpdatesDisabled, false);
+            EnableUpdatesQuietly(*widget);
+        }
+    }
+
+    QPointer<QWidget> FCanvas;
+    QPointer<QWidget> FFocused;
+    bool FWasShown;
+    bool FHadUpdates;
+    bool FWasForcedOff;
+};
+
 // Boxes and labels reach a screen reader by their captions, as graphics
 // and texts that the candidate selects.
 class TDiagramObjectAccessible : public QAccessibleWidget {
@@ -231,6 +294,7 @@ TDropAndConnectEngine::TDropAndConnectEngine(
     FDragArea->setWidget(FCanvas);
     FCanvas->installEventFilter(this);
     FDragArea->viewport()->installEventFilter(this);
+    NewLineLayer();
 
     FConnectForm = new TDropAndConnectConnectorsForm(FCanvas);
     FConnectForm->Localize();
@@ -246,6 +310,7 @@ TDropAndConnectEngine::TDropAndConnectEngine(
 TDropAndConnectEngine::~TDropAndConnectEngine()
 {
     CancelDrag();
+    delete FLineLayer.data();
     FRelationshipList.clear();
     FBoxList.clear();
 }
@@ -290,7 +355,7 @@ void TDropAndConnectEngine::Clear()
     FSelectedBox2 = nullptr;
     FSelectedRelationship = nullptr;
     FWasActivity = false;
-    FRelationshipList.clear();
+    RemoveAllRelationships();
     FBoxList.clear();
     FUnshownBoxPositions.clear();
     FConnectorList.clear();
@@ -322,6 +387,7 @@ void TDropAndConnectEngine::LoadQuestionData(TDropAndConnectQuestion& AQuestion)
         tree.EndUpdate();
         tree.UpdateAllNodeHeight();
         FConnectForm->raise();
+        const TCanvasRebuild rebuild(*FCanvas);
         for (const QString& caption : objects.Boxes)
             CreateNewBox(caption, false);
         for (qsizetype i = objects.Boxes.size(); i < all.Boxes.size(); ++i)
@@ -398,15 +464,42 @@ TRelationship* TDropAndConnectEngine::NewRelationship()
     TRelationship& relationship = *item->Relationship;
     relationship.SetColorSchemeMode(FColorSchemeMode);
     relationship.SetIndex(RelationshipCount());
-    item->Line1 = new TDiagramLineWidget(relationship.Line1, FCanvas);
-    item->Line2 = new TDiagramLineWidget(relationship.Line2, FCanvas);
-    item->Line1->lower();
-    item->Line2->lower();
     item->Label = new TDiagramLabelWidget(relationship, FCanvas);
     item->Label->installEventFilter(this);
     FRelationshipList.push_back(std::move(item));
-    FConnectForm->raise();
     return &relationship;
+}
+
+void TDropAndConnectEngine::AddLineWidgets(TRelationshipItem& AItem)
+{
+    AItem.Line2 = new TDiagramLineWidget(AItem.Relationship->Line2, FLineLayer);
+    AItem.Line1 = new TDiagramLineWidget(AItem.Relationship->Line1, FLineLayer);
+}
+
+void TDropAndConnectEngine::StackLinesUnderTheOthers(TRelationshipItem& AItem)
+{
+    AddLineWidgets(AItem);
+    AItem.Line1->lower();
+    AItem.Line2->lower();
+}
+
+void TDropAndConnectEngine::NewLineLayer()
+{
+    FLineLayer = new QWidget(FCanvas);
+    FLineLayer->setObjectName(QStringLiteral("DiagramLines"));
+    FLineLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FLineLayer->setGeometry(FCanvas->rect());
+    FLineLayer->lower();
+    FLineLayer->show();
+}
+
+void TDropAndConnectEngine::RemoveAllRelationships()
+{
+    // The lines go with their layer in one pass; one by one, each would be
+    // looked for among all the others.
+    delete FLineLayer.data();
+    NewLineLayer();
+    FRelationshipList.clear();
 }
 
 bool TDropAndConnectEngine::RelationshipExists(
@@ -426,6 +519,8 @@ TRelationship* TDropAndConnectEngine::AddRelationship(TBoxControl* ABox1, TBoxCo
     TRelationship* relationship = PlaceRelationship(ABox1, ABox2, AInteractive, APosition, ADirect, AConnector);
     if (!relationship)
         return nullptr;
+    StackLinesUnderTheOthers(*FRelationshipList.back());
+    FConnectForm->raise();
     FitCanvas();
     if (AInteractive)
         ContentChanged();
@@ -584,7 +679,7 @@ void TDropAndConnectEngine::Reset()
     for (size_t i = 0; i < FUnshownBoxPositions.size(); ++i)
         FUnshownBoxPositions[i] = DefaultBoxPosition(int(FBoxList.size() + i), FBoxWidth, FBoxHeight);
     SetSelectedRelationship(nullptr);
-    FRelationshipList.clear();
+    RemoveAllRelationships();
     FitCanvas();
     PlaceConnectorsWindow();
     ContentChanged();
@@ -654,6 +749,8 @@ bool TDropAndConnectEngine::HandleEvent(QObject* watched, QEvent* event)
         }
         return false;
     }
+    if (watched == FCanvas && event->type() == QEvent::Resize && FLineLayer)
+        FLineLayer->resize(FCanvas->size());
     if (!IsMouseEvent(event->type()))
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
@@ -919,6 +1016,8 @@ void TDropAndConnectEngine::LoadState(TStream& AStateStream)
     for (size_t i = 0; i < FBoxList.size(); ++i)
         FBoxList[i]->Box->SetPosition(DiagramPointInRange(state->Boxes[i]));
     std::copy(state->Boxes.begin() + ptrdiff_t(FBoxList.size()), state->Boxes.end(), FUnshownBoxPositions.begin());
+    const TCanvasRebuild rebuild(*FCanvas);
+    const size_t firstRestored = FRelationshipList.size();
     std::vector<TRelationship*> restored;
     for (const TDiagramRelationship& saved : state->Relationships) {
         TConnector* connector = saved.Record.Connector >= 0 && saved.Record.Connector < ConnectorCount()
@@ -927,6 +1026,15 @@ void TDropAndConnectEngine::LoadState(TStream& AStateStream)
         restored.push_back(PlaceRelationship(
             boxAt(saved.Record.Box1), boxAt(saved.Record.Box2), false, saved.Label, saved.Record.Direct, connector));
     }
+    // Stacked as if added one by one, each under those before it: on an
+    // empty layer, in reverse order without moving any.
+    if (firstRestored == 0)
+        for (size_t i = FRelationshipList.size(); i > 0; --i)
+            AddLineWidgets(*FRelationshipList[i - 1]);
+    else
+        for (size_t i = firstRestored; i < FRelationshipList.size(); ++i)
+            StackLinesUnderTheOthers(*FRelationshipList[i]);
+    FConnectForm->raise();
     if (TBoxControl* box = boxAt(state->SelectedBox1)) {
         box->SetSelected(true);
         FSelectedBox1 = box;

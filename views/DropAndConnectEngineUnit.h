@@ -196,7 +196,15 @@ private:
 
     TVirtualNode* AddConnector(const QString& ACaption, TConnectorType AConnectorType);
     TBoxControl* AddBox(const QString& ACaption, const QPoint& APosition);
+    // The relationship and its label; its lines come apart, so that a load
+    // stacks them all at once.
     TRelationship* NewRelationship();
+    void AddLineWidgets(TRelationshipItem& AItem);
+    // As a relationship the candidate adds: its lines under all the others.
+    void StackLinesUnderTheOthers(TRelationshipItem& AItem);
+    // The widget under the boxes that holds the lines.
+    void NewLineLayer();
+    void RemoveAllRelationships();
     // AddRelationship without fitting the canvas to the new label, for a
     // caller that places many and fits once.
     TRelationship* PlaceRelationship(TBoxControl* ABox1, TBoxControl* ABox2, bool AInteractive,
@@ -233,6 +241,7 @@ private:
     QPointer<QWidget> FParentFrame;
     QPointer<TFlatScrollBox> FDragArea;
     QPointer<QWidget> FCanvas;
+    QPointer<QWidget> FLineLayer;
     QPointer<QMenu> FBoxPopUpMenu;
     QPointer<QMenu> FRelationshipPopUpMenu;
     QPointer<TDropAndConnectConnectorsForm> FConnectForm;

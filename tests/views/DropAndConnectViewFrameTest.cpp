@@ -6,6 +6,7 @@
 #include "platform/richtext/RichView.h"
 #include "tests/support/ExamDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/PaintCounter.h"
 #include "views/DropAndConnectViewFrameUnit.h"
 
 #include <QAccessible>
@@ -491,6 +492,47 @@ TEST_F(DropAndConnectView, SavedStateRestoresPositionsRelationshipsAndTheBoldSel
     EXPECT_EQ(again.SelectedRelationship()->CaptionLabel.Position(), bold);
     EXPECT_EQ(IndexOf(again.SelectedBox1()), 0);
     EXPECT_TRUE(again.GetBox(0).Selected());
+}
+
+// Reloading builds the widgets in one pass; the answer shows as it stood:
+// lines under the boxes, labels over them, the Connectors window over all,
+// every widget painted, and the focus where it was.
+TEST_F(DropAndConnectView, AReloadedAnswerLooksAsItWasLeft)
+{
+    const std::unique_ptr<TQuestion> question = Plant().Build();
+    auto frame = Loaded(*question);
+    TDropAndConnectEngine& engine = Engine(*frame);
+    // Pump to Pipe crosses the Valve; the label of Tank to Motor lies on
+    // the Tank, that of Valve to Tank under the Connectors window.
+    const QPoint underConnectors = engine.ConnectForm()->geometry().topLeft() + QPoint(10, 10);
+    engine.AddRelationship(
+        &engine.GetBox(0), &engine.GetBox(3), false, { 300, 30 }, true, &engine.GetConnector(kFeeds));
+    engine.AddRelationship(
+        &engine.GetBox(2), &engine.GetBox(4), false, { 10, 130 }, true, &engine.GetConnector(kDrives));
+    engine.AddRelationship(
+        &engine.GetBox(1), &engine.GetBox(2), false, underConnectors, false, &engine.GetConnector(kDrives));
+    engine.SetSelectedRelationship(&engine.GetRelationship(2));
+    const QImage built = engine.Canvas()->grab().toImage();
+    TMemoryStream blob;
+    frame->SaveState(&blob);
+    QWidget* tree = engine.ConnectForm()->ConnectionsTree;
+    FHost.activateWindow();
+    tree->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&FHost));
+    QCoreApplication::processEvents();
+
+    TPaintCounter paints;
+    frame->LoadObject(question.get(), QStringLiteral("1"), QString(), &blob, true, false);
+    ASSERT_EQ(engine.RelationshipCount(), 3);
+    for (int i = 0; i < engine.RelationshipCount(); ++i)
+        engine.LabelWidget(i).installEventFilter(&paints);
+    for (int i = 0; i < engine.BoxCount(); ++i)
+        engine.BoxWidget(i).installEventFilter(&paints);
+    QCoreApplication::processEvents();
+    // All but the label under the Connectors window.
+    EXPECT_EQ(paints.Paints, engine.BoxCount() + engine.RelationshipCount() - 1);
+    EXPECT_EQ(engine.Canvas()->grab().toImage(), built);
+    EXPECT_TRUE(tree->hasFocus());
 }
 
 TEST_F(DropAndConnectView, BlobIndexesNamingNothingAreLeftOut)
