@@ -60,6 +60,22 @@ void ForEachOwnedComponent(QObject* owner, const std::function<void(QObject*)>& 
     }
 }
 
+// Qt has its own texts in each built-in language; English is theirs already,
+// and an imported language has no counterpart.
+QString QtLanguageCode(const TLanguage* language)
+{
+    if (!dynamic_cast<const TStandartLanguage*>(language))
+        return {};
+    const QString title = language->Title();
+    if (title == QLatin1String("Deutsch"))
+        return QStringLiteral("de");
+    if (title == QLatin1String("Francais"))
+        return QStringLiteral("fr");
+    if (title == QStringLiteral("\u0420\u0443\u0441\u0441\u043A\u0438\u0439"))
+        return QStringLiteral("ru");
+    return {};
+}
+
 } // namespace
 
 QString TLanguage::GetTitle() const
@@ -291,6 +307,12 @@ void TLocalizationStore::SetCurrentLanguage(const QString& title)
                                     [&](const auto& language) { return language->Title() == wanted; });
     if (match != FLanguage.end())
         FCurrentLanguage = match->get();
+    CurrentLanguageChanged();
+}
+
+void TLocalizationStore::CurrentLanguageChanged()
+{
+    FQtTranslations.Use(QtLanguageCode(FCurrentLanguage));
 }
 
 QString TLocalizationStore::GetCurrentLanguageTitle() const

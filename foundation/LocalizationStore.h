@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/QtTranslations.h"
 #include "platform/RegistryStore.h"
 #include "platform/StringHash.h"
 #include "platform/TextLines.h"
@@ -82,7 +83,8 @@ struct TLanguageListItem
 
 // The one source of the program's texts: the built-in and custom languages,
 // the current one, the user's choice kept in the registry, and localisation
-// of forms and frames by component name.
+// of forms and frames by component name. Qt's own texts follow the current
+// language where Qt has it.
 class TLocalizationStore
 {
 public:
@@ -157,6 +159,7 @@ private:
     QString RegistryKey() const;
     TCstStringHash ParseImportedTable(const QStringList& lines) const;
     void StoreLines(int64_t id, const TTextLines& lines);
+    void CurrentLanguageChanged();
 
     bool FAuto = false;
     std::vector<std::unique_ptr<TLanguage>> FLanguage;
@@ -165,4 +168,5 @@ private:
     TRegistryStore FRegistry;
     TSystemLanguageSource FSystemLanguage;
     QString FCustomLanguagesError;
+    TQtTranslations FQtTranslations;
 };

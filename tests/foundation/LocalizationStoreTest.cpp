@@ -5,6 +5,7 @@
 #include "foundation/QorListView.h"
 #include "platform/Exceptions.h"
 #include "platform/SQLiteDatabase.h"
+#include "tests/support/QtTexts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -155,6 +156,48 @@ TEST_F(LocalizationStoreTest, ChoiceReachesTheRegistryWhenTheStoreGoes)
     auto store = CreateStore();
     EXPECT_EQ(store->CurrentLanguage()->Title(), QStringLiteral("Francais"));
     EXPECT_FALSE(store->Auto());
+}
+
+TEST_F(LocalizationStoreTest, QtsOwnTextsFollowEachChangeOfLanguage)
+{
+    ASSERT_TRUE(QtTranslationsInstalled());
+    auto store = CreateStore();
+    store->AddCustomLanguage(Table({ QStringLiteral("LANGUAGE_TITLE=Plain Words") }));
+    struct Row { const char* name; QString choice; QLocale::Language system; QString undo; QString selectAll; };
+    const Row rows[] = {
+        { "German", QStringLiteral("Deutsch"), QLocale::Italian, QStringLiteral("&R\u00FCckg\u00E4ngig"),
+            QStringLiteral("Alles ausw\u00E4hlen") },
+        { "Russian after German", kRussian, QLocale::Italian,
+            QStringLiteral("&\u041E\u0442\u043C\u0435\u043D\u0438\u0442\u044C \u0434\u0435\u0439\u0441\u0442\u0432\u0438\u0435"),
+            QStringLiteral("\u0412\u044B\u0434\u0435\u043B\u0438\u0442\u044C \u0432\u0441\u0451") },
+        { "back to English", QStringLiteral("English"), QLocale::Italian, QStringLiteral("&Undo"),
+            QStringLiteral("Select All") },
+        { "French", QStringLiteral("Francais"), QLocale::Italian, QStringLiteral("&Annuler"),
+            QStringLiteral("Tout s\u00E9lectionner") },
+        { "an imported language has Qt's English", QStringLiteral("Plain Words"), QLocale::German,
+            QStringLiteral("&Undo"), QStringLiteral("Select All") },
+        { "automatic on a German system", QStringLiteral("Auto"), QLocale::German,
+            QStringLiteral("&R\u00FCckg\u00E4ngig"), QStringLiteral("Alles ausw\u00E4hlen") },
+    };
+    for (const Row& row : rows) {
+        FSystemLanguage = row.system;
+        store->SetCurrentLanguage(row.choice);
+        const QStringList menu = LineEditMenuTexts();
+        ASSERT_EQ(menu.size(), 7) << row.name;
+        EXPECT_EQ(menu.front(), row.undo) << row.name;
+        EXPECT_EQ(menu.back(), row.selectAll) << row.name;
+    }
+}
+
+TEST_F(LocalizationStoreTest, QtsOwnTextsStartInTheSavedLanguageAndEndWithTheStore)
+{
+    ASSERT_TRUE(QtTranslationsInstalled());
+    FRegistry.WriteString(kRegistryKey, QStringLiteral("app_language"), kRussian);
+    {
+        auto store = CreateStore();
+        EXPECT_EQ(LineEditMenuTexts().value(2), QStringLiteral("&\u0412\u044B\u0440\u0435\u0437\u0430\u0442\u044C"));
+    }
+    EXPECT_EQ(LineEditMenuTexts().value(2), QStringLiteral("Cu&t"));
 }
 
 TEST_F(LocalizationStoreTest, LegacyChoiceIsMigratedOnce)

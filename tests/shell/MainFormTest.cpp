@@ -21,6 +21,7 @@
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/QtTexts.h"
 #include "tools/testserver/TestServer.h"
 
 #include <QAction>
@@ -753,6 +754,43 @@ TEST_F(LanguageMenu, ChoosingALanguage)
             row.languageAfter == QLatin1String("R&D") ? QStringLiteral("Welcome aboard.")
                                                      : QStringLiteral("The new student was added successfully."))
             << row.name;
+    }
+}
+
+TEST_F(LanguageMenu, QtsOwnTextsFollowTheChosenLanguage)
+{
+    ASSERT_TRUE(QtTranslationsInstalled());
+    const std::unique_ptr<TQorClientMainForm> form = Create();
+    form->show();
+    const QString english = QStringLiteral("Print | &Print | Cancel | &Options >>");
+    EXPECT_EQ(PrintDialogTexts(), english) << "the imported language at start";
+    EXPECT_EQ(LineEditMenuTexts().value(0), QStringLiteral("&Undo")) << "the imported language at start";
+    struct Row
+    {
+        const char* name;
+        int item; // among the radio items
+        QString undo;
+        QString cut;
+        QString printDialog;
+    };
+    const Row rows[] = {
+        { "German", 2, QStringLiteral("&R\u00FCckg\u00E4ngig"), QStringLiteral("&Ausschneiden"),
+            QStringLiteral("Drucken | &Drucken | Abbrechen | &Einstellungen >>") },
+        { "Russian after German", 4,
+            QStringLiteral("&\u041E\u0442\u043C\u0435\u043D\u0438\u0442\u044C \u0434\u0435\u0439\u0441\u0442\u0432\u0438\u0435"),
+            QStringLiteral("&\u0412\u044B\u0440\u0435\u0437\u0430\u0442\u044C"),
+            QStringLiteral("\u041F\u0435\u0447\u0430\u0442\u044C | &\u041F\u0435\u0447\u0430\u0442\u044C | "
+                           "\u041E\u0442\u043C\u0435\u043D\u0430 | &\u041F\u0430\u0440\u0430\u043C\u0435\u0442\u0440\u044B >>") },
+        { "back to English", 1, QStringLiteral("&Undo"), QStringLiteral("Cu&t"), english },
+    };
+    for (const Row& row : rows) {
+        boxes.Answers = { IDNO };
+        RadioItems(*form).at(row.item)->trigger();
+        ASSERT_TRUE(form->isVisible()) << row.name;
+        const QStringList menu = LineEditMenuTexts();
+        EXPECT_EQ(menu.value(0), row.undo) << row.name;
+        EXPECT_EQ(menu.value(2), row.cut) << row.name;
+        EXPECT_EQ(PrintDialogTexts(), row.printDialog) << row.name;
     }
 }
 
