@@ -12,6 +12,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -382,6 +383,42 @@ void BM_LargePictureMemoryHotArea(benchmark::State& state)
     LargePictureMemory<THotAreaViewFrame>(state, HotAreaQuestion(LargeJpeg()));
 }
 
+// Memory: a question over the large picture loads and its placing window
+// opens and paints. The window, and so what it paints into, takes no more
+// than its screen's available area.
+template <typename TFrame>
+void LargePicturePlacingWindowMemory(benchmark::State& state, const std::unique_ptr<TQuestion>& question)
+{
+    TBenchHost host;
+    auto frame = host.MakeFrame<TFrame>();
+    TSelectAndPlaceForm& form = *frame->SelectAndPlaceForm();
+    double rise = 0;
+    for (auto _ : state) {
+        rise = LoadedPeakRise(*frame, *question, [&form] {
+            form.show();
+            QCoreApplication::processEvents();
+            form.repaint();
+        });
+        form.hide();
+    }
+    const QRect area = form.screen()->availableGeometry();
+    state.counters["screen_width"] = area.width();
+    state.counters["screen_height"] = area.height();
+    state.counters["window_width"] = form.frameGeometry().width();
+    state.counters["window_height"] = form.frameGeometry().height();
+    state.counters["peak_rise_MiB"] = rise / kMiB;
+}
+
+void BM_LargePicturePlacingWindowMemoryPointAndShoot(benchmark::State& state)
+{
+    LargePicturePlacingWindowMemory<TPointAndShootViewFrame>(state, ShootingQuestion(LargeJpeg()));
+}
+
+void BM_LargePicturePlacingWindowMemorySelectAndPlace(benchmark::State& state)
+{
+    LargePicturePlacingWindowMemory<TSelectAndPlaceViewFrame>(state, PlacingQuestion(LargeJpeg()));
+}
+
 BENCHMARK(BM_HotAreaHover)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HotAreaMark)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SelectAndPlaceDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -392,5 +429,7 @@ BENCHMARK(BM_SelectAndPlacePlacesMemory)->Iterations(1)->Unit(benchmark::kMillis
 BENCHMARK(BM_LargePictureMemoryPointAndShoot)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LargePictureMemorySelectAndPlace)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LargePictureMemoryHotArea)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargePicturePlacingWindowMemoryPointAndShoot)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargePicturePlacingWindowMemorySelectAndPlace)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +73,23 @@ QColor SystemWindowColour()
 }
 
 } // namespace
+
+TPlacingWindowFit FitPlacingWindow(const QSize& AWantedClient, const QSize& AMinimumClient, const QMargins& AFrame,
+    const QSize& AAvailable, const QSize& AScrollBarExtent)
+{
+    const QSize room = AAvailable.shrunkBy(AFrame);
+    TPlacingWindowFit fit;
+    // Each bar takes room across, which may make the other one needed.
+    fit.HorizontalScrollBar = AWantedClient.width() > room.width();
+    fit.VerticalScrollBar
+        = AWantedClient.height() + (fit.HorizontalScrollBar ? AScrollBarExtent.height() : 0) > room.height();
+    fit.HorizontalScrollBar = fit.HorizontalScrollBar
+        || AWantedClient.width() + (fit.VerticalScrollBar ? AScrollBarExtent.width() : 0) > room.width();
+    const QSize withBars(AWantedClient.width() + (fit.VerticalScrollBar ? AScrollBarExtent.width() : 0),
+        AWantedClient.height() + (fit.HorizontalScrollBar ? AScrollBarExtent.height() : 0));
+    fit.ClientSize = withBars.boundedTo(room).expandedTo(AMinimumClient.boundedTo(withBars));
+    return fit;
+}
 
 TSelectAndPlaceForm::TSelectAndPlaceForm(QWidget* AOwner)
     : TUIStateForm(AOwner)
@@ -446,6 +465,14 @@ void TSelectAndPlaceForm::FormShow()
     ResetButton->setEnabled(!FAnswerIsVisible);
     ResetButton->setText(LocalizedString(QStringLiteral("acReset")));
     FitToButtons();
+    // It was placed for the size it had before; one as large as the screen
+    // may stick out of it by the margin a centred window keeps.
+    if (const QScreen* shownOn = screen()) {
+        const QRect frame = frameGeometry();
+        const QPoint inside = KeepInsideArea(frame, shownOn->availableGeometry()).topLeft();
+        if (inside != frame.topLeft())
+            move(inside);
+    }
     FocusIfPossible(ScrollView);
 }
 
@@ -481,8 +508,34 @@ void TSelectAndPlaceForm::FitToButtons()
     for (QPushButton* button : { OKButton, ResetButton })
         button->setFixedWidth(ButtonWidthForCaption(button, kButtonSize.width()));
     const int buttonsWidth = kWhitePanelBorder + OKButton->width() + kButtonSpacing + ResetButton->width() + kWhitePanelBorder;
-    setFixedSize(std::max(FPictureClientSize.width(), buttonsWidth), FPictureClientSize.height());
+    const QSize wanted(std::max(FPictureClientSize.width(), buttonsWidth), FPictureClientSize.height());
+    TPlacingWindowFit fit { wanted };
+    if (const QScreen* shownOn = screen()) {
+        const QSize bars(ScrollView->verticalScrollBar()->sizeHint().width(),
+            ScrollView->horizontalScrollBar()->sizeHint().height());
+        // Room for both bars across the view, besides the buttons.
+        const QSize minimum(std::max(buttonsWidth, 2 * kWhitePanelBorder + 2 * bars.width()),
+            kButtonsPanelHeight + kBottomLineHeight + 2 * kWhitePanelBorder + 2 * bars.height());
+        fit = FitPlacingWindow(wanted, minimum, FrameMargins(), shownOn->availableGeometry().size(), bars);
+    }
+    ScrollView->setHorizontalScrollBarPolicy(fit.HorizontalScrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    ScrollView->setVerticalScrollBarPolicy(fit.VerticalScrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setFixedSize(fit.ClientSize);
     PlaceControls();
+}
+
+QMargins TSelectAndPlaceForm::FrameMargins() const
+{
+    const auto between = [](const QWidget& window) {
+        const QRect frame = window.frameGeometry();
+        const QRect client = window.geometry();
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom());
+    };
+    const QMargins own = between(*this);
+    if (!own.isNull() || !parentWidget())
+        return own;
+    return between(*parentWidget()->window());
 }
 
 void TSelectAndPlaceForm::MoveAim(const QPoint& APoint)

@@ -7,7 +7,9 @@
 #include "views/QorObjectPlace.h"
 
 #include <QImage>
+#include <QMargins>
 #include <QPoint>
+#include <QSize>
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +21,25 @@ class QPushButton;
 class QWidget;
 class TPositionedLayer;
 class TScrollView32;
+
+// How the placing window shows its picture on a screen.
+struct TPlacingWindowFit
+{
+    QSize ClientSize;
+    // The view's scroll bars, on only along what the window cuts off.
+    bool HorizontalScrollBar = false;
+    bool VerticalScrollBar = false;
+};
+
+// The client the whole picture asks for (AWantedClient) while the window,
+// frame included (AFrame), fits the available area; otherwise the client cut
+// to that area, scrolling where it cuts. A scroll bar takes its extent
+// (AScrollBarExtent: the vertical bar's width, the horizontal bar's height)
+// from the view and is given it back while the area has room. The client is
+// never below AMinimumClient (as far as the picture asks for that much), so
+// that the buttons stay whole on any screen.
+TPlacingWindowFit FitPlacingWindow(const QSize& AWantedClient, const QSize& AMinimumClient, const QMargins& AFrame,
+    const QSize& AAvailable, const QSize& AScrollBarExtent);
 
 // The window a select-and-place or point-and-shoot question is answered in:
 // the question's picture with its objects and targets to drag objects
@@ -88,8 +109,11 @@ protected:
 
 private:
     void PlaceControls();
-    // The window as its picture asks, widened to hold its buttons.
+    // The window as its picture asks, widened to hold its buttons and cut to
+    // its screen.
     void FitToButtons();
+    // The window's frame, or its owner's while its own is not known yet.
+    QMargins FrameMargins() const;
     void MoveAim(const QPoint& APoint);
     // The aim at its default point, shown there when there is a mark.
     void ResetAim();

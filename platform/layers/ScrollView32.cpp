@@ -28,6 +28,8 @@ template <typename F> void Guarded(const char* where, F&& handler)
     }
 }
 
+constexpr int kScrollStep = 20;
+
 } // namespace
 
 TScrollView32::TScrollView32(QWidget* parent)
@@ -97,6 +99,10 @@ QRect TScrollView32::BitmapToControl(const QRect& rect) const
 void TScrollView32::UpdateScrollBars()
 {
     const QSize room = viewport()->size();
+    // An arrow key or a wheel notch moves the picture visibly, as in Qt's own
+    // scroll areas.
+    horizontalScrollBar()->setSingleStep(kScrollStep);
+    verticalScrollBar()->setSingleStep(kScrollStep);
     horizontalScrollBar()->setPageStep(room.width());
     horizontalScrollBar()->setRange(0, std::max(0, FBitmap.width() - room.width()));
     verticalScrollBar()->setPageStep(room.height());

@@ -13,7 +13,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
+#include <QBackingStore>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -426,6 +429,164 @@ TEST_F(PlacingViewTest, WindowOpensFromTheDocumentAndIgnoresClicksAfterTheExam)
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(form.WasActivity(), !row.Finished);
         EXPECT_EQ(frame.UserScore(), row.Finished ? 0 : row.Shoot ? 4 : 1);
+    }
+}
+
+TEST(PlacingWindowFitTest, KeepsThePictureSizeWhereItFitsAndScrollsWhereTheScreenCutsIt)
+{
+    const QSize bars(17, 15);
+    const QSize minimum(172, 80);
+    // The frame adds 8 across and 34 down: 1272 x 990 of a 1280 x 1024 area
+    // is left for the client.
+    const QMargins frame(4, 30, 4, 4);
+    const QSize area(1280, 1024);
+    struct Row
+    {
+        const char* Name;
+        QSize Wanted;
+        QSize Available;
+        TPlacingWindowFit Fit;
+    };
+    const Row rows[] = {
+        { "fits", { 625, 421 }, area, { { 625, 421 }, false, false } },
+        { "fits exactly", { 1272, 990 }, area, { { 1272, 990 }, false, false } },
+        { "too wide", { 2000, 421 }, area, { { 1272, 436 }, true, false } },
+        { "too wide, and its bar makes it too tall", { 2000, 980 }, area, { { 1272, 990 }, true, true } },
+        { "too tall", { 625, 2000 }, area, { { 642, 990 }, false, true } },
+        { "too tall, and its bar makes it too wide", { 1260, 2000 }, area, { { 1272, 990 }, true, true } },
+        { "too wide and too tall", { 8206, 8242 }, area, { { 1272, 990 }, true, true } },
+        { "a diagram on a laptop", { 1614, 1250 }, { 1366, 768 }, { { 1358, 734 }, true, true } },
+        { "screen narrower than the buttons", { 625, 421 }, { 100, 1024 }, { { 172, 436 }, true, false } },
+        { "screen smaller than the frame", { 625, 421 }, { 6, 20 }, { minimum, true, true } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TPlacingWindowFit fit = FitPlacingWindow(row.Wanted, minimum, frame, row.Available, bars);
+        EXPECT_EQ(fit.ClientSize, row.Fit.ClientSize);
+        EXPECT_EQ(fit.HorizontalScrollBar, row.Fit.HorizontalScrollBar);
+        EXPECT_EQ(fit.VerticalScrollBar, row.Fit.VerticalScrollBar);
+    }
+}
+
+// A one-colour picture of any size, quick to code and decode.
+QByteArray PlainJpeg(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(230, 220, 160));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+// Where a widget lies in its window.
+QRect InWindow(const QWidget& widget)
+{
+    return QRect(widget.mapTo(widget.window(), QPoint()), widget.size());
+}
+
+TEST_F(PlacingViewTest, WindowTakesItsWholePictureWhereItFits)
+{
+    const std::unique_ptr<TQuestion> question = ShootingQuestion();
+    const auto frame = MakeFrame<TPointAndShootViewFrame>();
+    Load(*frame, *question);
+    WhileOpen(*frame, [&](TSelectAndPlaceForm& form) {
+        EXPECT_EQ(form.size(), kPicture + QSize(2 * 7, 34 + 2 + 2 * 7));
+        EXPECT_EQ(form.ScrollView->viewport()->size(), kPicture);
+        EXPECT_FALSE(form.ScrollView->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(form.ScrollView->verticalScrollBar()->isVisible());
+    });
+}
+
+// A picture larger than the screen's available area, both ways: the window
+// stays on the screen with its buttons, and the picture scrolls so that its
+// far corner can be aimed at and placed on.
+TEST_F(PlacingViewTest, PictureLargerThanTheScreenScrollsInAWindowOnTheScreen)
+{
+    const auto shootingFrame = MakeFrame<TPointAndShootViewFrame>();
+    const auto placingFrame = MakeFrame<TSelectAndPlaceViewFrame>();
+    const QRect area = shootingFrame->SelectAndPlaceForm()->screen()->availableGeometry();
+    const QSize picture = area.size() + QSize(300, 200);
+    const int right = picture.width();
+    const int bottom = picture.height();
+    const QByteArray jpeg = PlainJpeg(picture);
+    const std::unique_ptr<TQuestion> shooting = TQuestionBuilder(qtPointAndShoot)
+                                                    .Complexity(4)
+                                                    .Text(Doc(QStringLiteral("Click the far corner.")))
+                                                    .Picture(2, jpeg)
+                                                    .AnswerRect({ right - 60, bottom - 60, right - 20, bottom - 20 })
+                                                    .Build();
+    const std::unique_ptr<TQuestion> placing = TQuestionBuilder(qtSelectAndPlace)
+                                                   .Complexity(4)
+                                                   .Text(Doc(QStringLiteral("Put the tile in the far corner.")))
+                                                   .Picture(2, jpeg)
+                                                   .Object(0, { right - 100, bottom - 100, right - 70, bottom - 70 })
+                                                   .Place(0, { right - 50, bottom - 50, right - 20, bottom - 20 }, 0)
+                                                   .Build();
+    struct Row
+    {
+        const char* Name;
+        TPlacingViewFrame& Frame;
+        TQuestion& Question;
+    };
+    const Row rows[] = {
+        { "aiming", *shootingFrame, *shooting },
+        { "placing", *placingFrame, *placing },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Load(row.Frame, row.Question);
+        bool closedByOK = false;
+        WhileOpen(row.Frame, [&](TSelectAndPlaceForm& form) {
+            EXPECT_TRUE(area.contains(form.frameGeometry()));
+            // What the window paints into is its own size, never the picture's.
+            for (const QWidget* child : form.findChildren<QWidget*>())
+                EXPECT_TRUE(form.rect().contains(InWindow(*child))) << child->objectName().toStdString();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+            form.repaint();
+            ASSERT_NE(form.backingStore(), nullptr);
+            EXPECT_EQ(form.backingStore()->size(), form.size());
+            EXPECT_TRUE(QRect(QPoint(), area.size()).contains(QRect(QPoint(), form.backingStore()->size())));
+            EXPECT_TRUE(form.ScrollView->horizontalScrollBar()->isVisible());
+            EXPECT_TRUE(form.ScrollView->verticalScrollBar()->isVisible());
+
+            QScrollBar* across = form.ScrollView->horizontalScrollBar();
+            QScrollBar* down = form.ScrollView->verticalScrollBar();
+            across->setValue(across->maximum());
+            down->setValue(down->maximum());
+            QWidget* viewport = form.ScrollView->viewport();
+            // The viewport's far corner is the picture's now.
+            const QPoint corner(viewport->width(), viewport->height());
+            if (&row.Frame == shootingFrame.get()) {
+                QTest::mouseClick(viewport, Qt::LeftButton, {}, corner - QPoint(40, 40));
+                EXPECT_EQ(form.CurrentAimPosition(), QPoint(right - 40, bottom - 40));
+                EXPECT_EQ(form.AimLayer()->Location(), QRect(right - 52, bottom - 52, 25, 25));
+            } else {
+                QTest::mousePress(viewport, Qt::LeftButton, {}, corner - QPoint(85, 85));
+                QTest::mouseMove(viewport, corner - QPoint(35, 35));
+                EXPECT_EQ(form.SourceMarkerLayer()->Location(), QRect(right - 100, bottom - 100, 30, 30));
+                EXPECT_EQ(form.TargetMarkerLayer()->Location(), QRect(right - 50, bottom - 50, 30, 30));
+                QTest::mouseRelease(viewport, Qt::LeftButton, {}, corner - QPoint(35, 35));
+                EXPECT_EQ(form.GetObjectPlace(0)->ImageLayer->Location(), QRect(right - 50, bottom - 50, 30, 30));
+            }
+
+            // The keys scroll it too, a visible step at a time.
+            QTest::keyClick(form.ScrollView, Qt::Key_Up);
+            EXPECT_EQ(down->value(), down->maximum() - 20);
+
+            const QRect ok = InWindow(*form.OKButton);
+            EXPECT_TRUE(form.rect().contains(ok));
+            EXPECT_TRUE(area.contains(QRect(form.OKButton->mapToGlobal(QPoint()), form.OKButton->size())));
+            EXPECT_EQ(form.childAt(ok.center()), form.OKButton);
+            QTest::mouseClick(form.OKButton, Qt::LeftButton);
+            closedByOK = !form.isVisible();
+        });
+        EXPECT_TRUE(closedByOK);
+        EXPECT_EQ(row.Frame.UserScore(), 4);
+        if (&row.Frame == placingFrame.get()) {
+            EXPECT_EQ(SavedHoldings(row.Frame), (TIntArray { -1, 0 }));
+        }
     }
 }
 
