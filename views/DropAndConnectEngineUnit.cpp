@@ -406,9 +406,24 @@ std::vector<const TSimpleLine*> TDiagramLineLayer::LinesIn(const QRect& AArea) c
 
 void TDiagramLineLayer::paintEvent(QPaintEvent* event)
 {
+    // Runs of lines with one pen go in one call, in their order.
     QPainter painter(this);
-    for (const TSimpleLine* line : LinesIn(event->rect()))
-        line->PaintTo(painter);
+    QVector<QLine> run;
+    QPen pen;
+    const auto paintRun = [&] {
+        painter.setPen(pen);
+        painter.drawLines(run);
+        run.clear();
+    };
+    for (const TSimpleLine* line : LinesIn(event->rect())) {
+        const QPen linePen = line->Pen();
+        if (!run.isEmpty() && linePen != pen)
+            paintRun();
+        pen = linePen;
+        run.append(line->MyBoundsRect());
+    }
+    if (!run.isEmpty())
+        paintRun();
 }
 
 TDragOutline::TDragOutline(QWidget* AParent)
