@@ -380,9 +380,9 @@ std::vector<const TSimpleLine*> TDiagramLineLayer::LinesIn(const QRect& AArea) c
         if (entry.Line->Visible() && entry.Bounds.intersects(AArea))
             found.emplace_back(entry.Depth, entry.Line);
     };
-    const QRect cells = CellsOf(AArea);
     if (AArea.isEmpty())
         return {};
+    const QRect cells = CellsOf(AArea);
     if (CellCount(cells) > int64_t(FCells.size())) {
         for (const auto& [key, references] : FCells)
             for (const TReference& reference : references)

@@ -21,9 +21,10 @@ class QMenu;
 class TFlatScrollBox;
 class TVirtualNode;
 
-// The widgets that show the diagram objects on the canvas. Each follows its
-// object through the object's OnChanged and only paints; the engine takes
-// their mouse. Boxes and labels carry their captions as accessible names.
+// The widgets that show the boxes and the relationships' labels on the
+// canvas. Each follows its object through the object's OnChanged and only
+// paints; the engine takes their mouse. Boxes and labels carry their
+// captions as accessible names.
 
 class TDiagramBoxWidget : public QWidget {
     Q_OBJECT

@@ -632,9 +632,8 @@ TEST_F(DropAndConnectView, ViewScoreAndPrintoutAgreeAroundTheBoxLimit)
         builder.Complexity(4).BoxSize(10, 10).Connector(QStringLiteral("feeds"));
         for (int i = 0; i < row.boxes; ++i)
             builder.Box(QStringLiteral("B%1").arg(i), DefaultBoxPosition(i, 10, 10));
-        const std::unique_ptr<TQuestion> question = builder.Relationship(0, 1, kFeeds, true, { 20, 100 })
-                                                        .Relationship(2, 3, kFeeds, true, { 60, 100 })
-                                                        .Build();
+        const std::unique_ptr<TQuestion> question
+            = builder.Relationship(0, 1, kFeeds, true, { 20, 100 }).Relationship(2, 3, kFeeds, true, { 60, 100 }).Build();
         // Both right relationships, and a wrong one to the question's last box.
         TDropAndConnectState state;
         for (int i = 0; i < row.positions; ++i)
