@@ -21,6 +21,7 @@ namespace {
 constexpr int kMovesPerDrag = 10;
 constexpr int kFewer = 1000;
 constexpr int kMore = 10000;
+constexpr int kClearMore = 8000;
 constexpr int kLoadBoxes = 100;
 
 // One hub and as many other boxes, the hub joined to each of them by one
@@ -115,12 +116,9 @@ void BM_DropUpdatingHundredRelationships(benchmark::State& state)
 }
 
 // A saved answer of that many relationships among 100 boxes, by all three
-// connectors, their labels spread over the canvas: reloading it is timed.
-void BM_LoadStateWithRelationships(benchmark::State& state)
+// connectors, their labels spread over the canvas.
+QByteArray SpreadRelationshipsBlob(int count)
 {
-    TBenchHost host;
-    const int count = int(state.range(0));
-    const std::unique_ptr<TQuestion> question = HubQuestion(kLoadBoxes - 1);
     TDropAndConnectState saved;
     for (int i = 0; i < kLoadBoxes; ++i)
         saved.Boxes.push_back(DefaultBoxPosition(i, 60, 30));
@@ -129,21 +127,79 @@ void BM_LoadStateWithRelationships(benchmark::State& state)
             QPoint(40 * (i % 50), 20 * (i / 50 % 200)) });
     TMemoryStream blob;
     WriteDropAndConnectState(saved, blob);
+    return blob.Bytes();
+}
+
+double Median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// Reloading the spread answer is timed: the load alone, the first paint
+// after it, and how far the resident peak rises above what the view held
+// before.
+void BM_LoadStateWithRelationships(benchmark::State& state)
+{
+    TBenchHost host;
+    const int count = int(state.range(0));
+    const std::unique_ptr<TQuestion> question = HubQuestion(kLoadBoxes - 1);
+    TMemoryStream blob(SpreadRelationshipsBlob(count));
     auto frame = host.Loaded(*question, 0);
     int restored = 0;
     std::vector<double> loads;
+    std::vector<double> paints;
+    const double before = StatusBytes("VmRSS:");
+    ResetPeakResident();
     MeasureSteps(state, *frame, [&](int) {
         const auto start = std::chrono::steady_clock::now();
         frame->LoadObject(question.get(), QStringLiteral("1"), QString(), &blob, true, false);
-        loads.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        loads.push_back(MillisecondsSince(start));
         restored = frame->Engine()->RelationshipCount();
+        const auto painting = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents();
+        paints.push_back(MillisecondsSince(painting));
     });
     if (restored != count)
         state.SkipWithError("the saved relationships were not restored");
-    // The load alone, before the events and the paint that follow it.
-    std::nth_element(loads.begin(), loads.begin() + loads.size() / 2, loads.end());
-    state.counters["load_ms"] = loads[loads.size() / 2];
+    if (loads.empty())
+        return;
+    state.counters["load_ms"] = Median(loads);
+    state.counters["first_paint_ms"] = Median(paints);
+    state.counters["peak_rise_MiB"] = (StatusBytes("VmHWM:") - before) / kMiB;
     ReportGrowth(state, "load", kFewer, kMore);
+}
+
+// The spread answer is loaded and the view cleared before any queued event
+// has run: the clearing is timed.
+void BM_ClearBeforeQueuedEventsRun(benchmark::State& state)
+{
+    TBenchHost host;
+    const int count = int(state.range(0));
+    const std::unique_ptr<TQuestion> question = HubQuestion(kLoadBoxes - 1);
+    TMemoryStream blob(SpreadRelationshipsBlob(count));
+    auto frame = host.Loaded(*question, 0);
+    std::vector<double> clears;
+    for (auto _ : state) {
+        frame->LoadObject(question.get(), QStringLiteral("1"), QString(), &blob, true, false);
+        if (frame->Engine()->RelationshipCount() != count)
+            state.SkipWithError("the saved relationships were not restored");
+        const auto start = std::chrono::steady_clock::now();
+        frame->Clear();
+        clears.push_back(MillisecondsSince(start));
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["median_ms"] = Median(clears);
+    ReportGrowth(state, "clear", kFewer, kClearMore);
 }
 
 // A question of as many boxes as a canvas holds, its saved answer joining
@@ -169,7 +225,14 @@ void BM_LoadChainOfBoxes(benchmark::State& state)
 }
 
 BENCHMARK(BM_LoadChainOfBoxes)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadStateWithRelationships)->Arg(kFewer)->Arg(kMore)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadStateWithRelationships)
+    ->Arg(kFewer)
+    ->Arg(kMore)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearBeforeQueuedEventsRun)->Arg(kFewer)->Arg(kClearMore)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragBoxWithTwentyRelationships)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DropUpdatingHundredRelationships)
     ->Unit(benchmark::kMillisecond)

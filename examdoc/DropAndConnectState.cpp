@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -80,9 +81,6 @@ std::optional<TDropAndConnectState> ReadDropAndConnectState(TStream& stream, siz
         state.SelectedBox2 = ReadInteger(stream);
         state.SelectedRelationship = ReadInteger(stream);
         state.WasActivity = ReadBoolean(stream);
-        // A blob of another box count would be read out of step.
-        if (stream.Remaining() != 0)
-            return std::nullopt;
         return state;
     } catch (const EReadError&) {
         return std::nullopt;
@@ -98,6 +96,13 @@ TDropAndConnectObjects ShownDiagramObjects(TDropAndConnectObjects objects)
     return objects;
 }
 
+bool NamesUnshownDiagramObject(const TRelationshipRecord& record)
+{
+    const auto unshown = [](int32_t index, size_t limit) { return index >= 0 && size_t(index) >= limit; };
+    return unshown(record.Box1, kMaxDiagramBoxes) || unshown(record.Box2, kMaxDiagramBoxes)
+        || unshown(record.Connector, kMaxDiagramConnectors);
+}
+
 bool IsCorrectRelationship(const TRelationshipRecord& candidate, bool hasDirection, const TRelationshipRecord& right)
 {
     if (candidate.Connector != right.Connector)
@@ -109,13 +114,18 @@ bool IsCorrectRelationship(const TRelationshipRecord& candidate, bool hasDirecti
 }
 
 int32_t DropAndConnectScore(const std::vector<TRelationshipRecord>& candidate,
-    const std::vector<TRelationshipRecord>& right, const std::vector<bool>& directions, int32_t complexityLevel)
+    const std::vector<TRelationshipRecord>& allRight, const std::vector<bool>& directions, int32_t complexityLevel)
 {
+    std::vector<TRelationshipRecord> right;
+    std::copy_if(allRight.begin(), allRight.end(), std::back_inserter(right),
+        [](const TRelationshipRecord& record) { return !NamesUnshownDiagramObject(record); });
     if (right.empty())
         return complexityLevel;
     std::vector<bool> matched(right.size(), false);
     int64_t n = 0;
     for (const TRelationshipRecord& relationship : candidate) {
+        if (NamesUnshownDiagramObject(relationship))
+            continue;
         const bool known = relationship.Connector >= 0 && size_t(relationship.Connector) < directions.size();
         bool found = false;
         for (size_t i = 0; known && !found && i < right.size(); ++i)

@@ -47,10 +47,11 @@ struct TDropAndConnectState {
 // Written at the stream's position.
 void WriteDropAndConnectState(const TDropAndConnectState& state, TStream& stream);
 // From the stream's start, for a question of boxCount boxes: every box the
-// question lists, shown or not (the blob does not count them). Nothing for a
-// blob that does not end exactly after its last field, or with a negative
-// count (a count beyond the bytes is refused before anything is allocated).
-// Indexes come back as stored.
+// question lists, shown or not (the blob does not count them). The fields
+// are read as the layout names them and bytes after the last are left, as
+// for the other question types. Nothing for a blob that ends before its last
+// field or has a negative count (a count beyond the bytes is refused before
+// anything is allocated). Indexes come back as stored.
 std::optional<TDropAndConnectState> ReadDropAndConnectState(TStream& stream, size_t boxCount);
 
 // A canvas holds at most this many boxes and connectors; exam data may list
@@ -61,6 +62,9 @@ constexpr size_t kMaxDiagramBoxes = 1000;
 constexpr size_t kMaxDiagramConnectors = 1000;
 // The boxes and connectors of the question that a canvas shows.
 TDropAndConnectObjects ShownDiagramObjects(TDropAndConnectObjects objects);
+// Whether the relationship names a box or connector beyond the first ones,
+// which no canvas shows and so no candidate can draw.
+bool NamesUnshownDiagramObject(const TRelationshipRecord& record);
 
 // Whether the candidate's relationship is the right one: the same connector
 // and, for a connector with a direction, the same boxes from and to, else
@@ -71,7 +75,9 @@ bool IsCorrectRelationship(const TRelationshipRecord& candidate, bool hasDirecti
 // a copy of one already matched included. R = 0 right relationships earn the
 // complexity level whatever was drawn; else max(n, 0) / R of it, halves to
 // even. directions tells per connector index whether it has a direction; a
-// relationship of a connector beyond it matches nothing.
+// relationship of a connector beyond it matches nothing. Relationships that
+// name an object no canvas shows count on neither side, as the view and the
+// printouts leave them out.
 int32_t DropAndConnectScore(const std::vector<TRelationshipRecord>& candidate,
     const std::vector<TRelationshipRecord>& right, const std::vector<bool>& directions, int32_t complexityLevel);
 

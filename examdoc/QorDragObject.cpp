@@ -223,15 +223,14 @@ QRect TSimpleLine::BoundsRect() const
     return { left, top, right - left, bottom - top };
 }
 
-void TSimpleLine::PaintTo(QPainter& painter) const
+QPen TSimpleLine::Pen() const
 {
     QColor color = ColorToQColor(PenColor);
     if (ColorSchemeMode == 0)
         color = Qt::black;
     else if (ColorSchemeMode == 1)
         color = Qt::white;
-    painter.setPen(QPen(color, PenWidth, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(FLine);
+    return QPen(color, PenWidth, Qt::SolidLine, Qt::RoundCap);
 }
 
 // TCaptionLabel

@@ -159,9 +159,9 @@ public:
     int PenWidth = 2;
     TColor PenColor = clWindowText;
 
-    // The segment in the drag area's coordinates: black in scheme 0, white
-    // in scheme 1, else the pen's colour.
-    void PaintTo(QPainter& painter) const;
+    // What the segment, in the drag area's coordinates, is painted with:
+    // black in scheme 0, white in scheme 1, else the pen's colour.
+    QPen Pen() const;
 
 private:
     void SetLine(const QLine& value);

@@ -1,5 +1,6 @@
 // A drop-and-connect saved state as the view and the printouts take it from
-// the candidate's answers: the first byte is the question's box count, the
+// the candidate's answers: the first two bytes are the question's box count
+// (little-endian, so that it reaches past the boxes a canvas shows), the
 // next two its box width and height (signed, as exam data may give them),
 // the rest the blob. A blob that reads writes bytes that read back the same;
 // its relationships, indexes as stored, score within the complexity level,
@@ -67,12 +68,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 3)
+    constexpr size_t kHeader = 4;
+    if (size < kHeader)
         return 0;
-    const size_t boxCount = data[0];
-    const int32_t boxWidth = int8_t(data[1]) * 8;
-    const int32_t boxHeight = int8_t(data[2]) * 4;
-    TMemoryStream stream(QByteArray(reinterpret_cast<const char*>(data) + 3, qsizetype(size) - 3));
+    const size_t boxCount = data[0] | size_t(data[1]) << 8;
+    const int32_t boxWidth = int8_t(data[2]) * 8;
+    const int32_t boxHeight = int8_t(data[3]) * 4;
+    TMemoryStream stream(QByteArray(reinterpret_cast<const char*>(data) + kHeader, qsizetype(size - kHeader)));
     const std::optional<TDropAndConnectState> state = ReadDropAndConnectState(stream, boxCount);
     if (!state)
         return 0;

@@ -55,11 +55,12 @@ void DecodeAll(TQuestion& question)
         break;
     case qtDropAndConnect: {
         auto& diagram = static_cast<TDropAndConnectQuestion&>(question);
-        const TDropAndConnectObjects objects = diagram.GetObjects();
+        const TDropAndConnectObjects objects = ShownDiagramObjects(diagram.GetObjects());
         const std::vector<TRelationshipRecord> right = diagram.GetCorrectRelationships();
         diagram.GetAnswerState();
         // Scored as the view scores it: a candidate can only join boxes
-        // and connectors there are.
+        // and connectors the canvas shows, and an answer holding every
+        // right relationship it can draw scores full.
         std::vector<bool> directions;
         for (const TDropConnectorRecord& record : objects.Connectors) {
             TConnector connector;
@@ -74,7 +75,9 @@ void DecodeAll(TQuestion& question)
                 drawable.push_back(record);
         const int32_t score = DropAndConnectScore(drawable, right, directions, kLevel);
         Check(score >= 0 && score <= kLevel);
-        Check(drawable.size() < right.size() || score == kLevel);
+        const auto shownRight = std::count_if(right.begin(), right.end(),
+            [](const TRelationshipRecord& record) { return !NamesUnshownDiagramObject(record); });
+        Check(drawable.size() < size_t(shownRight) || score == kLevel);
         break;
     }
     case qtSelectAndPlace:

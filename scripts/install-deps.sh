@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running the client need.
 #   scripts/install-deps.sh          what build.sh, test.sh and run.sh need
-#   scripts/install-deps.sh --fuzz   that, and clang with libFuzzer for fuzz.sh
+#   scripts/install-deps.sh --fuzz   that, and clang with libFuzzer and the
+#                                    symbolizer of crash traces for fuzz.sh
 # Idempotent: when everything is present it only checks and returns.
 set -euo pipefail
 
@@ -17,8 +18,9 @@ packages=(
 case "${1:-}" in
   "") ;;
   # libclang-rt-dev holds libFuzzer and the sanitizer runtimes of the default
-  # clang; clang itself only recommends them.
-  --fuzz) packages+=(clang libclang-rt-dev) ;;
+  # clang, llvm its llvm-symbolizer under that name; clang itself only
+  # recommends them.
+  --fuzz) packages+=(clang libclang-rt-dev llvm) ;;
   *) echo "usage: $0 [--fuzz]" >&2; exit 2 ;;
 esac
 

@@ -217,32 +217,213 @@ void TDiagramLabelWidget::paintEvent(QPaintEvent* /*event*/)
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, label.Caption());
 }
 
-TDiagramLineWidget::TDiagramLineWidget(TSimpleLine& ALine, QWidget* AParent)
+namespace {
+
+constexpr int kLineCellShift = 8;
+// A line over more cells than this stands apart, looked at by every paint.
+constexpr int64_t kMaxLineCells = 64;
+
+int64_t CellKey(int x, int y)
+{
+    return (int64_t(x) << 32) | uint32_t(y);
+}
+
+// Inclusive, in cells.
+QRect CellsOf(const QRect& ARect)
+{
+    return QRect(QPoint(ARect.left() >> kLineCellShift, ARect.top() >> kLineCellShift),
+        QPoint(ARect.right() >> kLineCellShift, ARect.bottom() >> kLineCellShift));
+}
+
+int64_t CellCount(const QRect& ACells)
+{
+    return int64_t(ACells.width()) * ACells.height();
+}
+
+} // namespace
+
+TDiagramLineLayer::TDiagramLineLayer(QWidget* AParent)
     : QWidget(AParent)
-    , FLine(ALine)
 {
+    setObjectName(QStringLiteral("DiagramLines"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    FLine.OnChanged = [this] { Follow(); };
-    Follow();
 }
 
-TDiagramLineWidget::~TDiagramLineWidget()
+TDiagramLineLayer::~TDiagramLineLayer()
 {
-    FLine.OnChanged = nullptr;
+    for (TEntry& entry : FEntries)
+        if (entry.Line)
+            entry.Line->OnChanged = nullptr;
 }
 
-void TDiagramLineWidget::Follow()
+int TDiagramLineLayer::AddUnderTheOthers(TSimpleLine& ALine)
 {
-    setGeometry(FLine.BoundsRect());
-    setVisible(FLine.Visible());
+    int handle;
+    if (FFreeEntries.empty()) {
+        handle = int(FEntries.size());
+        FEntries.emplace_back();
+    } else {
+        handle = FFreeEntries.back();
+        FFreeEntries.pop_back();
+    }
+    TEntry& entry = FEntries[size_t(handle)];
+    entry.Line = &ALine;
+    entry.Depth = --FNextDepth;
+    entry.Bounds = ALine.BoundsRect();
+    ++FLineCount;
+    Index(handle);
+    ALine.OnChanged = [this, handle] { Follow(handle); };
+    if (ALine.Visible())
+        update(entry.Bounds);
+    return handle;
+}
+
+void TDiagramLineLayer::Remove(int AHandle)
+{
+    if (AHandle < 0 || size_t(AHandle) >= FEntries.size() || !FEntries[size_t(AHandle)].Line)
+        return;
+    TEntry& entry = FEntries[size_t(AHandle)];
+    update(entry.Bounds);
+    entry.Line->OnChanged = nullptr;
+    entry.Line = nullptr;
+    Unindex(entry);
+    FFreeEntries.push_back(AHandle);
+    --FLineCount;
+    DropStaleReferences();
+}
+
+void TDiagramLineLayer::Clear()
+{
+    for (TEntry& entry : FEntries)
+        if (entry.Line)
+            entry.Line->OnChanged = nullptr;
+    FEntries.clear();
+    FFreeEntries.clear();
+    FCells.clear();
+    FApart.clear();
+    FReferences = 0;
+    FStaleReferences = 0;
+    FLineCount = 0;
     update();
 }
 
-void TDiagramLineWidget::paintEvent(QPaintEvent* /*event*/)
+void TDiagramLineLayer::Follow(int AHandle)
 {
+    TEntry& entry = FEntries[size_t(AHandle)];
+    update(entry.Bounds);
+    const QRect bounds = entry.Line->BoundsRect();
+    const QRect cells = CellsOf(bounds);
+    const bool apart = CellCount(cells) > kMaxLineCells;
+    const bool moved = apart ? !entry.Cells.isNull() : cells != entry.Cells;
+    entry.Bounds = bounds;
+    if (moved) {
+        Unindex(entry);
+        Index(AHandle);
+        DropStaleReferences();
+    }
+    if (entry.Line->Visible())
+        update(bounds);
+}
+
+void TDiagramLineLayer::Index(int AHandle)
+{
+    TEntry& entry = FEntries[size_t(AHandle)];
+    const QRect cells = CellsOf(entry.Bounds);
+    const TReference reference { AHandle, entry.Version };
+    if (CellCount(cells) > kMaxLineCells) {
+        entry.Cells = QRect();
+        FApart.push_back(reference);
+        ++FReferences;
+        return;
+    }
+    entry.Cells = cells;
+    for (int y = cells.top(); y <= cells.bottom(); ++y)
+        for (int x = cells.left(); x <= cells.right(); ++x)
+            FCells[CellKey(x, y)].push_back(reference);
+    FReferences += size_t(CellCount(cells));
+}
+
+void TDiagramLineLayer::Unindex(TEntry& AEntry)
+{
+    ++AEntry.Version;
+    FStaleReferences += AEntry.Cells.isNull() ? 1 : size_t(CellCount(AEntry.Cells));
+}
+
+void TDiagramLineLayer::DropStaleReferences()
+{
+    // Once most references are stale: linear in the references, so a
+    // move costs a constant on average.
+    if (FStaleReferences < 1024 || FStaleReferences * 2 < FReferences)
+        return;
+    FCells.clear();
+    FApart.clear();
+    FReferences = 0;
+    FStaleReferences = 0;
+    for (size_t i = 0; i < FEntries.size(); ++i)
+        if (FEntries[i].Line)
+            Index(int(i));
+}
+
+std::vector<const TSimpleLine*> TDiagramLineLayer::LinesIn(const QRect& AArea) const
+{
+    if (++FSearch == 0) {
+        for (const TEntry& entry : FEntries)
+            entry.Seen = 0;
+        FSearch = 1;
+    }
+    std::vector<std::pair<int64_t, const TSimpleLine*>> found;
+    const auto consider = [&](const TReference& reference) {
+        const TEntry& entry = FEntries[size_t(reference.Entry)];
+        if (!entry.Line || entry.Version != reference.Version || entry.Seen == FSearch)
+            return;
+        entry.Seen = FSearch;
+        if (entry.Line->Visible() && entry.Bounds.intersects(AArea))
+            found.emplace_back(entry.Depth, entry.Line);
+    };
+    if (AArea.isEmpty())
+        return {};
+    const QRect cells = CellsOf(AArea);
+    if (CellCount(cells) > int64_t(FCells.size())) {
+        for (const auto& [key, references] : FCells)
+            for (const TReference& reference : references)
+                consider(reference);
+    } else {
+        for (int y = cells.top(); y <= cells.bottom(); ++y)
+            for (int x = cells.left(); x <= cells.right(); ++x)
+                if (const auto cell = FCells.find(CellKey(x, y)); cell != FCells.end())
+                    for (const TReference& reference : cell->second)
+                        consider(reference);
+    }
+    for (const TReference& reference : FApart)
+        consider(reference);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const TSimpleLine*> lines;
+    lines.reserve(found.size());
+    for (const auto& [depth, line] : found)
+        lines.push_back(line);
+    return lines;
+}
+
+void TDiagramLineLayer::paintEvent(QPaintEvent* event)
+{
+    // Runs of lines with one pen go in one call, in their order.
     QPainter painter(this);
-    painter.translate(-pos());
-    FLine.PaintTo(painter);
+    QVector<QLine> run;
+    QPen pen;
+    const auto paintRun = [&] {
+        painter.setPen(pen);
+        painter.drawLines(run);
+        run.clear();
+    };
+    for (const TSimpleLine* line : LinesIn(event->rect())) {
+        const QPen linePen = line->Pen();
+        if (!run.isEmpty() && linePen != pen)
+            paintRun();
+        pen = linePen;
+        run.append(line->MyBoundsRect());
+    }
+    if (!run.isEmpty())
+        paintRun();
 }
 
 TDragOutline::TDragOutline(QWidget* AParent)
@@ -276,8 +457,6 @@ TDropAndConnectEngine::TBoxItem::~TBoxItem()
 TDropAndConnectEngine::TRelationshipItem::~TRelationshipItem()
 {
     delete Label.data();
-    delete Line1.data();
-    delete Line2.data();
 }
 
 TDropAndConnectEngine::TDropAndConnectEngine(
@@ -294,7 +473,10 @@ TDropAndConnectEngine::TDropAndConnectEngine(
     FDragArea->setWidget(FCanvas);
     FCanvas->installEventFilter(this);
     FDragArea->viewport()->installEventFilter(this);
-    NewLineLayer();
+    FLineLayer = new TDiagramLineLayer(FCanvas);
+    FLineLayer->setGeometry(FCanvas->rect());
+    FLineLayer->lower();
+    FLineLayer->show();
 
     FConnectForm = new TDropAndConnectConnectorsForm(FCanvas);
     FConnectForm->Localize();
@@ -311,6 +493,8 @@ TDropAndConnectEngine::~TDropAndConnectEngine()
 {
     CancelDrag();
     delete FLineLayer.data();
+    for (const QPointer<QWidget>& layer : FLabelLayers)
+        delete layer.data();
     FRelationshipList.clear();
     FBoxList.clear();
 }
@@ -451,6 +635,8 @@ TBoxControl* TDropAndConnectEngine::AddBox(const QString& ACaption, const QPoint
     box.SetBoxCaption(ACaption);
     item->Widget = new TDiagramBoxWidget(box, FCanvas);
     item->Widget->installEventFilter(this);
+    if (!FLabelLayers.empty() && FLabelLayers.front())
+        item->Widget->stackUnder(FLabelLayers.front());
     FBoxList.push_back(std::move(item));
     box.SetVisible(true);
     FConnectForm->raise();
@@ -464,42 +650,55 @@ TRelationship* TDropAndConnectEngine::NewRelationship()
     TRelationship& relationship = *item->Relationship;
     relationship.SetColorSchemeMode(FColorSchemeMode);
     relationship.SetIndex(RelationshipCount());
-    item->Label = new TDiagramLabelWidget(relationship, FCanvas);
+    item->Label = new TDiagramLabelWidget(relationship, LabelLayerForANewLabel());
     item->Label->installEventFilter(this);
     FRelationshipList.push_back(std::move(item));
     return &relationship;
 }
 
-void TDropAndConnectEngine::AddLineWidgets(TRelationshipItem& AItem)
-{
-    AItem.Line2 = new TDiagramLineWidget(AItem.Relationship->Line2, FLineLayer);
-    AItem.Line1 = new TDiagramLineWidget(AItem.Relationship->Line1, FLineLayer);
-}
-
 void TDropAndConnectEngine::StackLinesUnderTheOthers(TRelationshipItem& AItem)
 {
-    AddLineWidgets(AItem);
-    AItem.Line1->lower();
-    AItem.Line2->lower();
-}
-
-void TDropAndConnectEngine::NewLineLayer()
-{
-    FLineLayer = new QWidget(FCanvas);
-    FLineLayer->setObjectName(QStringLiteral("DiagramLines"));
-    FLineLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
-    FLineLayer->setGeometry(FCanvas->rect());
-    FLineLayer->lower();
-    FLineLayer->show();
+    AItem.Line1 = FLineLayer->AddUnderTheOthers(AItem.Relationship->Line1);
+    AItem.Line2 = FLineLayer->AddUnderTheOthers(AItem.Relationship->Line2);
 }
 
 void TDropAndConnectEngine::RemoveAllRelationships()
 {
-    // The lines go with their layer in one pass; one by one, each would be
-    // looked for among all the others.
-    delete FLineLayer.data();
-    NewLineLayer();
+    if (FLineLayer)
+        FLineLayer->Clear();
+    // A widget not yet polished holds a queued request, which Qt looks for
+    // among all queued events when the widget goes: handled first, in one
+    // pass, they leave nothing to look for.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    for (const QPointer<QWidget>& layer : FLabelLayers)
+        delete layer.data();
+    FLabelLayers.clear();
     FRelationshipList.clear();
+}
+
+QWidget* TDropAndConnectEngine::LabelLayerForANewLabel()
+{
+    constexpr qsizetype kLabelsPerLayer = 500;
+    if (!FLabelLayers.empty() && FLabelLayers.back() && FLabelLayers.back()->children().size() < kLabelsPerLayer)
+        return FLabelLayers.back();
+    auto* layer = new QWidget(FCanvas);
+    layer->setObjectName(QStringLiteral("DiagramLabels"));
+    layer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layer->setGeometry(FCanvas->rect());
+    layer->stackUnder(FConnectForm);
+    layer->show();
+    FLabelLayers.emplace_back(layer);
+    return layer;
+}
+
+TDiagramLabelWidget* TDropAndConnectEngine::LabelAt(const QPoint& ACanvasPoint) const
+{
+    for (auto item = FRelationshipList.rbegin(); item != FRelationshipList.rend(); ++item) {
+        TDiagramLabelWidget* label = (*item)->Label;
+        if (label && !label->isHidden() && label->geometry().contains(ACanvasPoint))
+            return label;
+    }
+    return nullptr;
 }
 
 bool TDropAndConnectEngine::RelationshipExists(
@@ -572,6 +771,11 @@ void TDropAndConnectEngine::DeleteRelationship(TRelationship* ARelationship)
         return;
     if (ARelationship == FSelectedRelationship)
         FSelectedRelationship = nullptr;
+    TRelationshipItem& item = *ItemOf(ARelationship);
+    if (FLineLayer) {
+        FLineLayer->Remove(item.Line1);
+        FLineLayer->Remove(item.Line2);
+    }
     std::erase_if(FRelationshipList, [&](const auto& item) { return item->Relationship.get() == ARelationship; });
     for (size_t i = 0; i < FRelationshipList.size(); ++i)
         FRelationshipList[i]->Relationship->SetIndex(int32_t(i));
@@ -749,36 +953,40 @@ bool TDropAndConnectEngine::HandleEvent(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (watched == FCanvas && event->type() == QEvent::Resize && FLineLayer)
-        FLineLayer->resize(FCanvas->size());
+    if (watched == FCanvas && event->type() == QEvent::Resize) {
+        if (FLineLayer)
+            FLineLayer->resize(FCanvas->size());
+        for (const QPointer<QWidget>& layer : FLabelLayers)
+            if (layer)
+                layer->resize(FCanvas->size());
+    }
     if (!IsMouseEvent(event->type()))
         return false;
+    auto* boxWidget = qobject_cast<TDiagramBoxWidget*>(watched);
+    auto* labelWidget = qobject_cast<TDiagramLabelWidget*>(watched);
+    if (watched != FCanvas && !boxWidget && !labelWidget)
+        return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
+    if (!IsPress(event->type()))
+        return DragMouseEvent(FPressedControl, event);
     const QPoint global = mouse->globalPosition().toPoint();
-    if (auto* boxWidget = qobject_cast<TDiagramBoxWidget*>(watched)) {
-        if (IsPress(event->type())) {
-            BoxMouseDown(boxWidget->Box(), mouse->modifiers());
-            if (mouse->button() == Qt::RightButton && FBoxPopUpMenu && !FIsDragging)
-                FBoxPopUpMenu->popup(global);
-            return true;
-        }
-        return DragMouseEvent(boxWidget, event);
+    if (!labelWidget)
+        labelWidget = LabelAt(static_cast<QWidget*>(watched)->mapTo(FCanvas, mouse->position().toPoint()));
+    if (labelWidget) {
+        FPressedControl = labelWidget;
+        LabelMouseDown(labelWidget->Relationship(), mouse->button(), global);
+        return true;
     }
-    if (auto* labelWidget = qobject_cast<TDiagramLabelWidget*>(watched)) {
-        if (IsPress(event->type())) {
-            LabelMouseDown(labelWidget->Relationship(), mouse->button(), global);
-            return true;
-        }
-        return DragMouseEvent(labelWidget, event);
+    if (boxWidget) {
+        FPressedControl = boxWidget;
+        BoxMouseDown(boxWidget->Box(), mouse->modifiers());
+        if (mouse->button() == Qt::RightButton && FBoxPopUpMenu && !FIsDragging)
+            FBoxPopUpMenu->popup(global);
+        return true;
     }
-    if (watched == FCanvas) {
-        if (IsPress(event->type())) {
-            DragAreaMouseDown();
-            return true;
-        }
-        return DragMouseEvent(nullptr, event);
-    }
-    return false;
+    FPressedControl = nullptr;
+    DragAreaMouseDown();
+    return true;
 }
 
 void TDropAndConnectEngine::FocusCanvas()
@@ -916,6 +1124,7 @@ void TDropAndConnectEngine::EndDrag()
 
 void TDropAndConnectEngine::CancelDrag()
 {
+    FPressedControl = nullptr;
     FIsDragging = false;
     FCurrentDragedControl = nullptr;
     if (FDragOutline)
@@ -1026,14 +1235,8 @@ void TDropAndConnectEngine::LoadState(TStream& AStateStream)
         restored.push_back(PlaceRelationship(
             boxAt(saved.Record.Box1), boxAt(saved.Record.Box2), false, saved.Label, saved.Record.Direct, connector));
     }
-    // Stacked as if added one by one, each under those before it: on an
-    // empty layer, in reverse order without moving any.
-    if (firstRestored == 0)
-        for (size_t i = FRelationshipList.size(); i > 0; --i)
-            AddLineWidgets(*FRelationshipList[i - 1]);
-    else
-        for (size_t i = firstRestored; i < FRelationshipList.size(); ++i)
-            StackLinesUnderTheOthers(*FRelationshipList[i]);
+    for (size_t i = firstRestored; i < FRelationshipList.size(); ++i)
+        StackLinesUnderTheOthers(*FRelationshipList[i]);
     FConnectForm->raise();
     if (TBoxControl* box = boxAt(state->SelectedBox1)) {
         box->SetSelected(true);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QMenu;
@@ -20,9 +21,10 @@ class QMenu;
 class TFlatScrollBox;
 class TVirtualNode;
 
-// The widgets that show the diagram objects on the canvas. Each follows its
-// object through the object's OnChanged and only paints; the engine takes
-// their mouse. Boxes and labels carry their captions as accessible names.
+// The widgets that show the boxes and the relationships' labels on the
+// canvas. Each follows its object through the object's OnChanged and only
+// paints; the engine takes their mouse. Boxes and labels carry their
+// captions as accessible names.
 
 class TDiagramBoxWidget : public QWidget {
     Q_OBJECT
@@ -58,21 +60,60 @@ private:
     TRelationship& FRelationship;
 };
 
-// Lets every click through to the canvas beneath.
-class TDiagramLineWidget : public QWidget {
+// Paints the lines of every relationship, under the boxes and the labels,
+// and lets every click through to the canvas beneath. Each line stands in
+// the cells of a grid that its bounds cover, so that a paint looks only at
+// the lines near the area it paints; a line over many cells stands apart.
+class TDiagramLineLayer : public QWidget {
     Q_OBJECT
 
 public:
-    TDiagramLineWidget(TSimpleLine& ALine, QWidget* AParent);
-    ~TDiagramLineWidget() override;
+    explicit TDiagramLineLayer(QWidget* AParent);
+    ~TDiagramLineLayer() override;
+
+    // The layer follows the line from now on and paints it under all the
+    // others; the handle takes it away again.
+    int AddUnderTheOthers(TSimpleLine& ALine);
+    void Remove(int AHandle);
+    void Clear();
+    int LineCount() const { return FLineCount; }
+    // The visible lines whose bounds meet the area, the lowest first.
+    std::vector<const TSimpleLine*> LinesIn(const QRect& AArea) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void Follow();
+    struct TEntry {
+        TSimpleLine* Line = nullptr;
+        // Lower ones paint first.
+        int64_t Depth = 0;
+        // A cell's reference to an older version of the entry is stale.
+        uint32_t Version = 0;
+        QRect Bounds;
+        // In cells, inclusive; null for a line that stands apart.
+        QRect Cells;
+        mutable uint32_t Seen = 0;
+    };
+    struct TReference {
+        int Entry;
+        uint32_t Version;
+    };
 
-    TSimpleLine& FLine;
+    void Follow(int AHandle);
+    void Index(int AHandle);
+    void Unindex(TEntry& AEntry);
+    void DropStaleReferences();
+
+    std::vector<TEntry> FEntries;
+    std::vector<int> FFreeEntries;
+    std::unordered_map<int64_t, std::vector<TReference>> FCells;
+    std::vector<TReference> FApart;
+    size_t FReferences = 0;
+    size_t FStaleReferences = 0;
+    int FLineCount = 0;
+    int64_t FNextDepth = 0;
+    mutable uint32_t FSearch = 0;
 };
 
 // The outline of a dragged box or label, over everything on the canvas.
@@ -171,6 +212,7 @@ public:
     // The widget inside the scroll box that holds the boxes, the labels, the
     // lines and the Connectors window.
     QWidget* Canvas() const { return FCanvas; }
+    TDiagramLineLayer* LineLayer() const { return FLineLayer; }
     bool IsDragging() const { return FIsDragging; }
     TDragOutline* DragOutline() const { return FDragOutline; }
     void PlaceConnectorsWindow();
@@ -189,26 +231,28 @@ private:
     struct TRelationshipItem {
         ~TRelationshipItem();
         std::unique_ptr<TRelationship> Relationship;
-        QPointer<TDiagramLineWidget> Line1;
-        QPointer<TDiagramLineWidget> Line2;
+        // Handles in the line layer.
+        int Line1 = -1;
+        int Line2 = -1;
         QPointer<TDiagramLabelWidget> Label;
     };
 
     TVirtualNode* AddConnector(const QString& ACaption, TConnectorType AConnectorType);
     TBoxControl* AddBox(const QString& ACaption, const QPoint& APosition);
-    // The relationship and its label; its lines come apart, so that a load
-    // stacks them all at once.
+    // The relationship and its label; its lines come apart.
     TRelationship* NewRelationship();
-    void AddLineWidgets(TRelationshipItem& AItem);
     // As a relationship the candidate adds: its lines under all the others.
     void StackLinesUnderTheOthers(TRelationshipItem& AItem);
-    // The widget under the boxes that holds the lines.
-    void NewLineLayer();
     void RemoveAllRelationships();
+    // The layer that takes the next label: the topmost, or a new one over
+    // it once it is full.
+    QWidget* LabelLayerForANewLabel();
+    // The topmost label at a canvas point.
+    TDiagramLabelWidget* LabelAt(const QPoint& ACanvasPoint) const;
     // AddRelationship without fitting the canvas to the new label, for a
     // caller that places many and fits once.
-    TRelationship* PlaceRelationship(TBoxControl* ABox1, TBoxControl* ABox2, bool AInteractive,
-        const QPoint& APosition, bool ADirect, TConnector* AConnector);
+    TRelationship* PlaceRelationship(TBoxControl* ABox1, TBoxControl* ABox2, bool AInteractive, const QPoint& APosition,
+        bool ADirect, TConnector* AConnector);
     bool RelationshipExists(TBoxControl* ABox1, TBoxControl* ABox2, bool ADirect, TConnector* AConnector) const;
     TRelationshipItem* ItemOf(const TRelationship* ARelationship);
     void ClearBoxSelection();
@@ -241,7 +285,14 @@ private:
     QPointer<QWidget> FParentFrame;
     QPointer<TFlatScrollBox> FDragArea;
     QPointer<QWidget> FCanvas;
-    QPointer<QWidget> FLineLayer;
+    QPointer<TDiagramLineLayer> FLineLayer;
+    // Over the boxes, each over the one before, the labels in the order of
+    // their relationships. Qt paints siblings by a recursion as deep as
+    // their number, and takes a child out of its parent's list by a search:
+    // a few hundred labels to a layer keep both small, and clearing deletes
+    // the layers whole. They let the mouse through to the canvas and the
+    // boxes, which find the labels by where they stand.
+    std::vector<QPointer<QWidget>> FLabelLayers;
     QPointer<QMenu> FBoxPopUpMenu;
     QPointer<QMenu> FRelationshipPopUpMenu;
     QPointer<TDropAndConnectConnectorsForm> FConnectForm;
@@ -262,6 +313,9 @@ private:
     TBoxControl* FSelectedBox1 = nullptr;
     TBoxControl* FSelectedBox2 = nullptr;
     TRelationship* FSelectedRelationship = nullptr;
+    // The box or label widget the left button went down on; null for the
+    // canvas.
+    QPointer<QWidget> FPressedControl;
     // The dragged box or label widget.
     QPointer<QWidget> FCurrentDragedControl;
     bool FIsDragging = false;

@@ -39,13 +39,30 @@ TEST(DropAndConnectState, BlobsThatCannotBeReadGiveNothing)
     EXPECT_FALSE(Read(kSampleBytes, 11));
     // Read for another box count, the fields fall out of step.
     EXPECT_FALSE(Read(kSampleBytes, 2));
-    EXPECT_FALSE(Read(kSampleBytes + QByteArray(8, '\0'), 3));
     EXPECT_FALSE(Read(QByteArray(), 0));
     // A relationship count far beyond the bytes, and a negative one.
     EXPECT_FALSE(Read(HexBytes("FF FF FF 7F FF FF FF FF FF FF FF FF FF FF FF FF 00"), 0));
     EXPECT_FALSE(Read(HexBytes("FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF 00"), 0));
     EXPECT_EQ(Read(HexBytes("00 00 00 00 FF FF FF FF FF FF FF FF FF FF FF FF 01"), 0),
         (TDropAndConnectState { {}, {}, -1, -1, -1, true }));
+}
+
+// As the other question types read their answers: the fields the layout
+// names, whatever follows them left.
+TEST(DropAndConnectState, BytesAfterTheLastFieldAreLeft)
+{
+    const struct {
+        const char* name;
+        QByteArray after;
+    } rows[] = {
+        { "one byte", QByteArray(1, '\x7F') },
+        { "another box's position", HexBytes("05 00 00 00 50 00 00 00") },
+        { "another relationship", QByteArray(21, '\xFF') },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Read(kSampleBytes + row.after, 3), kSample);
+    }
 }
 
 // Connector 0 has no direction, connector 1 has one; a third index names
@@ -87,6 +104,13 @@ const TScoreRow kScoreRows[] = {
         4 },
     { "UnknownIndexesNeverMatchButCount", { { 0, 1, 0, true }, { 0, 1, 2, true } },
         { { 0, 1, 0, true }, { 0, 1, 2, true }, { 7, 9, 0, true } }, 3, 0 },
+    { "RightOnesToABoxBeyondTheShownAreLeftOut", { { 0, 1, 0, true } },
+        { { 0, 1, 0, true }, { 0, 1000, 0, true }, { 1200, 3, 0, false } }, 5, 5 },
+    { "RightOnesByAConnectorBeyondTheShownAreLeftOut", { { 0, 1, 0, true } },
+        { { 0, 1, 0, true }, { 0, 1, 1000, true } }, 5, 5 },
+    { "TheLastShownBoxAndConnectorStillCount", { { 0, 1, 0, true } },
+        { { 0, 1, 0, true }, { 0, 999, 0, true }, { 0, 1, 999, true } }, 6, 2 },
+    { "NothingButUnshownRightOnesEarnsEverything", { { 0, 1, 0, true } }, { { 0, 1000, 0, true } }, 5, 5 },
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DropAndConnectScoring, ::testing::ValuesIn(kScoreRows),

@@ -3,8 +3,8 @@
 // folders question_record, exam_entry, question_print,
 // drop_and_connect_state and tree_question_state below it). A print seed is
 // a question record and the saved state after it; a drop-and-connect state
-// seed the box count, box width / 8 and height / 4, one byte each, and the
-// blob; a tree state seed the layout, the item and node counts, one byte
+// seed the box count in two bytes, little-endian, box width / 8 and
+// height / 4, one byte each, and the blob; a tree state seed the layout, the item and node counts, one byte
 // each, and the blob.
 
 #include "examdoc/DropAndConnectState.h"
@@ -153,10 +153,20 @@ TSeeds PrintSeeds()
 
 TSeeds DiagramStateSeeds()
 {
-    const auto seed = [](uint8_t boxes, int8_t width, int8_t height, const TDropAndConnectState& state) {
-        return QByteArray(1, char(boxes)) + char(width) + char(height) + DiagramState(state);
+    const auto seed = [](uint16_t boxes, int8_t width, int8_t height, const TDropAndConnectState& state) {
+        return QByteArray(1, char(boxes & 0xFF)) + char(boxes >> 8) + char(width) + char(height)
+            + DiagramState(state);
     };
+    // One box past those a canvas shows, joined to the last shown one and
+    // to the first.
+    TDropAndConnectState pastTheLimit;
+    for (size_t i = 0; i <= kMaxDiagramBoxes; ++i)
+        pastTheLimit.Boxes.push_back(DefaultBoxPosition(int(i), 10, 10));
+    pastTheLimit.Relationships = { { { int32_t(kMaxDiagramBoxes), int32_t(kMaxDiagramBoxes) - 1, 0, true }, { 9, 9 } },
+        { { 0, int32_t(kMaxDiagramBoxes), 1, false }, { 40, 9 } }, { { 0, 1, 2, true }, { 70, 9 } } };
+    pastTheLimit.SelectedBox1 = int32_t(kMaxDiagramBoxes);
     return {
+        { "past_the_box_limit", seed(uint16_t(kMaxDiagramBoxes + 1), 1, 2, pastTheLimit) },
         { "no_boxes", seed(0, 10, 10, { {}, {}, -1, -1, -1, false }) },
         { "three_boxes", seed(3, 10, 15, { { { 5, 5 }, { 100, 5 }, { 5, 80 } },
                                               { { { 0, 1, 0, true }, { 40, 20 } }, { { 2, 1, 1, false }, { 50, 60 } } },
