@@ -26,6 +26,9 @@ constexpr qreal kDrawMargin = 2;
 // Shrinking a picture moves what stands before it in its table only as far
 // as the picture shrank, so a few rounds settle every picture.
 constexpr int kFitRounds = 4;
+// A block that ends where a page ends within its justified paragraph: its
+// last line is to be justified as the paragraph's other lines are.
+constexpr int kJustifiedToTheEndProperty = QTextFormat::UserProperty + 0x100;
 // A line a page end moves settles in one round; the others guard against a
 // cell that moves its lines back (one aligned to its middle or bottom).
 constexpr int kMoveRounds = 3;
@@ -198,7 +201,9 @@ void TakeInTableFrames(const QTextDocument& document, const QTextFrame& frame, s
 }
 
 // Parts the block at the position, the start of one of its lines, into two
-// laid out as the one was, the second moved down by ADown.
+// laid out as the one was, the second moved down by ADown. The first part of
+// a justified paragraph is marked to have its last line justified, unless a
+// line break ends that line.
 void PartBlockAt(QTextCursor& cursor, int position, qreal down)
 {
     cursor.setPosition(position);
@@ -211,8 +216,13 @@ void PartBlockAt(QTextCursor& cursor, int position, qreal down)
     rest.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
     whole.setBottomMargin(0);
     // A line that a line break ended: the new block takes the break's place.
-    if (cursor.document()->characterAt(position - 1) == QChar::LineSeparator)
+    const bool lineBreak = cursor.document()->characterAt(position - 1) == QChar::LineSeparator;
+    if (lineBreak)
         cursor.deletePreviousChar();
+    if (!lineBreak && (whole.alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignJustify)
+        whole.setProperty(kJustifiedToTheEndProperty, true);
+    else
+        whole.clearProperty(kJustifiedToTheEndProperty);
     cursor.insertBlock(rest, cursor.blockCharFormat());
     cursor.movePosition(QTextCursor::PreviousBlock);
     cursor.setBlockFormat(whole);
@@ -261,6 +271,41 @@ QTextCharFormat Resized(QTextCharFormat format, const QSizeF& size)
     }
     format.setProperty(kRVObjectSizeProperty, size);
     return format;
+}
+
+// Qt leaves the last line of a block ragged: the blocks marked as the first
+// parts of justified paragraphs widen the spaces of their last line until
+// it fills its width, as Qt spaces the paragraph's other lines.
+void JustifyLastLines(QTextDocument& document)
+{
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!block.blockFormat().boolProperty(kJustifiedToTheEndProperty) || block.layout()->lineCount() == 0)
+            continue;
+        const QTextLine line = block.layout()->lineAt(block.layout()->lineCount() - 1);
+        const QString text = block.text();
+        int end = line.textStart() + line.textLength();
+        while (end > line.textStart() && text.at(end - 1).isSpace())
+            --end;
+        std::vector<int> spaces;
+        for (int i = line.textStart(); i < end; ++i)
+            if (text.at(i) == u' ')
+                spaces.push_back(i);
+        // Measured without the spaces at the line's end, which stay unseen.
+        const qreal slack = line.x() + line.width() - line.cursorToX(end);
+        if (spaces.empty() || slack <= kTolerance)
+            continue;
+        // A hair short of the width, so that the line never wraps anew.
+        QTextCharFormat wider;
+        wider.setFontWordSpacing((slack - kTolerance / 4) / qreal(spaces.size()));
+        for (const int space : spaces) {
+            cursor.setPosition(block.position() + space);
+            cursor.setPosition(block.position() + space + 1, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(wider);
+        }
+    }
+    cursor.endEditBlock();
 }
 
 } // namespace
@@ -394,12 +439,10 @@ std::vector<TRVPrintRow> PrintRows(
 
 void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintPage>& APages)
 {
-    if (APages.size() < 2)
-        return;
     std::vector<int> splits;
     for (QTextBlock block = ADocument.begin(); block.isValid(); block = block.next()) {
         const QTextLayout* layout = block.layout();
-        if (layout->lineCount() < 2)
+        if (layout->lineCount() < 2 || APages.size() < 2)
             continue;
         const qreal top = BlockOrigin(ADocument, block).y();
         for (int i = 1; i < layout->lineCount(); ++i) {
@@ -421,6 +464,7 @@ void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintP
     for (auto split = splits.rbegin(); split != splits.rend(); ++split)
         PartBlockAt(cursor, *split, 0);
     cursor.endEditBlock();
+    JustifyLastLines(ADocument);
 }
 
 void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)

@@ -81,7 +81,9 @@ std::vector<TRVPrintRow> PrintRows(const QTextDocument& ADocument,
 // Ends each block that runs across a page end where its first line on the
 // next page begins, the parts spaced as the whole was, so that the layout
 // stays as it is: Qt draws the line above the first one in view as well, and
-// a printer keeps that line's text, unseen, above the page's top.
+// a printer keeps that line's text, unseen, above the page's top. A
+// justified line before such an end, or before a line that paginating moved
+// down, stays justified.
 void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintPage>& APages);
 
 // Pictures, and boxes standing in for them, that do not fit in the room

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,7 +33,7 @@
 namespace {
 
 enum TTextStyle { tsSmall, tsLarge };
-enum TParaStyle { psLeft, psUnwrapped, psSpaced };
+enum TParaStyle { psLeft, psJustified, psUnwrapped, psSpaced };
 
 TRVStyle PrintStyle()
 {
@@ -40,7 +41,8 @@ TRVStyle PrintStyle()
     style.TextStyles.resize(2);
     style.TextStyles[tsSmall].Size = 10;
     style.TextStyles[tsLarge].Size = 18;
-    style.ParaStyles.resize(3);
+    style.ParaStyles.resize(4);
+    style.ParaStyles[psJustified].Alignment = TRVAlignment::rvaJustify;
     style.ParaStyles[psUnwrapped].Options = QStringList { QStringLiteral("rvpaoNoWrap") };
     style.ParaStyles[psSpaced].SpaceBefore = 40;
     return style;
@@ -329,6 +331,60 @@ TEST(PrintWidth, EveryWordLiesWithinThePrintableWidth)
         EXPECT_GE(word.Box.left(), body.left() - 1) << word.Text.toStdString();
         EXPECT_LE(word.Box.right(), body.right() + 1) << word.Text.toStdString();
     }
+}
+
+// A justified paragraph that runs across pages ends each page with a line
+// as wide as the others; so does one in a table cell beside a column that
+// ends the page elsewhere.
+TEST(PrintJustified, TheLineBeforeAPageEndStaysJustified)
+{
+    // Words alike: every justified line ends with the same glyph at the
+    // same place, a ragged one short of it by the same slack.
+    // Each paragraph's own last line, ragged, ends with "End".
+    TRVDocument document;
+    document.AddNL(QStringLiteral("justified ").repeated(1500) + QStringLiteral("End"), tsSmall, psJustified);
+    auto table = std::make_unique<TRVTable>(1, 2);
+    table->Cell(0, 0).Document.AddNL(
+        QStringLiteral("justified ").repeated(700) + QStringLiteral("End"), tsSmall, psJustified);
+    for (int line = 0; line < 100; ++line)
+        table->Cell(0, 1).Document.AddNL(QStringLiteral("Beside"), tsLarge, psLeft);
+    document.AddTable(QString(), std::move(table), psLeft);
+    TPrintout printout;
+    const std::optional<TPdf> pdf = printout.Print(document);
+    if (!pdf)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    ASSERT_GT(pdf->Pages, 3);
+    int checked = 0;
+    for (int page = 0; page + 1 < pdf->Pages; ++page) {
+        // The page's lines of justified words by where they begin, each
+        // its top and right end.
+        std::map<long, std::map<long, qreal>> lines;
+        std::map<long, long> lefts;
+        std::vector<long> ends;
+        for (const TPdfWord& word : pdf->Words) {
+            const long top = std::lround(word.Box.top());
+            if (word.Page != page)
+                continue;
+            if (word.Text == QStringLiteral("End"))
+                ends.push_back(top);
+            if (word.Text != QStringLiteral("justified"))
+                continue;
+            const auto left = lefts.try_emplace(top, std::lround(word.Box.left())).first->second;
+            qreal& right = lines[left][top];
+            right = std::max(right, word.Box.right());
+        }
+        for (auto& [left, rights] : lines) {
+            for (const long top : ends)
+                rights.erase(top);
+            qreal widest = 0;
+            for (const auto& [top, right] : rights)
+                widest = std::max(widest, right);
+            for (const auto& [top, right] : rights)
+                EXPECT_NEAR(right, widest, 0.5) << "page " << page + 1 << ", line at " << top;
+            checked += int(rights.size());
+        }
+    }
+    EXPECT_GT(checked, 100);
 }
 
 } // namespace
