@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -29,9 +31,12 @@ constexpr int kFitRounds = 4;
 // A block that ends where a page ends within its justified paragraph: its
 // last line is to be justified as the paragraph's other lines are.
 constexpr int kJustifiedToTheEndProperty = QTextFormat::UserProperty + 0x100;
-// A line a page end moves settles in one round; the others guard against a
-// cell that moves its lines back (one aligned to its middle or bottom).
+// A line a page end moves settles in one round; the others guard against
+// rounding in the foresight of where lines go.
 constexpr int kMoveRounds = 3;
+// Laying the document out again after the moves of a pass shows where the
+// foresight of the moves fell short; the next pass moves those lines.
+constexpr int kMovePasses = 4;
 
 // A place between two lines where a page may end.
 struct TCut
@@ -228,27 +233,15 @@ void PartBlockAt(QTextCursor& cursor, int position, qreal down)
     cursor.setBlockFormat(whole);
 }
 
-// Moves the lines down so that each begins at ATop, the lines of their cells
-// after them along.
-void MoveLinesDownTo(QTextDocument& document, const std::vector<TRVPrintRow>& lines, qreal top)
+// Moves the lines that begin at the positions down by the amounts, the
+// lines of their cells after them along.
+void MoveLinesDown(QTextDocument& document, std::map<int, qreal> moves)
 {
-    std::vector<std::pair<int, qreal>> moves;
-    for (const TRVPrintRow& row : lines) {
-        const QTextBlock block = document.findBlock(row.Position);
-        if (!block.isValid())
-            continue;
-        const QTextLine line = block.layout()->lineForTextPosition(row.Position - block.position());
-        if (!line.isValid())
-            continue;
-        const qreal down = top - (BlockOrigin(document, block).y() + line.y());
-        if (down > 0)
-            moves.emplace_back(row.Position, down);
-    }
-    // From the end, so that the positions before stay where they are.
-    std::sort(moves.begin(), moves.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
-    for (const auto& [position, down] : moves) {
+    // From the end, so that the positions before stay where they are.
+    for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
+        const auto& [position, down] = *move;
         cursor.setPosition(position);
         if (cursor.atBlockStart()) {
             QTextBlockFormat format = cursor.blockFormat();
@@ -259,6 +252,81 @@ void MoveLinesDownTo(QTextDocument& document, const std::vector<TRVPrintRow>& li
         }
     }
     cursor.endEditBlock();
+}
+
+// A table cell holding a position: its positions, and those of its row.
+struct TCellSpan
+{
+    int Last = 0;
+    int RowFirst = 0;
+    int RowLast = 0;
+};
+
+// The cells that hold the position, the innermost first.
+std::vector<TCellSpan> CellsAt(const QTextDocument& document, int position)
+{
+    std::vector<TCellSpan> cells;
+    for (QTextFrame* frame = document.frameAt(position); frame; frame = frame->parentFrame()) {
+        const auto* table = qobject_cast<const QTextTable*>(frame);
+        const QTextTableCell cell = table ? table->cellAt(position) : QTextTableCell();
+        if (!cell.isValid())
+            continue;
+        TCellSpan span { cell.lastPosition(), cell.firstPosition(), cell.lastPosition() };
+        for (int column = 0; column < table->columns(); ++column) {
+            const QTextTableCell beside = table->cellAt(cell.row(), column);
+            span.RowFirst = std::min(span.RowFirst, beside.firstPosition());
+            span.RowLast = std::max(span.RowLast, beside.lastPosition());
+        }
+        cells.push_back(span);
+    }
+    return cells;
+}
+
+// The rows, in the document's order, from the position to the last one.
+std::pair<std::vector<TRVPrintRow>::iterator, std::vector<TRVPrintRow>::iterator> RowsBetween(
+    std::vector<TRVPrintRow>& rows, int first, int last)
+{
+    const auto from = std::lower_bound(
+        rows.begin(), rows.end(), first, [](const TRVPrintRow& row, int position) { return row.Position < position; });
+    const auto to = std::upper_bound(
+        from, rows.end(), last, [](int position, const TRVPrintRow& row) { return position < row.Position; });
+    return { from, to };
+}
+
+qreal LowestBottom(std::vector<TRVPrintRow>& rows, int first, int last)
+{
+    qreal bottom = 0;
+    const auto [from, to] = RowsBetween(rows, first, last);
+    for (auto row = from; row != to; ++row)
+        bottom = std::max(bottom, row->LineBottom);
+    return bottom;
+}
+
+// Where the rows, in the document's order, lie once the line at the
+// position moved down: its cell's lines after it move along, and as far as
+// its table row grows, what follows the row does.
+void PredictMove(std::vector<TRVPrintRow>& rows, const std::vector<TCellSpan>& cells, int position, qreal down)
+{
+    int first = position;
+    int last = cells.empty() ? std::numeric_limits<int>::max() : cells.front().Last;
+    qreal amount = down;
+    for (size_t level = 0;; ++level) {
+        const qreal before = level < cells.size() ? LowestBottom(rows, cells[level].RowFirst, cells[level].RowLast) : 0;
+        const auto [from, to] = RowsBetween(rows, first, last);
+        for (auto row = from; row != to; ++row) {
+            row->Top += amount;
+            row->Bottom += amount;
+            row->LineTop += amount;
+            row->LineBottom += amount;
+        }
+        if (level == cells.size())
+            return;
+        amount = LowestBottom(rows, cells[level].RowFirst, cells[level].RowLast) - before;
+        if (amount <= 0)
+            return;
+        first = cells[level].RowLast + 1;
+        last = level + 1 < cells.size() ? cells[level + 1].Last : std::numeric_limits<int>::max();
+    }
 }
 
 QTextCharFormat Resized(QTextCharFormat format, const QSizeF& size)
@@ -386,23 +454,43 @@ std::vector<TRVPrintPage> PaginateDocument(
     QTextDocument& ADocument, qreal APageHeight, const std::function<bool(const QTextBlock&)>& AKeepsWithNext)
 {
     std::vector<TRVPrintPage> pages;
-    std::vector<TRVPrintRow> rows = PrintRows(ADocument, AKeepsWithNext);
-    if (rows.empty() || !(APageHeight >= 1))
+    if (!(APageHeight >= 1))
         return pages;
-    qreal top = 0;
-    while (true) {
-        TRVPageEnd end = NextPageEnd(rows, top, APageHeight);
-        // A line that does not move as asked (a cell aligned to its middle
-        // or bottom moves along with its row) is left cut by the page end.
-        for (int round = 0; !end.Moved.empty() && round < kMoveRounds; ++round) {
-            MoveLinesDownTo(ADocument, end.Moved, end.Bottom);
-            rows = PrintRows(ADocument, AKeepsWithNext);
-            end = NextPageEnd(rows, top, APageHeight);
-        }
-        pages.push_back({ top, end.Bottom });
-        if (end.Last)
+    // The lines move where the moves before them would take them, so that
+    // the document is laid out again once a pass, not once a page; a pass
+    // after the last moves finds none where the foresight was right.
+    for (int pass = 0;; ++pass) {
+        // The last pass moves nothing: what is still cut stays cut.
+        const int rounds = pass < kMovePasses ? kMoveRounds : 0;
+        std::vector<TRVPrintRow> rows = PrintRows(ADocument, AKeepsWithNext);
+        if (rows.empty())
             return pages;
-        top = end.Bottom;
+        std::stable_sort(rows.begin(), rows.end(),
+            [](const TRVPrintRow& a, const TRVPrintRow& b) { return a.Position < b.Position; });
+        std::map<int, qreal> moves;
+        pages.clear();
+        qreal top = 0;
+        while (true) {
+            TRVPageEnd end = NextPageEnd(rows, top, APageHeight);
+            // A line that does not move as foreseen (a cell aligned to its
+            // middle or bottom moves along with its row) is left cut by the
+            // page end.
+            for (int round = 0; !end.Moved.empty() && round < rounds; ++round) {
+                for (const TRVPrintRow& line : end.Moved) {
+                    const qreal down = end.Bottom - line.LineTop;
+                    moves[line.Position] += down;
+                    PredictMove(rows, CellsAt(ADocument, line.Position), line.Position, down);
+                }
+                end = NextPageEnd(rows, top, APageHeight);
+            }
+            pages.push_back({ top, end.Bottom });
+            if (end.Last)
+                break;
+            top = end.Bottom;
+        }
+        if (moves.empty())
+            return pages;
+        MoveLinesDown(ADocument, std::move(moves));
     }
 }
 
