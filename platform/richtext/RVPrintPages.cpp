@@ -467,11 +467,25 @@ std::vector<TRVPrintPage> PaginateDocument(
             return pages;
         std::stable_sort(rows.begin(), rows.end(),
             [](const TRVPrintRow& a, const TRVPrintRow& b) { return a.Position < b.Position; });
+        // The lines near a page: what ends it lies on it or on the next.
+        const auto near = [&rows, APageHeight](qreal top) {
+            std::vector<TRVPrintRow> lines;
+            const TRVPrintRow* last = &rows.front();
+            for (const TRVPrintRow& row : rows) {
+                last = row.Bottom > last->Bottom ? &row : last;
+                if (row.Bottom > top - kTolerance && row.Top < top + 2 * APageHeight)
+                    lines.push_back(row);
+            }
+            // The page is the last one only when no line lies beyond it.
+            if (last->Top >= top + 2 * APageHeight)
+                lines.push_back(*last);
+            return lines;
+        };
         std::map<int, qreal> moves;
         pages.clear();
         qreal top = 0;
         while (true) {
-            TRVPageEnd end = NextPageEnd(rows, top, APageHeight);
+            TRVPageEnd end = NextPageEnd(near(top), top, APageHeight);
             // A line that does not move as foreseen (a cell aligned to its
             // middle or bottom moves along with its row) is left cut by the
             // page end.
@@ -481,7 +495,7 @@ std::vector<TRVPrintPage> PaginateDocument(
                     moves[line.Position] += down;
                     PredictMove(rows, CellsAt(ADocument, line.Position), line.Position, down);
                 }
-                end = NextPageEnd(rows, top, APageHeight);
+                end = NextPageEnd(near(top), top, APageHeight);
             }
             pages.push_back({ top, end.Bottom });
             if (end.Last)
@@ -560,11 +574,13 @@ void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
     if (ARoom.isEmpty())
         return;
     for (int round = 0; round < kFitRounds; ++round) {
+        const std::vector<TPicture> pictures = Pictures(ADocument);
+        if (pictures.empty())
+            return;
         // What each line keeps on its page beyond itself.
         std::unordered_map<int, qreal> besidesLines;
         for (const TRVPrintRow& row : PrintRows(ADocument))
             besidesLines[row.Position] = (row.Bottom - row.Top) - (row.LineBottom - row.LineTop);
-        const std::vector<TPicture> pictures = Pictures(ADocument);
         std::vector<qreal> scales(pictures.size(), 1);
         for (size_t i = 0; i < pictures.size(); ++i) {
             const TPicture& picture = pictures[i];
