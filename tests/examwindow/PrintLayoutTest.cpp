@@ -187,7 +187,7 @@ TEST(PrintTables, EachCellBreaksAtItsOwnLastLineThatFits)
     ExpectEachOnce(*even, QStringLiteral("R"), count);
 }
 
-// The bottom of the table that holds the position, in document coordinates.
+// The bottom of the document's first table, in document coordinates.
 qreal TableBottom(const QTextDocument& target)
 {
     for (QTextFrame* frame : target.rootFrame()->childFrames())
@@ -209,7 +209,7 @@ TEST(PrintTables, ABreakBeforeATableIsHonouredAndItsBottomStaysOnItsPage)
     TPrintout printout;
     const std::optional<TPdf> pdf = printout.Print(document);
     if (pdf) {
-        ASSERT_EQ(pdf->Pages, 2);
+        EXPECT_EQ(pdf->Pages, 2);
         for (const TPdfWord& word : pdf->Words)
             EXPECT_EQ(word.Page, word.Text == QStringLiteral("Opening") ? 0 : 1) << word.Text.toStdString();
     }
