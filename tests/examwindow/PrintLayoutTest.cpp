@@ -14,8 +14,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <gtest/gtest.h>
@@ -226,9 +228,21 @@ TEST(PrintTables, ABreakBeforeATableIsHonouredAndItsBottomStaysOnItsPage)
         const std::vector<TRVPrintPage> pages = LayOutPrintPages(shifted, PrintStyle(), target, QSizeF(600, 700));
         const qreal bottom = TableBottom(target);
         ASSERT_GT(bottom, 0);
-        EXPECT_TRUE(std::any_of(pages.begin(), pages.end(), [bottom](const TRVPrintPage& page) {
-            return bottom > page.Top + 0.5 && bottom <= page.Bottom + 0.5;
-        })) << "the table's bottom at " << bottom << " begins a page";
+        // The bottom of the table's lowest line of text.
+        qreal lastLine = 0;
+        for (QTextBlock block = target.begin(); block.isValid(); block = block.next())
+            if (block.length() > 1 && QTextCursor(block).currentTable() && block.layout()->lineCount() > 0) {
+                const QTextLine line = block.layout()->lineAt(block.layout()->lineCount() - 1);
+                lastLine = std::max(lastLine,
+                    target.documentLayout()->blockBoundingRect(block).top() + line.rect().bottom());
+            }
+        const auto pageOf = [&pages](qreal y) {
+            return std::find_if(pages.begin(), pages.end(),
+                       [y](const TRVPrintPage& page) { return y > page.Top && y <= page.Bottom; })
+                - pages.begin();
+        };
+        EXPECT_EQ(pageOf(bottom - 0.25), pageOf(lastLine - 0.25))
+            << "the table's last line ends at " << lastLine << ", the table at " << bottom;
     }
 }
 
