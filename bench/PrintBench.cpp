@@ -126,7 +126,39 @@ void BM_PrintItemToPdf(benchmark::State& state)
     state.counters["bytes"] = double(QFile(pdf).size());
 }
 
+// A table of two columns in text sizes whose lines never line up, of rows
+// of the second Arg lines a column, the first Arg lines in all, printed into
+// a PDF file: each page ends within a row, every cell at its own last line.
+void BM_PrintTwoColumnTable(benchmark::State& state)
+{
+    TRVStyle style;
+    style.TextStyles.resize(2);
+    style.TextStyles[1].Size = 17;
+    style.ParaStyles.resize(1);
+    TRVDocument document;
+    const int linesPerRow = int(state.range(1));
+    const int rows = int(state.range(0)) / linesPerRow;
+    auto table = std::make_unique<TRVTable>(rows, 2);
+    for (int line = 0; line < rows * linesPerRow; ++line) {
+        table->Cell(line / linesPerRow, 0).Document.AddNL(QStringLiteral("Left line %1").arg(line), 0, 0);
+        table->Cell(line / linesPerRow, 1).Document.AddNL(QStringLiteral("Right line %1").arg(line), 1, 0);
+    }
+    document.AddTable(QString(), std::move(table), 0);
+    QTemporaryDir folder;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath(QStringLiteral("table.pdf")));
+    for (auto _ : state)
+        PrintRichDocument(document, style, printer, QStringLiteral("Table"));
+    state.counters["bytes"] = double(QFile(printer.outputFileName()).size());
+}
+
 } // namespace
 
+BENCHMARK(BM_PrintTwoColumnTable)
+    ->Args({ 1000, 1000 })
+    ->Args({ 10000, 10000 })
+    ->Args({ 10000, 7 })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FontSizeStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintItemToPdf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

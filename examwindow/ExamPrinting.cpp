@@ -8,10 +8,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
-#include <set>
 
 Q_LOGGING_CATEGORY(lcQorPrinting, "qor.printing")
 
@@ -28,6 +28,9 @@ TPrintDialogRunner& DialogRunner()
     static TPrintDialogRunner runner;
     return runner;
 }
+
+// A printed block that stays on the page of the line after it.
+constexpr int kKeptWithNextProperty = QTextFormat::UserProperty + 0x101;
 
 // Printouts set their headings in this text style.
 constexpr int kHeadingStyle = 1;
@@ -148,15 +151,23 @@ std::vector<TRVPrintPage> LayOutPrintPages(
     TRVTextDocumentOptions options;
     options.ReserveControls = false;
     options.TextWidth = APageSize.width();
+    options.FitTablesToWidth = true;
     const std::vector<TRVItemRange> ranges = BuildTextDocument(ADocument, AStyle, ATarget, options);
+    FitUnwrappedLines(ATarget);
     FitPicturesWithin(ATarget, APageSize);
-    std::set<int> keptBlocks;
+    // Marked in the blocks themselves, which paginating may part.
+    QTextCursor cursor(&ATarget);
+    cursor.beginEditBlock();
+    QTextBlockFormat kept;
+    kept.setProperty(kKeptWithNextProperty, true);
     for (const size_t item : KeptParagraphs(ADocument))
-        if (item < ranges.size())
-            keptBlocks.insert(ATarget.findBlock(ranges[item].First).blockNumber());
-    const std::vector<TRVPrintRow> rows = PrintRows(
-        ATarget, [&keptBlocks](const QTextBlock& block) { return keptBlocks.count(block.blockNumber()) > 0; });
-    return PaginateRows(rows, APageSize.height());
+        if (item < ranges.size()) {
+            cursor.setPosition(ranges[item].First);
+            cursor.mergeBlockFormat(kept);
+        }
+    cursor.endEditBlock();
+    return PaginateDocument(ATarget, APageSize.height(),
+        [](const QTextBlock& block) { return block.blockFormat().boolProperty(kKeptWithNextProperty); });
 }
 
 int ScaledFontSize(int ASavedSize, int APosition)

@@ -8,25 +8,42 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
 // Qt places lines in 64ths of a pixel: lines closer than this to a cut are
 // taken to end or start there.
 constexpr qreal kTolerance = 0.5;
+// How far inside the page a line must reach for the page to draw it.
+constexpr qreal kDrawMargin = 2;
 // Shrinking a picture moves what stands before it in its table only as far
 // as the picture shrank, so a few rounds settle every picture.
 constexpr int kFitRounds = 4;
+// A block that ends where a page ends within its justified paragraph: its
+// last line is to be justified as the paragraph's other lines are.
+constexpr int kJustifiedToTheEndProperty = QTextFormat::UserProperty + 0x100;
+// A line a page end moves settles in one round; the others guard against
+// rounding in the foresight of where lines go.
+constexpr int kMoveRounds = 3;
+// Laying the document out again after the moves of a pass shows where the
+// foresight of the moves fell short; the next pass moves those lines.
+constexpr int kMovePasses = 4;
 
 // A place between two lines where a page may end.
 struct TCut
 {
-    // Where the page ends and the next one begins.
+    // Where the lines before it end, and where the lines after it begin.
     qreal Y = 0;
+    qreal Hi = 0;
     // The line before it keeps with the line after it.
     bool Kept = false;
     bool Forced = false;
@@ -55,7 +72,7 @@ std::vector<TCut> CutsBetween(std::vector<TRVPrintRow> rows)
             bottom = std::max(bottom, rows[next].Bottom);
         }
         if (i > 0 && reach <= top + kTolerance)
-            cuts.push_back({ std::min(reach, top), keptBefore, forced, bottom });
+            cuts.push_back({ std::min(reach, top), top, keptBefore, forced, bottom });
         reach = std::max(reach, bottom);
         keptBefore = kept;
         i = next;
@@ -88,6 +105,11 @@ struct TPicture
     qreal Left = 0;
     // The width its line may take: its paragraph's or cell's.
     qreal LineWidth = 0;
+    // Where its line begins, in the document and on the page, and how wide
+    // the line's content is.
+    int LineStart = 0;
+    qreal LineLeft = 0;
+    qreal LineContent = 0;
 };
 
 std::optional<QSizeF> PictureSize(const QTextCharFormat& format)
@@ -120,51 +142,369 @@ std::vector<TPicture> Pictures(const QTextDocument& document)
                     continue;
                 const QRectF lineRect = line.rect().translated(origin);
                 pictures.push_back({ position, format, *size, lineRect, line.ascent(),
-                    origin.x() + line.cursorToX(inBlock), line.width() });
+                    origin.x() + line.cursorToX(inBlock), line.width(), block.position() + line.textStart(),
+                    lineRect.left(), line.naturalTextWidth() });
             }
         }
     }
     return pictures;
 }
 
+// The rectangle a table takes, its border and padding included.
+QRectF TableRect(const QTextDocument& document, const QTextTable& table)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const QRectF rect = layout->frameBoundingRect(const_cast<QTextTable*>(&table));
+    // Qt places a table's rectangle at its first cell; the table ends where
+    // the empty block after it begins.
+    const QTextBlock after = document.findBlock(table.lastPosition() + 1);
+    if (!after.isValid())
+        return rect;
+    const qreal bottom = layout->blockBoundingRect(after).top();
+    qreal top = bottom - rect.height();
+    // Its margin lies outside that rectangle: it begins where the block
+    // before it ends.
+    const QTextBlock before = document.findBlock(table.firstPosition() - 1);
+    if (before.isValid() && before.position() < table.firstPosition() - 1)
+        top = std::max(top, layout->blockBoundingRect(before).bottom());
+    return QRectF(rect.left(), top, rect.width(), bottom - top);
+}
+
+// The first lines of each table take in the table's top, with its border and
+// padding, its last lines the table's bottom; a table that asks for a page
+// break before it starts a page. Rows are in the document's order.
+void TakeInTableFrames(const QTextDocument& document, const QTextFrame& frame, std::vector<TRVPrintRow>& rows)
+{
+    for (QTextFrame* child : frame.childFrames()) {
+        TakeInTableFrames(document, *child, rows);
+        const auto* table = qobject_cast<const QTextTable*>(child);
+        if (!table)
+            continue;
+        const auto first = std::lower_bound(rows.begin(), rows.end(), table->firstPosition(),
+            [](const TRVPrintRow& row, int position) { return row.Position < position; });
+        const auto last = std::upper_bound(first, rows.end(), table->lastPosition(),
+            [](int position, const TRVPrintRow& row) { return position < row.Position; });
+        if (first == last)
+            continue;
+        qreal firstBottom = first->LineBottom;
+        qreal lastTop = first->LineTop;
+        for (auto row = first; row != last; ++row) {
+            firstBottom = std::min(firstBottom, row->LineBottom);
+            lastTop = std::max(lastTop, row->LineTop);
+        }
+        const QRectF rect = TableRect(document, *table);
+        const bool breaks = table->format().pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysBefore);
+        for (auto row = first; row != last; ++row) {
+            if (row->LineTop < firstBottom - kTolerance) {
+                row->Top = std::min(row->Top, rect.top());
+                row->BreakBefore = row->BreakBefore || breaks;
+            }
+            if (row->LineBottom > lastTop + kTolerance)
+                row->Bottom = std::max(row->Bottom, rect.bottom());
+        }
+    }
+}
+
+// Parts the block at the position, the start of one of its lines, into two
+// laid out as the one was, the second moved down by ADown. The first part of
+// a justified paragraph is marked to have its last line justified, unless a
+// line break ends that line.
+void PartBlockAt(QTextCursor& cursor, int position, qreal down)
+{
+    cursor.setPosition(position);
+    if (cursor.atBlockStart())
+        return;
+    QTextBlockFormat whole = cursor.blockFormat();
+    QTextBlockFormat rest = whole;
+    rest.setTopMargin(down);
+    rest.setTextIndent(0);
+    rest.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    whole.setBottomMargin(0);
+    // A line that a line break ended: the new block takes the break's place.
+    const bool lineBreak = cursor.document()->characterAt(position - 1) == QChar::LineSeparator;
+    if (lineBreak)
+        cursor.deletePreviousChar();
+    if (!lineBreak && (whole.alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignJustify)
+        whole.setProperty(kJustifiedToTheEndProperty, true);
+    else
+        whole.clearProperty(kJustifiedToTheEndProperty);
+    cursor.insertBlock(rest, cursor.blockCharFormat());
+    cursor.movePosition(QTextCursor::PreviousBlock);
+    cursor.setBlockFormat(whole);
+}
+
+// Moves the lines that begin at the positions down by the amounts, the
+// lines of their cells after them along.
+void MoveLinesDown(QTextDocument& document, std::map<int, qreal> moves)
+{
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    // From the end, so that the positions before stay where they are.
+    for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
+        const auto& [position, down] = *move;
+        cursor.setPosition(position);
+        if (cursor.atBlockStart()) {
+            QTextBlockFormat format = cursor.blockFormat();
+            format.setTopMargin(format.topMargin() + down);
+            cursor.setBlockFormat(format);
+        } else {
+            PartBlockAt(cursor, position, down);
+        }
+    }
+    cursor.endEditBlock();
+}
+
+// A table cell holding a position: its positions, and those of its row.
+struct TCellSpan
+{
+    int Last = 0;
+    int RowFirst = 0;
+    int RowLast = 0;
+};
+
+// The cells that hold the position, the innermost first.
+std::vector<TCellSpan> CellsAt(const QTextDocument& document, int position)
+{
+    std::vector<TCellSpan> cells;
+    for (QTextFrame* frame = document.frameAt(position); frame; frame = frame->parentFrame()) {
+        const auto* table = qobject_cast<const QTextTable*>(frame);
+        const QTextTableCell cell = table ? table->cellAt(position) : QTextTableCell();
+        if (!cell.isValid())
+            continue;
+        TCellSpan span { cell.lastPosition(), cell.firstPosition(), cell.lastPosition() };
+        for (int column = 0; column < table->columns(); ++column) {
+            const QTextTableCell beside = table->cellAt(cell.row(), column);
+            span.RowFirst = std::min(span.RowFirst, beside.firstPosition());
+            span.RowLast = std::max(span.RowLast, beside.lastPosition());
+        }
+        cells.push_back(span);
+    }
+    return cells;
+}
+
+// The rows, in the document's order, from the position to the last one.
+std::pair<std::vector<TRVPrintRow>::iterator, std::vector<TRVPrintRow>::iterator> RowsBetween(
+    std::vector<TRVPrintRow>& rows, int first, int last)
+{
+    const auto from = std::lower_bound(
+        rows.begin(), rows.end(), first, [](const TRVPrintRow& row, int position) { return row.Position < position; });
+    const auto to = std::upper_bound(
+        from, rows.end(), last, [](int position, const TRVPrintRow& row) { return position < row.Position; });
+    return { from, to };
+}
+
+qreal LowestBottom(std::vector<TRVPrintRow>& rows, int first, int last)
+{
+    qreal bottom = 0;
+    const auto [from, to] = RowsBetween(rows, first, last);
+    for (auto row = from; row != to; ++row)
+        bottom = std::max(bottom, row->LineBottom);
+    return bottom;
+}
+
+// Where the rows, in the document's order, lie once the line at the
+// position moved down: its cell's lines after it move along, and as far as
+// its table row grows, what follows the row does.
+void PredictMove(std::vector<TRVPrintRow>& rows, const std::vector<TCellSpan>& cells, int position, qreal down)
+{
+    int first = position;
+    int last = cells.empty() ? std::numeric_limits<int>::max() : cells.front().Last;
+    qreal amount = down;
+    for (size_t level = 0;; ++level) {
+        const qreal before = level < cells.size() ? LowestBottom(rows, cells[level].RowFirst, cells[level].RowLast) : 0;
+        const auto [from, to] = RowsBetween(rows, first, last);
+        for (auto row = from; row != to; ++row) {
+            row->Top += amount;
+            row->Bottom += amount;
+            row->LineTop += amount;
+            row->LineBottom += amount;
+        }
+        if (level == cells.size())
+            return;
+        amount = LowestBottom(rows, cells[level].RowFirst, cells[level].RowLast) - before;
+        if (amount <= 0)
+            return;
+        first = cells[level].RowLast + 1;
+        last = level + 1 < cells.size() ? cells[level + 1].Last : std::numeric_limits<int>::max();
+    }
+}
+
+QTextCharFormat Resized(QTextCharFormat format, const QSizeF& size)
+{
+    if (format.isImageFormat()) {
+        QTextImageFormat image = format.toImageFormat();
+        image.setWidth(size.width());
+        image.setHeight(size.height());
+        return image;
+    }
+    format.setProperty(kRVObjectSizeProperty, size);
+    return format;
+}
+
+// Qt leaves the last line of a block ragged: the blocks marked as the first
+// parts of justified paragraphs widen the spaces of their last line until
+// it fills its width, as Qt spaces the paragraph's other lines.
+void JustifyLastLines(QTextDocument& document)
+{
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!block.blockFormat().boolProperty(kJustifiedToTheEndProperty) || block.layout()->lineCount() == 0)
+            continue;
+        const QTextLine line = block.layout()->lineAt(block.layout()->lineCount() - 1);
+        const QString text = block.text();
+        int end = line.textStart() + line.textLength();
+        while (end > line.textStart() && text.at(end - 1).isSpace())
+            --end;
+        std::vector<int> spaces;
+        for (int i = line.textStart(); i < end; ++i)
+            if (text.at(i) == u' ')
+                spaces.push_back(i);
+        // Measured without the spaces at the line's end, which stay unseen.
+        const qreal slack = line.x() + line.width() - line.cursorToX(end);
+        if (spaces.empty() || slack <= kTolerance)
+            continue;
+        // A hair short of the width, so that the line never wraps anew.
+        QTextCharFormat wider;
+        wider.setFontWordSpacing((slack - kTolerance / 4) / qreal(spaces.size()));
+        for (const int space : spaces) {
+            cursor.setPosition(block.position() + space);
+            cursor.setPosition(block.position() + space + 1, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(wider);
+        }
+    }
+    cursor.endEditBlock();
+}
+
 } // namespace
+
+TRVPageEnd NextPageEnd(const std::vector<TRVPrintRow>& ARows, qreal ATop, qreal APageHeight)
+{
+    const qreal limit = ATop + APageHeight;
+    qreal end = 0;
+    for (const TRVPrintRow& row : ARows)
+        end = std::max(end, row.Bottom);
+    const std::vector<TCut> cuts = CutsBetween(ARows);
+    const TCut* free = nullptr;
+    const TCut* kept = nullptr;
+    const TCut* forced = nullptr;
+    for (const TCut& cut : cuts) {
+        if (cut.Y <= ATop + kTolerance)
+            continue;
+        if (cut.Y > limit + kTolerance)
+            break;
+        if (cut.Forced) {
+            forced = &cut;
+            break;
+        }
+        (cut.Kept ? kept : free) = &cut;
+    }
+    if (forced)
+        return { std::min(forced->Hi, limit), {}, false };
+    if (end <= limit + kTolerance)
+        return { limit, {}, true };
+    // Lines kept together go to the next page only when they fit on it.
+    if (free && kept && kept->Y > free->Y && kept->NextBottom - free->Y > APageHeight + kTolerance)
+        free = nullptr;
+    const TCut* clean = free ? free : kept;
+
+    // Within a table row each cell ends the page at its own last line that
+    // fits, where that leaves more on the page than the place between rows.
+    qreal fill = -1;
+    for (const TRVPrintRow& row : ARows)
+        if (row.Top >= ATop - kTolerance && row.Bottom <= limit + kTolerance && row.Bottom > ATop + kTolerance)
+            fill = std::max(fill, row.Bottom);
+    if (fill > (clean ? clean->Y : ATop) + kTolerance) {
+        bool inTable = false;
+        bool movable = true;
+        std::vector<TRVPrintRow> moved;
+        for (const TRVPrintRow& row : ARows) {
+            if (row.Top >= fill - kTolerance || row.Bottom <= fill + kTolerance)
+                continue;
+            inTable = true;
+            movable = movable && row.InCell;
+            if (row.LineTop < fill - kTolerance && row.LineBottom > fill + kTolerance) {
+                movable = movable && row.Position >= 0 && row.LineBottom - row.LineTop <= APageHeight;
+                moved.push_back(row);
+            }
+        }
+        if (inTable && movable)
+            return { fill, std::move(moved), false };
+    }
+    // Only a line taller than a page is cut through.
+    return { clean ? std::min(clean->Hi, limit) : limit, {}, false };
+}
 
 std::vector<TRVPrintPage> PaginateRows(const std::vector<TRVPrintRow>& ARows, qreal APageHeight)
 {
     std::vector<TRVPrintPage> pages;
     if (ARows.empty() || !(APageHeight >= 1))
         return pages;
-    qreal end = 0;
-    for (const TRVPrintRow& row : ARows)
-        end = std::max(end, row.Bottom);
-    const std::vector<TCut> cuts = CutsBetween(ARows);
-    size_t first = 0;
     qreal top = 0;
     while (true) {
-        const qreal limit = top + APageHeight;
-        while (first < cuts.size() && cuts[first].Y <= top + kTolerance)
-            ++first;
-        const TCut* free = nullptr;
-        const TCut* kept = nullptr;
-        const TCut* forced = nullptr;
-        for (size_t i = first; i < cuts.size() && cuts[i].Y <= limit + kTolerance; ++i) {
-            if (cuts[i].Forced) {
-                forced = &cuts[i];
-                break;
-            }
-            (cuts[i].Kept ? kept : free) = &cuts[i];
-        }
-        if (!forced && end <= limit + kTolerance) {
-            pages.push_back({ top, limit });
+        const TRVPageEnd end = NextPageEnd(ARows, top, APageHeight);
+        pages.push_back({ top, end.Bottom });
+        if (end.Last)
             return pages;
+        top = end.Bottom;
+    }
+}
+
+std::vector<TRVPrintPage> PaginateDocument(
+    QTextDocument& ADocument, qreal APageHeight, const std::function<bool(const QTextBlock&)>& AKeepsWithNext)
+{
+    std::vector<TRVPrintPage> pages;
+    if (!(APageHeight >= 1))
+        return pages;
+    // The lines move where the moves before them would take them, so that
+    // the document is laid out again once a pass, not once a page; a pass
+    // after the last moves finds none where the foresight was right.
+    for (int pass = 0;; ++pass) {
+        // The last pass moves nothing: what is still cut stays cut.
+        const int rounds = pass < kMovePasses ? kMoveRounds : 0;
+        std::vector<TRVPrintRow> rows = PrintRows(ADocument, AKeepsWithNext);
+        if (rows.empty())
+            return pages;
+        std::stable_sort(rows.begin(), rows.end(),
+            [](const TRVPrintRow& a, const TRVPrintRow& b) { return a.Position < b.Position; });
+        // The lines near a page: what ends it lies on it or on the next.
+        const auto near = [&rows, APageHeight](qreal top) {
+            std::vector<TRVPrintRow> lines;
+            const TRVPrintRow* last = &rows.front();
+            for (const TRVPrintRow& row : rows) {
+                last = row.Bottom > last->Bottom ? &row : last;
+                if (row.Bottom > top - kTolerance && row.Top < top + 2 * APageHeight)
+                    lines.push_back(row);
+            }
+            // The page is the last one only when no line lies beyond it.
+            if (last->Top >= top + 2 * APageHeight)
+                lines.push_back(*last);
+            return lines;
+        };
+        std::map<int, qreal> moves;
+        pages.clear();
+        qreal top = 0;
+        while (true) {
+            TRVPageEnd end = NextPageEnd(near(top), top, APageHeight);
+            // A line that does not move as foreseen (a cell aligned to its
+            // middle or bottom moves along with its row) is left cut by the
+            // page end.
+            for (int round = 0; !end.Moved.empty() && round < rounds; ++round) {
+                for (const TRVPrintRow& line : end.Moved) {
+                    const qreal down = end.Bottom - line.LineTop;
+                    moves[line.Position] += down;
+                    PredictMove(rows, CellsAt(ADocument, line.Position), line.Position, down);
+                }
+                end = NextPageEnd(near(top), top, APageHeight);
+            }
+            pages.push_back({ top, end.Bottom });
+            if (end.Last)
+                break;
+            top = end.Bottom;
         }
-        // Lines kept together go to the next page only when they fit on it.
-        if (free && kept && kept->Y > free->Y && kept->NextBottom - free->Y > APageHeight + kTolerance)
-            free = nullptr;
-        // Only a line taller than a page is cut through.
-        const qreal bottom = forced ? forced->Y : free ? free->Y : kept ? kept->Y : limit;
-        pages.push_back({ top, bottom });
-        top = bottom;
+        if (moves.empty())
+            return pages;
+        MoveLinesDown(ADocument, std::move(moves));
     }
 }
 
@@ -177,15 +517,23 @@ std::vector<TRVPrintRow> PrintRows(
             continue;
         const QPointF origin = BlockOrigin(ADocument, block);
         const QTextLayout* layout = block.layout();
+        const QTextBlockFormat format = block.blockFormat();
         const bool keeps = AKeepsWithNext && AKeepsWithNext(block);
-        const bool breaks = block.blockFormat().pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysBefore);
+        const bool breaks = format.pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysBefore);
+        const bool inCell = QTextCursor(block).currentTable() != nullptr;
         for (int i = 0; i < layout->lineCount(); ++i) {
-            const QRectF line = layout->lineAt(i).rect().translated(origin);
-            if (line.height() <= 0)
+            const QTextLine line = layout->lineAt(i);
+            const QRectF rect = line.rect().translated(origin);
+            if (rect.height() <= 0)
                 continue;
-            rows.push_back({ line.top(), line.bottom(), keeps && i + 1 == layout->lineCount(), breaks && i == 0 });
+            TRVPrintRow row { rect.top(), rect.bottom(), keeps && i + 1 == layout->lineCount(), breaks && i == 0,
+                inCell, rect.top(), rect.bottom(), block.position() + line.textStart() };
+            if (i == 0)
+                row.Top -= std::max<qreal>(0, format.topMargin());
+            rows.push_back(row);
         }
     }
+    TakeInTableFrames(ADocument, *ADocument.rootFrame(), rows);
     std::stable_sort(
         rows.begin(), rows.end(), [](const TRVPrintRow& a, const TRVPrintRow& b) { return a.Top < b.Top; });
     return rows;
@@ -193,12 +541,10 @@ std::vector<TRVPrintRow> PrintRows(
 
 void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintPage>& APages)
 {
-    if (APages.size() < 2)
-        return;
     std::vector<int> splits;
     for (QTextBlock block = ADocument.begin(); block.isValid(); block = block.next()) {
         const QTextLayout* layout = block.layout();
-        if (layout->lineCount() < 2)
+        if (layout->lineCount() < 2 || APages.size() < 2)
             continue;
         const qreal top = BlockOrigin(ADocument, block).y();
         for (int i = 1; i < layout->lineCount(); ++i) {
@@ -217,22 +563,10 @@ void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintP
     std::sort(splits.begin(), splits.end());
     QTextCursor cursor(&ADocument);
     cursor.beginEditBlock();
-    for (auto split = splits.rbegin(); split != splits.rend(); ++split) {
-        cursor.setPosition(*split);
-        QTextBlockFormat whole = cursor.blockFormat();
-        QTextBlockFormat rest = whole;
-        rest.setTopMargin(0);
-        rest.setTextIndent(0);
-        rest.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
-        whole.setBottomMargin(0);
-        // A line that a line break ended: the new block takes the break's place.
-        if (ADocument.characterAt(*split - 1) == QChar::LineSeparator)
-            cursor.deletePreviousChar();
-        cursor.insertBlock(rest, cursor.blockCharFormat());
-        cursor.movePosition(QTextCursor::PreviousBlock);
-        cursor.setBlockFormat(whole);
-    }
+    for (auto split = splits.rbegin(); split != splits.rend(); ++split)
+        PartBlockAt(cursor, *split, 0);
     cursor.endEditBlock();
+    JustifyLastLines(ADocument);
 }
 
 void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
@@ -240,44 +574,120 @@ void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
     if (ARoom.isEmpty())
         return;
     for (int round = 0; round < kFitRounds; ++round) {
-        bool shrunk = false;
-        // Laid out again once a round, when the edit ends.
-        QTextCursor cursor(&ADocument);
-        cursor.beginEditBlock();
-        for (const TPicture& picture : Pictures(ADocument)) {
+        const std::vector<TPicture> pictures = Pictures(ADocument);
+        if (pictures.empty())
+            return;
+        // What each line keeps on its page beyond itself.
+        std::unordered_map<int, qreal> besidesLines;
+        for (const TRVPrintRow& row : PrintRows(ADocument))
+            besidesLines[row.Position] = (row.Bottom - row.Top) - (row.LineBottom - row.LineTop);
+        std::vector<qreal> scales(pictures.size(), 1);
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const TPicture& picture = pictures[i];
             if (picture.Size.isEmpty())
                 continue;
             // What the line takes beyond the picture (the descent below a
             // picture on the base line) must fit on the page too.
-            const qreal besides = std::max<qreal>(0, picture.Line.height() - picture.Size.height());
-            const qreal width = std::min(picture.LineWidth, ARoom.width() - std::max<qreal>(0, picture.Left));
+            const auto besidesLine = besidesLines.find(picture.LineStart);
+            const qreal besides = std::max<qreal>(0, picture.Line.height() - picture.Size.height())
+                + (besidesLine != besidesLines.end() ? std::max<qreal>(0, besidesLine->second) : 0);
             const qreal height = ARoom.height() - besides;
             // Where nothing would fit, the picture keeps its size.
-            const qreal scale = std::min({ qreal(1), width > 0 ? width / picture.Size.width() : 1,
-                height > 0 ? height / picture.Size.height() : 1 });
-            if (scale >= 1)
+            scales[i] = std::min<qreal>(1, height > 0 ? height / picture.Size.height() : 1);
+        }
+        // The pictures of one line shrink together until the line fits.
+        for (size_t first = 0; first < pictures.size();) {
+            size_t last = first + 1;
+            while (last < pictures.size() && pictures[last].LineStart == pictures[first].LineStart)
+                ++last;
+            qreal natural = 0;
+            qreal scaled = 0;
+            for (size_t i = first; i < last; ++i) {
+                if (pictures[i].Size.isEmpty())
+                    continue;
+                natural += pictures[i].Size.width();
+                scaled += pictures[i].Size.width() * scales[i];
+            }
+            const TPicture& line = pictures[first];
+            const qreal room = std::min(line.LineWidth, ARoom.width() - std::max<qreal>(0, line.LineLeft))
+                - std::max<qreal>(0, line.LineContent - natural);
+            if (scaled > room && room > 0)
+                for (size_t i = first; i < last; ++i)
+                    scales[i] *= room / scaled;
+            first = last;
+        }
+        bool shrunk = false;
+        // Laid out again once a round, when the edit ends.
+        QTextCursor cursor(&ADocument);
+        cursor.beginEditBlock();
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const TPicture& picture = pictures[i];
+            if (scales[i] >= 1)
                 continue;
-            const QSizeF size(std::max<qreal>(1, std::floor(picture.Size.width() * scale)),
-                std::max<qreal>(1, std::floor(picture.Size.height() * scale)));
+            const QSizeF size(std::max<qreal>(1, std::floor(picture.Size.width() * scales[i])),
+                std::max<qreal>(1, std::floor(picture.Size.height() * scales[i])));
             if (size == picture.Size)
                 continue;
-            QTextCharFormat format = picture.Format;
-            if (format.isImageFormat()) {
-                QTextImageFormat image = format.toImageFormat();
-                image.setWidth(size.width());
-                image.setHeight(size.height());
-                format = image;
-            } else {
-                format.setProperty(kRVObjectSizeProperty, size);
-            }
             cursor.setPosition(picture.Position);
             cursor.setPosition(picture.Position + 1, QTextCursor::KeepAnchor);
-            cursor.setCharFormat(format);
+            cursor.setCharFormat(Resized(picture.Format, size));
             shrunk = true;
         }
         cursor.endEditBlock();
         if (!shrunk)
             return;
+    }
+}
+
+void FitUnwrappedLines(QTextDocument& ADocument)
+{
+    for (int round = 0; round < kFitRounds; ++round) {
+        std::vector<std::pair<QTextBlock, qreal>> wide;
+        for (QTextBlock block = ADocument.begin(); block.isValid(); block = block.next()) {
+            if (!block.blockFormat().nonBreakableLines())
+                continue;
+            // Qt gives such a line the width of its text: the room is what
+            // is left of the page's width after where it begins.
+            const QTextLayout* layout = block.layout();
+            const qreal left = BlockOrigin(ADocument, block).x();
+            qreal scale = 1;
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const qreal room = ADocument.textWidth() - left - line.x() - block.blockFormat().rightMargin();
+                if (line.naturalTextWidth() > room + kTolerance && room > 0)
+                    scale = std::min(scale, room / line.naturalTextWidth());
+            }
+            if (scale < 1)
+                wide.emplace_back(block, scale);
+        }
+        if (wide.empty())
+            return;
+        const qreal defaultSize = ADocument.defaultFont().pointSizeF();
+        QTextCursor cursor(&ADocument);
+        cursor.beginEditBlock();
+        for (const auto& [block, scale] : wide) {
+            // A little smaller still, so that rounding never leaves a line
+            // a hair too wide.
+            const qreal smaller = scale * 0.98;
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                QTextCharFormat format = fragment.charFormat();
+                if (const std::optional<QSizeF> size = PictureSize(format)) {
+                    format = Resized(format, QSizeF(std::max<qreal>(1, std::floor(size->width() * smaller)),
+                        std::max<qreal>(1, std::floor(size->height() * smaller))));
+                } else {
+                    const qreal points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
+                                                                                         : defaultSize;
+                    if (points <= 0)
+                        continue;
+                    format.setFontPointSize(points * smaller);
+                }
+                cursor.setPosition(fragment.position());
+                cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+                cursor.setCharFormat(format);
+            }
+        }
+        cursor.endEditBlock();
     }
 }
 
@@ -301,9 +711,10 @@ void DrawPrintPage(QPainter& APainter, const QTextDocument& ADocument, const TRV
     APainter.translate(0, -APage.Top);
     APainter.setClipRect(QRectF(-width, APage.Top, 3 * width, APage.Bottom - APage.Top), Qt::IntersectClip);
     QAbstractTextDocumentLayout::PaintContext context;
-    // Qt draws every line that touches the clip: the clip stays clear of the
-    // lines that end where the page begins or begin where it ends.
-    context.clip = QRectF(-width, APage.Top + kTolerance, 3 * width, APage.Bottom - APage.Top - 2 * kTolerance);
+    // Qt draws every line that touches the clip, and draws the lines of table
+    // cells up to a pixel off where it laid them out: the clip stays clear of
+    // the lines that end where the page begins or begin where it ends.
+    context.clip = QRectF(-width, APage.Top + kDrawMargin, 3 * width, APage.Bottom - APage.Top - 2 * kDrawMargin);
     context.palette.setColor(QPalette::Text, Qt::black);
     layout->draw(&APainter, context);
     APainter.restore();

@@ -15,7 +15,10 @@ class QTextDocument;
 // Cutting only between lines, a page never shows a line that another page
 // shows too.
 
-// One line of the laid-out document, in document coordinates.
+// One line of the laid-out document, in document coordinates. Top and Bottom
+// take in what must stay on the line's page with it: the spacing before its
+// paragraph, and for the first and last lines of a table the table's border
+// and padding.
 struct TRVPrintRow
 {
     qreal Top = 0;
@@ -24,6 +27,14 @@ struct TRVPrintRow
     bool KeepWithNext = false;
     // A page starts with this line.
     bool BreakBefore = false;
+    // A line of a table cell: a page may end beside it, its cell moving it
+    // down to the next page.
+    bool InCell = false;
+    // The line itself.
+    qreal LineTop = 0;
+    qreal LineBottom = 0;
+    // Where the line's text begins in the document.
+    int Position = -1;
 };
 
 // The band of the laid-out document one page prints, Bottom excluded.
@@ -33,31 +44,58 @@ struct TRVPrintPage
     qreal Bottom = 0;
 };
 
-// Cuts the lines, sorted by top, into pages of the height. A page ends after
-// the last whole line that fits, where no line of a neighbouring column runs
-// on and no kept line would lose its next one; when no such place lies on the
-// page, lines kept together part, and only a line taller than a page is cut
-// through. Every line lies on one page, or on the pages it needs.
+// Where the page from ATop ends. Outside table rows it ends after the last
+// whole line that fits, where no line of a neighbouring column runs on and
+// no kept line would lose its next one; when no such place lies on the page,
+// lines kept together part, and only a line taller than a page is cut
+// through. In a table row each cell ends the page at its own last line that
+// fits: Moved holds the lines that begin above the page end and reach past
+// it, which must move down to begin at the end for the page to end there.
+struct TRVPageEnd
+{
+    qreal Bottom = 0;
+    std::vector<TRVPrintRow> Moved;
+    bool Last = false;
+};
+TRVPageEnd NextPageEnd(const std::vector<TRVPrintRow>& ARows, qreal ATop, qreal APageHeight);
+
+// Cuts the lines, sorted by top, into pages of the height, page after page
+// as NextPageEnd ends them. Every line lies on one page, or on the pages it
+// needs, once the lines a page end moves have moved.
 std::vector<TRVPrintPage> PaginateRows(const std::vector<TRVPrintRow>& ARows, qreal APageHeight);
+
+// Cuts the laid-out document into pages of the height, moving the lines of
+// table cells that a page end reaches to the next page's top, so that each
+// cell of a row that runs across a page end breaks at its own last line.
+// AKeepsWithNext as for PrintRows.
+std::vector<TRVPrintPage> PaginateDocument(QTextDocument& ADocument, qreal APageHeight,
+    const std::function<bool(const QTextBlock&)>& AKeepsWithNext = {});
 
 // Every line of the laid-out document, those of table cells included, sorted
 // by top; lines without height are left out. The last line of a block for
-// which AKeepsWithNext holds keeps with the next; a block that asks for a
-// page break before it starts a page.
+// which AKeepsWithNext holds keeps with the next; a block or table that asks
+// for a page break before it starts a page.
 std::vector<TRVPrintRow> PrintRows(const QTextDocument& ADocument,
     const std::function<bool(const QTextBlock&)>& AKeepsWithNext = {});
 
 // Ends each block that runs across a page end where its first line on the
 // next page begins, the parts spaced as the whole was, so that the layout
 // stays as it is: Qt draws the line above the first one in view as well, and
-// a printer keeps that line's text, unseen, above the page's top.
+// a printer keeps that line's text, unseen, above the page's top. A
+// justified line before such an end, or before a line that paginating moved
+// down, stays justified.
 void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintPage>& APages);
 
 // Pictures, and boxes standing in for them, that do not fit in the room
-// shrink, keeping their proportions: none reaches beyond the room's width, or
-// beyond the width of its paragraph or cell, and none makes its line taller
-// than the room's height.
+// shrink, keeping their proportions: no line of them reaches beyond the
+// room's width or the width of its paragraph or cell, the pictures of one
+// line shrinking together, and none makes its line, with the spacing and the
+// table border and padding that stay on its page, taller than the room.
 void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom);
+
+// Lines of paragraphs that may not wrap and reach beyond the document's
+// width are set smaller, text and pictures alike, until they fit.
+void FitUnwrappedLines(QTextDocument& ADocument);
 
 // The rectangles of the document's pictures and boxes, in document
 // coordinates, in reading order.

@@ -663,10 +663,34 @@ private:
         format.setWidth(BestWidthLength(table.BestWidth));
         const Qt::Alignment alignment = ToQtAlignment(ParaStyle(paraNo).Alignment);
         format.setAlignment(alignment == Qt::AlignJustify ? Qt::AlignLeft : alignment);
-        const std::vector<QTextLength> columns = ColumnWidthConstraints(table);
+        std::vector<QTextLength> columns = ColumnWidthConstraints(table);
+        if (FOptions.FitTablesToWidth && FOptions.TextWidth > 0)
+            FitToWidth(format, columns, FOptions.TextWidth);
         format.setColumnWidthConstraints(QList<QTextLength>(columns.begin(), columns.end()));
         format.setHeaderRowCount(std::clamp(table.HeadingRowCount, 0, table.RowCount()));
         return format;
+    }
+
+    // A table, or columns, wider in pixels than the width become shares of
+    // it, in the proportions they had.
+    static void FitToWidth(QTextTableFormat& format, std::vector<QTextLength>& columns, qreal width)
+    {
+        if (format.width().type() == QTextLength::FixedLength && format.width().rawValue() > width)
+            format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        qreal pixels = 0;
+        qreal percent = 0;
+        for (const QTextLength& column : columns) {
+            if (column.type() == QTextLength::FixedLength)
+                pixels += column.rawValue();
+            else if (column.type() == QTextLength::PercentageLength)
+                percent += column.rawValue();
+        }
+        const qreal share = std::max<qreal>(0, 100 - percent);
+        if (pixels <= width * share / 100)
+            return;
+        for (QTextLength& column : columns)
+            if (column.type() == QTextLength::FixedLength)
+                column = QTextLength(QTextLength::PercentageLength, column.rawValue() / pixels * share);
     }
 
     QTextTableCellFormat CellFormat(const TRVTable& table, int row, const TRVTableCell& cell) const
@@ -759,6 +783,12 @@ private:
                     qtable->cellAt(row, col).firstCursorPosition().mergeBlockFormat(least);
                 }
             }
+        if (item.PageBreakBefore) {
+            QTextTable* outer = frame ? frame : qtable;
+            QTextTableFormat outerFormat = outer->format();
+            outerFormat.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            outer->setFormat(outerFormat);
+        }
         if (!frame) {
             LeaveFrame(qtable, cursor);
             return qtable;

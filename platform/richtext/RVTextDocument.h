@@ -33,6 +33,9 @@ struct TRVTextDocumentOptions
     // Text width available for layout, in place before the first layout; 0
     // leaves it to the caller, and setting it later lays out again.
     qreal TextWidth = 0;
+    // Tables whose widths in pixels reach beyond TextWidth are narrowed to
+    // it, their cells wrapping (printing: paper has no room beyond).
+    bool FitTablesToWidth = false;
     // Where system colours (clWindowText, clBtnShadow, ...) come from.
     QPalette Palette;
 };

@@ -623,8 +623,10 @@ TEST_P(PrintLongItem, PrintsEveryLineOnceAndEveryPictureWithinThePage)
     ASSERT_FALSE(pages.empty());
     std::vector<int> linesOfPage(pages.size());
     for (const TRVPrintRow& line : PrintRows(target)) {
-        const int onPage = PageOf(pages, QRectF(0, line.Top, 1, line.Bottom - line.Top));
-        ASSERT_GE(onPage, 0) << "a line across a page end at " << line.Top;
+        // The spacing before a paragraph may run across a page end; its
+        // lines may not.
+        const int onPage = PageOf(pages, QRectF(0, line.LineTop, 1, line.LineBottom - line.LineTop));
+        ASSERT_GE(onPage, 0) << "a line across a page end at " << line.LineTop;
         ++linesOfPage[size_t(onPage)];
     }
     for (size_t i = 0; i < pages.size(); ++i)

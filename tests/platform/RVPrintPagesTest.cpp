@@ -102,6 +102,54 @@ TEST(PrintPagination, EveryLineLiesOnOnePageOrOnThePagesItNeeds)
     EXPECT_TRUE(PaginateRows(Stacked({ 20 }), 0).empty());
 }
 
+// Two columns of lines side by side whose lines never line up: left ones
+// 30 high, right ones 40 high, the first starting at 0.
+std::vector<TRVPrintRow> Columns(bool inCells, qreal rightHeight = 40)
+{
+    std::vector<TRVPrintRow> rows;
+    int position = 0;
+    for (const qreal height : { qreal(30), rightHeight })
+        for (qreal top = 0; top < 240; top += height) {
+            TRVPrintRow row { top, top + height };
+            row.InCell = inCells;
+            row.LineTop = row.Top;
+            row.LineBottom = row.Bottom;
+            row.Position = position++;
+            rows.push_back(row);
+        }
+    std::stable_sort(
+        rows.begin(), rows.end(), [](const TRVPrintRow& a, const TRVPrintRow& b) { return a.Top < b.Top; });
+    return rows;
+}
+
+// In a table each cell ends the page at its own last line that fits, the
+// lines that reach past that end moving to the next page; outside tables,
+// and for a line taller than a page, nothing moves and the page end cuts.
+TEST(PrintPagination, EachCellEndsThePageAtItsOwnLastLine)
+{
+    const struct
+    {
+        const char* Name;
+        std::vector<TRVPrintRow> Rows;
+        qreal Bottom;
+        std::vector<qreal> MovedTops;
+    } rows[] = {
+        { "cells", Columns(true), 90, { 80 } },
+        { "not in a table", Columns(false), kPage, {} },
+        { "a cell's line taller than a page", Columns(true, 120), kPage, {} },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TRVPageEnd end = NextPageEnd(row.Rows, 0, kPage);
+        EXPECT_EQ(end.Bottom, row.Bottom);
+        EXPECT_FALSE(end.Last);
+        std::vector<qreal> movedTops;
+        for (const TRVPrintRow& moved : end.Moved)
+            movedTops.push_back(moved.LineTop);
+        EXPECT_EQ(movedTops, row.MovedTops);
+    }
+}
+
 enum TFitParaStyle { psLeft, psCentered, psIndented, psSpaced };
 
 TRVStyle FitStyle()
