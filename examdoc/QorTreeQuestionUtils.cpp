@@ -1,14 +1,19 @@
 #include "QorTreeQuestionUtils.h"
 
 #include "foundation/QorComponents.h"
+#include "foundation/QorRoutine.h"
 #include "foundation/TreeViewEx.h"
 #include "platform/richtext/RVStyle.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,9 +69,19 @@ void DrawOrderButtons(QPainter& canvas, const QList<QPixmap>& images, const QPoi
     }
 }
 
-void DrawPushButton(QPainter& canvas, const QPoint& point, const QString& text)
+int PushButtonWidth(const QString& text)
 {
-    const QRect button(point, kPushButtonSize);
+    // Measured on the kind of device the pictures are painted on.
+    const QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QStyleOptionButton option;
+    option.state = QStyle::State_Enabled | QStyle::State_Raised;
+    option.fontMetrics = QFontMetrics(TitleFont(false), &device);
+    return std::max(kPushButtonSize.width(), StyleButtonWidth(*QApplication::style(), option, text));
+}
+
+void DrawPushButton(QPainter& canvas, const QPoint& point, const QString& text, int width)
+{
+    const QRect button(point, QSize(width, kPushButtonSize.height()));
     DrawButtonFace(canvas, button);
     canvas.save();
     canvas.setFont(TitleFont(false));

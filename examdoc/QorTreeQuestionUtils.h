@@ -20,8 +20,12 @@ void DrawTreeFrame(QPainter& canvas, const QRect& rect);
 // Two 18 x 18 buttons at point and 19 pixels below, with images 0 and 1 of
 // images drawn disabled inside them; missing images are left out.
 void DrawOrderButtons(QPainter& canvas, const QList<QPixmap>& images, const QPoint& point);
-// A 75 x 23 push button at point, its text in regular 10-point Arial
+// The width a push button of the pictures needs to show text whole: the
+// style's measure of the screen's buttons, taken in the pictures' font, and
+// never less than the 75 pixels the buttons were designed with.
+int PushButtonWidth(const QString& text);
+// A push button width x 23 at point, its text in regular 10-point Arial
 // centred 3 pixels below its top.
-void DrawPushButton(QPainter& canvas, const QPoint& point, const QString& text);
+void DrawPushButton(QPainter& canvas, const QPoint& point, const QString& text, int width);
 // The tree's buttons, root and lines shown or hidden together.
 void SetTreeLinesVisible(TTreeViewEx& tree, bool visible);

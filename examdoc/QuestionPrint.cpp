@@ -55,6 +55,14 @@ constexpr QPoint kOrderButtons(9, kListTop - 1);
 constexpr QPoint kCollapseButton(9, 48);
 constexpr int kPlacedItemImage = 4;
 constexpr QSize kAnswerTreeSize(300, 100);
+// Between a list's frame and the buttons, as the screen leaves it.
+constexpr int kButtonGap = 6;
+// Narrower than this a list shows too little of its captions.
+constexpr int kLeastListWidth = 120;
+// From the middle of the picture to the top of Move and of Remove.
+constexpr int kMoveButtonAbove = 13;
+constexpr int kRemoveButtonBelow = 13;
+constexpr int kPictureButtonHeight = 23;
 
 // The boxes picture of a drop-and-connect question and its connectors window.
 constexpr int kBoxesPictureWidth = 600;
@@ -126,6 +134,40 @@ void DrawTitleOver(QPainter& canvas, int left, int width, const QString& title)
 }
 
 } // namespace
+
+TTreePictureColumns TreePictureColumns(bool createTree)
+{
+    TTreePictureColumns columns;
+    columns.PictureWidth = kTreePictureWidth;
+    columns.TargetLeft = createTree ? kStructureLeft : kTargetListLeft;
+    columns.TargetWidth = createTree ? kStructureWidth : kListWidth;
+    columns.SourceWidth = kListWidth;
+    columns.ButtonWidth
+        = std::max(PushButtonWidth(ButtonText("MOVE_BUTTON")), PushButtonWidth(ButtonText("REMOVE_BUTTON")));
+    const int frameLeft = columns.TargetLeft + columns.TargetWidth;
+    const int frameRight = kListRight - kListWidth - 1;
+    const int missing = std::max(0, columns.ButtonWidth + 2 * kButtonGap - (frameRight - frameLeft - 1));
+    const int targetGives = std::min(missing - missing / 2, std::max(0, columns.TargetWidth - kLeastListWidth));
+    const int sourceGives = std::min(missing / 2, std::max(0, columns.SourceWidth - kLeastListWidth));
+    columns.TargetWidth -= targetGives;
+    columns.SourceWidth -= sourceGives;
+    columns.PictureWidth += missing - targetGives - sourceGives;
+    columns.SourceLeft = columns.PictureWidth - (kTreePictureWidth - kListRight) - columns.SourceWidth;
+    const int gapLeft = columns.TargetLeft + columns.TargetWidth + 1;
+    const int gapWidth = columns.SourceLeft - 1 - gapLeft;
+    columns.ButtonLeft = gapLeft + (gapWidth - columns.ButtonWidth) / 2;
+    return columns;
+}
+
+QRect TreePictureMoveButton(const TTreePictureColumns& columns, int height)
+{
+    return QRect(columns.ButtonLeft, height / 2 - kMoveButtonAbove, columns.ButtonWidth, kPictureButtonHeight);
+}
+
+QRect TreePictureRemoveButton(const TTreePictureColumns& columns, int height)
+{
+    return QRect(columns.ButtonLeft, height / 2 + kRemoveButtonBelow, columns.ButtonWidth, kPictureButtonHeight);
+}
 
 TQuestionPrinter::TQuestionPrinter(TQuestion& AQuestion, TRichView& ARichView)
     : FQuestion(AQuestion)
@@ -399,61 +441,67 @@ QImage TTreeQuestionPrinter::QuestionPicture()
     for (size_t i = 0; i < stored.size(); ++i)
         stored[i] = int32_t(i);
 
+    const bool createTree = FTreeQuestion.QuestionType() == qtCreateTree;
     const bool reorderOnly = FTreeQuestion.QuestionType() == qtBuildListAndReorder && FTreeQuestion.ReorderOnly();
+    const TTreePictureColumns columns = TreePictureColumns(createTree);
     const auto paintItems = [&] {
         tree.Clear();
         tree.SetMargin(0);
         tree.SetImages(nullptr);
         SetTreeLinesVisible(tree, false);
-        tree.resize(reorderOnly ? kReorderListWidth : kListWidth, tree.height());
+        tree.resize(reorderOnly ? kReorderListWidth : columns.SourceWidth, tree.height());
         AddItemList(stored);
         return PaintedTree();
     };
+    const auto drawButtons = [&](QPainter& canvas, int height) {
+        DrawPushButton(canvas, TreePictureMoveButton(columns, height).topLeft(), ButtonText("MOVE_BUTTON"),
+            columns.ButtonWidth);
+        DrawPushButton(canvas, TreePictureRemoveButton(columns, height).topLeft(), ButtonText("REMOVE_BUTTON"),
+            columns.ButtonWidth);
+    };
 
     QImage picture;
-    if (FTreeQuestion.QuestionType() == qtCreateTree) {
+    if (createTree) {
         tree.SetMargin(kStructureMargin);
-        tree.resize(kStructureWidth, tree.height());
+        tree.resize(columns.TargetWidth, tree.height());
         SetTreeLinesVisible(tree, true);
         AddStructure();
         const QImage structure = PaintedTree();
         const QImage list = paintItems();
         // The shorter frame stretches to the taller one.
         const int height = std::max(structure.height(), list.height());
-        if (structure.isNull() || list.isNull() || !DrawnPictureFits(kTreePictureWidth, height + kStructureBelow))
+        if (structure.isNull() || list.isNull() || !DrawnPictureFits(columns.PictureWidth, height + kStructureBelow))
             return {};
-        picture = QImage(kTreePictureWidth, height + kStructureBelow, QImage::Format_ARGB32_Premultiplied);
+        picture = QImage(columns.PictureWidth, height + kStructureBelow, QImage::Format_ARGB32_Premultiplied);
         picture.fill(ColorToQColor(clBtnFace));
         QPainter canvas(&picture);
-        DrawFramedTree(canvas, structure, QPoint(kStructureLeft, kStructureTop), height);
-        DrawTitleOver(canvas, kStructureLeft, structure.width(), FTreeQuestion.TargetTitle());
-        const int listLeft = kListRight - list.width();
-        DrawFramedTree(canvas, list, QPoint(listLeft, kStructureTop), height);
-        DrawTitleOver(canvas, listLeft, list.width(), FTreeQuestion.SourceTitle());
-        DrawPushButton(canvas, kCollapseButton, Text("COLLAPSE_BUTTON_STATE"));
-        const QPoint centre(picture.width() / 2 - 38, picture.height() / 2);
-        DrawPushButton(canvas, centre - QPoint(0, 13), ButtonText("MOVE_BUTTON"));
-        DrawPushButton(canvas, centre + QPoint(0, 13), ButtonText("REMOVE_BUTTON"));
+        DrawFramedTree(canvas, structure, QPoint(columns.TargetLeft, kStructureTop), height);
+        DrawTitleOver(canvas, columns.TargetLeft, structure.width(), FTreeQuestion.TargetTitle());
+        DrawFramedTree(canvas, list, QPoint(columns.SourceLeft, kStructureTop), height);
+        DrawTitleOver(canvas, columns.SourceLeft, list.width(), FTreeQuestion.SourceTitle());
+        const QString collapse = Text("COLLAPSE_BUTTON_STATE");
+        DrawPushButton(canvas, kCollapseButton, collapse, PushButtonWidth(collapse));
+        drawButtons(canvas, picture.height());
         DrawTreeFrame(canvas, picture.rect());
         return picture;
     }
 
     const QImage list = paintItems();
-    if (list.isNull() || !DrawnPictureFits(kTreePictureWidth, list.height() + kListBelow))
+    const int width = reorderOnly ? kTreePictureWidth : columns.PictureWidth;
+    if (list.isNull() || !DrawnPictureFits(width, list.height() + kListBelow))
         return {};
-    picture = QImage(kTreePictureWidth, list.height() + kListBelow, QImage::Format_ARGB32_Premultiplied);
+    picture = QImage(width, list.height() + kListBelow, QImage::Format_ARGB32_Premultiplied);
     picture.fill(ColorToQColor(clBtnFace));
     QPainter canvas(&picture);
-    const int listLeft = reorderOnly ? kReorderListLeft : kListRight - list.width();
+    const int listLeft = reorderOnly ? kReorderListLeft : columns.SourceLeft;
     DrawFramedTree(canvas, list, QPoint(listLeft, kListTop), list.height());
     DrawTitleOver(canvas, listLeft, list.width(), FTreeQuestion.SourceTitle());
     if (!reorderOnly) {
-        canvas.fillRect(QRect(QPoint(kTargetListLeft, kListTop), list.size()), Qt::white);
-        DrawTreeFrame(canvas, QRect(QPoint(kTargetListLeft, kListTop), list.size()).adjusted(-1, -1, 1, 1));
-        DrawTitleOver(canvas, kTargetListLeft, list.width(), FTreeQuestion.TargetTitle());
-        const QPoint centre(picture.width() / 2 - 28, picture.height() / 2);
-        DrawPushButton(canvas, centre - QPoint(0, 13), ButtonText("MOVE_BUTTON"));
-        DrawPushButton(canvas, centre + QPoint(0, 13), ButtonText("REMOVE_BUTTON"));
+        const QRect target(QPoint(columns.TargetLeft, kListTop), QSize(columns.TargetWidth, list.height()));
+        canvas.fillRect(target, Qt::white);
+        DrawTreeFrame(canvas, target.adjusted(-1, -1, 1, 1));
+        DrawTitleOver(canvas, columns.TargetLeft, columns.TargetWidth, FTreeQuestion.TargetTitle());
+        drawButtons(canvas, picture.height());
     }
     DrawOrderButtons(canvas, orderBitmaps, kOrderButtons);
     DrawTreeFrame(canvas, picture.rect());

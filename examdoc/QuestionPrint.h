@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QList>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 
 #include <memory>
@@ -137,6 +138,30 @@ public:
 private:
     TFillInTheBlankQuestion& FBlankQuestion;
 };
+
+// Across a tree question's picture: its two lists (insides, their frames one
+// pixel outside) and the Move and Remove buttons between them, as wide as
+// the longer caption of the language shown needs. The lists keep their
+// design widths while the buttons fit between them with a gap to either
+// frame; otherwise each list gives up half of what is missing, down to a
+// least width, and the picture widens by whatever is still missing.
+struct TTreePictureColumns
+{
+    int PictureWidth = 0;
+    int TargetLeft = 0;
+    int TargetWidth = 0;
+    int SourceLeft = 0;
+    int SourceWidth = 0;
+    int ButtonLeft = 0;
+    int ButtonWidth = 0;
+};
+// createTree: the structure beside the items; otherwise the built list
+// beside the items.
+TTreePictureColumns TreePictureColumns(bool createTree);
+// The Move and Remove buttons of a picture height pixels high, one above
+// the other about its middle.
+QRect TreePictureMoveButton(const TTreePictureColumns& columns, int height);
+QRect TreePictureRemoveButton(const TTreePictureColumns& columns, int height);
 
 // Types 4 and 5: the question and its answers as pictures of the answer
 // frame, drawn through the lent tree control. The control is cleared before

@@ -32,10 +32,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QPrinter>
 #include <QPalette>
+#include <QtMath>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -1059,9 +1061,11 @@ void TExamForm::FitComment()
     const int panelWidth = CommentPanel->width() > 0 ? CommentPanel->width() : centralWidget()->width();
     const bool controlsBeside
         = ScalePercentStaticText->parentWidget() == CommentPanel && !ScalePercentStaticText->isHidden();
-    const int right = (controlsBeside ? ScalePercentStaticText->x() : panelWidth) - kCommentRect.x();
+    const int right = controlsBeside ? ScalePercentStaticText->x() : panelWidth;
     const int room = std::max(kCommentRect.width(), right - kCommentRect.x());
-    const int textWidth = CommentStaticText->fontMetrics().horizontalAdvance(CommentStaticText->text());
+    // Whole pixels that hold the text's fractional width, or it wraps.
+    const int textWidth
+        = qCeil(QFontMetricsF(CommentStaticText->font()).horizontalAdvance(CommentStaticText->text()));
     const int width = std::clamp(textWidth, kCommentRect.width(), room);
     const int height = std::max(kCommentRect.height(), CommentStaticText->heightForWidth(width));
     CommentStaticText->setGeometry(QRect(kCommentRect.topLeft(), QSize(width, height)));

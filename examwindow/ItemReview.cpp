@@ -5,11 +5,14 @@
 
 #include <QAccessibleWidget>
 #include <QFocusEvent>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <QPointer>
 
@@ -43,15 +46,19 @@ TItemReviewLayout ItemReviewLayout(QSize client, const TItemReviewMetrics& metri
     const TItemReviewLayout& previous)
 {
     if (itemCount <= 0)
-        return { 0, 0, client.width(), client.width() - 1 };
+        return { 0, 0, client.width(), client.width() - 1, metrics.ItemWidth };
     const int room = client.height() - metrics.TopMargin - metrics.BottomMargin;
     if (room < metrics.ItemHeight || metrics.ItemHeight < 1)
         return previous;
     TItemReviewLayout layout;
     layout.ItemRows = room / metrics.ItemHeight;
     layout.ItemCols = itemCount / layout.ItemRows + (itemCount % layout.ItemRows != 0 ? 1 : 0);
-    const int width = ClampToInt(
-        qint64(metrics.LeftMargin) + metrics.RightMargin + qint64(layout.ItemCols) * metrics.ItemWidth);
+    const qint64 margins = qint64(metrics.LeftMargin) + metrics.RightMargin;
+    layout.ItemWidth = metrics.ItemWidth;
+    // Room right of the last column goes to the texts of every column.
+    if (margins + qint64(layout.ItemCols) * metrics.ItemWidth < client.width())
+        layout.ItemWidth = std::max(metrics.ItemWidth, int((client.width() - margins) / layout.ItemCols));
+    const int width = ClampToInt(margins + qint64(layout.ItemCols) * layout.ItemWidth);
     layout.ContentWidth = std::max(width, client.width());
     layout.RangeMax = width - 1;
     return layout;
@@ -147,14 +154,14 @@ int ItemReviewScrollStep(QAbstractSlider::SliderAction action, int position, int
     return std::clamp(next, 0, std::max(rangeMax, 0));
 }
 
-QString ReviewCellText(const QString& reviewString, int limit)
+QRect ReviewCellTextRect(const QRect& cell, bool incomplete)
 {
-    if (reviewString.size() <= limit)
-        return reviewString;
-    qsizetype length = limit;
-    if (length > 0 && reviewString[length - 1].isHighSurrogate() && reviewString[length].isLowSurrogate())
-        --length;
-    return reviewString.left(length) + QStringLiteral("...");
+    return CellPart(cell, incomplete ? 98 : 80, 1, cell.width() - 1, cell.height() - 1);
+}
+
+QString ReviewCellText(const QString& reviewString, const QFontMetrics& metrics, int width)
+{
+    return metrics.elidedText(reviewString, Qt::ElideRight, std::max(width, 0));
 }
 
 TReviewCellColors ReviewCellColors(const TReviewItem& item, bool selected, bool focused, bool showAnswer,
@@ -204,15 +211,12 @@ void PaintReviewCell(QPainter& painter, const QRect& cell, int index, const TRev
         painter.fillRect(box, kRed);
         painter.setPen(palette.color(QPalette::HighlightedText));
         painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, letters.Incomplete);
-        if (!item.ReviewString.isEmpty()) {
-            painter.setPen(colors.Text);
-            painter.drawText(CellPart(cell, 98, 1, width - 1, height - 1), singleLine,
-                ReviewCellText(item.ReviewString, 20));
-        }
-    } else {
+    }
+    if (!item.ReviewString.isEmpty()) {
+        const QRect text = ReviewCellTextRect(cell, item.Incomplete);
         painter.setPen(colors.Text);
-        painter.drawText(CellPart(cell, 80, 1, width - 1, height - 1), singleLine,
-            ReviewCellText(item.ReviewString, 23));
+        painter.drawText(
+            text, singleLine, ReviewCellText(item.ReviewString, painter.fontMetrics(), text.width()));
     }
     painter.restore();
 }
@@ -290,7 +294,7 @@ public:
     {
         if (!isValid() || FGrid->FLayout.ItemRows <= 0)
             return {};
-        const QRect cell = ItemReviewCellRect(FIndex, FGrid->horizontalScrollBar()->value(), FGrid->FMetrics,
+        const QRect cell = ItemReviewCellRect(FIndex, FGrid->horizontalScrollBar()->value(), FGrid->CellMetrics(),
             FGrid->FLayout.ItemRows);
         return cell.translated(FGrid->viewport()->mapToGlobal(QPoint(0, 0)));
     }
@@ -362,9 +366,7 @@ public:
     {
         const TItemReview& grid = *Grid();
         const int index = ItemReviewHitTest(grid.viewport()->mapFromGlobal(QPoint(x, y)),
-            grid.horizontalScrollBar()->value(), { grid.LeftMargin(), grid.TopMargin(), grid.RightMargin(),
-                grid.BottomMargin(), grid.ItemWidth(), grid.ItemHeight() },
-            grid.Layout(), grid.ItemCount());
+            grid.horizontalScrollBar()->value(), grid.CellMetrics(), grid.Layout(), grid.ItemCount());
         return child(index);
     }
 
@@ -517,7 +519,8 @@ void TItemReview::SetSelectedIndex(int value)
     if (!isVisible())
         return;
     QScrollBar* bar = horizontalScrollBar();
-    bar->setValue(ItemReviewScrollToShow(FSelectedIndex, bar->value(), bar->pageStep(), FMetrics, FLayout.ItemRows));
+    bar->setValue(
+        ItemReviewScrollToShow(FSelectedIndex, bar->value(), bar->pageStep(), CellMetrics(), FLayout.ItemRows));
     viewport()->update();
 }
 
@@ -543,6 +546,14 @@ int TItemReview::IncompleteCount() const
 int TItemReview::MarkedCount() const
 {
     return int(std::count_if(FItems.begin(), FItems.end(), [](const auto& item) { return item->Marked; }));
+}
+
+TItemReviewMetrics TItemReview::CellMetrics() const
+{
+    TItemReviewMetrics metrics = FMetrics;
+    if (FLayout.ItemWidth > 0)
+        metrics.ItemWidth = FLayout.ItemWidth;
+    return metrics;
 }
 
 void TItemReview::UpdateFrame()
@@ -577,6 +588,28 @@ bool TItemReview::event(QEvent* event)
     return handled;
 }
 
+bool TItemReview::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const TItemReviewMetrics metrics = CellMetrics();
+    const int scroll = horizontalScrollBar()->value();
+    const int index = ItemReviewHitTest(help->pos(), scroll, metrics, FLayout, ItemCount());
+    if (index >= 0) {
+        const TReviewItem& item = *FItems[size_t(index)];
+        const QRect cell = ItemReviewCellRect(index, scroll, metrics, FLayout.ItemRows);
+        const int room = ReviewCellTextRect(cell, item.Incomplete).width();
+        if (ReviewCellText(item.ReviewString, viewport()->fontMetrics(), room) != item.ReviewString) {
+            QToolTip::showText(help->globalPos(), item.ReviewString, viewport(), cell);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
 void TItemReview::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
@@ -592,6 +625,7 @@ void TItemReview::PaintItems(QPainter& painter)
     }
     const QPalette& colors = palette();
     painter.fillRect(QRect(QPoint(0, 0), client), colors.color(QPalette::Base));
+    const TItemReviewMetrics metrics = CellMetrics();
     const int scroll = horizontalScrollBar()->value();
     const int rows = FLayout.ItemRows;
     if (rows <= 0 || FLayout.ItemCols <= 0) {
@@ -602,8 +636,8 @@ void TItemReview::PaintItems(QPainter& painter)
         return;
     }
     // Only the columns in sight.
-    const int firstColumn = std::max((scroll - FMetrics.LeftMargin) / FMetrics.ItemWidth, 0);
-    const int lastColumn = std::min((scroll + client.width() - FMetrics.LeftMargin) / FMetrics.ItemWidth,
+    const int firstColumn = std::max((scroll - metrics.LeftMargin) / metrics.ItemWidth, 0);
+    const int lastColumn = std::min((scroll + client.width() - metrics.LeftMargin) / metrics.ItemWidth,
         FLayout.ItemCols - 1);
     const bool focused = hasFocus();
     for (int column = firstColumn; column <= lastColumn; ++column) {
@@ -613,7 +647,7 @@ void TItemReview::PaintItems(QPainter& painter)
                 return;
             const TReviewItem& item = *FItems[size_t(index)];
             const bool selected = index == FSelectedIndex;
-            PaintReviewCell(painter, ItemReviewCellRect(int(index), scroll, FMetrics, rows), int(index), item,
+            PaintReviewCell(painter, ItemReviewCellRect(int(index), scroll, metrics, rows), int(index), item,
                 ReviewCellColors(item, selected, focused, FShowAnswer, colors), colors, FCellLetters);
         }
     }
@@ -671,7 +705,7 @@ void TItemReview::PressAt(QMouseEvent* event, bool doubleClick)
     event->accept();
     setFocus(Qt::MouseFocusReason);
     const int index = ItemReviewHitTest(
-        event->position().toPoint(), horizontalScrollBar()->value(), FMetrics, FLayout, ItemCount());
+        event->position().toPoint(), horizontalScrollBar()->value(), CellMetrics(), FLayout, ItemCount());
     if (index < 0)
         return;
     SetSelectedIndex(index);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 class QPalette;
 
@@ -50,10 +51,14 @@ struct TItemReviewLayout
     // The highest position of the scroll range, which the steps of the
     // scroll bar are measured from.
     int RangeMax = 0;
+    // The width of each column: the metrics' item width, or wider when the
+    // columns share the room the client has beyond it.
+    int ItemWidth = 0;
 };
 
-// The layout for the client size. A client too low for one row keeps the
-// rows and columns of previous.
+// The layout for the client size: columns as wide as the metrics say, or
+// sharing the whole client width when that leaves room to their right. A
+// client too low for one row keeps the layout of previous.
 TItemReviewLayout ItemReviewLayout(QSize client, const TItemReviewMetrics& metrics, int itemCount,
     const TItemReviewLayout& previous);
 
@@ -74,9 +79,12 @@ int ItemReviewScrollToShow(int index, int position, int page, const TItemReviewM
 // fifth per page; the right edge is not a step the grid takes.
 int ItemReviewScrollStep(QAbstractSlider::SliderAction action, int position, int rangeMax);
 
-// The text cut to limit characters with "..." after it when longer; a
-// character outside the basic plane stays whole.
-QString ReviewCellText(const QString& reviewString, int limit);
+// Where a cell shows its review text: right of the incomplete box, or from
+// where that box would be, to the cell's right edge less a pixel.
+QRect ReviewCellTextRect(const QRect& cell, bool incomplete);
+// The review text as width pixels show it in metrics' font: whole when it
+// fits, otherwise cut at its end with an ellipsis.
+QString ReviewCellText(const QString& reviewString, const QFontMetrics& metrics, int width);
 
 struct TReviewCellColors
 {
@@ -110,9 +118,10 @@ QString ReviewItemStateText(const TReviewItem& item);
 
 // The review grid of the exam window: one cell per item, column by column,
 // scrolled sideways; Enter or a double click picks the selected cell. A
+// review text too long for its cell shows whole in the cell's tooltip. A
 // screen reader sees a list with one item per cell, named as the cell reads
-// ("12. B, D"), described by its state, checked when marked and selected
-// with the selection.
+// with its whole text ("12. B, D"), described by its state, checked when
+// marked and selected with the selection.
 class TItemReview : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -165,12 +174,15 @@ public:
     int MarkedCount() const;
 
     const TItemReviewLayout& Layout() const { return FLayout; }
+    // The metrics with the width the layout gives the columns.
+    TItemReviewMetrics CellMetrics() const;
 
     const TItemReviewSelectEvent& OnItemReviewSelect() const { return FOnItemReviewSelect; }
     void SetOnItemReviewSelect(TItemReviewSelectEvent handler) { FOnItemReviewSelect = std::move(handler); }
 
 protected:
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -171,28 +171,34 @@ int GetTextWidthInWindow(const QString& text, const QWidget* window)
     return QFontMetrics(window->font()).boundingRect(QRect(), Qt::TextShowMnemonic | Qt::TextExpandTabs, text).width();
 }
 
+int StyleButtonWidth(
+    const QStyle& style, const QStyleOptionButton& buttonOption, const QString& caption, const QWidget* widget)
+{
+    QStyleOptionButton option = buttonOption;
+    option.text = caption;
+    const QSize text = option.fontMetrics.size(Qt::TextShowMnemonic, caption);
+    option.rect.setSize(text);
+    const int hint = style.sizeFromContents(QStyle::CT_PushButton, &option, text, widget).width();
+    // Some styles count their margin once for both sides; the caption keeps
+    // it on either side all the same.
+    const int side = style.pixelMetric(QStyle::PM_ButtonMargin, &option, widget)
+        + style.pixelMetric(QStyle::PM_DefaultFrameWidth, &option, widget);
+    // The dialogs' own widening has always padded a caption by 15 pixels.
+    constexpr int kDesignPadding = 15;
+    return std::max(hint, text.width() + std::max(2 * side, kDesignPadding));
+}
+
 int StyleButtonWidth(const QPushButton* button, const QString& caption)
 {
-    const QStyle* style = button->style();
     QStyleOptionButton option;
     option.initFrom(button);
-    option.text = caption;
     if (button->isFlat())
         option.features |= QStyleOptionButton::Flat;
     if (button->autoDefault())
         option.features |= QStyleOptionButton::AutoDefaultButton;
     if (button->isDefault())
         option.features |= QStyleOptionButton::DefaultButton;
-    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, caption);
-    option.rect.setSize(text);
-    const int hint = style->sizeFromContents(QStyle::CT_PushButton, &option, text, button).width();
-    // Some styles count their margin once for both sides; the caption keeps
-    // it on either side all the same.
-    const int side = style->pixelMetric(QStyle::PM_ButtonMargin, &option, button)
-        + style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
-    // The dialogs' own widening has always padded a caption by 15 pixels.
-    constexpr int kDesignPadding = 15;
-    return std::max(hint, text.width() + std::max(2 * side, kDesignPadding));
+    return StyleButtonWidth(*button->style(), option, caption, button);
 }
 
 int ButtonWidthForCaption(const QPushButton* button, int minimumWidth)

@@ -14,6 +14,8 @@
 
 class QLabel;
 class QPushButton;
+class QStyle;
+class QStyleOptionButton;
 class QWidget;
 
 // "1 hr 2 min 5 sec", or as a clock " 1:02:05".
@@ -54,6 +56,11 @@ int GetTextWidthInWindow(const QString& text, const QWidget* window);
 // holds the style's own least width for a button), nor than the caption with
 // the style's margin and frame on either side and 15 pixels of padding in all.
 int StyleButtonWidth(const QPushButton* button, const QString& caption);
+// The same measure for a button that style draws from option (its font
+// metrics, state and features), with or without a widget behind it, as a
+// picture of a button needs.
+int StyleButtonWidth(
+    const QStyle& style, const QStyleOptionButton& option, const QString& caption, const QWidget* widget = nullptr);
 // StyleButtonWidth of the button's own caption, never less than minimumWidth,
 // the width it was designed with.
 int ButtonWidthForCaption(const QPushButton* button, int minimumWidth);

@@ -122,7 +122,7 @@ TEST(TreeQuestionPicture, PushButtonCentresItsTextThreePixelsBelowTheTop)
     const QFontMetrics regular = PictureMetrics(false);
     const QString text = QStringLiteral("Remove >>");
     const QPoint at(30, 10);
-    const QImage image = Drawn({ 140, 50 }, [&](QPainter& p) { DrawPushButton(p, at, text); });
+    const QImage image = Drawn({ 140, 50 }, [&](QPainter& p) { DrawPushButton(p, at, text, 75); });
     EXPECT_EQ(image.pixel(at), ColorToQColor(clBtnHighlight).rgb());
     EXPECT_EQ(image.pixel(at + QPoint(74, 22)), kBlack);
     EXPECT_EQ(image.pixel(at + QPoint(75, 22)), kPaper);

@@ -2,15 +2,20 @@
 #include "examdoc/DropAndConnectState.h"
 #include "examdoc/MultipleChoiceState.h"
 #include "examdoc/TreeQuestionState.h"
+#include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorStream.h"
 #include "foundation/TreeViewEx.h"
+#include "platform/richtext/RVStyle.h"
 #include "platform/richtext/RichView.h"
+#include "tests/support/ButtonCaptions.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/ExamDataBuilder.h"
 #include "tests/support/RVFFixtures.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStyle>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -364,6 +369,67 @@ TEST_F(TreeQuestionPrint, QuestionPicturesHoldTheTallerList)
         const QImage picture = Printer(*question).QuestionPicture();
         EXPECT_EQ(picture.size(), QSize(600, row.height));
         EXPECT_EQ(Tree.Images(), &NodeImages);
+    }
+}
+
+// The smallest rectangle inside area holding every pixel that is not the
+// background.
+QRect Ink(const QImage& image, const QRect& area, QRgb background)
+{
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// Move and Remove show their captions whole in every language, as the
+// screen's buttons do: the caption's ink keeps the style's margin and frame
+// from either edge of the button, and the button keeps a gap to the frames
+// of the lists beside it.
+TEST_F(TreeQuestionPrint, PictureButtonsHoldTheirCaptionsInEveryLanguage)
+{
+    const QStyle* style = QApplication::style();
+    const int side = style->pixelMetric(QStyle::PM_ButtonMargin) + style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    constexpr int kGapToFrame = 6;
+    const QImage device(1, 1, QImage::Format_RGB32);
+    const QFontMetrics metrics(QFont(QStringLiteral("Liberation Sans"), 10), &device);
+    const QRgb face = ColorToQColor(clBtnFace).rgb();
+    for (const QString& language : BuiltInLanguageTitles()) {
+        Store.Store().SetCurrentLanguage(language);
+        for (const TQuestionType type : { qtCreateTree, qtBuildListAndReorder }) {
+            const std::unique_ptr<TQuestion> question = TreeQuestion(type);
+            const QImage picture = Printer(*question).QuestionPicture().convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(picture.isNull());
+            const TTreePictureColumns columns = TreePictureColumns(type == qtCreateTree);
+            const struct
+            {
+                const char* Key;
+                QRect Button;
+            } buttons[] = {
+                { "MOVE_BUTTON", TreePictureMoveButton(columns, picture.height()) },
+                { "REMOVE_BUTTON", TreePictureRemoveButton(columns, picture.height()) },
+            };
+            for (const auto& button : buttons) {
+                const QString caption = LocalizedString(QString::fromLatin1(button.Key)).remove(u'&');
+                SCOPED_TRACE(language.toStdString() + ", type " + std::to_string(type) + ", \""
+                    + caption.toStdString() + "\"");
+                const QRect& at = button.Button;
+                ASSERT_TRUE(picture.rect().contains(at));
+                EXPECT_EQ(picture.pixel(at.topLeft()), ColorToQColor(clBtnHighlight).rgb());
+                EXPECT_EQ(picture.pixel(at.bottomRight()), qRgb(0, 0, 0));
+                const QRect ink = Ink(picture, at.adjusted(2, 2, -2, -2), face);
+                EXPECT_GE(ink.width(), metrics.tightBoundingRect(caption).width() - 1) << "the caption is cut";
+                EXPECT_GE(ink.left() - at.left(), side) << "left margin";
+                EXPECT_GE(at.right() - ink.right(), side) << "right margin";
+                EXPECT_TRUE(Ink(picture, QRect(at.left() - kGapToFrame, at.top(), kGapToFrame, at.height()), face)
+                                .isNull())
+                    << "gap to the left frame";
+                EXPECT_TRUE(Ink(picture, QRect(at.right() + 1, at.top(), kGapToFrame, at.height()), face).isNull())
+                    << "gap to the right frame";
+            }
+        }
     }
 }
 

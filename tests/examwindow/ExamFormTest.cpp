@@ -125,6 +125,56 @@ std::unique_ptr<TExamForm> ShownExamForm(const QByteArray& data)
     return form;
 }
 
+// The hint shown once the exam is over takes the room from its left edge to
+// the font-size controls beside it (or to its panel's edge without them),
+// and wraps only when its text is wider than that.
+TEST(ExamFormComment, FinishHintWrapsOnlyBeyondItsRoom)
+{
+    TClientStoreFixture store;
+    TMessageBoxRecorder boxes;
+    const struct
+    {
+        const char* Name;
+        int Spare;
+        bool Wraps;
+    } rows[] = {
+        { "room to spare", 30, false },
+        { "room for the text exactly", 0, false },
+        { "a pixel short", -1, true },
+    };
+    for (const QString& language : BuiltInLanguageTitles().mid(1)) {
+        store.Store().SetCurrentLanguage(language);
+        const auto form = ShownExamForm(
+            TLaunchDataBuilder(Standard(Bit(3) | Bit(6) | Bit(8) | Bit(9))).Question(Blank()).Bytes());
+        boxes.Answers = { IDYES };
+        form->acEnd->trigger();
+        // Narrower than the window's least width, so that the room can end
+        // where the hint does.
+        form->setMinimumSize(0, 0);
+        const QLabel* comment = form->CommentStaticText;
+        ASSERT_TRUE(comment->isVisible()) << language.toStdString();
+        ASSERT_EQ(comment->text(), LocalizedString(QStringLiteral("VIEW_ANSWERS_COMMENT")));
+        const QWidget* panel = comment->parentWidget();
+        const auto roomEnd = [&] {
+            const QLabel* controls = form->ScalePercentStaticText;
+            return controls->parentWidget() == panel && controls->isVisible() ? controls->x() : panel->width();
+        };
+        const int lineSpacing = comment->fontMetrics().lineSpacing();
+        const auto wrapped = [&](int width) { return comment->heightForWidth(width) >= 2 * lineSpacing; };
+        // The least width that holds the text on one line.
+        int textWidth = 1;
+        while (wrapped(textWidth))
+            ++textWidth;
+        for (const auto& row : rows) {
+            SCOPED_TRACE(language.toStdString() + ", " + row.Name);
+            form->resize(form->width() + textWidth + row.Spare - (roomEnd() - comment->x()), form->height());
+            ASSERT_EQ(roomEnd() - comment->x(), textWidth + row.Spare);
+            EXPECT_EQ(comment->height() >= 2 * lineSpacing, row.Wraps) << "the text needs " << textWidth << " px";
+            EXPECT_LE(comment->geometry().right(), roomEnd() - 1);
+        }
+    }
+}
+
 TEST(ExamFormLegend, TextsFitInEveryLanguageWithoutOverlapping)
 {
     TClientStoreFixture store;

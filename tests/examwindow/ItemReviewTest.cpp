@@ -1,12 +1,17 @@
 #include "examwindow/ItemReview.h"
 
+#include "foundation/QorClientLocalizationStore.h"
 #include "platform/Exceptions.h"
+#include "tests/support/ClientStoreFixture.h"
 
+#include <QAccessible>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +21,7 @@ namespace {
 
 const TItemReviewMetrics kExamMetrics { 5, 5, 5, 5, 220, 18 };
 // 45 cells in 20 rows: columns of 20, 20 and 5.
-const TItemReviewLayout kThreeColumns { 20, 3, 670, 669 };
+const TItemReviewLayout kThreeColumns { 20, 3, 670, 669, 220 };
 const TItemReviewLayout kNoRows {};
 
 QRgb Opaque(QRgb pixel)
@@ -123,18 +128,22 @@ TEST(ItemReview, LayoutFillsColumnsDownThenAcross)
 {
     struct Row { const char* name; QSize client; int count; TItemReviewLayout expected; };
     const std::vector<Row> rows = {
-        { "ThreeColumns", { 600, 370 }, 45, kThreeColumns },
-        { "ExactColumnsNarrowerThanClient", { 600, 370 }, 40, { 20, 2, 600, 449 } },
-        { "OneRow", { 600, 28 }, 1, { 1, 1, 600, 229 } },
-        { "NoCells", { 600, 370 }, 0, { 0, 0, 600, 599 } },
-        { "TooLowKeepsThePrevious", { 600, 27 }, 45, { 7, 9, 1000, 999 } },
+        { "ThreeColumnsWiderThanTheClient", { 600, 370 }, 45, kThreeColumns },
+        { "TwoColumnsShareTheClient", { 600, 370 }, 40, { 20, 2, 600, 599, 295 } },
+        { "SharedInWholePixels", { 601, 370 }, 40, { 20, 2, 601, 599, 295 } },
+        { "ColumnsThatJustFitStay", { 450, 370 }, 40, { 20, 2, 450, 449, 220 } },
+        { "OneRowTakesTheWidth", { 600, 28 }, 1, { 1, 1, 600, 599, 590 } },
+        { "NoCells", { 600, 370 }, 0, { 0, 0, 600, 599, 220 } },
+        { "TooLowKeepsThePrevious", { 600, 27 }, 45, { 7, 9, 1000, 999, 240 } },
     };
     for (const Row& row : rows) {
-        const TItemReviewLayout layout = ItemReviewLayout(row.client, kExamMetrics, row.count, { 7, 9, 1000, 999 });
+        const TItemReviewLayout layout
+            = ItemReviewLayout(row.client, kExamMetrics, row.count, { 7, 9, 1000, 999, 240 });
         EXPECT_EQ(layout.ItemRows, row.expected.ItemRows) << row.name;
         EXPECT_EQ(layout.ItemCols, row.expected.ItemCols) << row.name;
         EXPECT_EQ(layout.ContentWidth, row.expected.ContentWidth) << row.name;
         EXPECT_EQ(layout.RangeMax, row.expected.RangeMax) << row.name;
+        EXPECT_EQ(layout.ItemWidth, row.expected.ItemWidth) << row.name;
     }
 }
 
@@ -187,22 +196,32 @@ TEST(ItemReview, ScrollingShowsTheCellAndStepsByTheRange)
         EXPECT_EQ(ItemReviewScrollStep(row.action, row.position, 669), row.expected) << row.name;
 }
 
-TEST(ItemReview, CellTextsAreCutWhole)
+TEST(ItemReview, CellTextsShowWholeOrEndInAnEllipsis)
 {
+    const QFontMetrics metrics(SharpFont());
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY");
-    const QString face = QStringLiteral("\U0001F600");
-    const QString dots = QStringLiteral("...");
-    struct Row { const char* name; QString text; int limit; QString expected; };
+    const int whole = metrics.horizontalAdvance(letters);
+    const QChar ellipsis(0x2026);
+    struct Row { const char* name; QString text; int width; bool cut; };
     const std::vector<Row> rows = {
-        { "CompleteCell", letters, 23, letters.left(23) + dots },
-        { "IncompleteCell", letters, 20, letters.left(20) + dots },
-        { "AtTheLimit", letters.left(23), 23, letters.left(23) },
-        { "Empty", QString(), 20, QString() },
-        { "PairAcrossTheCut", letters.left(22) + face + u'Z', 23, letters.left(22) + dots },
-        { "PairBeforeTheCut", letters.left(21) + face + u'Z', 23, letters.left(21) + face + dots },
+        { "Fits", letters, whole + 40, false },
+        { "FitsExactly", letters, whole, false },
+        { "OnePixelShort", letters, whole - 1, true },
+        { "HalfTheRoom", letters, whole / 2, true },
+        { "Empty", QString(), 10, false },
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(ReviewCellText(row.text, row.limit), row.expected) << row.name;
+    for (const Row& row : rows) {
+        const QString shown = ReviewCellText(row.text, metrics, row.width);
+        EXPECT_LE(metrics.horizontalAdvance(shown), row.width) << row.name;
+        if (row.cut) {
+            EXPECT_TRUE(shown.endsWith(ellipsis)) << row.name;
+            EXPECT_TRUE(row.text.startsWith(shown.chopped(1))) << row.name;
+        } else {
+            EXPECT_EQ(shown, row.text) << row.name;
+        }
+    }
+    EXPECT_EQ(ReviewCellTextRect(QRect(10, 20, 220, 18), true), QRect(108, 21, 121, 16));
+    EXPECT_EQ(ReviewCellTextRect(QRect(10, 20, 220, 18), false), QRect(90, 21, 139, 16));
 }
 
 TEST(ItemReview, CellColoursFollowSelectionFocusAndAnswer)
@@ -268,11 +287,11 @@ TEST(ItemReview, MarkersAndReviewTextsTakeTheirPlaces)
         EXPECT_EQ(Opaque(incomplete.pixel(row.at)), row.expected.rgb()) << row.name;
     EXPECT_TRUE(HasPixel(incomplete, QRect(21, 3, 14, 12), palette.color(QPalette::Text))) << "M";
     EXPECT_TRUE(HasPixel(incomplete, QRect(81, 3, 9, 12), palette.color(QPalette::HighlightedText))) << "I";
-    EXPECT_EQ(incomplete.copy(98, 0, 122, 18), TextStrip(text.left(20) + QStringLiteral("..."), 98, colors));
+    EXPECT_EQ(incomplete.copy(98, 0, 122, 18), TextStrip(text, 98, colors));
 
     item.Incomplete = false;
     const QImage complete = CellImage(item, 0, colors);
-    EXPECT_EQ(complete.copy(80, 0, 140, 18), TextStrip(text.left(23) + QStringLiteral("..."), 80, colors));
+    EXPECT_EQ(complete.copy(80, 0, 140, 18), TextStrip(text, 80, colors));
     EXPECT_FALSE(HasPixel(complete, QRect(80, 2, 11, 14), red));
 }
 
@@ -487,6 +506,93 @@ TEST(ItemReview, PaintsCellsAtTheirPlacesAndTheRestInTheWindowColour)
     };
     for (const Row& row : rows)
         EXPECT_EQ(Opaque(image.pixel(row.at)), row.expected) << row.name;
+}
+
+// The longer texts the grid shows in the language of the store: the
+// overview and case-study cells and the answered markers of item kinds.
+QStringList TranslatedReviewTexts()
+{
+    QStringList texts;
+    for (const char* key : { "REVIEW_OVERVIEW_ITEM", "REVIEW_CASE_STUDY_ITEM", "DROP_AND_CONNECT",
+             "BUILD_LIST_AND_REORDER", "SELECT_AND_PLACE", "CREATE_A_TREE" })
+        texts.append(LocalizedString(QString::fromLatin1(key)));
+    return texts;
+}
+
+// What a cell shows of text in the part of it that holds the text: the text
+// alone, drawn there in the cell's colours.
+QImage TextInCell(const QString& text, const QRect& cell, const QRect& part, const TReviewCellColors& colors)
+{
+    QImage image(cell.size(), QImage::Format_RGB32);
+    image.fill(colors.Background);
+    QPainter painter(&image);
+    painter.setFont(SharpFont());
+    painter.setPen(colors.Text);
+    const QRect inCell = part.translated(-cell.topLeft());
+    painter.drawText(inCell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    painter.end();
+    return image.copy(inCell);
+}
+
+TEST(ItemReview, LongTextsTakeTheRoomThereIsAndShowWholeInTheTooltipAndToScreenReaders)
+{
+    TClientStoreFixture store;
+    const QFontMetrics metrics(SharpFont());
+    const QChar ellipsis(0x2026);
+    struct Row { const char* name; int count; bool someCut; };
+    const std::vector<Row> rows = {
+        // One column: the cells widen to the grid and every text shows whole.
+        { "OneColumnInAWideGrid", 6, false },
+        // More columns than the grid shows: the longer texts end in "…".
+        { "ColumnsBeyondTheGrid", 45, true },
+    };
+    for (const QString& language :
+        { QStringLiteral("Deutsch"), QStringLiteral("Francais"), QStringLiteral("\u0420\u0443\u0441\u0441\u043A\u0438\u0439") }) {
+        store.Store().SetCurrentLanguage(language);
+        const QStringList texts = TranslatedReviewTexts();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(language.toStdString() + ", " + row.name);
+            TItemReview grid;
+            grid.setPalette(DistinctPalette());
+            grid.setFont(SharpFont());
+            grid.SetItemWidth(220);
+            grid.SetItemCount(row.count);
+            for (int i = 0; i < row.count; ++i) {
+                grid.GetReviewItem(i)->ReviewString = texts[i % texts.size()];
+                grid.GetReviewItem(i)->Incomplete = i % 2 == 1;
+            }
+            ShowWithClient(grid, { 600, 370 });
+            const QImage image = grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&grid);
+            ASSERT_NE(list, nullptr);
+            TItemReviewMetrics cells = kExamMetrics;
+            cells.ItemWidth = grid.Layout().ItemWidth;
+            int cut = 0;
+            for (int i = 0; i < std::min(row.count, int(texts.size())); ++i) {
+                const TReviewItem& item = *grid.GetReviewItem(i);
+                const QRect cell = ItemReviewCellRect(i, 0, cells, grid.Layout().ItemRows);
+                const QRect part = ReviewCellTextRect(cell, item.Incomplete);
+                const bool fits = metrics.horizontalAdvance(item.ReviewString) <= part.width();
+                const QString shown = fits ? item.ReviewString
+                                           : metrics.elidedText(item.ReviewString, Qt::ElideRight, part.width());
+                const std::string name = item.ReviewString.toStdString();
+                if (!fits) {
+                    ++cut;
+                    EXPECT_TRUE(shown.endsWith(ellipsis)) << name;
+                }
+                const TReviewCellColors colors = ReviewCellColors(item, false, false, false, grid.palette());
+                EXPECT_EQ(image.copy(part), TextInCell(shown, cell, part, colors)) << name;
+
+                QHelpEvent help(QEvent::ToolTip, cell.center(), grid.viewport()->mapToGlobal(cell.center()));
+                QCoreApplication::sendEvent(grid.viewport(), &help);
+                EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == item.ReviewString, !fits) << name;
+                EXPECT_EQ(list->child(i)->text(QAccessible::Name),
+                    QString::number(i + 1) + QStringLiteral(". ") + item.ReviewString)
+                    << name;
+            }
+            EXPECT_EQ(cut > 0, row.someCut);
+        }
+    }
 }
 
 } // namespace

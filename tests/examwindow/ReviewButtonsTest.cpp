@@ -1,6 +1,8 @@
 #include "examwindow/ItemReview.h"
 #include "examwindow/PopupButton.h"
 #include "examwindow/QorButton.h"
+#include "foundation/QorClientLocalizationStore.h"
+#include "tests/support/ClientStoreFixture.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -23,11 +25,14 @@ QRgb Opaque(QRgb pixel)
     return qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel));
 }
 
-QMenu* ReviewMenu(QWidget* owner)
+const QStringList kEnglishReviewCaptions { QStringLiteral("Re&view"), QStringLiteral("Review &Marked"),
+    QStringLiteral("Review &Incomplete"), QStringLiteral("Review &All") };
+
+QMenu* ReviewMenu(QWidget* owner, const QStringList& captions = kEnglishReviewCaptions)
 {
     auto* menu = new QMenu(owner);
-    for (const char* caption : { "Re&view", "Review &Marked", "Review &Incomplete", "Review &All" })
-        menu->addAction(QString::fromLatin1(caption));
+    for (const QString& caption : captions)
+        menu->addAction(caption);
     return menu;
 }
 
@@ -158,19 +163,30 @@ void SaveShot(const QPixmap& shot, const QString& fileName)
     EXPECT_TRUE(shot.save(QDir(qEnvironmentVariable("QOR_SCREENSHOT_DIR")).filePath(fileName)));
 }
 
+QString Text(const char* key)
+{
+    return LocalizedString(QString::fromLatin1(key));
+}
+
+// Cells as an exam of every kind of item fills them, the first two those of
+// a testlet's overview and case study.
 void FillSampleCells(TItemReview& grid)
 {
-    const char* const texts[] = { "A", "B, D", "", "[Hot Area]", "C", "A, B, C, D, E, F, G, H, I, J, K",
-        "[Drop and Connect]", "", "E", "[Create a Tree]" };
+    const QString texts[] = { QStringLiteral("A"), QStringLiteral("B, D"), QString(), Text("HOT_AREA"),
+        QStringLiteral("C"), QStringLiteral("A, B, C, D, E, F, G, H, I, J, K"), Text("DROP_AND_CONNECT"), QString(),
+        Text("BUILD_LIST_AND_REORDER"), Text("CREATE_A_TREE") };
     for (int i = 0; i < grid.ItemCount(); ++i) {
         TReviewItem* item = grid.GetReviewItem(i);
-        item->ReviewString = QString::fromLatin1(texts[i % 10]);
+        item->ReviewString = texts[i % 10];
         item->Incomplete = item->ReviewString.isEmpty() || i % 7 == 3;
         item->Marked = i % 4 == 1;
         item->IsCorrect = i % 3 != 0;
     }
     grid.GetReviewItem(0)->StaticItem = true;
+    grid.GetReviewItem(0)->ReviewString = Text("REVIEW_OVERVIEW_ITEM");
     grid.GetReviewItem(1)->StaticItem = true;
+    grid.GetReviewItem(1)->ReviewString = Text("REVIEW_CASE_STUDY_ITEM");
+    grid.SetCellLetters(ReviewCellLetters(Text("MarkedLabel"), Text("IncompleteLabel")));
 }
 
 TEST(ReviewGrid, Screenshot)
@@ -178,9 +194,12 @@ TEST(ReviewGrid, Screenshot)
     if (qEnvironmentVariableIsEmpty("QOR_SCREENSHOT_DIR"))
         GTEST_SKIP() << "QOR_SCREENSHOT_DIR is not set";
     QDir().mkpath(qEnvironmentVariable("QOR_SCREENSHOT_DIR"));
+    TClientStoreFixture store;
+    const QStringList reviewCaptions
+        = { Text("acReview"), Text("acReviewMarked"), Text("acReviewIncomplete"), Text("acReviewAll") };
 
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Review"));
+    window.setWindowTitle(QString(reviewCaptions.front()).remove(u'&'));
     window.setGeometry(60, 60, 720, 560);
     auto* layout = new QVBoxLayout(&window);
     auto* grid = new TItemReview(&window);
@@ -201,16 +220,16 @@ TEST(ReviewGrid, Screenshot)
     layout->addWidget(answers);
 
     auto* bottom = new QHBoxLayout;
-    auto* previous = new TButton(QStringLiteral("&Previous"), &window);
-    auto* next = new TButton(QStringLiteral("&Next"), &window);
+    auto* previous = new TButton(Text("PREVIOUS_BUTTON_CAPTION"), &window);
+    auto* next = new TButton(Text("acNextItem"), &window);
     auto* review = new TPopupButton(&window);
-    review->SetCaption(QStringLiteral("Review &All"));
+    review->SetCaption(reviewCaptions.back());
     // The exam window leaves 50 pixels beside the caption.
     review->setFixedSize(review->fontMetrics().horizontalAdvance(review->text()) + 50, 25);
-    QMenu* menu = ReviewMenu(&window);
+    QMenu* menu = ReviewMenu(&window, reviewCaptions);
     review->SetPopupMenu(menu);
     auto* disabled = new TPopupButton(&window);
-    disabled->SetCaption(QStringLiteral("Re&view"));
+    disabled->SetCaption(reviewCaptions.front());
     disabled->setFixedSize(disabled->fontMetrics().horizontalAdvance(disabled->text()) + 50, 25);
     disabled->setEnabled(false);
     for (QWidget* button : std::initializer_list<QWidget*> { previous, next, review, disabled })

@@ -295,14 +295,29 @@ TEST_F(ScoreReportTemplate, Screenshot)
     FFrame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&FFrame));
     ASSERT_TRUE(CreateAndLoad());
-    // The page is drawn by the web engine's compositor after it loads.
+    // The web engine's compositor draws the page some time after it loads,
+    // its background first: the page is drawn once its heading and its
+    // picture show too.
+    const auto pageDrawn = [](const QImage& shot) {
+        if (shot.isNull() || shot.pixel(5, 5) != qRgb(0xf4, 0xf7, 0xfb))
+            return false;
+        int heading = 0;
+        int picture = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb pixel = shot.pixel(x, y);
+                heading += pixel == qRgb(0x1d, 0x4f, 0x91);
+                picture += pixel == qRgb(0xff, 0xff, 0xff);
+            }
+        return heading > 0 && picture >= 120 * 40;
+    };
     QImage shot;
     const bool drawn = QTest::qWaitFor(
         [&] {
-            shot = FFrame.grab().toImage();
-            return shot.pixel(5, 5) == qRgb(0xf4, 0xf7, 0xfb);
+            shot = FFrame.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            return pageDrawn(shot);
         },
         kLoadTimeoutMs);
-    EXPECT_TRUE(drawn);
+    ASSERT_TRUE(drawn) << "the page was never drawn";
     EXPECT_TRUE(shot.save(shots.filePath(QStringLiteral("score-report-template.png"))));
 }

@@ -1,6 +1,7 @@
 #include "examwindow/ExamFormUnit.h"
 #include "foundation/CustomLanguageFormUnit.h"
 #include "foundation/LocalizationUtils.h"
+#include "foundation/QorComponents.h"
 #include "foundation/QorListView.h"
 #include "foundation/QorRoutine.h"
 #include "foundation/QorStream.h"
@@ -24,6 +25,8 @@
 #include "tests/support/RVFFixtures.h"
 #include "tools/testserver/TestServer.h"
 #include "update/CheckForUpdateFormUnit.h"
+#include "foundation/TreeViewEx.h"
+#include "views/DropAndConnectViewFrameUnit.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
 #include "views/SelectAndPlaceViewFrameUnit.h"
@@ -464,6 +467,7 @@ TQuestionBuilder ConnectQuestion()
 {
     return TQuestionBuilder(qtDropAndConnect)
         .Section(1)
+        .ConnectorWindowCaption(LocalizedString(QStringLiteral("CONNECTORS")))
         .Connector(QStringLiteral("feeds"))
         .Box(QStringLiteral("Pump"), { 10, 10 })
         .Box(QStringLiteral("Valve"), { 200, 10 })
@@ -499,6 +503,40 @@ std::vector<TItemKind> ItemKinds()
     };
 }
 
+// The connectors window a drop-and-connect item opens on its canvas: in
+// sight within the canvas's view, its caption whole in the strip it draws
+// it in, and every connector's caption whole within the list.
+void InspectConnectorsWindow(TWindowRun& run, TDropAndConnectViewFrame& view, const std::string& name)
+{
+    TDropAndConnectConnectorsForm* window = view.Engine()->ConnectForm();
+    ASSERT_NE(window, nullptr) << name;
+    ASSERT_TRUE(window->isVisibleTo(&view)) << name;
+    const std::string where = name + " [" + run.Language.toStdString() + "]";
+    const QWidget* viewport = view.DragArea->viewport();
+    const QRect shown(window->mapTo(viewport, QPoint(0, 0)), window->size());
+    EXPECT_TRUE(viewport->rect().contains(shown)) << where << ": lies at " << shown.x() << "," << shown.y() << " "
+                                                  << shown.width() << "x" << shown.height()
+                                                  << ", outside the view of " << viewport->width() << "x"
+                                                  << viewport->height();
+    run.Inspect(*window, name);
+    QFont captionFont = window->font();
+    captionFont.setBold(true);
+    const int captionWidth = QFontMetrics(captionFont).horizontalAdvance(window->windowTitle());
+    // The caption is drawn 3 pixels in from either end of its strip.
+    EXPECT_LE(captionWidth, window->CaptionRect().width() - 6)
+        << where << ": the caption \"" << window->windowTitle().toStdString() << "\" needs " << captionWidth
+        << " px";
+    const TTreeViewEx& list = *window->ConnectionsTree;
+    EXPECT_FALSE(list.VisibleNodes().empty()) << where << ": no connector";
+    for (PVirtualNode node : list.VisibleNodes()) {
+        const QRect text = list.TextRect(node);
+        const int needed = list.fontMetrics().horizontalAdvance(node->Data.Caption);
+        EXPECT_GE(text.width(), needed) << where << ": \"" << node->Data.Caption.toStdString() << "\"";
+        EXPECT_LE(text.right(), list.viewport()->width() - 1)
+            << where << ": \"" << node->Data.Caption.toStdString() << "\" ends past the list";
+    }
+}
+
 // The item's own windows, opened from the buttons of its page.
 void InspectItemWindows(TWindowRun& run, TExamForm& form, const std::string& name)
 {
@@ -512,6 +550,8 @@ void InspectItemWindows(TWindowRun& run, TExamForm& form, const std::string& nam
         run.InspectWindowOpenedBy([caseStudy] { caseStudy->click(); }, name + ", case study window");
     if (auto* placing = qobject_cast<TPlacingViewFrame*>(view))
         run.InspectWindowOpenedBy([placing] { placing->OpenButton()->click(); }, name + ", picture window");
+    if (auto* connecting = qobject_cast<TDropAndConnectViewFrame*>(view))
+        InspectConnectorsWindow(run, *connecting, name + ", connectors window");
 }
 
 TTestletBuilder Testlet(const QString& title)
