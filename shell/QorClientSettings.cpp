@@ -1,9 +1,8 @@
 #include "QorClientSettings.h"
 
-#include "foundation/Acl.h"
 #include "foundation/LocalizationUtils.h"
 #include "platform/IniFile.h"
-#include "platform/OwnFolders.h"
+#include "platform/FolderWalk.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -115,12 +114,13 @@ QSize PrimaryScreenSize()
 
 QString GetSettingsFileName(const QString& appDataFolder)
 {
-    const QString folder = AddTrailingBackslash(appDataFolder) + QStringLiteral("Qor Testing System");
+    TFolderWalk walk;
+    walk.Path = AddTrailingBackslash(appDataFolder) + QStringLiteral("Qor Testing System");
     // The user's own settings, with the folders a new account lacks, are
-    // closed to others from the first moment.
-    if (MakeFolderPath(folder, kOwnFolderMode) == 0)
-        RestrictToOwner(folder);
-    return folder + QStringLiteral("/client.ini");
+    // closed to others from the first moment, through the folder reached.
+    walk.MakeMode = walk.OwnMode = kOwnFolderMode;
+    (void)WalkToFolder(walk);
+    return walk.Path + QStringLiteral("/client.ini");
 }
 
 TClientSettings::TClientSettings(const QSize& screenSize)

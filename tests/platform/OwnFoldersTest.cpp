@@ -1,4 +1,4 @@
-#include "platform/OwnFolders.h"
+#include "platform/FolderWalk.h"
 #include "platform/RegistryStore.h"
 #include "tests/support/FileOwners.h"
 
