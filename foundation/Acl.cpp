@@ -17,11 +17,6 @@ bool GrantEveryoneAccess(const QString& fileName)
     }
 }
 
-int RestrictToOwner(const QString& path)
-{
-    return SetOwnMode(path, kOwnFileMode, kOwnFolderMode);
-}
-
 TFolderCheck SecureFolderPath(const QString& ownFolder, const QString& subFolders, uid_t user)
 {
     TFolderWalk walk;

@@ -17,9 +17,6 @@ bool GrantEveryoneAccess(const QString& fileName);
 // success; a missing file needs no grant. Only the user's own file or
 // folder is changed, never what a link leads to.
 int SetEveryoneFullAccess(const QString& fileName);
-// Makes the user's own folder 0700 or file 0600, not through a link; the
-// system error number, 0 for success.
-int RestrictToOwner(const QString& path);
 
 struct TFolderCheck
 {

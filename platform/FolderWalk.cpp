@@ -363,35 +363,42 @@ int SetOwnModeAt(int AFolder, const QByteArray& AName, mode_t AFileMode, mode_t 
     return SetModeIfOwn(opened.Get(), AFileMode, AFolderMode);
 }
 
+TFileInFolder WalkToFileFolder(const QString& AFileName, TFolderWalk AWalk)
+{
+    const TLastName split = SplitLastName(AFileName);
+    AWalk.Path = split.Folder;
+    TFileInFolder place { WalkToFolder(AWalk), split.Name };
+    if (place.Folder.IsSafe() && place.Name.isEmpty()) {
+        place.Folder = TFolderReached();
+        place.Folder.Safety = TFolderSafety::Unusable;
+        place.Folder.Folder = AFileName;
+        place.Folder.Error = EISDIR;
+    }
+    return place;
+}
+
 int SetOwnMode(const QString& APath, mode_t AFileMode, mode_t AFolderMode)
 {
-    const TLastName split = SplitLastName(APath);
     TFolderWalk walk;
-    walk.Path = split.Folder;
     walk.Own = false;
-    const TFolderReached folder = WalkToFolder(walk);
-    if (!folder.IsSafe())
-        return folder.Error;
-    if (split.Name.isEmpty())
-        return EPERM;
-    return SetOwnModeAt(folder.Descriptor.Get(), split.Name, AFileMode, AFolderMode);
+    const TFileInFolder place = WalkToFileFolder(APath, walk);
+    if (!place.Folder.IsSafe())
+        return place.Folder.Error == EISDIR ? EPERM : place.Folder.Error;
+    return SetOwnModeAt(place.Folder.Descriptor.Get(), place.Name, AFileMode, AFolderMode);
 }
 
 int MakeFolder(const QString& APath, mode_t AMode, TFileDescriptor* AMade)
 {
-    const TLastName split = SplitLastName(APath);
-    if (split.Name.isEmpty())
-        return EEXIST;
     TFolderWalk walk;
-    walk.Path = split.Folder;
     walk.Own = false;
-    const TFolderReached parent = WalkToFolder(walk);
-    if (!parent.IsSafe())
-        return parent.Error;
-    if (mkdirat(parent.Descriptor.Get(), split.Name.constData(), AMode) != 0)
+    const TFileInFolder place = WalkToFileFolder(APath, walk);
+    if (!place.Folder.IsSafe())
+        return place.Folder.Error == EISDIR ? EEXIST : place.Folder.Error;
+    const int parent = place.Folder.Descriptor.Get();
+    const char* name = place.Name.constData();
+    if (mkdirat(parent, name, AMode) != 0)
         return errno;
-    TFileDescriptor made(
-        openat(parent.Descriptor.Get(), split.Name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    TFileDescriptor made(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
     if (!made.IsOpen() || fstat(made.Get(), &status) != 0)
         return errno;
@@ -402,15 +409,6 @@ int MakeFolder(const QString& APath, mode_t AMode, TFileDescriptor* AMade)
     if (AMade)
         *AMade = std::move(made);
     return 0;
-}
-
-int MakeFolderPath(const QString& APath, mode_t AMode)
-{
-    TFolderWalk walk;
-    walk.Path = APath;
-    walk.Own = false;
-    walk.MakeMode = AMode;
-    return WalkToFolder(walk).Error;
 }
 
 int SaveFileAt(int AFolder, const QByteArray& AName, const QByteArray& AContent, mode_t AMode)

@@ -78,6 +78,17 @@ struct TFolderReached
 
 TFolderReached WalkToFolder(const TFolderWalk& AWalk);
 
+struct TFileInFolder
+{
+    TFolderReached Folder;
+    QByteArray Name;
+};
+
+// The folder of the file AFileName, walked to as AWalk says with the
+// file's folder as its Path, and the file's name in it: EISDIR for a path
+// that ends in no name of a file ("..", "/").
+TFileInFolder WalkToFileFolder(const QString& AFileName, TFolderWalk AWalk);
+
 // A path that reaches ADescriptor's folder (and AName in it) through the
 // descriptor itself, for interfaces that take only names: valid while the
 // descriptor stays open.
@@ -96,9 +107,6 @@ QString DescriptorPath(int ADescriptor, const QString& AName = QString());
 // checks what it made through its own descriptor: a folder of the running
 // user's own, not a link. EEXIST when something already stands there.
 [[nodiscard]] int MakeFolder(const QString& APath, mode_t AMode, TFileDescriptor* AMade = nullptr);
-// Makes every missing folder of APath with AMode, none of them the
-// program's own; the system error number of the first step that failed.
-[[nodiscard]] int MakeFolderPath(const QString& APath, mode_t AMode);
 
 // Writes AContent as the file AName in AFolder with exactly AMode: first to a
 // new file of a fresh name, then renamed over AName. 0 or the system error
