@@ -49,9 +49,10 @@ TLastName SplitLastName(const QString& APath)
     while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
     const qsizetype slash = path.lastIndexOf('/');
-    TLastName split { slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : QFile::decodeName(path.left(slash)),
-        path.mid(slash + 1) };
-    if (split.Name == "." || split.Name == ".." || split.Name == "/")
+    TLastName split;
+    split.Folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : QFile::decodeName(path.left(slash));
+    split.Name = path.mid(slash + 1);
+    if (split.Name == "." || split.Name == "..")
         split.Name.clear();
     return split;
 }

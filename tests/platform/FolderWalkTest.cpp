@@ -65,8 +65,11 @@ TEST(FolderWalk, APathLeadsWhereItsNamesReachNeverWhereItsTextSays)
         QString Folder;
         // After the walk and before its descriptor is used.
         std::function<bool(const QString& base)> Then;
-        // Where a file made through the descriptor must be, below base.
+        // Where a file made and a mode set through the descriptor must be,
+        // below base.
         QString ProbeAt;
+        // What they must not reach, below base.
+        QString Untouched = {};
     } rows[] = {
         { "a plain path", TOwners::Own, [](const QString& b, const QString&) { return MakePath(b + "/a/own"); },
             "a/own", {}, 0, TFolderSafety::Safe, 0, "a/own", {}, "a/own" },
@@ -99,7 +102,7 @@ TEST(FolderWalk, APathLeadsWhereItsNamesReachNeverWhereItsTextSays)
             [](const QString& b, const QString&) { return MakePath(b + "/a/own") && MakePath(b + "/elsewhere/own"); },
             "a/own", {}, 0, TFolderSafety::Safe, 0, "a/own",
             [](const QString& b) { return QFile::rename(b + "/a", b + "/a.old") && QFile::link(b + "/elsewhere", b + "/a"); },
-            "a.old/own" },
+            "a.old/own", "elsewhere/own" },
         { "a folder made with its mode", TOwners::Own,
             [](const QString& b, const QString&) { return MakePath(b + "/mine"); }, "mine/new/sub", {}, 0750,
             TFolderSafety::Safe, 0, "mine/new/sub", {}, "mine/new/sub" },
@@ -160,6 +163,12 @@ TEST(FolderWalk, APathLeadsWhereItsNamesReachNeverWhereItsTextSays)
             EXPECT_TRUE(QFileInfo::exists(at(row.ProbeAt) + QStringLiteral("/probe"))) << row.Case;
             if (row.MakeMode != 0) {
                 EXPECT_EQ(ModeAt(at(row.ProbeAt)), row.MakeMode) << row.Case;
+            }
+            EXPECT_EQ(fchmod(reached.Descriptor.Get(), 0711), 0) << row.Case;
+            EXPECT_EQ(ModeAt(at(row.ProbeAt)), 0711u) << row.Case;
+            if (!row.Untouched.isEmpty()) {
+                EXPECT_EQ(ModeAt(at(row.Untouched)), 0755u) << row.Case;
+                EXPECT_FALSE(QFileInfo::exists(at(row.Untouched) + QStringLiteral("/probe"))) << row.Case;
             }
         }
         // Nothing is made in another's folder.

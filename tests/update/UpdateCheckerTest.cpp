@@ -221,8 +221,9 @@ TEST(UpdateChecker, TheUpdaterIsCheckedAgainJustBeforeItStarts)
         ASSERT_TRUE(row.Change(check)) << row.Case;
         EXPECT_EQ(check.Checker.RunUpdateProgram(), row.Starts) << row.Case;
         EXPECT_EQ(check.Started.isEmpty(), !row.Starts) << row.Case;
-        if (!row.Starts)
+        if (!row.Starts) {
             EXPECT_EQ(check.Checker.StartFailure(), row.Failure(check)) << row.Case;
+        }
     }
     if (!other)
         GTEST_SKIP() << "the rows with another account's files need root";
@@ -325,8 +326,9 @@ TEST(UpdateChecker, PlantedLinksAndFilesInTheWayStopTheDownload)
         const QString target = check.Dir.filePath(QStringLiteral("root's folder"));
         ASSERT_TRUE(QDir().mkdir(target));
         const QString planted = row.LinkAsDownloadFolder ? check.Downloads() : check.UpdaterFolder();
-        if (!row.LinkAsDownloadFolder)
+        if (!row.LinkAsDownloadFolder) {
             ASSERT_TRUE(QDir().mkpath(check.Downloads()));
+        }
         if (row.NeedsAnotherAccount) {
             ASSERT_TRUE(QFile::link(target, planted));
             ASSERT_TRUE(GiveTo(planted, *other));
