@@ -5,11 +5,10 @@
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
-
-#include <QFile>
 
 #include <fcntl.h>
 #include <sys/file.h>
