@@ -4,7 +4,7 @@
 #include "foundation/Routines.h"
 #include "platform/Exceptions.h"
 #include "platform/Guid.h"
-#include "platform/OwnFolders.h"
+#include "platform/FolderWalk.h"
 #include "platform/TextLines.h"
 
 #include <QDir>
@@ -19,7 +19,7 @@ namespace {
 QString CreatePrivateTemporaryDirectory()
 {
     const QString path = AddTrailingBackslash(QDir::tempPath()) + TGUID::NewGuid().ToString();
-    if (MakeFolder(path, S_IRWXU) != 0)
+    if (MakeFolder(path, kOwnFolderMode) != 0)
         throw EFCreateError(QStringLiteral("Cannot create directory \"%1\".").arg(path));
     return path;
 }

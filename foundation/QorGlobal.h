@@ -23,9 +23,12 @@ inline const QString kProductFolderName = QStringLiteral("Qor Testing System");
 inline const QString kSharedDatabaseName = QStringLiteral("qorserver.db");
 
 // Creates the product folder, opens the shared database (raises
-// ESQLiteException when it cannot), lets all users read folder and database
-// but only their owner write them when they lie in the machine's folder
-// (0755, 0644), else keeps the folder (0700) and the database (0600) to the
-// user, and seeds the random generator.
+// ESQLiteException when the folder cannot be reached), lets all users read
+// folder and database but only their owner write them when they lie in the
+// machine's folder (0755, 0644), else keeps the folder (0700) and the
+// database (0600) to the user, and seeds the random generator. In a folder
+// another account may write, or when the database or one of its journals is
+// not a file of the folder's owner alone, nothing is opened: SharedDatabase
+// then raises on every use, as a damaged one does.
 void InitQorGlobal();
 void FinalizeQorGlobal();

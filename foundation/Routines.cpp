@@ -1,7 +1,7 @@
 #include "Routines.h"
 
 #include "platform/Exceptions.h"
-#include "platform/OwnFolders.h"
+#include "platform/FolderWalk.h"
 #include "platform/TextLines.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ bool IsVistaOrWin7()
 
 void CreateDirIfMissing(const QString& path)
 {
-    (void)MakeFolder(path, S_IRWXU);
+    (void)MakeFolder(path, kOwnFolderMode);
 }
 
 QString GetAppDataFolder()

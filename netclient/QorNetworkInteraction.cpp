@@ -3,7 +3,6 @@
 #include "examdoc/RecordChecks.h"
 #include "examwindow/CustomScoreReport.h"
 #include "examwindow/ExamFormUnit.h"
-#include "foundation/Acl.h"
 #include "foundation/LocalizationUtils.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorMessageDialog.h"
@@ -14,16 +13,16 @@
 #include "platform/ComputerName.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxSink.h"
-#include "platform/OwnFolders.h"
+#include "platform/FolderWalk.h"
 
 #include <QDir>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
 
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -479,15 +478,16 @@ QString TQorNetworkInteraction::UnsentResultsFolder()
 
 void TQorNetworkInteraction::SaveUnsentResults(const QByteArray& AMessage, QWidget* AOwner)
 {
-    const QString folder = UnsentResultsFolder();
-    const QString fileName = folder + FAttemptGUID.ToString() + QStringLiteral(".bin");
-    constexpr QFileDevice::Permissions kUserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QSaveFile file(fileName);
-    const bool saved = MakeFolderPath(folder, kOwnFolderMode) == 0 && RestrictToOwner(folder) == 0
-        && file.open(QIODevice::WriteOnly)
-        && file.setPermissions(kUserOnly)
-        && file.write(AMessage) == AMessage.size()
-        && file.commit();
-    if (!saved)
-        ShowError(AOwner, EFCreateError::ForFile(QDir::toNativeSeparators(fileName), file.errorString()).Message());
+    TFolderWalk walk;
+    walk.Path = UnsentResultsFolder();
+    walk.MakeMode = walk.OwnMode = kOwnFolderMode;
+    const QString name = FAttemptGUID.ToString() + QStringLiteral(".bin");
+    // Made, closed and written through the folder reached, never its name again.
+    const TFolderReached folder = WalkToFolder(walk);
+    int error = folder.IsSafe() ? 0 : folder.Error;
+    if (error == 0)
+        error = SaveFileAt(folder.Descriptor.Get(), QFile::encodeName(name), AMessage, kOwnFileMode);
+    if (error != 0)
+        ShowError(AOwner, EFCreateError::ForFile(QDir::toNativeSeparators(walk.Path + name),
+            QString::fromLocal8Bit(std::strerror(error))).Message());
 }

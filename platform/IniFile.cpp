@@ -177,9 +177,15 @@ QString SettingsFileFault(const QString& fileName)
 }
 
 TIniFile::TIniFile(QString fileName)
-    : FFileName(std::move(fileName))
+    : TIniFile(fileName, fileName)
 {
-    QFile file(FFileName);
+}
+
+TIniFile::TIniFile(QString fileName, QString openPath)
+    : FFileName(std::move(fileName))
+    , FOpenPath(std::move(openPath))
+{
+    QFile file(FOpenPath);
     FReadFault = OpenSettingsFile(file);
     if (file.isOpen()) {
         // A file that grows while it is read, or reports no size, is cut
@@ -276,7 +282,7 @@ bool TIniFile::UpdateFile() const
 {
     if (!FReadFault.isEmpty())
         return false;
-    QSaveFile file(FFileName);
+    QSaveFile file(FOpenPath);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = Bytes();

@@ -19,6 +19,9 @@ class TIniFile
 public:
     // A file that is missing or cannot be read reads as empty.
     explicit TIniFile(QString fileName);
+    // The file reached by openPath (a path through a folder's descriptor),
+    // read and saved there and named fileName in what is reported.
+    TIniFile(QString fileName, QString openPath);
     // Text in memory only, given by SetBytes.
     TIniFile() = default;
 
@@ -79,6 +82,7 @@ private:
     void EndLine(TLine* line) const;
 
     QString FFileName;
+    QString FOpenPath;
     QString FReadFault;
     std::vector<TSection> FSections;
     // Case-folded name: the first section of that name.

@@ -1,7 +1,7 @@
 #include "RegistryStore.h"
 
 #include "IniFile.h"
-#include "OwnFolders.h"
+#include "FolderWalk.h"
 
 #include <QDir>
 #include <QSettings>
@@ -126,7 +126,10 @@ void TRegistryStore::WriteInteger(const QString& key, const QString& name, int32
 // QSettings would make a missing folder itself, through the umask.
 void TRegistryStore::MakeOwnFolder() const
 {
-    (void)MakeFolderPath(QFileInfo(FFileName).absolutePath(), S_IRWXU);
+    TFolderWalk walk;
+    walk.Path = QFileInfo(FFileName).path();
+    walk.MakeMode = walk.OwnMode = kOwnFolderMode;
+    (void)WalkToFolder(walk);
 }
 
 void TRegistryStore::DeleteValue(const QString& key, const QString& name)

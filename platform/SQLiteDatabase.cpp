@@ -1,19 +1,82 @@
 #include "SQLiteDatabase.h"
 
+#include "FolderWalk.h"
+
+#include <QFile>
+
 #include <sqlite3.h>
 
+#include <cstring>
+#include <mutex>
 #include <utility>
+
+namespace {
+
+const char* const kHeldFolderVFS = "qor-held-folder";
+
+sqlite3_vfs* gSystemVFS = nullptr;
+
+// The system's way, except that an absolute path is taken as it stands:
+// the system's resolves the links in it to names, and so would leave the
+// descriptor a path through a held folder is meant to use.
+int FullPathAsGiven(sqlite3_vfs*, const char* AName, int ASize, char* AOut)
+{
+    if (AName[0] != '/')
+        return gSystemVFS->xFullPathname(gSystemVFS, AName, ASize, AOut);
+    const size_t length = std::strlen(AName);
+    if (ASize <= 0 || length >= size_t(ASize))
+        return SQLITE_CANTOPEN;
+    std::memcpy(AOut, AName, length + 1);
+    return SQLITE_OK;
+}
+
+const char* HeldFolderVFS()
+{
+    static std::once_flag registered;
+    static sqlite3_vfs vfs {};
+    std::call_once(registered, [] {
+        gSystemVFS = sqlite3_vfs_find(nullptr);
+        vfs = *gSystemVFS;
+        vfs.pNext = nullptr;
+        vfs.zName = kHeldFolderVFS;
+        vfs.xFullPathname = FullPathAsGiven;
+        sqlite3_vfs_register(&vfs, 0);
+    });
+    return kHeldFolderVFS;
+}
+
+} // namespace
 
 TSQLiteDatabase::TSQLiteDatabase(const QString& fileName)
     : FFileName(fileName)
 {
-    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &FDB,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Open(fileName);
+}
+
+TSQLiteDatabase::TSQLiteDatabase(const QString& fileName, TFileDescriptor AFolder, const QString& AName)
+    : FFileName(fileName)
+    , FFolder(std::move(AFolder))
+{
+    Open(DescriptorPath(FFolder.Get(), AName));
+}
+
+std::unique_ptr<TSQLiteDatabase> TSQLiteDatabase::Refused(const QString& fileName, const QString& reason)
+{
+    std::unique_ptr<TSQLiteDatabase> database(new TSQLiteDatabase);
+    database->FFileName = fileName;
+    database->FRefusal = reason;
+    return database;
+}
+
+void TSQLiteDatabase::Open(const QString& openPath)
+{
+    const int rc = sqlite3_open_v2(QFile::encodeName(openPath).constData(), &FDB,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, HeldFolderVFS());
     if (rc != SQLITE_OK) {
         const QString message = FDB ? QString::fromUtf8(sqlite3_errmsg(FDB)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(FDB);
         FDB = nullptr;
-        throw ESQLiteException(QStringLiteral("Failed to open database \"%1\" : %2").arg(fileName, message));
+        throw ESQLiteException(QStringLiteral("Failed to open database \"%1\" : %2").arg(FFileName, message));
     }
     sqlite3_busy_timeout(FDB, 5000);
 }
@@ -25,6 +88,8 @@ TSQLiteDatabase::~TSQLiteDatabase()
 
 void TSQLiteDatabase::RaiseError(const QString& context) const
 {
+    if (!FDB)
+        throw ESQLiteException(QStringLiteral("Failed to read database \"%1\" : %2").arg(FFileName, FRefusal));
     const QString message = QString::fromUtf8(sqlite3_errmsg(FDB));
     // Faults of the file rather than of the statement name the file, which
     // is what the user can look at or ask its owner about.
@@ -50,7 +115,7 @@ TSQLiteStatement TSQLiteDatabase::Prepare(const QString& sql)
 {
     sqlite3_stmt* statement = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(FDB, utf8.constData(), int(utf8.size()), &statement, nullptr) != SQLITE_OK)
+    if (!FDB || sqlite3_prepare_v2(FDB, utf8.constData(), int(utf8.size()), &statement, nullptr) != SQLITE_OK)
         RaiseError(QStringLiteral("Error in SQL \"%1\"").arg(sql));
     return TSQLiteStatement(*this, statement);
 }
@@ -64,7 +129,7 @@ bool TSQLiteDatabase::TableExists(const QString& tableName)
 
 int64_t TSQLiteDatabase::GetLastInsertRowID() const
 {
-    return sqlite3_last_insert_rowid(FDB);
+    return FDB ? sqlite3_last_insert_rowid(FDB) : 0;
 }
 
 void TSQLiteDatabase::BeginTransaction()

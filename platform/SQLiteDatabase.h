@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Exceptions.h"
+#include "FileDescriptor.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -27,6 +29,13 @@ class TSQLiteDatabase
 public:
     // Creates the file when it is missing.
     explicit TSQLiteDatabase(const QString& fileName);
+    // The file AName in AFolder, shown as fileName: SQLite finds it and its
+    // journals through the folder's descriptor, held as long as the object,
+    // never by a name looked up again.
+    TSQLiteDatabase(const QString& fileName, TFileDescriptor AFolder, const QString& AName);
+    // One that is not opened, for the reason given: every use raises as for
+    // a file that cannot be read.
+    static std::unique_ptr<TSQLiteDatabase> Refused(const QString& fileName, const QString& reason);
     ~TSQLiteDatabase();
     TSQLiteDatabase(const TSQLiteDatabase&) = delete;
     TSQLiteDatabase& operator=(const TSQLiteDatabase&) = delete;
@@ -44,9 +53,13 @@ public:
 
 private:
     friend class TSQLiteStatement;
+    TSQLiteDatabase() = default;
+    void Open(const QString& openPath);
     [[noreturn]] void RaiseError(const QString& context) const;
 
     QString FFileName;
+    TFileDescriptor FFolder;
+    QString FRefusal;
     sqlite3* FDB = nullptr;
 };
 

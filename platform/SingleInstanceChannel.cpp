@@ -1,14 +1,17 @@
 #include "SingleInstanceChannel.h"
 
-#include "platform/OwnFolders.h"
+#include "platform/FolderWalk.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace {
@@ -31,6 +34,15 @@ void AppendLE32(QByteArray& bytes, quint32 value)
         bytes.append(char(value >> (8 * i)));
 }
 
+// The user's own folder for the lock and socket, made when missing.
+TFolderReached ChannelFolder(const QString& ADirectory)
+{
+    TFolderWalk walk;
+    walk.Path = ADirectory;
+    walk.MakeMode = walk.OwnMode = kOwnFolderMode;
+    return WalkToFolder(walk);
+}
+
 } // namespace
 
 TSingleInstanceChannel::TSingleInstanceChannel(const QString& name, const QString& directory, QObject* parent)
@@ -40,7 +52,12 @@ TSingleInstanceChannel::TSingleInstanceChannel(const QString& name, const QStrin
 {
 }
 
-TSingleInstanceChannel::~TSingleInstanceChannel() = default;
+TSingleInstanceChannel::~TSingleInstanceChannel()
+{
+    // The server removes its socket through the folder's descriptor, so it
+    // goes while that is still open.
+    delete FServer;
+}
 
 QString TSingleInstanceChannel::SocketPath() const
 {
@@ -49,21 +66,31 @@ QString TSingleInstanceChannel::SocketPath() const
 
 bool TSingleInstanceChannel::TryListen()
 {
-    (void)MakeFolderPath(FDirectory, S_IRWXU);
-    auto lock = std::make_unique<QLockFile>(QDir(FDirectory).filePath(FName + QStringLiteral(".lock")));
-    // Only a dead owner makes the lock stale, never its age.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
+    TFolderReached folder = ChannelFolder(FDirectory);
+    if (!folder.IsSafe())
         return false;
+    const QByteArray lockName = QFile::encodeName(FName + QStringLiteral(".lock"));
+    TFileDescriptor lock(openat(folder.Descriptor.Get(), lockName.constData(),
+        O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kOwnFileMode));
+    struct stat status {};
+    if (!lock.IsOpen() || fstat(lock.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid())
+        return false;
+    // Created through the umask, or left by an older start: its mode is set.
+    if ((status.st_mode & 07777) != kOwnFileMode && fchmod(lock.Get(), kOwnFileMode) != 0)
+        return false;
+    if (flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    FFolder = std::move(folder.Descriptor);
     FLock = std::move(lock);
 
     FServer = new QLocalServer(this);
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(SocketPath());
+    const QString socket = DescriptorPath(FFolder.Get(), FName + QStringLiteral(".socket"));
+    QLocalServer::removeServer(socket);
     connect(FServer, &QLocalServer::newConnection, this, &TSingleInstanceChannel::AcceptConnection);
     // Owning the name is what counts; a failed listen only means later starts
     // cannot deliver their arguments, which they survive.
-    FServer->listen(SocketPath());
+    FServer->listen(socket);
     return true;
 }
 
@@ -102,8 +129,11 @@ bool TSingleInstanceChannel::Send(const QStringList& arguments, int timeoutMs) c
     AppendLE32(message, quint32(text.size()));
     message.append(text);
 
+    const TFolderReached folder = ChannelFolder(FDirectory);
+    if (!folder.IsSafe())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(SocketPath());
+    socket.connectToServer(DescriptorPath(folder.Descriptor.Get(), FName + QStringLiteral(".socket")));
     if (!socket.waitForConnected(int(deadline.remainingTime())))
         return false;
     socket.write(message);

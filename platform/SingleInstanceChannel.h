@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLockFile>
+#include "platform/FileDescriptor.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -10,8 +11,9 @@
 class QLocalServer;
 
 // Lets one process of a user own a name and the later ones hand it their
-// command line. Ownership is a lock file (freed by the system when the owner
-// dies), the hand-over a local socket beside it. A sender never waits longer
+// command line. Ownership is a lock on a file of the user's alone (freed by
+// the system when the owner dies), the hand-over a local socket beside it;
+// both are reached through the folder walked to, never its name again. A sender never waits longer
 // than its time-out, so an owner that hangs cannot hold up a new start.
 class TSingleInstanceChannel : public QObject
 {
@@ -40,6 +42,7 @@ private:
 
     QString FDirectory;
     QString FName;
-    std::unique_ptr<QLockFile> FLock;
+    TFileDescriptor FFolder;
+    TFileDescriptor FLock;
     QLocalServer* FServer = nullptr;
 };

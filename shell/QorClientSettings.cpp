@@ -1,16 +1,17 @@
 #include "QorClientSettings.h"
 
-#include "foundation/Acl.h"
 #include "foundation/LocalizationUtils.h"
 #include "platform/IniFile.h"
-#include "platform/OwnFolders.h"
+#include "platform/FolderWalk.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -70,6 +71,14 @@ std::optional<int32_t> ServerRecordNumber(const QString& key, int32_t count)
     return int32_t(number);
 }
 
+// The settings file's folder, reached once: the file is read and saved
+// through it, never by its name again. It is the user's own, closed to
+// others on the way.
+TFileInFolder SettingsPlace(const QString& fileName)
+{
+    return WalkToFileFolder(fileName, TFolderWalk());
+}
+
 QString WithoutLineBreaks(QString text)
 {
     return text.replace(u'\r', u' ').replace(u'\n', u' ');
@@ -115,12 +124,13 @@ QSize PrimaryScreenSize()
 
 QString GetSettingsFileName(const QString& appDataFolder)
 {
-    const QString folder = AddTrailingBackslash(appDataFolder) + QStringLiteral("Qor Testing System");
+    TFolderWalk walk;
+    walk.Path = AddTrailingBackslash(appDataFolder) + QStringLiteral("Qor Testing System");
     // The user's own settings, with the folders a new account lacks, are
-    // closed to others from the first moment.
-    if (MakeFolderPath(folder, kOwnFolderMode) == 0)
-        RestrictToOwner(folder);
-    return folder + QStringLiteral("/client.ini");
+    // closed to others from the first moment, through the folder reached.
+    walk.MakeMode = walk.OwnMode = kOwnFolderMode;
+    (void)WalkToFolder(walk);
+    return walk.Path + QStringLiteral("/client.ini");
 }
 
 TClientSettings::TClientSettings(const QSize& screenSize)
@@ -131,7 +141,15 @@ TClientSettings::TClientSettings(const QSize& screenSize)
 
 void TClientSettings::LoadFromFile(const QString& fileName)
 {
-    const TIniFile ini(fileName);
+    const TFileInFolder place = SettingsPlace(fileName);
+    // A folder that is missing holds no settings; one that others may
+    // change holds none to trust, and is not written to later.
+    if (!place.Folder.IsSafe()) {
+        if (place.Folder.Error != ENOENT)
+            FUnreadableFile = fileName;
+        return;
+    }
+    const TIniFile ini(fileName, DescriptorPath(place.Folder.Descriptor.Get(), QFile::decodeName(place.Name)));
     if (!ini.ReadFault().isEmpty())
         FUnreadableFile = fileName;
     LoadFromIni(ini);
@@ -143,7 +161,10 @@ void TClientSettings::SaveToFile(const QString& fileName) const
     // what it holds.
     if (!FUnreadableFile.isEmpty() && fileName == FUnreadableFile)
         return;
-    TIniFile ini(fileName);
+    const TFileInFolder place = SettingsPlace(fileName);
+    if (!place.Folder.IsSafe())
+        return;
+    TIniFile ini(fileName, DescriptorPath(place.Folder.Descriptor.Get(), QFile::decodeName(place.Name)));
     SaveToIni(ini);
     // Settings that cannot be saved are not worth a message; the next run
     // starts from the defaults.

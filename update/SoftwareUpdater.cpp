@@ -3,7 +3,7 @@
 #include "foundation/QorGlobal.h"
 #include "update/QorVersionUtils.h"
 #include "platform/FileDescriptor.h"
-#include "platform/OwnFolders.h"
+#include "platform/FolderWalk.h"
 #include "update/StagedFile.h"
 
 #include <QCryptographicHash>
@@ -263,27 +263,48 @@ QString TUpdateFile::UpdaterPath() const
     return FDownloadingDirectory + FPath;
 }
 
+TFolderReached TUpdateFile::WalkToUpdaterFolder(bool AMake) const
+{
+    // The entry's names were checked when it was made, so its folders stay
+    // inside the download folder.
+    TFolderWalk walk;
+    walk.Path = FDownloadingDirectory;
+    walk.SubFolders = FFolders.FileFolders();
+    walk.User = FUser;
+    walk.MakeMode = AMake ? FFolderMode : 0;
+    return WalkToFolder(walk);
+}
+
 bool TUpdateFile::CompareFile() const
 {
-    const QString path = UpdaterPath();
+    return OpenVerifiedCopy().IsOpen();
+}
+
+TFileDescriptor TUpdateFile::OpenVerifiedCopy() const
+{
+    const TFolderReached folder = WalkToUpdaterFolder(false);
+    if (!folder.IsSafe())
+        return TFileDescriptor();
     // Opened without following a link, and judged by what was opened: a link
     // could lead anywhere, and a file that someone else owns, shares with
     // another name or may write could change between the check and the start.
-    const TFileDescriptor copy(
-        open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    TFileDescriptor copy(openat(folder.Descriptor.Get(), QFile::encodeName(FName).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     if (!copy.IsOpen() || fstat(copy.Get(), &status) != 0)
-        return false;
+        return TFileDescriptor();
     if (!S_ISREG(status.st_mode) || status.st_uid != geteuid() || status.st_nlink != 1
         || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return false;
+        return TFileDescriptor();
     // A copy of another size is not read through for its digest.
     if (status.st_size != int64_t(FSize))
-        return false;
+        return TFileDescriptor();
     int64_t size = 0;
     QString md5;
-    GetFileSizeAndMD5(copy.Get(), path, size, md5);
-    return MatchesEntry(size, md5);
+    GetFileSizeAndMD5(copy.Get(), UpdaterPath(), size, md5);
+    if (!MatchesEntry(size, md5))
+        return TFileDescriptor();
+    return copy;
 }
 
 bool TUpdateFile::MatchesEntry(int64_t ASize, const QString& AMD5) const
@@ -295,7 +316,8 @@ bool TUpdateFile::MatchesEntry(int64_t ASize, const QString& AMD5) const
 void TUpdateFile::DownloadUpdater()
 {
     FStagedFile.reset();
-    TStagedFile::RemoveLeftovers(UpdaterPath());
+    if (const TFolderReached folder = WalkToUpdaterFolder(false); folder.IsSafe())
+        TStagedFile::RemoveLeftovers(folder.Descriptor.Get(), FName);
     FHTTPDownloader->SetURL(FURL, FFolders.URLFolders() + FName);
     FHTTPDownloader->SetOnWorkLink(FOnWorkLink);
     FHTTPDownloader->SetBodySink([this](const char* data, qsizetype size) { Staged().Write(data, size); });
@@ -308,13 +330,17 @@ void TUpdateFile::DownloadUpdater()
 TStagedFile& TUpdateFile::Staged()
 {
     if (!FStagedFile) {
-        // The entry's names were checked when it was made, so its folders
-        // stay inside the download folder.
-        const QString folder = QFileInfo(UpdaterPath()).absolutePath();
-        if (const int error = MakeFolderPath(folder, FFolderMode); error != 0)
+        // Made and checked where it is written: the folder is not looked up
+        // by its name again, so one that another account makes or swaps in
+        // later takes nothing.
+        TFolderReached folder = WalkToUpdaterFolder(true);
+        if (folder.Safety == TFolderSafety::Unusable)
             throw EFCreateError(QStringLiteral("Cannot create folder \"%1\". %2")
-                                    .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
-        FStagedFile = std::make_unique<TStagedFile>(UpdaterPath());
+                                    .arg(folder.Folder, QString::fromLocal8Bit(std::strerror(folder.Error))));
+        if (!folder.IsSafe())
+            throw EFCreateError(QStringLiteral("Cannot create folder \"%1\". %2")
+                                    .arg(folder.Folder, QStringLiteral("Other users may change it.")));
+        FStagedFile = std::make_unique<TStagedFile>(std::move(folder.Descriptor), FName, UpdaterPath());
     }
     return *FStagedFile;
 }

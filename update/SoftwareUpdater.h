@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Exceptions.h"
+#include "platform/FolderWalk.h"
 #include "platform/Stream.h"
 #include "update/HTTPDownloader.h"
 
@@ -150,12 +151,24 @@ public:
     QString UpdaterPath() const;
     // The mode of the folders the download makes: 0700 unless set.
     void SetFolderMode(mode_t AMode) { FFolderMode = AMode; }
+    // Whose folders the download folder and its sub-folders may be, as
+    // WalkToFolder judges them; the running account's unless set.
+    void SetUser(uid_t AUser) { FUser = AUser; }
+    // The walk from the root to the updater's own folder, through the
+    // download folder and the entry's folders, making the missing ones when
+    // AMake says so; the user's own folders of the program are closed to
+    // others on the way.
+    TFolderReached WalkToUpdaterFolder(bool AMake) const;
 
     // Whether the local copy can be trusted and is the entry's file: a
     // regular file of the running user's own, not a link, with one name and
     // no write access for group or others, of the entry's size and digest.
     bool CompareFile() const;
     bool IsNeedUpdate() const { return !CompareFile(); }
+    // The local copy, opened for reading in the folder walked to, when it
+    // can be trusted as CompareFile says; a descriptor that is not open
+    // otherwise. What is checked is what the descriptor holds.
+    TFileDescriptor OpenVerifiedCopy() const;
 
     THTTPDownloader& HTTPDownloader() { return *FHTTPDownloader; }
     void SetOnWorkLink(TWorkEvent AEvent) { FOnWorkLink = std::move(AEvent); }
@@ -188,7 +201,8 @@ private:
     QString FPath;
     QString FURL;
     QString FDownloadingDirectory;
-    mode_t FFolderMode = S_IRWXU;
+    mode_t FFolderMode = kOwnFolderMode;
+    uid_t FUser = geteuid();
     bool FDictionarieFile = false;
     std::unique_ptr<THTTPDownloader> FHTTPDownloader;
     std::unique_ptr<TStagedFile> FStagedFile;

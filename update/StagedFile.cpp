@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FolderWalk.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -67,45 +67,48 @@ void CloseInBackground(int ADescriptor)
 
 } // namespace
 
-TStagedFile::TStagedFile(const QString& AFileName)
-    : FFileName(AFileName)
+TStagedFile::TStagedFile(TFileDescriptor AFolder, const QString& AName, const QString& AFileName)
+    : FFolder(std::move(AFolder))
+    , FName(QFile::encodeName(AName))
+    , FFileName(AFileName)
 {
-    const QFileInfo target(AFileName);
-    // Hidden and named after the real file, so that a leftover tells whose it is.
-    QByteArray name = QFile::encodeName(target.absolutePath() + QLatin1Char('/')) + TemporaryPrefix(target.fileName())
-        + QByteArray(kTemporarySuffixLength, 'X');
+    // Hidden and named after the real file, so that a leftover tells whose
+    // it is; made in the folder reached, through its descriptor.
+    const QByteArray folder = QFile::encodeName(DescriptorPath(FFolder.Get())) + '/';
+    QByteArray name = folder + TemporaryPrefix(AName) + QByteArray(kTemporarySuffixLength, 'X');
     // mkostemp creates with O_EXCL and mode 0600: never through a link, never an existing file.
     FDescriptor = mkostemp(name.data(), O_CLOEXEC);
     if (FDescriptor < 0)
         throw EFCreateError::ForFile(AFileName, SystemReason(errno));
-    FTemporaryName = QFile::decodeName(name);
+    FTemporaryName = name.mid(folder.size());
+    FShownTemporaryName = QFileInfo(AFileName).path() + u'/' + QFile::decodeName(FTemporaryName);
 }
 
 TStagedFile::~TStagedFile()
 {
     if (FPlaced)
         return;
-    const QByteArray name = QFile::encodeName(FTemporaryName);
+    const char* name = FTemporaryName.constData();
     // The name goes at once, while a descriptor still holds the file, so
     // that its blocks are freed later by the closing thread. A file closed
     // for placing is opened again for that, only if it is still a plain file.
     int descriptor = std::exchange(FDescriptor, -1);
     if (descriptor < 0) {
-        descriptor = open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        descriptor = openat(FFolder.Get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat status {};
         if (descriptor >= 0 && (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
             close(descriptor);
             descriptor = -1;
         }
     }
-    unlink(name.constData());
+    unlinkat(FFolder.Get(), name, 0);
     CloseInBackground(descriptor);
 }
 
 void TStagedFile::Write(const char* AData, qsizetype ASize)
 {
     if (FDescriptor < 0)
-        throw EWriteError(QStringLiteral("Cannot write to \"%1\": it is closed.").arg(FTemporaryName));
+        throw EWriteError(QStringLiteral("Cannot write to \"%1\": it is closed.").arg(FShownTemporaryName));
     FHash.addData(QByteArrayView(AData, ASize));
     FSize += ASize;
     while (ASize > 0) {
@@ -115,7 +118,7 @@ void TStagedFile::Write(const char* AData, qsizetype ASize)
         // A write that takes nothing sets no error number: the disk is full.
         if (written <= 0)
             throw EWriteError(QStringLiteral("Cannot write to \"%1\". %2")
-                                  .arg(FTemporaryName, SystemReason(written < 0 ? errno : ENOSPC)));
+                                  .arg(FShownTemporaryName, SystemReason(written < 0 ? errno : ENOSPC)));
         AData += written;
         ASize -= written;
     }
@@ -138,33 +141,29 @@ void TStagedFile::PlaceAsProgram()
     const int descriptor = FDescriptor;
     FDescriptor = -1;
     // The mode is set on the open file, never on whatever a name leads to.
-    const bool ready = fchmod(descriptor, S_IRWXU) == 0;
+    const bool ready = fchmod(descriptor, kOwnProgramMode) == 0;
     const int modeError = errno;
     const bool closed = close(descriptor) == 0;
     const int closeError = errno;
     if (!ready || !closed)
         throw EFCreateError::ForFile(FFileName, SystemReason(ready ? closeError : modeError));
-    if (std::rename(QFile::encodeName(FTemporaryName).constData(), QFile::encodeName(FFileName).constData()) != 0)
+    if (renameat(FFolder.Get(), FTemporaryName.constData(), FFolder.Get(), FName.constData()) != 0)
         throw EFCreateError::ForFile(FFileName, SystemReason(errno));
     FPlaced = true;
 }
 
-void TStagedFile::RemoveLeftovers(const QString& AFileName)
+void TStagedFile::RemoveLeftovers(int AFolder, const QString& AName)
 {
-    const QFileInfo target(AFileName);
-    const TFileDescriptor folder(
-        open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.IsOpen())
-        return;
-    // The listing has its own descriptor, so that the folder's stays for the removals.
-    const int listed = dup(folder.Get());
+    // The listing has its own descriptor, opened for reading, so that the
+    // folder's stays for the removals.
+    const int listed = openat(AFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* listing = listed < 0 ? nullptr : fdopendir(listed);
     if (!listing) {
         if (listed >= 0)
             close(listed);
         return;
     }
-    const QByteArray prefix = TemporaryPrefix(target.fileName());
+    const QByteArray prefix = TemporaryPrefix(AName);
     while (const dirent* entry = readdir(listing)) {
         const QByteArray name(entry->d_name);
         if (!IsTemporaryName(name, prefix))
@@ -172,12 +171,12 @@ void TStagedFile::RemoveLeftovers(const QString& AFileName)
         // Opened without following: a link is never anyone's leftover. Held
         // open across the removal so that a large one is freed off this thread.
         const int descriptor
-            = openat(folder.Get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            = openat(AFolder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (descriptor < 0)
             continue;
         struct stat status {};
         if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid()) {
-            unlinkat(folder.Get(), name.constData(), 0);
+            unlinkat(AFolder, name.constData(), 0);
             CloseInBackground(descriptor);
         } else {
             close(descriptor);

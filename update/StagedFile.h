@@ -1,22 +1,26 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
+#include <QByteArray>
 #include <QCryptographicHash>
 #include <QString>
 
 #include <cstdint>
 
 // A file that takes its real name only once whole and checked. It is written
-// as a new temporary file in the folder of the real name, created
-// exclusively, readable and writable by its owner only and never through a
-// link, and digested as it is written. Place renames it over the real name,
+// as a new temporary file in the folder of the real name, reached through
+// that folder's descriptor, created exclusively, readable and writable by
+// its owner only and never through a link, and digested as it is written. Place renames it over the real name,
 // which replaces whatever stood there, a link included, without writing
 // through it; until then, and when the object goes unplaced, the real name
 // keeps what it had and the temporary file is removed.
 class TStagedFile
 {
 public:
-    // Raises EFCreateError when the folder takes no new file.
-    explicit TStagedFile(const QString& AFileName);
+    // AName in AFolder, shown as AFileName; raises EFCreateError when the
+    // folder takes no new file.
+    TStagedFile(TFileDescriptor AFolder, const QString& AName, const QString& AFileName);
     ~TStagedFile();
     TStagedFile(const TStagedFile&) = delete;
     TStagedFile& operator=(const TStagedFile&) = delete;
@@ -32,13 +36,16 @@ public:
     // name; raises EFCreateError.
     void PlaceAsProgram();
 
-    // Removes what killed downloads of AFileName left in its folder: the
-    // running user's own regular files of the temporary names.
-    static void RemoveLeftovers(const QString& AFileName);
+    // Removes what killed downloads of AName left in AFolder: the running
+    // user's own regular files of the temporary names.
+    static void RemoveLeftovers(int AFolder, const QString& AName);
 
 private:
+    TFileDescriptor FFolder;
+    QByteArray FName;
     QString FFileName;
-    QString FTemporaryName;
+    QByteArray FTemporaryName;
+    QString FShownTemporaryName;
     int FDescriptor = -1;
     bool FPlaced = false;
     int64_t FSize = 0;

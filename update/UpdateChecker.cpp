@@ -5,7 +5,7 @@
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorRoutine.h"
 #include "foundation/Routines.h"
-#include "platform/OwnFolders.h"
+#include "platform/FolderWalk.h"
 #include "update/CheckForUpdateFormUnit.h"
 
 #include <QCoreApplication>
@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +142,7 @@ int TUpdateChecker::DownloadUpdater()
     const TCommonAppDataFolder common = LocateCommonAppDataFolder();
     FUpdaterProgram->SetDownloadingDirectory(common.Path + ProductName());
     FUpdaterProgram->SetFolderMode(common.MachineWide ? kSharedFolderMode : kOwnFolderMode);
+    FUpdaterProgram->SetUser(FUser);
     if (const QString fault = FolderFault(); !fault.isEmpty()) {
         form.ShowErrorForm(fault);
         return form.exec();
@@ -203,17 +205,23 @@ bool TUpdateChecker::RunUpdateProgram()
         FStartFailure = fault;
         return false;
     }
-    bool verified = false;
+    FUpdaterProgram->SetUser(FUser);
+    TFileDescriptor program;
     try {
-        verified = FUpdaterProgram->CompareFile();
+        program = FUpdaterProgram->OpenVerifiedCopy();
     } catch (const std::exception&) {
         // A copy that can no longer be read is not the one verified.
     }
     // A copy kept from an earlier version of the program may lack leave to
-    // run; it is given on the file just verified, never through a link.
-    if (!verified || SetOwnMode(FUpdaterPath, S_IRWXU, S_IRWXU) != 0)
+    // run; it is given on the file just verified, through its descriptor,
+    // and that same file is started: the name may lead elsewhere by now.
+    if (!program.IsOpen() || fchmod(program.Get(), kOwnProgramMode) != 0)
         return false;
-    return FProcessStarter(FUpdaterPath, UpdaterParameters());
+    // An updater that is a script is read by its interpreter through the
+    // descriptor, so the started program keeps it.
+    if (fcntl(program.Get(), F_SETFD, 0) != 0)
+        return false;
+    return FProcessStarter(DescriptorPath(program.Get()), UpdaterParameters());
 }
 
 QString TUpdateChecker::FolderFault()

@@ -13,6 +13,8 @@
 class TCheckForUpdateForm;
 
 // Starts a program detached with its arguments; false when it did not start.
+// The program is given as a path through a descriptor that the started
+// program inherits.
 using TProcessStarter = std::function<bool(const QString& AProgram, const QStringList& AArguments)>;
 
 // The update-info address: the built-in update server, or the one
@@ -49,8 +51,9 @@ public:
     // except in the address.
     QStringList UpdaterParameters() const;
     // Starts the verified updater once its folders and the file itself have
-    // been checked again; false when it is gone or no longer the verified
-    // copy, when others may now write its folders, or when it did not start.
+    // been checked again, through the descriptor of the file checked; false
+    // when it is gone or no longer the verified copy, when others may now
+    // write its folders, or when it did not start.
     bool RunUpdateProgram();
     // Why RunUpdateProgram returned false, for the user.
     const QString& StartFailure() const { return FStartFailure; }

@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +21,18 @@ mode_t ModeOf(const QString& path)
 {
     struct stat status {};
     return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 TEST(Startup, OpensSharedDatabaseInProductFolderAndClosesItAgain)
@@ -108,9 +122,10 @@ TEST(Startup, MachineFolderIsWrittenByItsOwnerAlone)
     }
 }
 
-// A link at the database's name is never the way to a mode change, and one
-// that another account planted is not opened at all: the start fails as for
-// any database that cannot be opened, and the file it leads to stays as it was.
+// A link at the database's name is never the way to a mode change nor
+// opened, whoever owns it: the start goes on with a database that reports
+// itself unreadable on use, as a damaged one does, and the file the link
+// leads to stays as it was.
 TEST(Startup, ALinkPlantedAsTheDatabaseChangesNothingItLeadsTo)
 {
     const std::optional<uid_t> other = AnotherAccount();
@@ -126,21 +141,108 @@ TEST(Startup, ALinkPlantedAsTheDatabaseChangesNothingItLeadsTo)
             database.ExecSQL(QStringLiteral("CREATE TABLE kept (id INTEGER)"));
         }
         ASSERT_EQ(chmod(QFile::encodeName(secret).constData(), 0600), 0);
+        const QByteArray before = FileBytes(secret);
         const QString link = folder + QStringLiteral("/qorserver.db");
         ASSERT_TRUE(QFile::link(secret, link));
-        if (anothers)
+        if (anothers) {
             ASSERT_TRUE(GiveTo(link, *other));
+        }
         TEnvironmentScope environment;
         environment.Set("QOR_COMMON_APPDATA", dir.path());
-        if (anothers) {
-            EXPECT_THROW(TFoundationUnits units, ESQLiteException);
-        } else {
+        {
             TFoundationUnits units;
-            EXPECT_TRUE(SharedDatabase->TableExists(QStringLiteral("kept")));
+            EXPECT_THROW(SharedDatabase->ExecSQL(QStringLiteral("CREATE TABLE added (id INTEGER)")), ESQLiteException)
+                << anothers;
         }
         EXPECT_EQ(ModeOf(secret), 0600u) << anothers;
+        EXPECT_EQ(FileBytes(secret), before) << anothers;
         EXPECT_TRUE(QFileInfo(link).isSymLink()) << anothers;
     }
+}
+
+// The machine's database lies in a folder that an older start may have left
+// open to all: what another account put there under the database's names
+// (a journal to roll back, a database of its own, the write-ahead log or
+// shared memory) and a database file with a second name are never used,
+// rolled back or written. The start goes on as with a damaged database; the
+// owner's own journal is rolled back as usual.
+TEST(Startup, DatabaseFilesThatAreNotTheFolderOwnersAloneAreNeverUsed)
+{
+    const std::optional<uid_t> other = AnotherAccount();
+    const struct
+    {
+        const char* Case;
+        QString Planted; // below the product folder, made from the hot state
+        bool Anothers;
+        bool Used;
+    } rows[] = {
+        { "the owner's own journal", QStringLiteral("qorserver.db-journal"), false, true },
+        { "another's hot journal", QStringLiteral("qorserver.db-journal"), true, false },
+        { "another's database", QStringLiteral("qorserver.db"), true, false },
+        { "another's write-ahead log", QStringLiteral("qorserver.db-wal"), true, false },
+        { "another's shared memory", QStringLiteral("qorserver.db-shm"), true, false },
+        { "the database with a second name", QStringLiteral("second name"), false, false },
+    };
+    for (const auto& row : rows) {
+        if (row.Anothers && !other)
+            continue;
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Qor Testing System"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString database = folder + QStringLiteral("/qorserver.db");
+        // A database caught in the middle of a transaction: its file holds
+        // the new pages, its journal the old ones with the table "planted".
+        const QString work = dir.filePath(QStringLiteral("work.db"));
+        {
+            TSQLiteDatabase hot(work);
+            hot.ExecSQL(QStringLiteral("CREATE TABLE planted (who TEXT)"));
+            hot.ExecSQL(QStringLiteral("INSERT INTO planted VALUES ('nobody')"));
+            hot.ExecSQL(QStringLiteral("PRAGMA cache_size = 1"));
+            TSQLiteTransaction transaction(hot);
+            hot.ExecSQL(QStringLiteral("DROP TABLE planted"));
+            hot.ExecSQL(QStringLiteral("CREATE TABLE kept (data BLOB)"));
+            for (int i = 0; i < 64; ++i)
+                hot.ExecSQL(QStringLiteral("INSERT INTO kept VALUES (zeroblob(4000))"));
+            ASSERT_TRUE(QFile::copy(work, database)) << row.Case;
+            if (row.Planted.endsWith(QLatin1String("-journal"))) {
+                ASSERT_TRUE(QFile::copy(work + QStringLiteral("-journal"), folder + u'/' + row.Planted)) << row.Case;
+            }
+        }
+        const QString planted = folder + u'/' + row.Planted;
+        if (row.Planted == QLatin1String("second name")) {
+            ASSERT_EQ(link(QFile::encodeName(database).constData(), QFile::encodeName(planted).constData()), 0);
+        } else if (!row.Planted.endsWith(QLatin1String("-journal")) && row.Planted != QLatin1String("qorserver.db")) {
+            ASSERT_TRUE(WriteBytes(planted, QByteArray(4096, '\0'))) << row.Case;
+        }
+        if (row.Anothers) {
+            ASSERT_EQ(chmod(QFile::encodeName(planted).constData(), 0666), 0) << row.Case;
+            ASSERT_TRUE(GiveTo(planted, *other)) << row.Case;
+        }
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0) << row.Case;
+        const QByteArray databaseBefore = FileBytes(database);
+        const QByteArray plantedBefore = FileBytes(planted);
+
+        TEnvironmentScope environment;
+        environment.Set("QOR_COMMON_APPDATA", dir.path());
+        {
+            TFoundationUnits units;
+            EXPECT_EQ(ModeOf(folder), 0755u) << row.Case;
+            if (row.Used) {
+                EXPECT_TRUE(SharedDatabase->TableExists(QStringLiteral("planted"))) << row.Case;
+            } else {
+                EXPECT_THROW(SharedDatabase->TableExists(QStringLiteral("planted")), ESQLiteException) << row.Case;
+                EXPECT_THROW(SharedDatabase->ExecSQL(QStringLiteral("CREATE TABLE added (id INTEGER)")), ESQLiteException)
+                    << row.Case;
+            }
+        }
+        if (!row.Used) {
+            EXPECT_EQ(FileBytes(database), databaseBefore) << row.Case;
+            EXPECT_EQ(FileBytes(planted), plantedBefore) << row.Case;
+            EXPECT_TRUE(QFileInfo::exists(planted)) << row.Case;
+        }
+    }
+    if (!other)
+        GTEST_SKIP() << "the rows with another account's files need root";
 }
 
 // The language choice is saved on every run; a choice that did not change

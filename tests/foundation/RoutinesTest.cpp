@@ -187,14 +187,15 @@ TEST(Acl, ModesAreSetExactly)
     const QString folder = dir.filePath(QStringLiteral("Qor Testing System"));
     ASSERT_TRUE(QDir().mkdir(folder));
 
+    const auto closeToOthers = [](const QString& path) { return SetOwnMode(path, kOwnFileMode, kOwnFolderMode); };
     struct Row { const char* name; QString path; mode_t before; std::function<int(const QString&)> set; mode_t after; };
     const Row rows[] = {
         { "GrantOpensForReading", fileName, 0600, SetEveryoneFullAccess, 0644 },
         { "GrantClosesForWriting", fileName, 0666, SetEveryoneFullAccess, 0644 },
         { "GrantDropsOtherBits", fileName, 04777, [](const QString& path) { return GrantEveryoneAccess(path) ? 0 : -1; },
           0644 },
-        { "OwnFile", fileName, 0666, RestrictToOwner, 0600 },
-        { "OwnFolder", folder, 0777, RestrictToOwner, 0700 },
+        { "OwnFile", fileName, 0666, closeToOthers, 0600 },
+        { "OwnFolder", folder, 0777, closeToOthers, 0700 },
         { "GrantClosesFolderForWriting", folder, 0777, SetEveryoneFullAccess, 0755 },
         { "GrantOpensFolderForEntering", folder, 0700, SetEveryoneFullAccess, 0755 },
     };
@@ -207,7 +208,7 @@ TEST(Acl, ModesAreSetExactly)
         EXPECT_EQ(status.st_mode & 07777, row.after) << row.name;
     }
     EXPECT_EQ(SetEveryoneFullAccess(dir.filePath(QStringLiteral("missing"))), 0);
-    EXPECT_EQ(RestrictToOwner(dir.filePath(QStringLiteral("missing"))), ENOENT);
+    EXPECT_EQ(closeToOthers(dir.filePath(QStringLiteral("missing"))), ENOENT);
 }
 
 // Only root and the user himself may be able to write a folder the updater

@@ -1,4 +1,4 @@
-#include "platform/OwnFolders.h"
+#include "platform/FolderWalk.h"
 #include "platform/RegistryStore.h"
 #include "tests/support/FileOwners.h"
 
@@ -19,6 +19,17 @@ QByteArray ReadAll(const QString& fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every missing folder of the path made with the mode, none of them the
+// program's own; the error number of the first step that failed.
+int MakeFolderPath(const QString& path, mode_t mode)
+{
+    TFolderWalk walk;
+    walk.Path = path;
+    walk.Own = false;
+    walk.MakeMode = mode;
+    return WalkToFolder(walk).Error;
 }
 
 // Every folder made gets exactly the mode asked for, whatever the umask

@@ -1,6 +1,8 @@
 #include "platform/SingleInstanceChannel.h"
+#include "tests/support/FileOwners.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -40,6 +42,28 @@ TEST(SingleInstanceChannel, SecondOwnerIsRefusedAndItsArgumentsArrive)
     EXPECT_TRUE(empty.get());
     EXPECT_EQ(received.at(1).at(0).toInt(), 0);
     EXPECT_EQ(received.at(1).at(1).toString(), QString());
+}
+
+// The lock file is the user's alone whatever the umask, also when an older
+// start left it open; it holds the name all the same.
+TEST(SingleInstanceChannel, TheLockFileIsTheUsersAloneWhateverTheUmask)
+{
+    for (const bool leftOpen : { false, true }) {
+        QTemporaryDir dir;
+        const QString lock = dir.filePath(QStringLiteral("TestChannel.lock"));
+        if (leftOpen) {
+            QFile left(lock);
+            ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+            left.close();
+            ASSERT_EQ(chmod(QFile::encodeName(lock).constData(), 0666), 0);
+        }
+        const TUmaskScope umaskScope(0);
+        TSingleInstanceChannel owner(QStringLiteral("TestChannel"), dir.path());
+        ASSERT_TRUE(owner.TryListen()) << leftOpen;
+        EXPECT_EQ(ModeAt(lock), 0600u) << leftOpen;
+        TSingleInstanceChannel second(QStringLiteral("TestChannel"), dir.path());
+        EXPECT_FALSE(second.TryListen()) << leftOpen;
+    }
 }
 
 TEST(SingleInstanceChannel, OwnerThatNeverAnswersDoesNotHoldTheSenderBeyondItsTimeout)

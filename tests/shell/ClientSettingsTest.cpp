@@ -283,6 +283,53 @@ TEST(ClientSettingsFile, ItsFoldersAreTheUsersAloneWhateverTheUmask)
         EXPECT_EQ(ModeAt(folder), 0700u) << folder.toStdString();
 }
 
+// The settings folder is made and closed only where the walk to it leads
+// through the user's and root's folders and links: under another account's
+// folder or link nothing is made and no mode changes, there or where the
+// link leads.
+TEST(ClientSettingsFile, ItsFolderIsMadeOnlyPastTheUsersAndRootsFolders)
+{
+    const std::optional<uid_t> other = AnotherAccount();
+    const struct
+    {
+        const char* Case;
+        bool AnothersFolder; // else another's link
+        bool NeedsAnotherAccount;
+    } rows[] = {
+        { "the user's own link above", false, false },
+        { "another's link above", false, true },
+        { "another's folder above", true, true },
+    };
+    for (const auto& row : rows) {
+        if (row.NeedsAnotherAccount && !other)
+            continue;
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("target"));
+        ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("/Qor Testing System")));
+        ASSERT_EQ(chmod(QFile::encodeName(target + QStringLiteral("/Qor Testing System")).constData(), 0777), 0);
+        const QString above = dir.filePath(QStringLiteral("above"));
+        if (row.AnothersFolder) {
+            ASSERT_TRUE(QDir().mkpath(above + QStringLiteral("/config")));
+            ASSERT_TRUE(GiveTo(above, *other));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(above));
+            ASSERT_TRUE(QFile::link(target, above + QStringLiteral("/config")));
+            if (row.NeedsAnotherAccount) {
+                ASSERT_TRUE(GiveTo(above + QStringLiteral("/config"), *other));
+            }
+        }
+        const TUmaskScope umaskScope(0);
+        GetSettingsFileName(above + QStringLiteral("/config"));
+        const bool trusted = !row.NeedsAnotherAccount;
+        EXPECT_EQ(ModeAt(target + QStringLiteral("/Qor Testing System")), trusted ? 0700u : 0777u) << row.Case;
+        if (row.AnothersFolder) {
+            EXPECT_FALSE(QFileInfo::exists(above + QStringLiteral("/config/Qor Testing System"))) << row.Case;
+        }
+    }
+    if (!other)
+        GTEST_SKIP() << "another account's folder or link needs root";
+}
+
 // The program's use of one settings file: read at start, saved with a change
 // later; the same object for both.
 struct TSettingsUse

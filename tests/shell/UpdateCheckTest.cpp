@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -202,7 +203,7 @@ TEST(UpdateCheck, FlowsEndOnTheirPageOrClosing)
                 checker.SetUser(geteuid() + 1);
             if (row.Starter != TStarter::Real)
                 checker.SetProcessStarter([&](const QString& program, const QStringList& arguments) {
-                    started << program << arguments;
+                    started << QFileInfo(program).canonicalFilePath() << arguments;
                     return row.Starter == TStarter::Records;
                 });
         });
@@ -284,7 +285,7 @@ TEST(UpdateCheck, UpdaterStartsOnlyFromAFolderOthersCannotWrite)
     checker.SetUpdateInfoURL(UpdateInfoAddress(false));
     QStringList started;
     checker.SetProcessStarter([&](const QString& program, const QStringList&) {
-        started << program;
+        started << QFileInfo(program).canonicalFilePath();
         return true;
     });
     ASSERT_TRUE(checker.CheckForUpdate());

@@ -9,7 +9,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -77,7 +80,8 @@ struct TServedCheck
         Checker.SetProductVersion(QStringLiteral("3.2.1"));
         Checker.SetUpdateInfoURL(Server.BaseURL() + kInfoPath);
         Checker.SetProcessStarter([this](const QString& program, const QStringList&) {
-            Started << program;
+            // The program comes as a path through the descriptor of the file checked.
+            Started << QFileInfo(program).canonicalFilePath();
             return true;
         });
     }
@@ -217,11 +221,80 @@ TEST(UpdateChecker, TheUpdaterIsCheckedAgainJustBeforeItStarts)
         ASSERT_TRUE(row.Change(check)) << row.Case;
         EXPECT_EQ(check.Checker.RunUpdateProgram(), row.Starts) << row.Case;
         EXPECT_EQ(check.Started.isEmpty(), !row.Starts) << row.Case;
-        if (!row.Starts)
+        if (!row.Starts) {
             EXPECT_EQ(check.Checker.StartFailure(), row.Failure(check)) << row.Case;
+        }
     }
     if (!other)
         GTEST_SKIP() << "the rows with another account's files need root";
+}
+
+// The updater started is the file verified, whatever its name leads to by
+// then: a script renamed over it after the last check (as another account
+// could through a folder it writes) does not run, the verified one does.
+TEST(UpdateChecker, TheFileStartedIsTheOneVerifiedNotWhatItsNameLeadsTo)
+{
+    TServedCheck check;
+    const QString record = check.Dir.filePath(QStringLiteral("started by"));
+    const QByteArray verified = "#!/bin/sh\necho verified > '" + record.toUtf8() + "'\n";
+    check.Server.SetFile(kInfoPath, UpdateInfo(QStringLiteral("qor-updater"), verified));
+    check.Server.SetFile(check.ServedPath(), verified);
+    const QString impostor = check.Dir.filePath(QStringLiteral("impostor"));
+    ASSERT_TRUE(WriteFile(impostor, "#!/bin/sh\necho impostor > '" + record.toUtf8() + "'\n"));
+    ASSERT_EQ(chmod(QFile::encodeName(impostor).constData(), 0700), 0);
+    check.Checker.SetProcessStarter([&](const QString& program, const QStringList& arguments) {
+        // Past every check of the file and its folders.
+        return rename(QFile::encodeName(impostor).constData(), QFile::encodeName(check.UpdaterFile()).constData()) == 0
+            && QProcess::startDetached(program, arguments);
+    });
+    using F = TCheckForUpdateForm;
+    TUpdateDialogDriver driver({ { &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} } });
+    ASSERT_TRUE(check.Checker.CheckForUpdate());
+    ASSERT_TRUE(check.Checker.RunUpdateProgram());
+    QFile started(record);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() > 0; }, 10000));
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll(), "verified\n");
+}
+
+// The download folder named through a link and "..": the folder meant is
+// the one ".." leaves to from where the link leads, here another account's,
+// which takes nothing, whoever made the link; the text without "x/link/.."
+// names a safe folder, which is not the one the system would use.
+TEST(UpdateChecker, ADownloadFolderPastALinkAndDotDotIsTheFolderReached)
+{
+    const std::optional<uid_t> other = AnotherAccount();
+    if (!other)
+        GTEST_SKIP() << "another account's folder needs root";
+    for (const bool anothersLink : { false, true }) {
+        TServedCheck check;
+        const QString theirs = check.Dir.filePath(QStringLiteral("theirs"));
+        ASSERT_TRUE(QDir().mkpath(theirs + QStringLiteral("/inner")));
+        for (const QString& folder : { theirs, theirs + QStringLiteral("/inner") }) {
+            ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0);
+            ASSERT_TRUE(GiveTo(folder, *other));
+        }
+        ASSERT_TRUE(QDir().mkpath(check.Dir.filePath(QStringLiteral("x"))));
+        const QString link = check.Dir.filePath(QStringLiteral("x/link"));
+        ASSERT_TRUE(QFile::link(theirs + QStringLiteral("/inner"), link));
+        if (anothersLink) {
+            ASSERT_TRUE(GiveTo(link, *other));
+        }
+        check.Environment.Set("QOR_COMMON_APPDATA", link + QStringLiteral("/.."));
+        using F = TCheckForUpdateForm;
+        TUpdateDialogDriver driver(
+            { { &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} }, { &F::ErrorMsgTabSheet, &F::CloseButton, {} } });
+        EXPECT_FALSE(check.Checker.CheckForUpdate()) << anothersLink;
+        EXPECT_EQ(driver.Errors,
+            QStringList(QStringLiteral("Other users may change the folder \"%1\". The updater program is neither saved "
+                                       "nor started there.")
+                            .arg(anothersLink ? link : theirs)))
+            << anothersLink;
+        EXPECT_FALSE(check.Fetched()) << anothersLink;
+        EXPECT_FALSE(QFileInfo::exists(theirs + QStringLiteral("/Qor Testing System"))) << anothersLink;
+        EXPECT_FALSE(check.Checker.RunUpdateProgram()) << anothersLink;
+        EXPECT_TRUE(check.Started.isEmpty()) << anothersLink;
+    }
 }
 
 // A link that another account planted as the download folder or the
@@ -253,8 +326,9 @@ TEST(UpdateChecker, PlantedLinksAndFilesInTheWayStopTheDownload)
         const QString target = check.Dir.filePath(QStringLiteral("root's folder"));
         ASSERT_TRUE(QDir().mkdir(target));
         const QString planted = row.LinkAsDownloadFolder ? check.Downloads() : check.UpdaterFolder();
-        if (!row.LinkAsDownloadFolder)
+        if (!row.LinkAsDownloadFolder) {
             ASSERT_TRUE(QDir().mkpath(check.Downloads()));
+        }
         if (row.NeedsAnotherAccount) {
             ASSERT_TRUE(QFile::link(target, planted));
             ASSERT_TRUE(GiveTo(planted, *other));
@@ -372,7 +446,7 @@ TEST(UpdateChecker, NothingUnverifiedIsLeftOrStarted)
         checker.SetUpdateInfoURL(server.BaseURL() + kInfoPath);
         QStringList started;
         checker.SetProcessStarter([&](const QString& program, const QStringList&) {
-            started << program;
+            started << QFileInfo(program).canonicalFilePath();
             return true;
         });
         // Agrees to update, then gives up: Cancel on the retry page, Close

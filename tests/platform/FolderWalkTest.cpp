@@ -1,0 +1,230 @@
+#include "platform/FolderWalk.h"
+#include "tests/support/FileOwners.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Whose things a row's walk meets besides the walker's own.
+enum class TOwners {
+    // The walker's alone.
+    Own,
+    // Another account's alone (with root's and the system's): as root they
+    // are given to nobody; for anyone else the walk is made for another
+    // user, to whom everything the test made is another's.
+    Others,
+    // The walker's and another account's together: root and nobody only.
+    Mixed
+};
+
+bool SameFolder(int ADescriptor, const QString& APath)
+{
+    struct stat reached {};
+    struct stat named {};
+    return fstat(ADescriptor, &reached) == 0 && stat(QFile::encodeName(APath).constData(), &named) == 0
+        && reached.st_dev == named.st_dev && reached.st_ino == named.st_ino;
+}
+
+bool MakePath(const QString& APath, mode_t AMode = 0755)
+{
+    return QDir().mkpath(APath) && chmod(QFile::encodeName(APath).constData(), AMode) == 0;
+}
+
+// Every walk starts from the root and passes root's sticky /tmp. The base
+// folder lies there; "link" below stands for a link beside it in /tmp.
+TEST(FolderWalk, APathLeadsWhereItsNamesReachNeverWhereItsTextSays)
+{
+    const std::optional<uid_t> nobody = AnotherAccount();
+    const bool asRoot = geteuid() == 0;
+    const struct
+    {
+        const char* Case;
+        TOwners Owners;
+        // Makes what the walk meets below base; the link's own target.
+        std::function<bool(const QString& base, const QString& link)> Prepare;
+        // What to walk, below base (or the link for a path starting "link").
+        QString Path;
+        // What is another's, below base; "." is base itself, "link" the link.
+        QStringList Anothers;
+        mode_t MakeMode;
+        TFolderSafety Safety;
+        int Error;
+        // The folder at fault, or the folder reached, below base.
+        QString Folder;
+        // After the walk and before its descriptor is used.
+        std::function<bool(const QString& base)> Then;
+        // Where a file made and a mode set through the descriptor must be,
+        // below base.
+        QString ProbeAt;
+        // What they must not reach, below base.
+        QString Untouched = {};
+    } rows[] = {
+        { "a plain path", TOwners::Own, [](const QString& b, const QString&) { return MakePath(b + "/a/own"); },
+            "a/own", {}, 0, TFolderSafety::Safe, 0, "a/own", {}, "a/own" },
+        { "'..' through the user's own link goes up from where the link leads",
+            TOwners::Own,
+            [](const QString& b, const QString& l) {
+                return MakePath(b + "/x") && MakePath(b + "/far/target") && QFile::link(b + "/far/target", l)
+                    && QFile::link(l, b + "/x/link");
+            },
+            "x/link/..", {}, 0, TFolderSafety::Safe, 0, "far", {}, "far" },
+        { "'..' through root's link into another's folder stops at that folder", TOwners::Mixed,
+            [](const QString& b, const QString& l) {
+                return MakePath(b + "/theirs", 0777) && MakePath(b + "/theirs/inner", 0777)
+                    && QFile::link(b + "/theirs/inner", l);
+            },
+            "link/..", { "theirs", "theirs/inner" }, 0, TFolderSafety::Unsafe, EACCES, "theirs", {}, {} },
+        { "'..' through another's link in root's sticky folder is not followed", TOwners::Others,
+            [](const QString& b, const QString& l) { return MakePath(b + "/target") && QFile::link(b + "/target", l); },
+            "link/..", { "link" }, 0, TFolderSafety::Unsafe, ELOOP, "link", {}, {} },
+        { "root's sticky folder above the program's own", TOwners::Own,
+            [](const QString& b, const QString&) { return MakePath(b + "/own"); }, "own", {}, 0, TFolderSafety::Safe,
+            0, "own", {}, "own" },
+        { "a folder another account made where one is to be made", TOwners::Others,
+            [](const QString&, const QString&) { return true; }, "own", { "." }, 0700, TFolderSafety::Unsafe, EACCES,
+            ".", {}, {} },
+        { "a folder another account made in the user's folder after the check", TOwners::Mixed,
+            [](const QString& b, const QString&) { return MakePath(b + "/mine") && MakePath(b + "/mine/made", 0777); },
+            "mine/made", { "mine/made" }, 0700, TFolderSafety::Unsafe, EACCES, "mine/made", {}, {} },
+        { "a link swapped above the last name after the walk", TOwners::Own,
+            [](const QString& b, const QString&) { return MakePath(b + "/a/own") && MakePath(b + "/elsewhere/own"); },
+            "a/own", {}, 0, TFolderSafety::Safe, 0, "a/own",
+            [](const QString& b) { return QFile::rename(b + "/a", b + "/a.old") && QFile::link(b + "/elsewhere", b + "/a"); },
+            "a.old/own", "elsewhere/own" },
+        { "a folder made with its mode", TOwners::Own,
+            [](const QString& b, const QString&) { return MakePath(b + "/mine"); }, "mine/new/sub", {}, 0750,
+            TFolderSafety::Safe, 0, "mine/new/sub", {}, "mine/new/sub" },
+        { "'..' above the root stays at the root", TOwners::Own,
+            [](const QString& b, const QString&) { return MakePath(b + "/own"); }, "/../../tmp/BASE/own", {}, 0,
+            TFolderSafety::Safe, 0, "own", {}, "own" },
+        { "links in a loop", TOwners::Own,
+            [](const QString& b, const QString&) {
+                return QFile::link(b + "/two", b + "/one") && QFile::link(b + "/one", b + "/two");
+            },
+            "one", {}, 0, TFolderSafety::Unusable, ELOOP, "one", {}, {} },
+        { "a file in the way", TOwners::Own,
+            [](const QString& b, const QString&) { return QFile(b + "/file").open(QIODevice::WriteOnly); },
+            "file/own", {}, 0700, TFolderSafety::Unusable, ENOTDIR, "file", {}, {} },
+        { "missing and not to be made", TOwners::Own, [](const QString&, const QString&) { return true; },
+            "none/own", {}, 0, TFolderSafety::Unusable, ENOENT, "none", {}, {} },
+    };
+    for (const auto& row : rows) {
+        if (row.Owners == TOwners::Mixed && !nobody)
+            continue;
+        QTemporaryDir dir(QStringLiteral("/tmp/qor-walk-XXXXXX"));
+        ASSERT_TRUE(dir.isValid());
+        const QString base = dir.path();
+        ASSERT_EQ(chmod(QFile::encodeName(base).constData(), 0755), 0);
+        const QString link = base + QStringLiteral("-link");
+        ASSERT_TRUE(row.Prepare(base, link)) << row.Case;
+        const auto at = [&](const QString& below) {
+            return below == QLatin1String("link") ? link : below == QLatin1String(".") ? base : base + u'/' + below;
+        };
+        uid_t walker = geteuid();
+        if (row.Owners != TOwners::Own && asRoot) {
+            for (const QString& anothers : row.Anothers)
+                ASSERT_TRUE(GiveTo(at(anothers), *nobody)) << row.Case;
+        } else if (row.Owners == TOwners::Others) {
+            walker = geteuid() + 1;
+        }
+        TFolderWalk walk;
+        walk.Path = row.Path.startsWith(u'/') ? QString(row.Path).replace(QStringLiteral("/tmp/BASE"), base)
+            : row.Path.startsWith(QLatin1String("link")) ? link + row.Path.mid(4)
+                                                        : base + u'/' + row.Path;
+        walk.User = walker;
+        walk.MakeMode = row.MakeMode;
+        walk.OwnMode = 0;
+        const TFolderReached reached = WalkToFolder(walk);
+        EXPECT_EQ(reached.Safety, row.Safety) << row.Case;
+        EXPECT_EQ(reached.Error, row.Error) << row.Case;
+        if (!reached.IsSafe()) {
+            EXPECT_EQ(reached.Folder, at(row.Folder)) << row.Case;
+            EXPECT_FALSE(reached.Descriptor.IsOpen()) << row.Case;
+        } else {
+            EXPECT_TRUE(SameFolder(reached.Descriptor.Get(), at(row.Folder))) << row.Case;
+            if (row.Then) {
+                ASSERT_TRUE(row.Then(base)) << row.Case;
+            }
+            const TFileDescriptor probe(
+                openat(reached.Descriptor.Get(), "probe", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            EXPECT_TRUE(probe.IsOpen()) << row.Case;
+            EXPECT_TRUE(QFileInfo::exists(at(row.ProbeAt) + QStringLiteral("/probe"))) << row.Case;
+            if (row.MakeMode != 0) {
+                EXPECT_EQ(ModeAt(at(row.ProbeAt)), row.MakeMode) << row.Case;
+            }
+            EXPECT_EQ(fchmod(reached.Descriptor.Get(), 0711), 0) << row.Case;
+            EXPECT_EQ(ModeAt(at(row.ProbeAt)), 0711u) << row.Case;
+            if (!row.Untouched.isEmpty()) {
+                EXPECT_EQ(ModeAt(at(row.Untouched)), 0755u) << row.Case;
+                EXPECT_FALSE(QFileInfo::exists(at(row.Untouched) + QStringLiteral("/probe"))) << row.Case;
+            }
+        }
+        // Nothing is made in another's folder.
+        if (row.Safety == TFolderSafety::Unsafe && row.MakeMode != 0) {
+            EXPECT_TRUE(QDir(at(row.Folder)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                << row.Case;
+        }
+        QFile::remove(link);
+    }
+    if (!nobody)
+        GTEST_SKIP() << "the rows with root's and another account's things together need root";
+}
+
+// The own folder of the program and its sub-folders: the user's are closed
+// to others (or given their mode exactly), root's taken as they are while
+// root alone writes them, and another's refused without a change.
+TEST(FolderWalk, TheProgramsOwnFoldersAreClosedOrRefused)
+{
+    const std::optional<uid_t> nobody = AnotherAccount();
+    const struct
+    {
+        const char* Case;
+        mode_t Found;
+        mode_t OwnMode;
+        bool Anothers;
+        TFolderSafety Safety;
+        mode_t After;
+    } rows[] = {
+        { "own, opened to all, closed to writing", 0777, 0, false, TFolderSafety::Safe, 0755 },
+        { "own, set to its mode", 0777, 0700, false, TFolderSafety::Safe, 0700 },
+        { "own, opened for reading", 0700, 0755, false, TFolderSafety::Safe, 0755 },
+        { "another's, opened to all", 0777, 0700, true, TFolderSafety::Unsafe, 0777 },
+        { "another's, closed", 0755, 0700, true, TFolderSafety::Unsafe, 0755 },
+    };
+    for (const auto& row : rows) {
+        if (row.Anothers && !nobody)
+            continue;
+        QTemporaryDir dir;
+        const QString own = dir.filePath(QStringLiteral("own"));
+        ASSERT_TRUE(MakePath(own + QStringLiteral("/sub"), row.Found));
+        ASSERT_TRUE(MakePath(own, row.Found));
+        if (row.Anothers) {
+            ASSERT_TRUE(GiveTo(own, *nobody));
+        }
+        TFolderWalk walk;
+        walk.Path = own;
+        walk.SubFolders = QStringLiteral("sub");
+        walk.OwnMode = row.OwnMode;
+        EXPECT_EQ(WalkToFolder(walk).Safety, row.Safety) << row.Case;
+        EXPECT_EQ(ModeAt(own), row.After) << row.Case;
+        if (!row.Anothers) {
+            EXPECT_EQ(ModeAt(own + QStringLiteral("/sub")), row.After) << row.Case;
+        }
+    }
+    if (!nobody)
+        GTEST_SKIP() << "another account's folder needs root";
+}
+
+} // namespace
