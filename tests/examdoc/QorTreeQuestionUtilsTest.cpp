@@ -1,6 +1,7 @@
 #include "examdoc/QorTreeQuestionUtils.h"
 #include "foundation/TreeViewEx.h"
 #include "platform/richtext/RVStyle.h"
+#include "tests/support/ImageInk.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -22,18 +23,6 @@ QImage Drawn(const QSize& size, const std::function<void(QPainter&)>& draw)
     QPainter painter(&image);
     draw(painter);
     return image;
-}
-
-// The smallest rectangle inside area holding every pixel that is not the
-// background.
-QRect Ink(const QImage& image, const QRect& area, QRgb background)
-{
-    QRect ink;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixel(x, y) != background)
-                ink |= QRect(x, y, 1, 1);
-    return ink;
 }
 
 // Metrics of 10-point Liberation Sans as the pictures draw it.

@@ -10,6 +10,7 @@
 #include "tests/support/ButtonCaptions.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/ExamDataBuilder.h"
+#include "tests/support/ImageInk.h"
 #include "tests/support/RVFFixtures.h"
 
 #include <QApplication>
@@ -370,18 +371,6 @@ TEST_F(TreeQuestionPrint, QuestionPicturesHoldTheTallerList)
         EXPECT_EQ(picture.size(), QSize(600, row.height));
         EXPECT_EQ(Tree.Images(), &NodeImages);
     }
-}
-
-// The smallest rectangle inside area holding every pixel that is not the
-// background.
-QRect Ink(const QImage& image, const QRect& area, QRgb background)
-{
-    QRect ink;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixel(x, y) != background)
-                ink |= QRect(x, y, 1, 1);
-    return ink;
 }
 
 // Move and Remove show their captions whole in every language, as the
