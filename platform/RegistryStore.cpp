@@ -4,6 +4,8 @@
 #include "FolderWalk.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -106,9 +108,8 @@ void TRegistryStore::WriteString(const QString& key, const QString& name, const 
     if (!Readable())
         return;
     QSettings settings(FFileName, QSettings::IniFormat);
-    if (StringOf(RawValue(settings, key, name)) == value)
+    if (StringOf(RawValue(settings, key, name)) == value || !MakeOwnFolder())
         return;
-    MakeOwnFolder();
     settings.setValue(SettingsKey(key, name), kStringPrefix + value);
 }
 
@@ -117,19 +118,25 @@ void TRegistryStore::WriteInteger(const QString& key, const QString& name, int32
     if (!Readable())
         return;
     QSettings settings(FFileName, QSettings::IniFormat);
-    if (IntegerOf(RawValue(settings, key, name)) == value)
+    if (IntegerOf(RawValue(settings, key, name)) == value || !MakeOwnFolder())
         return;
-    MakeOwnFolder();
     settings.setValue(SettingsKey(key, name), kIntegerPrefix + QString::number(value));
 }
 
-// QSettings would make a missing folder itself, through the umask.
-void TRegistryStore::MakeOwnFolder() const
+// QSettings would make a missing folder itself, through the umask. It also
+// goes by the name, with ".." dropped as text, so it may write only where
+// that name leads to the very folder walked to and judged.
+bool TRegistryStore::MakeOwnFolder() const
 {
     TFolderWalk walk;
     walk.Path = QFileInfo(FFileName).path();
     walk.MakeMode = walk.OwnMode = kOwnFolderMode;
-    (void)WalkToFolder(walk);
+    const TFolderReached reached = WalkToFolder(walk);
+    struct stat walked {};
+    struct stat named {};
+    return reached.IsSafe() && fstat(reached.Descriptor.Get(), &walked) == 0
+        && stat(QFile::encodeName(QFileInfo(FFileName).absolutePath()).constData(), &named) == 0
+        && walked.st_dev == named.st_dev && walked.st_ino == named.st_ino;
 }
 
 void TRegistryStore::DeleteValue(const QString& key, const QString& name)
@@ -137,6 +144,6 @@ void TRegistryStore::DeleteValue(const QString& key, const QString& name)
     if (!Readable())
         return;
     QSettings settings(FFileName, QSettings::IniFormat);
-    if (settings.contains(SettingsKey(key, name)))
+    if (settings.contains(SettingsKey(key, name)) && MakeOwnFolder())
         settings.remove(SettingsKey(key, name));
 }

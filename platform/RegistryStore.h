@@ -12,7 +12,8 @@
 // A value typed in by hand without a type is a string. Writing a value that
 // is already stored leaves the file untouched. A file that is there but
 // cannot be read (see SettingsFileFault) holds no values for this store and
-// is never written, even once it could be read again.
+// is never written, even once it could be read again; nor is a file whose
+// folder is not the user's own, as the walk to it finds.
 class TRegistryStore
 {
 public:
@@ -32,8 +33,9 @@ public:
 
 private:
     bool Readable() const;
-    // The file's folder, with its missing parents, closed to others.
-    void MakeOwnFolder() const;
+    // The file's folder, with its missing parents, closed to others;
+    // whether the file's name leads into it, so that it may be written.
+    bool MakeOwnFolder() const;
 
     QString FFileName;
     // Found unreadable once; a store keeps to its first verdict.

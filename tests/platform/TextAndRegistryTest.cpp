@@ -3,6 +3,7 @@
 #include "platform/TextLines.h"
 #include "tests/support/Bytes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -98,6 +99,34 @@ TEST(RegistryStore, ValuesKeepTheirTypes)
     registry.DeleteValue(key, QStringLiteral("language"));
     EXPECT_FALSE(TRegistryStore(registry.FileName()).ValueExists(key, QStringLiteral("language")));
     EXPECT_TRUE(TRegistryStore(registry.FileName()).ValueExists(key, QStringLiteral("app_language")));
+}
+
+// The settings library drops ".." as text, while the folder checked is the
+// one the names reach: through a link they part, and nothing is written.
+TEST(RegistryStore, IsWrittenOnlyWhereItsNameLeadsToTheFolderChecked)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("reached/below")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/reached/below"), root + QStringLiteral("/link")));
+    const QString key = QStringLiteral("Software\\Qor Testing System");
+    struct Row { const char* name; QString fileName; QStringList written; QStringList untouched; };
+    const Row rows[] = {
+        { "PlainFolder", root + QStringLiteral("/plain/registry.ini"), { root + QStringLiteral("/plain/registry.ini") }, {} },
+        { "DotDotThroughALink", root + QStringLiteral("/link/../registry.ini"), {},
+          { root + QStringLiteral("/registry.ini"), root + QStringLiteral("/reached/registry.ini") } },
+    };
+    for (const Row& row : rows) {
+        TRegistryStore registry(row.fileName);
+        registry.WriteString(key, QStringLiteral("app_language"), QStringLiteral("Deutsch"));
+        registry.WriteInteger(key, QStringLiteral("language"), 2);
+        for (const QString& file : row.written) {
+            EXPECT_TRUE(QFile::exists(file)) << row.name;
+            EXPECT_EQ(TRegistryStore(file).ReadInteger(key, QStringLiteral("language")), 2) << row.name;
+        }
+        for (const QString& file : row.untouched)
+            EXPECT_FALSE(QFile::exists(file)) << row.name << " " << file.toStdString();
+    }
 }
 
 // A registry file as a person would lay it out, which the store's own

@@ -61,7 +61,8 @@ public:
         ++FShowings;
         if (FChoices.empty())
             return std::nullopt;
-        std::optional<TConnectionChoice> choice = FChoices.front();
+        std::optional<TConnectionChoice> choice;
+        choice.swap(FChoices.front());
         FChoices.pop_front();
         return choice;
     }
