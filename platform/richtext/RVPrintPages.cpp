@@ -170,6 +170,17 @@ QRectF TableRect(const QTextDocument& document, const QTextTable& table)
     return QRectF(rect.left(), top, rect.width(), bottom - top);
 }
 
+// The rows, in the document's order, from the position to the last one.
+std::pair<std::vector<TRVPrintRow>::iterator, std::vector<TRVPrintRow>::iterator> RowsBetween(
+    std::vector<TRVPrintRow>& rows, int first, int last)
+{
+    const auto from = std::lower_bound(
+        rows.begin(), rows.end(), first, [](const TRVPrintRow& row, int position) { return row.Position < position; });
+    const auto to = std::upper_bound(
+        from, rows.end(), last, [](int position, const TRVPrintRow& row) { return position < row.Position; });
+    return { from, to };
+}
+
 // The first lines of each table take in the table's top, with its border and
 // padding, its last lines the table's bottom; a table that asks for a page
 // break before it starts a page. Rows are in the document's order.
@@ -180,10 +191,7 @@ void TakeInTableFrames(const QTextDocument& document, const QTextFrame& frame, s
         const auto* table = qobject_cast<const QTextTable*>(child);
         if (!table)
             continue;
-        const auto first = std::lower_bound(rows.begin(), rows.end(), table->firstPosition(),
-            [](const TRVPrintRow& row, int position) { return row.Position < position; });
-        const auto last = std::upper_bound(first, rows.end(), table->lastPosition(),
-            [](int position, const TRVPrintRow& row) { return position < row.Position; });
+        const auto [first, last] = RowsBetween(rows, table->firstPosition(), table->lastPosition());
         if (first == last)
             continue;
         qreal firstBottom = first->LineBottom;
@@ -280,17 +288,6 @@ std::vector<TCellSpan> CellsAt(const QTextDocument& document, int position)
         cells.push_back(span);
     }
     return cells;
-}
-
-// The rows, in the document's order, from the position to the last one.
-std::pair<std::vector<TRVPrintRow>::iterator, std::vector<TRVPrintRow>::iterator> RowsBetween(
-    std::vector<TRVPrintRow>& rows, int first, int last)
-{
-    const auto from = std::lower_bound(
-        rows.begin(), rows.end(), first, [](const TRVPrintRow& row, int position) { return row.Position < position; });
-    const auto to = std::upper_bound(
-        from, rows.end(), last, [](int position, const TRVPrintRow& row) { return position < row.Position; });
-    return { from, to };
 }
 
 qreal LowestBottom(std::vector<TRVPrintRow>& rows, int first, int last)
@@ -433,21 +430,6 @@ TRVPageEnd NextPageEnd(const std::vector<TRVPrintRow>& ARows, qreal ATop, qreal 
     }
     // Only a line taller than a page is cut through.
     return { clean ? std::min(clean->Hi, limit) : limit, {}, false };
-}
-
-std::vector<TRVPrintPage> PaginateRows(const std::vector<TRVPrintRow>& ARows, qreal APageHeight)
-{
-    std::vector<TRVPrintPage> pages;
-    if (ARows.empty() || !(APageHeight >= 1))
-        return pages;
-    qreal top = 0;
-    while (true) {
-        const TRVPageEnd end = NextPageEnd(ARows, top, APageHeight);
-        pages.push_back({ top, end.Bottom });
-        if (end.Last)
-            return pages;
-        top = end.Bottom;
-    }
 }
 
 std::vector<TRVPrintPage> PaginateDocument(

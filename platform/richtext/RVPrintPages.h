@@ -59,11 +59,6 @@ struct TRVPageEnd
 };
 TRVPageEnd NextPageEnd(const std::vector<TRVPrintRow>& ARows, qreal ATop, qreal APageHeight);
 
-// Cuts the lines, sorted by top, into pages of the height, page after page
-// as NextPageEnd ends them. Every line lies on one page, or on the pages it
-// needs, once the lines a page end moves have moved.
-std::vector<TRVPrintPage> PaginateRows(const std::vector<TRVPrintRow>& ARows, qreal APageHeight);
-
 // Cuts the laid-out document into pages of the height, moving the lines of
 // table cells that a page end reaches to the next page's top, so that each
 // cell of a row that runs across a page end breaks at its own last line.

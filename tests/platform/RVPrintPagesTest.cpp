@@ -19,6 +19,23 @@ namespace {
 
 constexpr qreal kPage = 100;
 
+// The lines, sorted by top, cut into pages of the height, page after page as
+// NextPageEnd ends them, without moving any line.
+std::vector<TRVPrintPage> PaginateRows(const std::vector<TRVPrintRow>& rows, qreal pageHeight)
+{
+    std::vector<TRVPrintPage> pages;
+    if (rows.empty() || !(pageHeight >= 1))
+        return pages;
+    qreal top = 0;
+    while (true) {
+        const TRVPageEnd end = NextPageEnd(rows, top, pageHeight);
+        pages.push_back({ top, end.Bottom });
+        if (end.Last)
+            return pages;
+        top = end.Bottom;
+    }
+}
+
 // Lines of one column, each starting where the one before it ends.
 std::vector<TRVPrintRow> Stacked(const std::vector<qreal>& heights)
 {
