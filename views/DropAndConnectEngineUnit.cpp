@@ -251,6 +251,11 @@ TDiagramLineLayer::TDiagramLineLayer(QWidget* AParent)
 
 TDiagramLineLayer::~TDiagramLineLayer()
 {
+    StopFollowing();
+}
+
+void TDiagramLineLayer::StopFollowing()
+{
     for (TEntry& entry : FEntries)
         if (entry.Line)
             entry.Line->OnChanged = nullptr;
@@ -294,9 +299,7 @@ void TDiagramLineLayer::Remove(int AHandle)
 
 void TDiagramLineLayer::Clear()
 {
-    for (TEntry& entry : FEntries)
-        if (entry.Line)
-            entry.Line->OnChanged = nullptr;
+    StopFollowing();
     FEntries.clear();
     FFreeEntries.clear();
     FCells.clear();

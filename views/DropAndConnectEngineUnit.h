@@ -101,6 +101,8 @@ private:
     };
 
     void Follow(int AHandle);
+    // The lines no longer tell the layer of their changes.
+    void StopFollowing();
     void Index(int AHandle);
     void Unindex(TEntry& AEntry);
     void DropStaleReferences();
