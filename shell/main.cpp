@@ -33,7 +33,10 @@ int main(int argc, char* argv[])
         return fail(error);
     }
 
-    if (CheckPreviousInstance(QStringLiteral("TQorClientMainForm"), QApplication::arguments().mid(1)))
+    // A check that cannot be made is no other instance: the program runs
+    // without it and says so once its window, and its language, are there.
+    TChannelFault channelFault;
+    if (CheckPreviousInstance(QStringLiteral("TQorClientMainForm"), QApplication::arguments().mid(1), {}, &channelFault))
         return 0;
 
     std::unique_ptr<TQorClientMainForm> mainForm;
@@ -45,5 +48,6 @@ int main(int argc, char* argv[])
     QObject::connect(mainForm.get(), &TQorClientMainForm::Closed, &application, &QCoreApplication::quit,
         Qt::QueuedConnection);
     mainForm->show();
+    ShowChannelFault(mainForm.get(), channelFault);
     return QApplication::exec();
 }

@@ -109,7 +109,7 @@ TEST_F(ProgramEntry, HungFirstInstanceDelaysTheSecondOnlyBriefly)
 {
     // This test process owns the name and never turns its event loop while it waits.
     TSingleInstanceChannel hungOwner(QStringLiteral("TQorClientMainForm"), FRuntime);
-    ASSERT_TRUE(hungOwner.TryListen());
+    ASSERT_EQ(hungOwner.TryListen(), TChannelOwnership::Owned);
 
     QElapsedTimer timer;
     timer.start();
