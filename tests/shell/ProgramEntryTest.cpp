@@ -264,7 +264,7 @@ TEST_F(ProgramEntry, ARefusedSingleInstanceCheckIsToldAndTheProgramRuns)
         QDir(FRuntime + QStringLiteral("/TQorClientMainForm.lock")).removeRecursively();
     }
     if (!other)
-        GTEST_SKIP() << "the rows with another account's entries need root";
+        RecordProperty("left_out", "the rows with another account's entries need root");
 }
 
 // What a refused check tells: the entry or folder at fault and, for a

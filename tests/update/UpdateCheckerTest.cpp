@@ -286,8 +286,9 @@ TEST(UpdateChecker, TheUpdaterRunsUnderItsRealPathWithNoDescriptorOfTheClient)
             ASSERT_TRUE(QFile::link(data, check.Dir.filePath(QStringLiteral("link"))));
             check.Environment.Set("QOR_COMMON_APPDATA", check.Dir.filePath(QStringLiteral("link")));
         }
-        const QString expected = throughALink ? check.Dir.filePath(QStringLiteral("data/Qor Testing System/bin/qor-updater")) : real;
+        // The program's own starter.
         check.Checker.SetProcessStarter(StartVerifiedProgram);
+        const QString expected = throughALink ? check.Dir.filePath(QStringLiteral("data/Qor Testing System/bin/qor-updater")) : real;
         using F = TCheckForUpdateForm;
         TUpdateDialogDriver driver({ { &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} } });
         ASSERT_TRUE(check.Checker.CheckForUpdate()) << throughALink;
@@ -301,7 +302,7 @@ TEST(UpdateChecker, TheUpdaterRunsUnderItsRealPathWithNoDescriptorOfTheClient)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
         ASSERT_FALSE(lines.isEmpty());
-        EXPECT_EQ(lines.front(), expected) << throughALink;
+        EXPECT_EQ(lines.front().toStdString(), expected.toStdString()) << throughALink;
         for (const QString& line : lines.mid(1)) {
             const QStringList parts = line.split(u' ');
             const int descriptor = parts.value(1).toInt();
