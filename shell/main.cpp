@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
     }
 
     // A check that cannot be made is no other instance: the program runs
-    // without it and says so once its window, and its language, are there.
+    // without it and says so once its language is loaded with its window.
     TChannelFault channelFault;
     if (CheckPreviousInstance(QStringLiteral("TQorClientMainForm"), QApplication::arguments().mid(1), {}, &channelFault))
         return 0;
@@ -47,7 +47,8 @@ int main(int argc, char* argv[])
     }
     QObject::connect(mainForm.get(), &TQorClientMainForm::Closed, &application, &QCoreApplication::quit,
         Qt::QueuedConnection);
+    // Told before the window opens, so that its first connection waits for the answer.
+    ShowChannelFault(nullptr, channelFault);
     mainForm->show();
-    ShowChannelFault(mainForm.get(), channelFault);
     return QApplication::exec();
 }

@@ -72,7 +72,8 @@ bool DescribeVerifiedProgram(int AFolder, const QByteArray& AName, int AFile, TV
     if (length <= 0 || length >= folder.size() || fstat(AFile, &status) != 0)
         return false;
     folder.truncate(length);
-    // A removed folder reads as "/path (deleted)", one out of reach without a root.
+    // A folder out of this process's reach reads without a root; a removed
+    // one as "/path (deleted)", which leads elsewhere or nowhere.
     if (!folder.startsWith('/'))
         return false;
     struct stat reached {};
