@@ -121,13 +121,22 @@ QString UserName(uid_t AUser)
 TChannelFolder ProgramsOwnFolder()
 {
     const QString temporary = TemporaryFolder();
+    const QString name = QStringLiteral("qor-client-") + UserName(geteuid());
     TChannelFolder folder;
-    folder.Shown = Joined(temporary, QStringLiteral("qor-client-") + UserName(geteuid()));
+    folder.Shown = Joined(temporary, name);
     TFolderWalk above;
     above.Path = temporary;
     above.Own = false;
-    if (const TFolderReached reached = WalkToFolder(above); !reached.IsSafe()) {
-        folder.Fault = FaultOf(reached);
+    const TFolderReached temporaryFolder = WalkToFolder(above);
+    if (!temporaryFolder.IsSafe()) {
+        folder.Fault = FaultOf(temporaryFolder);
+        return folder;
+    }
+    // A link under the name would make the folder it leads to the one closed.
+    struct stat status {};
+    if (fstatat(temporaryFolder.Descriptor.Get(), QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISLNK(status.st_mode)) {
+        folder.Fault = { TChannelFault::Unusable, folder.Shown, ELOOP };
         return folder;
     }
     TFolderWalk own;

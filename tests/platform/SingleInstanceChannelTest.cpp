@@ -233,8 +233,10 @@ TEST(SingleInstanceChannel, WithoutAUsableRuntimeFolderNoFolderButItsOwnIsMadeOr
 }
 
 // The program's own folder is tightened when it is the user's, and refused
-// with the folder at fault when another account made it first or the
-// temporary folder lies where others may change it; nothing is changed then.
+// with the folder at fault when another account made it first, when the
+// temporary folder lies where others may change it, or when a link stands
+// under its name (the folder it leads to would be closed); nothing is
+// changed then.
 TEST(SingleInstanceChannel, ItsOwnFolderIsRefusedWhenAnotherAccountMayChangeIt)
 {
     const std::optional<uid_t> other = AnotherAccount();
@@ -243,6 +245,7 @@ TEST(SingleInstanceChannel, ItsOwnFolderIsRefusedWhenAnotherAccountMayChangeIt)
         const char* Case;
         // Prepares the tree; returns the folder at fault, none when it is used.
         std::function<QString(TStartTree&)> Prepare;
+        TChannelFault::TKind Kind;
         bool NeedsAnotherAccount;
     } rows[] = {
         { "the user's own left open is closed",
@@ -251,7 +254,7 @@ TEST(SingleInstanceChannel, ItsOwnFolderIsRefusedWhenAnotherAccountMayChangeIt)
                 EXPECT_EQ(chmod(QFile::encodeName(t.OwnFolder).constData(), 0755), 0);
                 return QString();
             },
-            false },
+            TChannelFault::None, false },
         { "the temporary folder in one others may write",
             [](TStartTree& t) {
                 const QString open = t.Top.filePath(QStringLiteral("open"));
@@ -260,7 +263,16 @@ TEST(SingleInstanceChannel, ItsOwnFolderIsRefusedWhenAnotherAccountMayChangeIt)
                 t.Environment.Set("TMPDIR", open + QStringLiteral("/temp"));
                 return open;
             },
-            false },
+            TChannelFault::FolderUnsafe, false },
+        { "a link of the user's own under its name",
+            [](TStartTree& t) {
+                const QString elsewhere = t.Top.filePath(QStringLiteral("elsewhere"));
+                EXPECT_TRUE(QDir().mkdir(elsewhere));
+                EXPECT_EQ(chmod(QFile::encodeName(elsewhere).constData(), 0755), 0);
+                EXPECT_TRUE(QFile::link(elsewhere, t.OwnFolder));
+                return t.OwnFolder;
+            },
+            TChannelFault::Unusable, false },
         { "made first by another account",
             [&](TStartTree& t) {
                 EXPECT_TRUE(QDir().mkdir(t.OwnFolder));
@@ -268,14 +280,14 @@ TEST(SingleInstanceChannel, ItsOwnFolderIsRefusedWhenAnotherAccountMayChangeIt)
                 EXPECT_TRUE(GiveTo(t.OwnFolder, *other));
                 return t.OwnFolder;
             },
-            true },
+            TChannelFault::FolderUnsafe, true },
         { "the temporary folder another account's",
             [&](TStartTree& t) {
                 EXPECT_EQ(chmod(QFile::encodeName(t.Temporary).constData(), 0755), 0);
                 EXPECT_TRUE(GiveTo(t.Temporary, *other));
                 return t.Temporary;
             },
-            true },
+            TChannelFault::FolderUnsafe, true },
     };
     for (const auto& row : rows) {
         if (row.NeedsAnotherAccount && !other)
@@ -290,7 +302,7 @@ TEST(SingleInstanceChannel, ItsOwnFolderIsRefusedWhenAnotherAccountMayChangeIt)
             continue;
         }
         EXPECT_EQ(owner.TryListen(), TChannelOwnership::Unavailable) << row.Case;
-        EXPECT_EQ(owner.Fault().Kind, TChannelFault::FolderUnsafe) << row.Case;
+        EXPECT_EQ(owner.Fault().Kind, row.Kind) << row.Case;
         EXPECT_EQ(owner.Fault().Path, fault) << row.Case;
         EXPECT_EQ(TreeState(tree.Top.path()), before) << row.Case;
     }
