@@ -43,7 +43,7 @@ struct TOwner
 
     TOwner()
     {
-        if (!Channel.TryListen())
+        if (Channel.TryListen() != TChannelOwnership::Owned)
             std::abort();
         QObject::connect(&Channel, &TSingleInstanceChannel::MessageReceived, [this](int count, const QString& text) {
             Received = TMessage { count, text };

@@ -33,7 +33,10 @@ int main(int argc, char* argv[])
         return fail(error);
     }
 
-    if (CheckPreviousInstance(QStringLiteral("TQorClientMainForm"), QApplication::arguments().mid(1)))
+    // A check that cannot be made is no other instance: the program runs
+    // without it and says so once its language is loaded with its window.
+    TChannelFault channelFault;
+    if (CheckPreviousInstance(QStringLiteral("TQorClientMainForm"), QApplication::arguments().mid(1), {}, &channelFault))
         return 0;
 
     std::unique_ptr<TQorClientMainForm> mainForm;
@@ -44,6 +47,8 @@ int main(int argc, char* argv[])
     }
     QObject::connect(mainForm.get(), &TQorClientMainForm::Closed, &application, &QCoreApplication::quit,
         Qt::QueuedConnection);
+    // Told before the window opens, so that its first connection waits for the answer.
+    ShowChannelFault(nullptr, channelFault);
     mainForm->show();
     return QApplication::exec();
 }

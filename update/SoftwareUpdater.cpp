@@ -280,11 +280,11 @@ bool TUpdateFile::CompareFile() const
     return OpenVerifiedCopy().IsOpen();
 }
 
-TFileDescriptor TUpdateFile::OpenVerifiedCopy() const
+TVerifiedCopy TUpdateFile::OpenVerifiedCopy() const
 {
-    const TFolderReached folder = WalkToUpdaterFolder(false);
+    TFolderReached folder = WalkToUpdaterFolder(false);
     if (!folder.IsSafe())
-        return TFileDescriptor();
+        return TVerifiedCopy();
     // Opened without following a link, and judged by what was opened: a link
     // could lead anywhere, and a file that someone else owns, shares with
     // another name or may write could change between the check and the start.
@@ -292,19 +292,19 @@ TFileDescriptor TUpdateFile::OpenVerifiedCopy() const
         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     if (!copy.IsOpen() || fstat(copy.Get(), &status) != 0)
-        return TFileDescriptor();
+        return TVerifiedCopy();
     if (!S_ISREG(status.st_mode) || status.st_uid != geteuid() || status.st_nlink != 1
         || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return TFileDescriptor();
+        return TVerifiedCopy();
     // A copy of another size is not read through for its digest.
     if (status.st_size != int64_t(FSize))
-        return TFileDescriptor();
+        return TVerifiedCopy();
     int64_t size = 0;
     QString md5;
     GetFileSizeAndMD5(copy.Get(), UpdaterPath(), size, md5);
     if (!MatchesEntry(size, md5))
-        return TFileDescriptor();
-    return copy;
+        return TVerifiedCopy();
+    return { std::move(folder.Descriptor), std::move(copy) };
 }
 
 bool TUpdateFile::MatchesEntry(int64_t ASize, const QString& AMD5) const

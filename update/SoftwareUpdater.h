@@ -119,6 +119,16 @@ bool IsSafeFileEntry(const QDomElement& AEntry);
 using TFileDownloadEvent
     = std::function<void(bool ASuccess, bool ACompared, const QString& AFileName, const QString& AErrorString)>;
 
+// The local copy of a file entry, verified: its folder as walked to and the
+// file, both open; neither is open when the copy cannot be trusted.
+struct TVerifiedCopy
+{
+    TFileDescriptor Folder;
+    TFileDescriptor File;
+
+    bool IsOpen() const { return File.IsOpen(); }
+};
+
 // One file entry of the update-info document, with its own downloader.
 class TStagedFile;
 
@@ -166,9 +176,9 @@ public:
     bool CompareFile() const;
     bool IsNeedUpdate() const { return !CompareFile(); }
     // The local copy, opened for reading in the folder walked to, when it
-    // can be trusted as CompareFile says; a descriptor that is not open
+    // can be trusted as CompareFile says, with that folder; nothing open
     // otherwise. What is checked is what the descriptor holds.
-    TFileDescriptor OpenVerifiedCopy() const;
+    TVerifiedCopy OpenVerifiedCopy() const;
 
     THTTPDownloader& HTTPDownloader() { return *FHTTPDownloader; }
     void SetOnWorkLink(TWorkEvent AEvent) { FOnWorkLink = std::move(AEvent); }

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProgressBar>
 #include <QScopeGuard>
 
@@ -67,9 +66,7 @@ QString UpdateInfoAddress(bool ADebugUpdateMode)
 TUpdateChecker::TUpdateChecker()
     : FProgramFolder(QCoreApplication::applicationDirPath())
     , FUser(geteuid())
-    , FProcessStarter([](const QString& program, const QStringList& arguments) {
-        return QProcess::startDetached(program, arguments);
-    })
+    , FProcessStarter(StartVerifiedProgram)
 {
 }
 
@@ -206,22 +203,22 @@ bool TUpdateChecker::RunUpdateProgram()
         return false;
     }
     FUpdaterProgram->SetUser(FUser);
-    TFileDescriptor program;
+    TVerifiedCopy copy;
     try {
-        program = FUpdaterProgram->OpenVerifiedCopy();
+        copy = FUpdaterProgram->OpenVerifiedCopy();
     } catch (const std::exception&) {
         // A copy that can no longer be read is not the one verified.
     }
     // A copy kept from an earlier version of the program may lack leave to
-    // run; it is given on the file just verified, through its descriptor,
-    // and that same file is started: the name may lead elsewhere by now.
-    if (!program.IsOpen() || fchmod(program.Get(), kOwnProgramMode) != 0)
+    // run; it is given on the file just verified, through its descriptor.
+    // That same file is started by its name in the folder reached, which
+    // only the user and root may change: the start checks once more that
+    // the name leads to it.
+    TVerifiedProgram program;
+    if (!copy.IsOpen() || fchmod(copy.File.Get(), kOwnProgramMode) != 0
+        || !DescribeVerifiedProgram(copy.Folder.Get(), QFile::encodeName(FUpdaterProgram->Name()), copy.File.Get(), program))
         return false;
-    // An updater that is a script is read by its interpreter through the
-    // descriptor, so the started program keeps it.
-    if (fcntl(program.Get(), F_SETFD, 0) != 0)
-        return false;
-    return FProcessStarter(DescriptorPath(program.Get()), UpdaterParameters());
+    return FProcessStarter(program, UpdaterParameters());
 }
 
 QString TUpdateChecker::FolderFault()

@@ -2,6 +2,7 @@
 
 #include "platform/RegistryStore.h"
 #include "update/SoftwareUpdater.h"
+#include "update/VerifiedProgram.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,10 +13,9 @@
 
 class TCheckForUpdateForm;
 
-// Starts a program detached with its arguments; false when it did not start.
-// The program is given as a path through a descriptor that the started
-// program inherits.
-using TProcessStarter = std::function<bool(const QString& AProgram, const QStringList& AArguments)>;
+// Starts the verified program detached with its arguments, as
+// StartVerifiedProgram does; false when it did not start.
+using TProcessStarter = std::function<bool(const TVerifiedProgram& AProgram, const QStringList& AArguments)>;
 
 // The update-info address: the built-in update server, or the one
 // QOR_UPDATE_URL names (scheme, host and port), with the normal or the debug path.
@@ -51,9 +51,10 @@ public:
     // except in the address.
     QStringList UpdaterParameters() const;
     // Starts the verified updater once its folders and the file itself have
-    // been checked again, through the descriptor of the file checked; false
-    // when it is gone or no longer the verified copy, when others may now
-    // write its folders, or when it did not start.
+    // been checked again, by its real path once that is checked to lead to
+    // the file just verified; false when it is gone or no longer the
+    // verified copy, when others may now write its folders, or when it did
+    // not start.
     bool RunUpdateProgram();
     // Why RunUpdateProgram returned false, for the user.
     const QString& StartFailure() const { return FStartFailure; }

@@ -202,8 +202,8 @@ TEST(UpdateCheck, FlowsEndOnTheirPageOrClosing)
             if (row.Foreign)
                 checker.SetUser(geteuid() + 1);
             if (row.Starter != TStarter::Real)
-                checker.SetProcessStarter([&](const QString& program, const QStringList& arguments) {
-                    started << QFileInfo(program).canonicalFilePath() << arguments;
+                checker.SetProcessStarter([&](const TVerifiedProgram& program, const QStringList& arguments) {
+                    started << program.Path << arguments;
                     return row.Starter == TStarter::Records;
                 });
         });
@@ -284,8 +284,8 @@ TEST(UpdateCheck, UpdaterStartsOnlyFromAFolderOthersCannotWrite)
     SetUpClientUpdateChecker(checker);
     checker.SetUpdateInfoURL(UpdateInfoAddress(false));
     QStringList started;
-    checker.SetProcessStarter([&](const QString& program, const QStringList&) {
-        started << QFileInfo(program).canonicalFilePath();
+    checker.SetProcessStarter([&](const TVerifiedProgram& program, const QStringList&) {
+        started << program.Path;
         return true;
     });
     ASSERT_TRUE(checker.CheckForUpdate());

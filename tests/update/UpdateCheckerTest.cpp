@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,9 +81,9 @@ struct TServedCheck
         Checker.SetProductName(QStringLiteral("Qor Testing System"));
         Checker.SetProductVersion(QStringLiteral("3.2.1"));
         Checker.SetUpdateInfoURL(Server.BaseURL() + kInfoPath);
-        Checker.SetProcessStarter([this](const QString& program, const QStringList&) {
-            // The program comes as a path through the descriptor of the file checked.
-            Started << QFileInfo(program).canonicalFilePath();
+        Checker.SetProcessStarter([this](const TVerifiedProgram& program, const QStringList&) {
+            // The program comes by its real path in the folder reached.
+            Started << program.Path;
             return true;
         });
     }
@@ -231,7 +233,8 @@ TEST(UpdateChecker, TheUpdaterIsCheckedAgainJustBeforeItStarts)
 
 // The updater started is the file verified, whatever its name leads to by
 // then: a script renamed over it after the last check (as another account
-// could through a folder it writes) does not run, the verified one does.
+// could through a folder it writes) is refused at the start, and neither
+// runs.
 TEST(UpdateChecker, TheFileStartedIsTheOneVerifiedNotWhatItsNameLeadsTo)
 {
     TServedCheck check;
@@ -242,19 +245,75 @@ TEST(UpdateChecker, TheFileStartedIsTheOneVerifiedNotWhatItsNameLeadsTo)
     const QString impostor = check.Dir.filePath(QStringLiteral("impostor"));
     ASSERT_TRUE(WriteFile(impostor, "#!/bin/sh\necho impostor > '" + record.toUtf8() + "'\n"));
     ASSERT_EQ(chmod(QFile::encodeName(impostor).constData(), 0700), 0);
-    check.Checker.SetProcessStarter([&](const QString& program, const QStringList& arguments) {
+    check.Checker.SetProcessStarter([&](const TVerifiedProgram& program, const QStringList& arguments) {
         // Past every check of the file and its folders.
         return rename(QFile::encodeName(impostor).constData(), QFile::encodeName(check.UpdaterFile()).constData()) == 0
-            && QProcess::startDetached(program, arguments);
+            && StartVerifiedProgram(program, arguments);
     });
     using F = TCheckForUpdateForm;
     TUpdateDialogDriver driver({ { &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} } });
     ASSERT_TRUE(check.Checker.CheckForUpdate());
-    ASSERT_TRUE(check.Checker.RunUpdateProgram());
-    QFile started(record);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() > 0; }, 10000));
-    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
-    EXPECT_EQ(started.readAll(), "verified\n");
+    EXPECT_FALSE(check.Checker.RunUpdateProgram());
+    EXPECT_EQ(check.Checker.StartFailure(),
+        QStringLiteral("The updater program \"%1\" could not be started. Qor Client keeps running.").arg(check.UpdaterFile()));
+    QTest::qWait(500);
+    EXPECT_FALSE(QFileInfo::exists(record));
+}
+
+// The updater runs under its real path in the folder reached, even when
+// the download folder is named through a link: a script's $0 is what a
+// binary gets as argv[0]. No descriptor of the client is open in it or in
+// what it starts, beyond the standard three (and the script the shell reads).
+TEST(UpdateChecker, TheUpdaterRunsUnderItsRealPathWithNoDescriptorOfTheClient)
+{
+    const QString script = QStringLiteral(
+        "#!/bin/sh\n"
+        "exec > '%1.part'\n"
+        "echo \"$0\"\n"
+        "find /proc/$$/fd -mindepth 1 -printf 'updater %f %l\\n'\n"
+        "/bin/sh -c \"find /proc/\\$\\$/fd -mindepth 1 -printf 'started %f %l\\\\n'; true\"\n"
+        "mv '%1.part' '%1'\n");
+    for (const bool throughALink : { false, true }) {
+        TServedCheck check(QStringLiteral("bin"));
+        const QString record = check.Dir.filePath(QStringLiteral("record"));
+        const QByteArray updater = script.arg(record).toUtf8();
+        check.Server.SetFile(kInfoPath, UpdateInfo(QStringLiteral("qor-updater"), updater, check.SubFolder));
+        check.Server.SetFile(check.ServedPath(), updater);
+        const QString real = check.UpdaterFile();
+        if (throughALink) {
+            const QString data = check.Dir.filePath(QStringLiteral("data"));
+            ASSERT_TRUE(QDir().mkdir(data));
+            ASSERT_TRUE(QFile::link(data, check.Dir.filePath(QStringLiteral("link"))));
+            check.Environment.Set("QOR_COMMON_APPDATA", check.Dir.filePath(QStringLiteral("link")));
+        }
+        // The program's own starter.
+        check.Checker.SetProcessStarter(StartVerifiedProgram);
+        const QString expected = throughALink ? check.Dir.filePath(QStringLiteral("data/Qor Testing System/bin/qor-updater")) : real;
+        using F = TCheckForUpdateForm;
+        TUpdateDialogDriver driver({ { &F::AskForUpdateTabSheet, &F::UpdateNowButton, {} } });
+        ASSERT_TRUE(check.Checker.CheckForUpdate()) << throughALink;
+        // A descriptor this process holds open without leave to close on exec.
+        const TFileDescriptor held(
+            open(QFile::encodeName(check.Dir.filePath(QStringLiteral("held"))).constData(), O_WRONLY | O_CREAT, 0600));
+        ASSERT_TRUE(held.IsOpen());
+        ASSERT_TRUE(check.Checker.RunUpdateProgram()) << throughALink;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(record); }, 10000)) << throughALink;
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.front().toStdString(), expected.toStdString()) << throughALink;
+        for (const QString& line : lines.mid(1)) {
+            const QStringList parts = line.split(u' ');
+            const int descriptor = parts.value(1).toInt();
+            const QString target = parts.mid(2).join(u' ');
+            // The shell's own: the script it reads.
+            const bool shells = parts.front() == QLatin1String("updater") && target == expected;
+            EXPECT_TRUE(descriptor <= 2 || shells)
+                << throughALink << ": " << line.toStdString();
+        }
+        EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^started 1 "))).size() == 1) << throughALink;
+    }
 }
 
 // The download folder named through a link and "..": the folder meant is
@@ -445,8 +504,8 @@ TEST(UpdateChecker, NothingUnverifiedIsLeftOrStarted)
         checker.SetProductVersion(QStringLiteral("3.2.1"));
         checker.SetUpdateInfoURL(server.BaseURL() + kInfoPath);
         QStringList started;
-        checker.SetProcessStarter([&](const QString& program, const QStringList&) {
-            started << QFileInfo(program).canonicalFilePath();
+        checker.SetProcessStarter([&](const TVerifiedProgram& program, const QStringList&) {
+            started << program.Path;
             return true;
         });
         // Agrees to update, then gives up: Cancel on the retry page, Close
