@@ -45,6 +45,16 @@ QByteArray TwoColourJpeg()
 
 // Objects A, B, C of group 0 and D of group 1 above; below, the targets
 // where each belongs, in the same order, except that D's should stay empty.
+// A GIF screen of 30000 x 30000 announced in a few bytes: beyond the
+// budget, and a GIF cannot be decoded scaled.
+QByteArray HugeGifBytes()
+{
+    QByteArray huge = PictureBytes(TPictureFormat::Gif, QSize(2, 2));
+    huge.replace(6, 4, QByteArray::fromHex("30753075"));
+    huge.replace(24, 4, QByteArray::fromHex("30753075"));
+    return huge;
+}
+
 constexpr QPoint kA(25, 25), kB(65, 25), kC(105, 25), kD(145, 25);
 constexpr QPoint kTargetA(25, 75), kTargetB(65, 75), kTargetC(105, 75), kTargetD(145, 75);
 
@@ -299,7 +309,7 @@ TEST_F(PlacingViewTest, AnItemWithoutAPictureTakesNoAimFromTheOneBefore)
     } rows[] = {
         { "no picture", 1, QByteArray() },
         { "an unknown picture type", 7, PictureBytes(TPictureFormat::Gif, kPicture) },
-        { "a picture too large to show", 1, PictureBytes(TPictureFormat::Gif, { 16385, 1 }) },
+        { "a picture too large to show", 1, HugeGifBytes() },
     };
     const std::unique_ptr<TQuestion> aimed = ShootingQuestion();
     const QPoint inAnswer(60, 50);
