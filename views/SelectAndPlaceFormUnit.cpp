@@ -36,9 +36,9 @@ constexpr int kAimTag = -6;
 constexpr QRect kInitialAimSquare(QPoint(2, 2), QPoint(26, 26));
 constexpr int kAimMarkSize = 25;
 constexpr int kAimMarkHalf = 12;
-// Far enough outside any picture that can be shown: a saved aim square is
-// kept within it so that its sides fit an int.
-constexpr double kAimSquareReach = 4.0 * kMaxExhibitPictureSide;
+// A saved aim square (picture pixels) is kept within reach as the places
+// are, far outside any picture, so that its sides fit an int.
+constexpr double kAimSquareReach = kPictureRectReach;
 
 const QColor kAnswerFrameColour(0, 127, 0);
 
