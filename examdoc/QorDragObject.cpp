@@ -496,8 +496,8 @@ QImage DrawDiagramBitmap(const TConnectorList& connectors, const std::vector<TBo
                 return {};
         }
         drawn = QSize(int(width), int(height));
-        image = QImage(std::max(1, int(double(width) * scale)), std::max(1, int(double(height) * scale)),
-            QImage::Format_RGB32);
+        image = QImage(
+            std::max(1, int(double(width) * scale)), std::max(1, int(double(height) * scale)), QImage::Format_RGB32);
         shiftX = kDiagramMargin - extent.Left;
         shiftY = kDiagramMargin - extent.Top;
     }

@@ -12,8 +12,8 @@
 #include <QDialog>
 #include <QFont>
 #include <QHideEvent>
-#include <QShowEvent>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace {
 

@@ -68,8 +68,8 @@ TEST(QuestionPicture, UndecodableBlockGivesNoPictureAndAReadableProblem)
         const TQuestionPicture picture = DecodeQuestionPicture(row.bytes, row.imageType);
         EXPECT_TRUE(picture.Image.isNull()) << row.name;
         if (*row.problem)
-            EXPECT_TRUE(picture.Problem.contains(QLatin1String(row.problem))) << row.name << ": "
-                                                                               << picture.Problem.toStdString();
+            EXPECT_TRUE(picture.Problem.contains(QLatin1String(row.problem)))
+                << row.name << ": " << picture.Problem.toStdString();
         else
             EXPECT_TRUE(picture.Problem.isEmpty()) << row.name;
     }

@@ -485,8 +485,8 @@ TEST_F(TreeQuestionPrint, PicturesThatCannotBeMadeAreLeftOut)
     }
 }
 
-// A diagram taller than a picture may be is printed scaled down to one, not
-// left out.
+// A diagram taller than the largest picture is printed scaled down to fit,
+// not left out.
 TEST_F(TreeQuestionPrint, DiagramsTooLargeToDrawAsTheyArePrintScaled)
 {
     const std::unique_ptr<TQuestion> question = DiagramQuestion(3, { QStringLiteral("uses") }, 4096);
@@ -507,8 +507,9 @@ TEST_F(TreeQuestionPrint, DiagramsTooLargeToDrawAsTheyArePrintScaled)
     for (QString& line : lines)
         line = line.trimmed();
     EXPECT_EQ(lines.join(u'|'),
-        QStringLiteral("QUESTION 1|Join the parts.||Drop and Connect:||Correct Answer:|\uFFFC||"
-                       "Candidate Response (Incorrect):|\uFFFC||Section: Net|Explanation||Explanation/Reference:|Joined."));
+        QStringLiteral(
+            "QUESTION 1|Join the parts.||Drop and Connect:||Correct Answer:|\uFFFC||"
+            "Candidate Response (Incorrect):|\uFFFC||Section: Net|Explanation||Explanation/Reference:|Joined."));
 }
 
 TEST_F(TreeQuestionPrint, WithoutTheLentControlTheRendererRaisesAReadableError)

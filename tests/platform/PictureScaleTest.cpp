@@ -51,15 +51,15 @@ TEST(PictureScale, WhatTheCandidateSawComesBackFromPicturePixels)
     std::mt19937 random(seed);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     for (int round = 0; round < 2000; ++round) {
-        const QSize picture(std::uniform_int_distribution(1, 40000)(random),
-            std::uniform_int_distribution(1, 40000)(random));
+        const QSize picture(
+            std::uniform_int_distribution(1, 40000)(random), std::uniform_int_distribution(1, 40000)(random));
         const QSize shown(std::uniform_int_distribution(1, picture.width())(random),
             std::uniform_int_distribution(1, picture.height())(random));
         const TPictureScale scale(picture, shown);
         const QPoint point(std::uniform_int_distribution(-100, shown.width() + 100)(random),
             std::uniform_int_distribution(-100, shown.height() + 100)(random));
-        ASSERT_EQ(scale.ToShown(scale.ToPicture(point)), point) << picture.width() << "x" << picture.height() << " at "
-                                                                << shown.width() << "x" << shown.height();
+        ASSERT_EQ(scale.ToShown(scale.ToPicture(point)), point)
+            << picture.width() << "x" << picture.height() << " at " << shown.width() << "x" << shown.height();
         const QRect rect(point, QSize(std::uniform_int_distribution(0, 60)(random), 25));
         ASSERT_EQ(scale.ToShown(scale.ToPicture(rect)), rect);
         const int edge = std::uniform_int_distribution(0, picture.width())(random);

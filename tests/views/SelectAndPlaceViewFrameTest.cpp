@@ -762,8 +762,7 @@ TEST_F(PlacingViewTest, APictureWithASideBeyondTheLargestShowsScaledAndIsAnswere
         EXPECT_GE(form.width(), std::min(row.Shown.width(), available.width() / 2));
         EXPECT_GE(form.height(), std::min(row.Shown.height(), available.height() / 2));
         ScrollToTheEnd(form);
-        QTest::mouseClick(
-            form.ScrollView->viewport(), Qt::LeftButton, {}, ViewPoint(form, form.Scale().ToShown(aim)));
+        QTest::mouseClick(form.ScrollView->viewport(), Qt::LeftButton, {}, ViewPoint(form, form.Scale().ToShown(aim)));
         form.hide();
         EXPECT_LE((form.CurrentAimPosition() - aim).manhattanLength(), 2);
         EXPECT_EQ(frame->UserScore(), 2);
