@@ -419,6 +419,36 @@ void BM_LargePicturePlacingWindowMemorySelectAndPlace(benchmark::State& state)
     LargePicturePlacingWindowMemory<TSelectAndPlaceViewFrame>(state, PlacingQuestion(LargeJpeg()));
 }
 
+// Memory: an item over the large picture shows in its view, then the next
+// item, over the large picture too, in another view, which hides the first
+// as the exam window does. What stays resident is the picture shown.
+void BM_LargePictureHiddenViewMemory(benchmark::State& state)
+{
+    TBenchHost host;
+    auto placing = host.MakeFrame<TSelectAndPlaceViewFrame>();
+    auto shooting = host.MakeFrame<TPointAndShootViewFrame>();
+    const std::unique_ptr<TQuestion> placingQuestion = PlacingQuestion(LargeJpeg());
+    const std::unique_ptr<TQuestion> shootingQuestion = ShootingQuestion(LargeJpeg());
+    double held = 0;
+    for (auto _ : state) {
+        shooting->hide();
+        placing->Clear();
+        shooting->Clear();
+        placing->show();
+        QCoreApplication::processEvents();
+        const double before = StatusBytes("VmRSS:");
+        placing->LoadObject(placingQuestion.get(), QStringLiteral("1"), QString(), nullptr, true, false);
+        QCoreApplication::processEvents();
+        shooting->LoadObject(shootingQuestion.get(), QStringLiteral("2"), QString(), nullptr, true, false);
+        shooting->show();
+        placing->hide();
+        QCoreApplication::processEvents();
+        held = StatusBytes("VmRSS:") - before;
+    }
+    state.counters["picture_MiB"] = kLargePictureSize.width() * double(kLargePictureSize.height()) * 4 / kMiB;
+    state.counters["held_MiB"] = held / kMiB;
+}
+
 BENCHMARK(BM_HotAreaHover)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HotAreaMark)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SelectAndPlaceDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -431,5 +461,6 @@ BENCHMARK(BM_LargePictureMemorySelectAndPlace)->Iterations(1)->Unit(benchmark::k
 BENCHMARK(BM_LargePictureMemoryHotArea)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LargePicturePlacingWindowMemoryPointAndShoot)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LargePicturePlacingWindowMemorySelectAndPlace)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargePictureHiddenViewMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -34,11 +34,17 @@ QString PictureKindName(uint8_t kind)
     return kind == kExhibitGif ? QStringLiteral("GIF") : QStringLiteral("JPEG");
 }
 
-// What became of a picture block: the image, or the size that made it too
-// large to show, or the decoder's complaint.
+bool FitsShownSide(int64_t width, int64_t height)
+{
+    return width <= kMaxExhibitPictureSide && height <= kMaxExhibitPictureSide;
+}
+
+// What became of a picture block: the image and the picture's own size, or
+// the size that made it too large to show, or the decoder's complaint.
 struct TDecodedPicture
 {
     QImage Image;
+    QSize Own;
     std::optional<QSize> TooLarge;
     QString Error;
 };
@@ -56,19 +62,19 @@ TDecodedPicture DecodeGuarded(QByteArray bytes, uint8_t kind)
     if (size.isValid()) {
         const std::optional<QSize> decodeSize = ExhibitDecodeSize(size, kind, bytes.size());
         if (!decodeSize)
-            return { {}, size, {} };
+            return { {}, size, size, {} };
         if (*decodeSize != size)
             reader.setScaledSize(*decodeSize);
     }
     QImage image = reader.read();
     if (image.isNull())
-        return { {}, std::nullopt, reader.errorString() };
+        return { {}, size, std::nullopt, reader.errorString() };
     // Whatever a decoder made of a header it misread, no picture beyond the
     // limits gets further.
-    if (std::max(image.width(), image.height()) > kMaxExhibitPictureSide
-        || qint64(image.width()) * image.height() * kDecodedBytesPerPixel > kExhibitDecodeBudget)
-        return { {}, image.size(), {} };
-    return { std::move(image), std::nullopt, {} };
+    if (!FitsShownSide(image.width(), image.height()) || !FitsDecodeBudget(image.width(), image.height()))
+        return { {}, size, image.size(), {} };
+    const QSize own = size.isValid() ? size : image.size();
+    return { std::move(image), own, std::nullopt, {} };
 }
 
 } // namespace
@@ -77,15 +83,21 @@ std::optional<QSize> ExhibitDecodeSize(const QSize& picture, uint8_t kind, int64
 {
     const int64_t width = picture.width();
     const int64_t height = picture.height();
-    if (width > kMaxExhibitPictureSide || height > kMaxExhibitPictureSide
-        || width * height > kMaxPixelsPerByte * fileBytes)
+    if (width * height > kMaxPixelsPerByte * fileBytes)
         return std::nullopt;
-    if (FitsDecodeBudget(width, height))
+    if (FitsDecodeBudget(width, height) && FitsShownSide(width, height))
         return picture;
-    if (kind != kExhibitJpeg)
-        return std::nullopt;
+    if (kind != kExhibitJpeg) {
+        if (!FitsDecodeBudget(width, height))
+            return std::nullopt;
+        const int64_t longest = std::max(width, height);
+        return QSize(int(std::max<int64_t>(1, width * kMaxExhibitPictureSide / longest)),
+            int(std::max<int64_t>(1, height * kMaxExhibitPictureSide / longest)));
+    }
     for (int64_t steps = kJpegScaleSteps - 1; steps > 0; --steps) {
-        if (FitsDecodeBudget(JpegScaledSide(width, steps), JpegScaledSide(height, steps))) {
+        const int64_t scaledWidth = JpegScaledSide(width, steps);
+        const int64_t scaledHeight = JpegScaledSide(height, steps);
+        if (FitsDecodeBudget(scaledWidth, scaledHeight) && FitsShownSide(scaledWidth, scaledHeight)) {
             // A pixel short of that eighth: asked for it exactly, the
             // decoder's rounding may pick the next larger one.
             return QSize(int((width * steps - 1) / kJpegScaleSteps), int((height * steps - 1) / kJpegScaleSteps));
@@ -109,16 +121,24 @@ QImage DecodeExhibitPicture(const TExhibitRecord& record)
     return std::move(decoded.Image);
 }
 
-QImage DecodeQuestionPicture(const QByteArray& bytes, uint8_t imageType)
+TQuestionPicture DecodeQuestionPicture(const QByteArray& bytes, uint8_t imageType)
 {
-    if (bytes.isEmpty() || (imageType != kQuestionGif && imageType != kQuestionJpeg))
+    if (bytes.isEmpty())
         return {};
+    if (imageType != kQuestionGif && imageType != kQuestionJpeg)
+        return { {}, {}, QStringLiteral("The picture of the question is of an unknown type (%1).").arg(imageType) };
     const uint8_t kind = imageType == kQuestionGif ? kExhibitGif : kExhibitJpeg;
     TDecodedPicture decoded = DecodeGuarded(bytes, kind);
     if (decoded.TooLarge)
-        return {};
+        return { {}, {},
+            QStringLiteral("The %1 picture of the question is too large to show (%2 x %3 pixels).")
+                .arg(PictureKindName(kind))
+                .arg(decoded.TooLarge->width())
+                .arg(decoded.TooLarge->height()) };
     if (decoded.Image.isNull())
-        throw EInvalidGraphic(QStringLiteral("The %1 picture of the question cannot be read: %2.")
-                                  .arg(PictureKindName(kind), decoded.Error));
-    return std::move(decoded.Image);
+        return { {}, {},
+            QStringLiteral("The %1 picture of the question cannot be read: %2.")
+                .arg(PictureKindName(kind), decoded.Error) };
+    const TPictureScale scale(decoded.Own, decoded.Image.size());
+    return { std::move(decoded.Image), scale, {} };
 }

@@ -8,6 +8,7 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 const std::array<const char*, 5> kConnectorTypeKeys
@@ -22,6 +23,9 @@ std::array<QString, 5> ConnectorTypeNames;
 constexpr int64_t kMaxPictureSide = 8192;
 constexpr int64_t kMaxPicturePixels = 16 * 1024 * 1024;
 constexpr int kDiagramMargin = 10;
+// A diagram is drawn scaled down to fit the limits as far as this, which
+// holds every diagram whose coordinates are in range; beyond, it is not drawn.
+constexpr double kMinDiagramScale = 1.0 / 128;
 constexpr int kFrameWidth = 2;
 
 // Half of a length, a half rounded to even.
@@ -469,6 +473,10 @@ QImage DrawDiagramBitmap(const TConnectorList& connectors, const std::vector<TBo
 
     int64_t shiftX = 0;
     int64_t shiftY = 0;
+    // The diagram's own size, which a diagram too large to draw as it is
+    // is drawn scaled down from.
+    QSize drawn = image.size();
+    double scale = 1;
     if (!boxes.empty()) {
         TExtent extent { boxes.front().X, boxes.front().Y, boxes.front().X, boxes.front().Y };
         for (const TBoxInfo& box : boxes)
@@ -481,18 +489,25 @@ QImage DrawDiagramBitmap(const TConnectorList& connectors, const std::vector<TBo
         }
         const int64_t width = extent.Right - extent.Left + 2 * kDiagramMargin;
         const int64_t height = extent.Bottom - extent.Top + 2 * kDiagramMargin;
-        if (!DrawnPictureFits(width, height))
-            return {};
-        image = QImage(int(width), int(height), QImage::Format_RGB32);
+        if (!DrawnPictureFits(width, height)) {
+            scale = std::min({ double(kMaxPictureSide) / double(width), double(kMaxPictureSide) / double(height),
+                std::sqrt(double(kMaxPicturePixels) / (double(width) * double(height))) });
+            if (scale < kMinDiagramScale)
+                return {};
+        }
+        drawn = QSize(int(width), int(height));
+        image = QImage(
+            std::max(1, int(double(width) * scale)), std::max(1, int(double(height) * scale)), QImage::Format_RGB32);
         shiftX = kDiagramMargin - extent.Left;
         shiftY = kDiagramMargin - extent.Top;
     }
     image.fill(Qt::white);
 
     QPainter painter(&image);
+    painter.scale(scale, scale);
     painter.setPen(ColorToQColor(clBtnShadow));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(0, 0, image.width() - 1, image.height() - 1);
+    painter.drawRect(0, 0, drawn.width() - 1, drawn.height() - 1);
     painter.setFont(font);
 
     // Every coordinate now lies inside the picture.

@@ -311,6 +311,8 @@ bool DrawnPictureFits(int64_t width, int64_t height);
 void DrawBox(QPainter& painter, const QString& caption, const QRect& rect);
 
 // The diagram with a 10-pixel margin and a frame; 20 x 20 without boxes. A
-// relationship whose box or connector index names nothing is left out.
+// relationship whose box or connector index names nothing is left out. A
+// diagram too large to draw as it is (DrawnPictureFits) is drawn scaled down
+// to fit, as far as to a 128th; one larger still gives no picture.
 QImage DrawDiagramBitmap(const TConnectorList& connectors, const std::vector<TBoxInfo>& boxes,
     const std::vector<TRelationshipInfo>& relationships);

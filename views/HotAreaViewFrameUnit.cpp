@@ -2,6 +2,7 @@
 
 #include "examdoc/ImageQuestionState.h"
 #include "examdoc/PictureDecoder.h"
+#include "foundation/QorClientLocalizationStore.h"
 #include "platform/layers/ScrollView32.h"
 #include "platform/richtext/RichView.h"
 
@@ -15,6 +16,7 @@ namespace {
 constexpr int kHoverLayerTag = -7;
 constexpr int kAreaPlaceType = 3;
 constexpr int kAnswerPictureParaStyle = 8;
+constexpr int kAnswerTextStyle = 7;
 
 constexpr QColor kHoverFill(0, 0, 0, 30);
 constexpr QColor kCheckedFill(0, 0, 0, 60);
@@ -89,7 +91,12 @@ void THotAreaViewFrame::Clear()
     ScrollView->BeginUpdate();
     ScrollView->Layers().Clear();
     ScrollView->SetBitmap(QImage());
+    ScrollView->SetEmptyText({});
     ScrollView->EndUpdate();
+    FScale = {};
+    FPictureBytes.clear();
+    FImageType = 0;
+    FPictureReleased = false;
     FHotAreaHoverLayer = nullptr;
 }
 
@@ -104,12 +111,39 @@ void THotAreaViewFrame::AddQuestionBody(TQuestion& AQuestion)
 
 void THotAreaViewFrame::LoadBackgroundImage(TMemoryStream& APicture, uint8_t AImageType)
 {
-    if (APicture.Size() == 0)
-        return;
-    APicture.SetPosition(0);
-    ScrollView->SetBitmap(DecodeQuestionPicture(APicture.Bytes(), AImageType));
+    FPictureBytes = APicture.Bytes();
+    FImageType = AImageType;
+    TQuestionPicture picture = DecodeQuestionPicture(FPictureBytes, AImageType);
+    if (!picture.Problem.isEmpty())
+        qWarning("%s", qUtf8Printable(picture.Problem));
+    FScale = picture.Scale;
+    ScrollView->SetEmptyText(
+        picture.Image.isNull() ? LocalizedString(QStringLiteral("PICTURE_CANNOT_BE_SHOWN")) : QString());
+    ScrollView->SetBitmap(std::move(picture.Image));
     if (!ScrollView->Bitmap().isNull())
         CreateHoverLayer();
+}
+
+bool THotAreaViewFrame::ReleasePictures()
+{
+    if (FPictureReleased || ScrollView->Bitmap().isNull())
+        return false;
+    ScrollView->SetBitmap(QImage());
+    FPictureReleased = true;
+    return true;
+}
+
+bool THotAreaViewFrame::RestorePictures()
+{
+    if (!FPictureReleased)
+        return false;
+    FPictureReleased = false;
+    ScrollView->SetBitmap(DecodeQuestionPicture(FPictureBytes, FImageType).Image);
+    // The block decoded before: only a failing allocation can tell
+    // otherwise, and then the view says so as for any picture not shown.
+    if (ScrollView->Bitmap().isNull())
+        ScrollView->SetEmptyText(LocalizedString(QStringLiteral("PICTURE_CANNOT_BE_SHOWN")));
+    return true;
 }
 
 void THotAreaViewFrame::CreateHoverLayer()
@@ -130,7 +164,7 @@ void THotAreaViewFrame::LoadObjectPlacesData(const std::vector<TQuestionRect>& A
 void THotAreaViewFrame::AddObjectPlace(int APlaceType, const TQuestionRect& ARect)
 {
     TPositionedLayer* layer = ScrollView->Layers().Add<TPositionedLayer>();
-    layer->SetLocation(AreaLocation(ARect));
+    layer->SetLocation(FScale.ToShown(AreaLocation(ARect)));
     auto place = std::make_unique<TObjectPlace>();
     place->Index = ObjectPlaceCount();
     place->ImageLayer = layer;
@@ -185,8 +219,11 @@ TRVPictureOverlay THotAreaViewFrame::AnswerOverlay() const
 void THotAreaViewFrame::AddCorrectAnswer(TRVTableCell& ACell, TMemoryStream& /*AAnswerData*/)
 {
     // The view's own picture, shared, with the answer drawn over it.
-    ACell.Document.AddOverlaidPicture(QStringLiteral("AnswerPicture"), ScrollView->Bitmap(), AnswerOverlay(),
-        kAnswerPictureParaStyle, TRVVAlign::rvvaBaseline);
+    if (!ScrollView->Bitmap().isNull())
+        ACell.Document.AddOverlaidPicture(QStringLiteral("AnswerPicture"), ScrollView->Bitmap(), AnswerOverlay(),
+            kAnswerPictureParaStyle, TRVVAlign::rvvaBaseline);
+    else if (!FPictureReleased)
+        ACell.Document.AddNL(LocalizedString(QStringLiteral("PICTURE_CANNOT_BE_SHOWN")), kAnswerTextStyle, 0);
 }
 
 bool THotAreaViewFrame::PictureTakesPointer() const

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/PictureSize.h"
 #include "platform/richtext/RVDocument.h"
 #include "views/SplitterViewFrameUnit.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -47,6 +49,7 @@ public:
     TObjectPlace& GetObjectPlace(int AIndex) const;
     int ObjectPlaceCount() const { return int(FObjectPlaceList.size()); }
     TPositionedLayer* HoverLayer() const { return FHotAreaHoverLayer; }
+    const TPictureScale& Scale() const { return FScale; }
     bool WasActivity() const { return FWasActivity; }
 
     TScrollView32* ScrollView = nullptr;
@@ -59,6 +62,8 @@ protected:
     QString GetReviewString() const override;
     QString GetUserResponseForReview() const override;
     void LoadState(TStream& ASourceStream) override;
+    bool ReleasePictures() override;
+    bool RestorePictures() override;
 
 private:
     void LoadBackgroundImage(TMemoryStream& APicture, uint8_t AImageType);
@@ -78,6 +83,13 @@ private:
     void ScrollViewMouseLeave();
 
     std::vector<std::unique_ptr<TObjectPlace>> FObjectPlaceList;
+    // How the shown picture maps to the question's picture pixels, in which
+    // the areas count.
+    TPictureScale FScale;
+    // The picture's block, kept to decode it again after a release.
+    QByteArray FPictureBytes;
+    uint8_t FImageType = 0;
+    bool FPictureReleased = false;
     TPositionedLayer* FHotAreaHoverLayer = nullptr;
     bool FWasActivity = false;
 };

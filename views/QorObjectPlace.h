@@ -23,8 +23,11 @@ public:
     int32_t Index = 0;
     // What the place holds now; an object at home holds itself.
     TObjectPlace* HaveObject = nullptr;
-    // In picture pixels.
+    // In picture pixels, as the question counts.
     QRect SourceRect;
+    // Where it shows: SourceRect in the shown picture's pixels, where its
+    // layers lie.
+    QRect ShownRect;
     TBitmapLayer* ImageLayer = nullptr;
     uint8_t PlaceType = TObjectPlaceRecord::kObject;
     // An object's home while the object is away: shows the slot empty.

@@ -36,9 +36,9 @@ constexpr int kAimTag = -6;
 constexpr QRect kInitialAimSquare(QPoint(2, 2), QPoint(26, 26));
 constexpr int kAimMarkSize = 25;
 constexpr int kAimMarkHalf = 12;
-// Far enough outside any picture that can be shown: a saved aim square is
-// kept within it so that its sides fit an int.
-constexpr double kAimSquareReach = 4.0 * kMaxExhibitPictureSide;
+// A saved aim square (picture pixels) is kept within reach as the places
+// are, far outside any picture, so that its sides fit an int.
+constexpr double kAimSquareReach = kPictureRectReach;
 
 const QColor kAnswerFrameColour(0, 127, 0);
 
@@ -158,6 +158,11 @@ void TSelectAndPlaceForm::Clear()
     FAimLayer = nullptr;
     ResetAim();
     ScrollView->SetBitmap(QImage());
+    ScrollView->SetEmptyText({});
+    FScale = {};
+    FPictureBytes.clear();
+    FImageType = 0;
+    FPictureReleased = false;
     FAnswerIsVisible = false;
     FDragDropType = dtSingleInstance;
     FQuestionType = qtSelectAndPlace;
@@ -182,16 +187,27 @@ void TSelectAndPlaceForm::LoadQuestion(TImageQuestion& AQuestion)
 
 void TSelectAndPlaceForm::LoadBackgroundImage(TMemoryStream& ASourceStream, uint8_t AImageType)
 {
-    if (ASourceStream.Size() == 0)
+    FPictureBytes = ASourceStream.Bytes();
+    FImageType = AImageType;
+    FPictureReleased = false;
+    TQuestionPicture picture = DecodeQuestionPicture(FPictureBytes, AImageType);
+    if (picture.Image.isNull()) {
+        if (!picture.Problem.isEmpty())
+            qWarning("%s", qUtf8Printable(picture.Problem));
+        FScale = {};
+        FPictureClientSize = kDesignClientSize;
+        FitToButtons();
+        ScrollView->SetBitmap(QImage());
+        ScrollView->SetEmptyText(LocalizedString(QStringLiteral("PICTURE_CANNOT_BE_SHOWN")));
         return;
-    QImage picture = DecodeQuestionPicture(ASourceStream.Bytes(), AImageType);
-    if (picture.isNull())
-        return;
-    FPictureClientSize = QSize(picture.width() + 2 * kWhitePanelBorder,
-        picture.height() + kButtonsPanelHeight + kBottomLineHeight + 2 * kWhitePanelBorder);
+    }
+    FScale = picture.Scale;
+    FPictureClientSize = QSize(picture.Image.width() + 2 * kWhitePanelBorder,
+        picture.Image.height() + kButtonsPanelHeight + kBottomLineHeight + 2 * kWhitePanelBorder);
     FitToButtons();
+    ScrollView->SetEmptyText({});
     // Handed over, so that the view converts the decoded picture in place.
-    ScrollView->SetBitmap(std::move(picture));
+    ScrollView->SetBitmap(std::move(picture.Image));
     TLayerCollection& layers = ScrollView->Layers();
     if (FQuestionType == qtSelectAndPlace) {
         const auto frame = [](const QColor& colour) {
@@ -233,13 +249,14 @@ void TSelectAndPlaceForm::LoadObjectPlacesData(const std::vector<TObjectPlaceRec
         auto place = std::make_unique<TObjectPlace>();
         place->Index = int32_t(FObjectPlaceList.size());
         place->SourceRect = PictureRect(record.Rect);
+        place->ShownRect = FScale.ToShown(place->SourceRect);
         place->PlaceType = record.Kind;
         place->GroupIndex = record.GroupIndex;
         place->ImageLayer = ScrollView->Layers().Add<TBitmapLayer>();
         // Its part of the picture, stretched over the place; the picture
         // itself is shared by all places.
-        place->ImageLayer->SetBitmap(background, place->SourceRect);
-        place->ImageLayer->SetLocation(place->SourceRect);
+        place->ImageLayer->SetBitmap(background, place->ShownRect);
+        place->ImageLayer->SetLocation(place->ShownRect);
         place->ImageLayer->SetTag(place->Index);
         if (place->IsObject()) {
             place->HaveObject = place.get();
@@ -295,7 +312,7 @@ TRVPictureOverlay TSelectAndPlaceForm::AnswerOverlay() const
     if (FQuestionType == qtPointAndShoot) {
         if (!FAnswerRect)
             return [](QPainter&, const QImage&) {};
-        return [rect = PictureRect(*FAnswerRect)](QPainter& painter, const QImage&) {
+        return [rect = FScale.ToShown(PictureRect(*FAnswerRect))](QPainter& painter, const QImage&) {
             FrameRect(painter, rect, kAnswerFrameColour);
             FrameRect(painter, rect.adjusted(-1, -1, 1, 1), kAnswerFrameColour);
         };
@@ -310,9 +327,9 @@ TRVPictureOverlay TSelectAndPlaceForm::AnswerOverlay() const
     std::vector<TPlaceDrawing> drawings;
     for (const auto& place : FObjectPlaceList) {
         if (place->RightHaveObject)
-            drawings.push_back({ place->SourceRect, place->RightHaveObject->SourceRect });
+            drawings.push_back({ place->ShownRect, place->RightHaveObject->ShownRect });
         else if (FDragDropType == dtSingleInstance && place->IsObject())
-            drawings.push_back({ place->SourceRect, std::nullopt });
+            drawings.push_back({ place->ShownRect, std::nullopt });
     }
     return [drawings = std::move(drawings), blank = SystemWindowColour()](QPainter& painter, const QImage& picture) {
         for (const TPlaceDrawing& drawing : drawings) {
@@ -331,7 +348,7 @@ void TSelectAndPlaceForm::SaveState(TStream* ADestStream) const
     ADestStream->SetSize(0);
     ADestStream->SetPosition(0);
     if (FQuestionType == qtPointAndShoot) {
-        const TAimLocation location = FAimLayer ? LocationOf(FAimLayer->Location()) : TAimLocation();
+        const TAimLocation location = FAimLayer ? LocationOf(FScale.ToPicture(FAimLayer->Location())) : TAimLocation();
         WritePointAndShootState({ FCurrentAimPosition, location, FWasActivity }, *ADestStream);
     } else {
         WriteSelectAndPlaceState({ Holdings(), FWasActivity }, *ADestStream);
@@ -347,7 +364,7 @@ void TSelectAndPlaceForm::LoadState(TStream* ASourceStream)
         if (!state)
             return;
         if (FAimLayer)
-            FAimLayer->SetLocation(SquareRect(state->AimLocation));
+            FAimLayer->SetLocation(FScale.ToShown(SquareRect(state->AimLocation)));
         MoveAim(state->AimPosition);
         FWasActivity = state->WasActivity;
         return;
@@ -386,6 +403,41 @@ void TSelectAndPlaceForm::Reset()
     FWasActivity = false;
 }
 
+void TSelectAndPlaceForm::ReleasePicture()
+{
+    if (FPictureReleased || ScrollView->Bitmap().isNull())
+        return;
+    ShowPicture(QImage());
+    FPictureReleased = true;
+}
+
+void TSelectAndPlaceForm::RestorePicture()
+{
+    if (!FPictureReleased)
+        return;
+    FPictureReleased = false;
+    QImage picture = DecodeQuestionPicture(FPictureBytes, FImageType).Image;
+    // The block decoded before: only a failing allocation can tell
+    // otherwise, and then the window says so as for any picture not shown.
+    if (picture.isNull())
+        ScrollView->SetEmptyText(LocalizedString(QStringLiteral("PICTURE_CANNOT_BE_SHOWN")));
+    ShowPicture(std::move(picture));
+}
+
+void TSelectAndPlaceForm::ShowPicture(QImage APicture)
+{
+    ScrollView->BeginUpdate();
+    ScrollView->SetBitmap(std::move(APicture));
+    const QImage& background = ScrollView->Bitmap();
+    for (const auto& place : FObjectPlaceList) {
+        if (background.isNull())
+            place->ImageLayer->SetBitmap(QImage());
+        else
+            place->ImageLayer->SetBitmap(background, place->ShownRect);
+    }
+    ScrollView->EndUpdate();
+}
+
 void TSelectAndPlaceForm::ResetButtonClick()
 {
     CatchAndShowError(this, [this] {
@@ -403,7 +455,7 @@ void TSelectAndPlaceForm::ScrollViewMouseDown(Qt::MouseButton AButton, const QPo
         // Without a picture there is no aim mark and nothing to aim at.
         if (!FAimLayer)
             return;
-        MoveAim(APoint);
+        MoveAim(FScale.ToPicture(APoint));
         FWasActivity = true;
         return;
     }
@@ -431,7 +483,7 @@ void TSelectAndPlaceForm::ScrollViewMouseMove(const QPoint& /*APoint*/, TPositio
     TObjectPlace* place = PlaceOfLayer(ALayer);
     if (!place || !(ALayer == place->SourceEmptyLayer || (place->IsTarget() && ALayer == place->ImageLayer)))
         return;
-    ShowMarker(FTargetMarkerLayer, place->SourceRect);
+    ShowMarker(FTargetMarkerLayer, place->ShownRect);
     ScrollView->viewport()->setCursor(
         place->GroupIndex == FDraggedObject->GroupIndex ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
 }
@@ -540,10 +592,10 @@ QMargins TSelectAndPlaceForm::FrameMargins() const
 
 void TSelectAndPlaceForm::MoveAim(const QPoint& APoint)
 {
-    if (!FAimLayer || !AimMoves(FCurrentAimPosition, APoint, ScrollView->Bitmap().size()))
+    if (!FAimLayer || !AimMoves(FCurrentAimPosition, APoint, FScale.Picture()))
         return;
-    FAimLayer->SetLocation(
-        QRect(APoint.x() - kAimMarkHalf, APoint.y() - kAimMarkHalf, kAimMarkSize, kAimMarkSize));
+    const QPoint shown = FScale.ToShown(APoint);
+    FAimLayer->SetLocation(QRect(shown.x() - kAimMarkHalf, shown.y() - kAimMarkHalf, kAimMarkSize, kAimMarkSize));
     FCurrentAimPosition = APoint;
 }
 
@@ -569,7 +621,7 @@ TPositionedLayer* TSelectAndPlaceForm::AddEmptySlotLayer(TObjectPlace& APlace)
     DeleteEmptySlotLayer(APlace);
     TPositionedLayer* layer = ScrollView->Layers().Add<TPositionedLayer>();
     layer->SetTag(APlace.Index);
-    layer->SetLocation(APlace.SourceRect);
+    layer->SetLocation(APlace.ShownRect);
     layer->SetOnPaint([](TPositionedLayer&, QPainter& painter, const QRect& rect) {
         painter.fillRect(rect, SystemWindowColour());
     });
@@ -599,7 +651,7 @@ void TSelectAndPlaceForm::PlaceObject(TObjectPlace& AObject, TObjectPlace& APlac
 {
     APlace.HaveObject = &AObject;
     AObject.ParentObject = &APlace;
-    AObject.ImageLayer->SetLocation(APlace.SourceRect);
+    AObject.ImageLayer->SetLocation(APlace.ShownRect);
     AObject.ImageLayer->BringToFront();
 }
 
@@ -649,7 +701,7 @@ void TSelectAndPlaceForm::ResetPlaces()
     for (const auto& place : FObjectPlaceList) {
         if (place->IsObject()) {
             DeleteEmptySlotLayer(*place);
-            place->ImageLayer->SetLocation(place->SourceRect);
+            place->ImageLayer->SetLocation(place->ShownRect);
             place->HaveObject = place.get();
             place->ParentObject = place.get();
         } else {

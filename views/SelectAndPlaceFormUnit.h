@@ -2,10 +2,12 @@
 
 #include "examdoc/QorQuestion.h"
 #include "foundation/UIStateForm.h"
+#include "platform/PictureSize.h"
 #include "platform/Stream.h"
 #include "platform/richtext/RVDocument.h"
 #include "views/QorObjectPlace.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QMargins>
 #include <QPoint>
@@ -58,10 +60,11 @@ public:
     // select and place, the aim at its default point, no activity, not in
     // review.
     void Clear();
-    // Raises what decoding the picture raises.
     void LoadQuestion(TImageQuestion& AQuestion);
-    // 1 GIF, 2 JPEG; an empty stream, another type or a picture too large
-    // leaves the picture empty and the window its size.
+    // 1 GIF, 2 JPEG; the picture shows scaled where it is too large to show
+    // as it is. An empty stream, another type or a picture that cannot be
+    // shown leaves the picture empty, the window at its design size, and
+    // says so where the picture would be.
     void LoadBackgroundImage(TMemoryStream& ASourceStream, uint8_t AImageType);
     void LoadObjectPlacesData(const std::vector<TObjectPlaceRecord>& APlaces);
     void StoreCorrectAnswerData(TImageQuestion& AQuestion);
@@ -78,6 +81,14 @@ public:
     // A null or empty stream, or a blob that does not read, changes nothing.
     void LoadState(TStream* ASourceStream);
     void Reset();
+    // Lets go of the decoded picture while the window's view is hidden;
+    // RestorePicture decodes it again. The places, the aim and the response
+    // stay as they are.
+    void ReleasePicture();
+    void RestorePicture();
+    bool PictureIsReleased() const { return FPictureReleased; }
+    // How the shown picture maps to the question's picture pixels.
+    const TPictureScale& Scale() const { return FScale; }
 
     bool AnswerIsVisible() const { return FAnswerIsVisible; }
     void SetAnswerIsVisible(bool AValue) { FAnswerIsVisible = AValue; }
@@ -98,6 +109,7 @@ public:
     TScrollView32* ScrollView = nullptr;
 
     void ResetButtonClick();
+    // APoint in shown pixels, as the view reports it.
     void ScrollViewMouseDown(Qt::MouseButton AButton, const QPoint& APoint, TPositionedLayer* ALayer);
     void ScrollViewMouseMove(const QPoint& APoint, TPositionedLayer* ALayer);
     void ScrollViewMouseUp(Qt::MouseButton AButton, const QPoint& APoint, TPositionedLayer* ALayer);
@@ -114,6 +126,9 @@ private:
     void FitToButtons();
     // The window's frame, or its owner's while its own is not known yet.
     QMargins FrameMargins() const;
+    // Shows the picture and binds the places' layers to it.
+    void ShowPicture(QImage APicture);
+    // APoint in picture pixels.
     void MoveAim(const QPoint& APoint);
     // The aim at its default point, shown there when there is a mark.
     void ResetAim();
@@ -133,6 +148,11 @@ private:
 
     bool FAnswerIsVisible = false;
     QSize FPictureClientSize;
+    TPictureScale FScale;
+    // The picture's block, kept to decode it again after a release.
+    QByteArray FPictureBytes;
+    uint8_t FImageType = 0;
+    bool FPictureReleased = false;
     TDragDropType FDragDropType = dtSingleInstance;
     TQuestionType FQuestionType = qtSelectAndPlace;
     bool FWasActivity = false;

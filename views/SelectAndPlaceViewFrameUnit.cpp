@@ -19,6 +19,7 @@ constexpr int kOpenButtonHeight = 23;
 constexpr int kButtonTextPadding = 10;
 constexpr int kOpenButtonParaStyle = 8;
 constexpr int kAnswerPictureParaStyle = 8;
+constexpr int kAnswerTextStyle = 7;
 constexpr int kLineBreakStyle = 0;
 // The built-in Russian table, whose caption the button was designed wider for.
 constexpr int kRussianLanguageIndex = 3;
@@ -98,6 +99,24 @@ void TPlacingViewFrame::AddCorrectAnswer(TRVTableCell& ACell, TMemoryStream& /*A
     if (!picture.isNull())
         ACell.Document.AddOverlaidPicture(
             QStringLiteral("AnswerPicture"), picture, FSelectAndPlaceForm->AnswerOverlay(), kAnswerPictureParaStyle);
+    else if (!FSelectAndPlaceForm->PictureIsReleased())
+        ACell.Document.AddNL(LocalizedString(QStringLiteral("PICTURE_CANNOT_BE_SHOWN")), kAnswerTextStyle, 0);
+}
+
+bool TPlacingViewFrame::ReleasePictures()
+{
+    if (FSelectAndPlaceForm->PictureIsReleased() || FSelectAndPlaceForm->ScrollView->Bitmap().isNull())
+        return false;
+    FSelectAndPlaceForm->ReleasePicture();
+    return true;
+}
+
+bool TPlacingViewFrame::RestorePictures()
+{
+    if (!FSelectAndPlaceForm->PictureIsReleased())
+        return false;
+    FSelectAndPlaceForm->RestorePicture();
+    return true;
 }
 
 QString TPlacingViewFrame::GetReviewString() const

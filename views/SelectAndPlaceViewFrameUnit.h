@@ -43,6 +43,8 @@ protected:
     int32_t GetUserScore() const override;
     QString GetUserResponseForReview() const override;
     void LoadState(TStream& ASourceStream) override;
+    bool ReleasePictures() override;
+    bool RestorePictures() override;
 
     // The window opens from the button: at once, or once the click has
     // been handled.

@@ -11,7 +11,9 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFont>
+#include <QHideEvent>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace {
 
@@ -346,6 +348,40 @@ void TViewFrame::SetAnswerIsVisible(bool Value)
         FShowAnswerButton->setText(ShowAnswerCaption(Value));
     if (FQuestionIsLoaded)
         UpdateAnswerVisibility();
+}
+
+void TViewFrame::hideEvent(QHideEvent* event)
+{
+    TBaseFrame::hideEvent(event);
+    // A minimised window shows its views again as they were.
+    if (event->spontaneous())
+        return;
+    CatchAndShowError(this, [this] {
+        if (ReleasePictures())
+            RenewReviewBox();
+    });
+}
+
+void TViewFrame::showEvent(QShowEvent* event)
+{
+    TBaseFrame::showEvent(event);
+    CatchAndShowError(this, [this] {
+        if (RestorePictures())
+            RenewReviewBox();
+    });
+}
+
+void TViewFrame::RenewReviewBox()
+{
+    TRichView* view = GetRichView();
+    if (!view || !FQuestionIsLoaded || !FAnswerIsVisible)
+        return;
+    const int scrolled = view->VScrollPos();
+    RemoveAnswerBlock();
+    AddAnswerBlock();
+    AddExplanationBlock();
+    view->Format();
+    view->SetVScrollPos(scrolled);
 }
 
 void TViewFrame::DoSplitterMoved(QObject* ASender, int APosition)

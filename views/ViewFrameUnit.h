@@ -161,6 +161,14 @@ protected:
     virtual int32_t GetUserScore() const { return 0; }
     virtual QString GetUserResponseForReview() const { return {}; }
     virtual void LoadState(TStream& /*ASourceStream*/) {}
+    // A hidden view lets go of its decoded pictures and decodes them again
+    // when shown, so that the program holds only the pictures that show.
+    // Each says whether it changed anything; the review box is then built
+    // again, since it shows the view's pictures.
+    virtual bool ReleasePictures() { return false; }
+    virtual bool RestorePictures() { return false; }
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     // Runs action once the event that asked for it has been handled, so
     // that no control of the document is on the stack while a modal window
@@ -186,6 +194,9 @@ private:
     void ExhibitButtonClick();
     void ShowAnswerButtonClick();
     void HyperlinkClick(const QString& tag);
+    // Builds the review box again where it shows, keeping the document's
+    // scroll position.
+    void RenewReviewBox();
 
     bool FQuestionIsLoaded = false;
     std::unique_ptr<TMemoryStream> FSavedExhibitData;

@@ -49,6 +49,15 @@ void TScrollView32::SetBitmap(QImage bitmap)
     viewport()->update();
 }
 
+void TScrollView32::SetEmptyText(const QString& text)
+{
+    if (text == FEmptyText)
+        return;
+    FEmptyText = text;
+    setAccessibleDescription(text);
+    viewport()->update();
+}
+
 void TScrollView32::SetColor(TColor color)
 {
     FColor = color;
@@ -122,6 +131,12 @@ void TScrollView32::paintEvent(QPaintEvent* event)
             const QColor color = ColorToQColor(FColor, palette());
             for (const QRect& rect : around)
                 painter.fillRect(rect, color);
+        }
+        if (FBitmap.isNull() && !FEmptyText.isEmpty()) {
+            // Readable on any colour the view is given.
+            const bool dark = ColorToQColor(FColor, palette()).lightness() < 128;
+            painter.setPen(dark ? Qt::white : Qt::black);
+            painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, FEmptyText);
         }
         const QPoint offset = Offset();
         for (const QRect& rect : region.intersected(pictureRect))

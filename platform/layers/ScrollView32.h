@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QRegion>
+#include <QString>
 
 // A scrolling view of a picture (its bitmap) under z-ordered layers. The
 // picture is centred while it is smaller than the view. Changes repaint only
@@ -24,6 +25,10 @@ public:
     // RGB32 or ARGB32 image handed over (moved in, not shared elsewhere) is
     // converted where it lies, so a large picture is never held twice.
     void SetBitmap(QImage bitmap);
+    // Shown in the middle of the view while there is no picture, and told to
+    // screen readers; empty for none.
+    const QString& EmptyText() const { return FEmptyText; }
+    void SetEmptyText(const QString& text);
     // Around the picture; system colours follow the palette.
     TColor Color() const { return FColor; }
     void SetColor(TColor color);
@@ -63,6 +68,7 @@ private:
     QImage FBitmap;
     bool FBitmapOpaque = true;
     TColor FColor = clBtnFace;
+    QString FEmptyText;
     int FUpdateCount = 0;
     // What changed inside BeginUpdate()/EndUpdate(), in picture pixels.
     QRegion FPendingArea;

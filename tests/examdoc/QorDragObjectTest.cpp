@@ -288,6 +288,25 @@ TEST_F(DragObjectTest, LabelsWidenThePictureAndRelationshipsNamingNothingAreLeft
         EXPECT_EQ(DrawDiagramBitmap(connectors, boxes, { row.relationship }).size(), QSize(row.width, 185)) << row.name;
 }
 
+// A diagram beyond the largest picture is drawn scaled down to it, with
+// the boxes where the diagram has them, not left out.
+TEST(DragObjectPicture, ADiagramWiderThanAPictureIsDrawnScaled)
+{
+    const std::vector<TBoxInfo> boxes { { QStringLiteral("West"), 0, 0, 90, 70, 0 },
+        { QStringLiteral("East"), 20000, 0, 90, 70, 0 } };
+    const QImage picture = DrawDiagramBitmap({}, boxes, {});
+    // 20110 x 90 at 8192 / 20110.
+    ASSERT_EQ(picture.size(), QSize(8192, 36));
+    const QRgb face = ColorToQColor(clBtnFace).rgb();
+    const auto faceAt = [&](int diagramX) {
+        // Above the captions.
+        return picture.pixel(int(diagramX * 8192.0 / 20110), int(20 * 8192.0 / 20110)) == face;
+    };
+    EXPECT_TRUE(faceAt(10 + 20)) << "West";
+    EXPECT_TRUE(faceAt(20010 + 20)) << "East";
+    EXPECT_FALSE(faceAt(10000)) << "between";
+}
+
 TEST(DragObjectPicture, ADiagramTooLargeToDrawGivesNoPicture)
 {
     const std::vector<TBoxInfo> boxes { { QStringLiteral("West"), -2000000000, 5, 90, 70, 0 },

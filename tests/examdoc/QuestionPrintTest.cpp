@@ -466,9 +466,6 @@ TEST_F(TreeQuestionPrint, PicturesThatCannotBeMadeAreLeftOut)
         std::unique_ptr<TQuestion> question;
         QString expected;
     } rows[] = {
-        { "diagram boxes too tall", DiagramQuestion(3, { QStringLiteral("uses") }, 4096),
-          QStringLiteral("QUESTION 1|Join the parts.||Drop and Connect:||Correct Answer:||"
-                         "Candidate Response (Incorrect):|Section: Net|Explanation||Explanation/Reference:|Joined.") },
         { "list too long", tooLongList(),
           QStringLiteral("QUESTION 1|Order the tools.||Build List and Reorder:||Correct Answer:||"
                          "Candidate Response (Incorrect):|Section: Net|Explanation||Explanation/Reference:|Ordered.") },
@@ -486,6 +483,33 @@ TEST_F(TreeQuestionPrint, PicturesThatCannotBeMadeAreLeftOut)
             line = line.trimmed();
         EXPECT_EQ(lines.join(u'|'), row.expected) << row.name;
     }
+}
+
+// A diagram taller than the largest picture is printed scaled down to fit,
+// not left out.
+TEST_F(TreeQuestionPrint, DiagramsTooLargeToDrawAsTheyArePrintScaled)
+{
+    const std::unique_ptr<TQuestion> question = DiagramQuestion(3, { QStringLiteral("uses") }, 4096);
+    TRichView view;
+    GetPrintPreview(*question, view, kItemPrintOptions, 1, false, nullptr, QStringLiteral("Net"), Loan);
+    int pictures = 0;
+    for (const TRVItem& item : view.Document().Items) {
+        if (item.Type != TRVItemType::Picture)
+            continue;
+        ++pictures;
+        EXPECT_TRUE(DrawnPictureFits(item.Picture.Image.width(), item.Picture.Image.height()));
+        // Three boxes of 4096 pixels stacked: far taller than wide.
+        EXPECT_GT(item.Picture.Image.height(), 4 * item.Picture.Image.width());
+    }
+    EXPECT_EQ(pictures, 2);
+    view.Format();
+    QStringList lines = view.TextDocument().toPlainText().split(u'\n');
+    for (QString& line : lines)
+        line = line.trimmed();
+    EXPECT_EQ(lines.join(u'|'),
+        QStringLiteral(
+            "QUESTION 1|Join the parts.||Drop and Connect:||Correct Answer:|\uFFFC||"
+            "Candidate Response (Incorrect):|\uFFFC||Section: Net|Explanation||Explanation/Reference:|Joined."));
 }
 
 TEST_F(TreeQuestionPrint, WithoutTheLentControlTheRendererRaisesAReadableError)

@@ -208,7 +208,7 @@ TEST(TestServerReplies, TheDemoExamDataReadsToItsEnd)
             EXPECT_EQ(static_cast<TFillInTheBlankQuestion&>(*question).GetCorrectAnswers(),
                 (QStringList { QStringLiteral("4"), QStringLiteral("four") }));
         } else if (auto* picture = dynamic_cast<TImageQuestion*>(question.get())) {
-            EXPECT_EQ(DecodeQuestionPicture(picture->BackgroundImage().Bytes(), picture->ImageType()).size(),
+            EXPECT_EQ(DecodeQuestionPicture(picture->BackgroundImage().Bytes(), picture->ImageType()).Image.size(),
                 QSize(160, 100));
         } else if (auto* diagram = dynamic_cast<TDropAndConnectQuestion*>(question.get())) {
             EXPECT_EQ(diagram->GetObjects().Boxes.size(), 3);

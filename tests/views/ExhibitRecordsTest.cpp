@@ -104,8 +104,10 @@ TEST(ExhibitRecords, DecodeSizeKeepsPicturesWithinTheBudget)
         // a pixel less is asked for.
         { "a JPEG one row beyond the budget", { 16384, 4097 }, kExhibitJpeg, kMegabyte, QSize(14335, 3584) },
         { "the largest JPEG at half its size", { 16384, 16384 }, kExhibitJpeg, 4 * kMegabyte, QSize(8191, 8191) },
-        { "a JPEG too wide", { 16385, 8 }, kExhibitJpeg, kMegabyte, std::nullopt },
-        { "a GIF too high", { 8, 16385 }, kExhibitGif, kMegabyte, std::nullopt },
+        // Beyond the largest side: a JPEG by eighths, a GIF to the side.
+        { "a JPEG too wide to show as it is", { 16385, 8 }, kExhibitJpeg, kMegabyte, QSize(14336, 6) },
+        { "a GIF too high to show as it is", { 8, 16385 }, kExhibitGif, kMegabyte, QSize(7, 16384) },
+        { "a GIF too wide and beyond the budget", { 20000, 4000 }, kExhibitGif, kMegabyte, std::nullopt },
         { "as many pixels as the bytes may hold", { 16384, 2 }, kExhibitGif, 2, QSize(16384, 2) },
         { "more pixels than the bytes may hold", { 16384, 2 }, kExhibitGif, 1, std::nullopt },
         { "a large picture in a few bytes", { 10000, 10000 }, kExhibitJpeg, 600, std::nullopt },
@@ -129,6 +131,8 @@ TEST(ExhibitRecords, LargePicturesDecodeScaledWhereTheBudgetAsks)
         { "a camera's JPEG", kExhibitJpeg, ShadedJpegBytes({ 6000, 4500 }), { 6000, 4500 } },
         { "the widest GIF", kExhibitGif, PictureBytes(TPictureFormat::Gif, { 16384, 16 }), { 16384, 16 } },
         { "the widest JPEG beyond the budget", kExhibitJpeg, ShadedJpegBytes({ 16384, 4097 }, false), { 14335, 3584 } },
+        { "a GIF a pixel too wide", kExhibitGif, PictureBytes(TPictureFormat::Gif, { 16385, 1 }), { 16384, 1 } },
+        { "a JPEG a pixel too wide", kExhibitJpeg, ShadedJpegBytes({ 16385, 8 }), { 14336, 6 } },
     };
     for (const auto& row : rows) {
         const QImage image = DecodeExhibitPicture({ QStringLiteral("Large"), row.kind, row.bytes });
@@ -161,10 +165,6 @@ TEST(ExhibitRecords, UndecodablePicturesRaiseAReadableError)
         { "GIF bytes marked JPEG", kExhibitJpeg, PictureBytes(TPictureFormat::Gif, QSize(4, 4)), "cannot be read" },
         { "huge picture in a few bytes", kExhibitGif, huge, "is too large to show (30000 x 30000 pixels)" },
         { "large picture in a few bytes", kExhibitGif, bogus, "is too large to show (16000 x 16000 pixels)" },
-        { "GIF a pixel too wide", kExhibitGif, PictureBytes(TPictureFormat::Gif, { 16385, 1 }),
-            "The GIF picture of exhibit \"Bad\" is too large to show (16385 x 1 pixels)." },
-        { "JPEG a pixel too wide", kExhibitJpeg, ShadedJpegBytes({ 16385, 8 }),
-            "The JPEG picture of exhibit \"Bad\" is too large to show (16385 x 8 pixels)." },
     };
     for (const auto& row : rows) {
         try {

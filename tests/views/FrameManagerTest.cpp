@@ -1,7 +1,9 @@
 #include "ViewFrameFixtures.h"
 
 #include "foundation/QorExceptions.h"
+#include "platform/layers/ScrollView32.h"
 #include "tests/support/ExamDataBuilder.h"
+#include "tests/support/RVFFixtures.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
 
@@ -168,6 +170,102 @@ TEST_F(FrameManager, NewFrameShowsBeforeTheOldOneHides)
     manager->SetVisibleFrame(nullptr);
     EXPECT_EQ(log.Events, (QStringList { "choice+", "first+", "choice-", "first-" }));
     EXPECT_EQ(manager->VisibleFrame(), nullptr);
+}
+
+// The pictures a document holds, those in table cells included.
+std::vector<QImage> DocumentPictures(const TRVDocument& document)
+{
+    std::vector<QImage> pictures;
+    for (const TRVItem& item : document.Items) {
+        if (item.Type == TRVItemType::Picture && !item.Picture.Image.isNull())
+            pictures.push_back(item.Picture.Image);
+        if (item.Table)
+            for (const TRVTableCell& cell : item.Table->Cells)
+                for (const QImage& picture : DocumentPictures(cell.Document))
+                    pictures.push_back(picture);
+    }
+    return pictures;
+}
+
+// The decoded pictures a picture view holds: its view's or window's, its
+// places' and its review box's.
+std::vector<QImage> HeldPictures(TViewFrame& frame)
+{
+    std::vector<QImage> held = DocumentPictures(frame.GetRichView()->Document());
+    if (auto* hotArea = qobject_cast<THotAreaViewFrame*>(&frame)) {
+        held.push_back(hotArea->ScrollView->Bitmap());
+    } else if (auto* placing = qobject_cast<TPlacingViewFrame*>(&frame)) {
+        const TSelectAndPlaceForm& form = *placing->SelectAndPlaceForm();
+        held.push_back(form.ScrollView->Bitmap());
+        for (int i = 0; i < form.PlaceCount(); ++i)
+            held.push_back(form.GetObjectPlace(i)->ImageLayer->Bitmap());
+    }
+    std::erase_if(held, [](const QImage& picture) { return picture.isNull(); });
+    return held;
+}
+
+// Only the shown view holds a picture: a view hidden when the next item
+// shows lets go of its picture, and decodes it again when it shows again,
+// with the response as it was.
+TEST_F(FrameManager, HiddenPictureViewsHoldNoPicture)
+{
+    const QByteArray picture = PictureBytes(TPictureFormat::Gif, { 200, 120 });
+    const std::unique_ptr<TQuestion> placing = TQuestionBuilder(qtSelectAndPlace)
+                                                   .Text(Doc(QStringLiteral("Place it.")))
+                                                   .Picture(1, picture)
+                                                   .Object(0, { 10, 10, 40, 40 })
+                                                   .Place(0, { 10, 60, 40, 90 }, 0)
+                                                   .Build();
+    const std::unique_ptr<TQuestion> shooting = TQuestionBuilder(qtPointAndShoot)
+                                                    .Text(Doc(QStringLiteral("Aim.")))
+                                                    .Picture(1, picture)
+                                                    .AnswerRect({ 50, 40, 100, 80 })
+                                                    .Build();
+    const std::unique_ptr<TQuestion> hotArea = TQuestionBuilder(qtHotArea)
+                                                   .Text(Doc(QStringLiteral("Mark it.")))
+                                                   .Picture(1, picture)
+                                                   .HotArea({ 10, 10, 40, 40 }, true)
+                                                   .Build();
+    for (const bool review : { false, true }) {
+        SCOPED_TRACE(review ? "in the review" : "during the exam");
+        const auto manager = MakeManager();
+        const std::pair<TViewFrame*, TQuestion*> items[] = {
+            { manager->SelectAndPlaceViewFrame(), placing.get() },
+            { manager->PointAndShootViewFrame(), shooting.get() },
+            { manager->HotAreaViewFrame(), hotArea.get() },
+        };
+        // As the exam window shows an item.
+        const auto show = [&](TViewFrame& frame, TQuestion& question) {
+            frame.hide();
+            frame.LoadObject(&question, QStringLiteral("1"), QString(), nullptr, true, review);
+            frame.show();
+            manager->SetVisibleFrame(&frame);
+        };
+        for (const auto& [frame, question] : items) {
+            show(*frame, *question);
+            for (const auto& [other, unused] : items) {
+                SCOPED_TRACE(other->objectName().toStdString());
+                if (other == frame)
+                    EXPECT_FALSE(HeldPictures(*other).empty());
+                else
+                    EXPECT_TRUE(HeldPictures(*other).empty());
+            }
+        }
+
+        // Shown again without loading, as a case study's question is, the
+        // placing window holds its picture again, shared by its places and
+        // the review box, and the response it had.
+        TPlacingViewFrame& placingFrame = *manager->SelectAndPlaceViewFrame();
+        TSelectAndPlaceForm& form = *placingFrame.SelectAndPlaceForm();
+        manager->SetVisibleFrame(&placingFrame);
+        ASSERT_EQ(form.ScrollView->Bitmap().size(), QSize(200, 120));
+        const std::vector<QImage> held = HeldPictures(placingFrame);
+        EXPECT_EQ(held.size(), review ? 4u : 3u);
+        for (const QImage& one : held)
+            EXPECT_EQ(one.constBits(), form.ScrollView->Bitmap().constBits());
+        EXPECT_EQ(form.GetObjectPlace(0)->ImageLayer->BitmapPart(), QRect(10, 10, 30, 30));
+        EXPECT_TRUE(HeldPictures(*manager->HotAreaViewFrame()).empty());
+    }
 }
 
 TEST_F(FrameManager, DraggedSplitterSetsEverySplitterFrameToAtLeast30)

@@ -1,12 +1,15 @@
 #include "ViewFrameFixtures.h"
 
+#include "examdoc/ImageQuestionState.h"
 #include "platform/layers/ScrollView32.h"
 #include "tests/support/ExamDataBuilder.h"
+#include "tests/support/RVFFixtures.h"
 #include "views/HotAreaViewFrameUnit.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -241,6 +244,48 @@ TEST_F(HotAreaView, AnswerPictureMatchesTheOutlinedPolygons)
     for (int y = 0; y < expected.height(); ++y)
         for (int x = 0; x < expected.width(); ++x)
             ASSERT_EQ(picture.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+}
+
+// On a picture shown scaled (20,000 pixels wide, beyond the largest side)
+// each area lies where its picture pixels show: the candidate's click on
+// it marks it, and the review shades it there.
+TEST_F(HotAreaView, AreasOnAPictureShownScaledLieWhereTheirPixelsShow)
+{
+    const std::vector<TQuestionRect> areas = { { 19000, 40, 19100, 140 }, { 100, 40, 200, 140 } };
+    TQuestionBuilder builder(qtHotArea);
+    builder.Complexity(2)
+        .Text(Doc(QStringLiteral("Click the valve.")))
+        .Picture(1, PictureBytes(TPictureFormat::Gif, { 20000, 200 }))
+        .HotArea(areas[0], true)
+        .HotArea(areas[1], false);
+    const std::unique_ptr<TQuestion> question = builder.Build();
+    auto frame = Loaded(*question);
+    ASSERT_EQ(frame->ScrollView->Bitmap().size(), QSize(16384, 163));
+    const QRect far = frame->Scale().ToShown(PictureRect(areas[0]));
+    EXPECT_EQ(far, QRect(QPoint(15565, 33), QPoint(15646, 113)));
+    EXPECT_EQ(frame->GetObjectPlace(0).ImageLayer->Location(), far);
+    frame->ScrollView->horizontalScrollBar()->setValue(far.left() - 100);
+    QTest::mouseClick(frame->ScrollView->viewport(), Qt::LeftButton, {},
+        frame->ScrollView->BitmapToControl(QRect(far.center(), QSize(1, 1))).topLeft());
+    EXPECT_EQ(Marks(*frame), (TBoolArray { true, false }));
+    EXPECT_EQ(frame->UserScore(), 2);
+
+    frame->SetAnswerIsVisible(true);
+    const TRVTableCell& cell = frame->ExplanationRichView()->Document().Items[0].Table->Cell(0, 0);
+    const TRVPicture& answer = cell.Document.Items.back().Picture;
+    ASSERT_EQ(answer.Image.constBits(), frame->ScrollView->Bitmap().constBits());
+    // Shaded inside the area, the picture as it is just outside it.
+    const QRect around = far.adjusted(-3, -3, 3, 3);
+    const QImage before = answer.Image.copy(around).convertToFormat(QImage::Format_RGB32);
+    QImage part = before;
+    QPainter painter(&part);
+    painter.translate(-around.topLeft());
+    answer.Overlay(painter, answer.Image);
+    painter.end();
+    const QPoint middle = part.rect().center();
+    EXPECT_NE(part.pixel(middle), before.pixel(middle));
+    EXPECT_EQ(part.pixel(1, middle.y()), before.pixel(1, middle.y()));
+    EXPECT_EQ(part.pixel(part.width() - 2, middle.y()), before.pixel(part.width() - 2, middle.y()));
 }
 
 TEST_F(HotAreaView, NoPictureTakesNoClicksYetScores)

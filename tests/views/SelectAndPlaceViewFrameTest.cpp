@@ -6,6 +6,7 @@
 #include "platform/layers/ScrollView32.h"
 #include "tests/support/ButtonCaptions.h"
 #include "tests/support/ExamDataBuilder.h"
+#include "tests/support/ImageInk.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/RVFFixtures.h"
 #include "views/SelectAndPlaceViewFrameUnit.h"
@@ -45,6 +46,16 @@ QByteArray TwoColourJpeg()
 
 // Objects A, B, C of group 0 and D of group 1 above; below, the targets
 // where each belongs, in the same order, except that D's should stay empty.
+// A GIF screen of 30000 x 30000 announced in a few bytes: beyond the
+// budget, and a GIF cannot be decoded scaled.
+QByteArray HugeGifBytes()
+{
+    QByteArray huge = PictureBytes(TPictureFormat::Gif, QSize(2, 2));
+    huge.replace(6, 4, QByteArray::fromHex("30753075"));
+    huge.replace(24, 4, QByteArray::fromHex("30753075"));
+    return huge;
+}
+
 constexpr QPoint kA(25, 25), kB(65, 25), kC(105, 25), kD(145, 25);
 constexpr QPoint kTargetA(25, 75), kTargetB(65, 75), kTargetC(105, 75), kTargetD(145, 75);
 
@@ -114,7 +125,7 @@ protected:
         for (int i = 0; i < form.PlaceCount(); ++i) {
             const TBitmapLayer& layer = *form.GetObjectPlace(i)->ImageLayer;
             EXPECT_EQ(layer.Bitmap().constBits(), background.constBits()) << i;
-            EXPECT_EQ(layer.BitmapPart(), form.GetObjectPlace(i)->SourceRect.intersected(background.rect())) << i;
+            EXPECT_EQ(layer.BitmapPart(), form.GetObjectPlace(i)->ShownRect.intersected(background.rect())) << i;
         }
     }
 
@@ -299,7 +310,7 @@ TEST_F(PlacingViewTest, AnItemWithoutAPictureTakesNoAimFromTheOneBefore)
     } rows[] = {
         { "no picture", 1, QByteArray() },
         { "an unknown picture type", 7, PictureBytes(TPictureFormat::Gif, kPicture) },
-        { "a picture too large to show", 1, PictureBytes(TPictureFormat::Gif, { 16385, 1 }) },
+        { "a picture too large to show", 1, HugeGifBytes() },
     };
     const std::unique_ptr<TQuestion> aimed = ShootingQuestion();
     const QPoint inAnswer(60, 50);
@@ -590,6 +601,32 @@ TEST_F(PlacingViewTest, PictureLargerThanTheScreenScrollsInAWindowOnTheScreen)
     }
 }
 
+// 9000 x 9000 pixels, beyond the decode budget: shown at seven eighths,
+// 7874 x 7874. Made once, as a grey JPEG keeps it cheap.
+const QByteArray& OverBudgetJpeg()
+{
+    static const QByteArray bytes = ShadedJpegBytes({ 9000, 9000 }, false);
+    return bytes;
+}
+
+// The window scrolled to its picture's far corner, where the tests aim.
+void ScrollToTheEnd(TSelectAndPlaceForm& form)
+{
+    form.ScrollView->horizontalScrollBar()->setValue(form.ScrollView->horizontalScrollBar()->maximum());
+    form.ScrollView->verticalScrollBar()->setValue(form.ScrollView->verticalScrollBar()->maximum());
+}
+
+// What an answer picture shows of an area of the shown picture: the
+// picture there with the answer drawn over it, without copying the rest.
+QImage OverlaidPart(const TRVPicture& answer, const QRect& area)
+{
+    QImage part = answer.Image.copy(area).convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&part);
+    painter.translate(-area.topLeft());
+    answer.Overlay(painter, answer.Image);
+    return part;
+}
+
 // The picture item of the answer block of a finished item's document.
 const TRVPicture* AnswerPicture(const TPlacingViewFrame& frame)
 {
@@ -599,6 +636,182 @@ const TRVPicture* AnswerPicture(const TPlacingViewFrame& frame)
                 if (item.Type == TRVItemType::Picture)
                     return &item.Picture;
     return nullptr;
+}
+
+// A click on the crosshair the candidate sees on a picture shown scaled
+// aims at the crosshair's point of the picture: that is what is saved,
+// scored and marked in the review.
+TEST_F(PlacingViewTest, AimOnAPictureBeyondTheBudgetCountsInThePicturesOwnPixels)
+{
+    const QPoint crosshair(8963, 8971);
+    const std::unique_ptr<TQuestion> question = TQuestionBuilder(qtPointAndShoot)
+                                                    .Complexity(4)
+                                                    .Text(Doc(QStringLiteral("Click the valve.")))
+                                                    .Picture(2, OverBudgetJpeg())
+                                                    .AnswerRect({ 8950, 8960, 8980, 8990 })
+                                                    .Build();
+    const auto frame = MakeFrame<TPointAndShootViewFrame>();
+    TSelectAndPlaceForm& form = Load(*frame, *question);
+    ASSERT_EQ(form.ScrollView->Bitmap().size(), QSize(7874, 7874));
+    const QPoint seen = form.Scale().ToShown(crosshair);
+    EXPECT_EQ(seen, QPoint(7842, 7849));
+    form.show();
+    ScrollToTheEnd(form);
+    QTest::mouseClick(form.ScrollView->viewport(), Qt::LeftButton, {}, ViewPoint(form, seen));
+    form.hide();
+    EXPECT_EQ(form.CurrentAimPosition(), crosshair);
+    EXPECT_EQ(form.AimLayer()->Location(), QRect(seen - QPoint(12, 12), QSize(25, 25)));
+    EXPECT_EQ(frame->UserScore(), 4);
+
+    TMemoryStream state;
+    frame->SaveState(&state);
+    const std::optional<TPointAndShootState> saved = ReadPointAndShootState(state);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->AimPosition, crosshair);
+    Load(*frame, *question, true, &state);
+    EXPECT_EQ(form.CurrentAimPosition(), crosshair);
+    EXPECT_EQ(form.AimLayer()->Location(), QRect(seen - QPoint(12, 12), QSize(25, 25)));
+    EXPECT_EQ(frame->UserScore(), 4);
+
+    // The review frames the answer where the candidate saw it.
+    const TRVPicture* answer = AnswerPicture(*frame);
+    ASSERT_NE(answer, nullptr);
+    const QRect shownAnswer = form.Scale().ToShown(QRect(QPoint(8950, 8960), QPoint(8979, 8989)));
+    const QImage part = OverlaidPart(*answer, shownAnswer.adjusted(-1, -1, 1, 1));
+    const QRgb green = qRgb(0, 127, 0);
+    EXPECT_EQ(part.pixel(0, 0), green);
+    EXPECT_EQ(part.pixel(1, 1), green);
+    EXPECT_EQ(part.pixel(part.width() - 1, part.height() - 1), green);
+    EXPECT_NE(part.pixel(part.width() / 2, part.height() / 2), green);
+}
+
+// Dragging the object the candidate sees onto the target the candidate
+// sees places it, and scores, on a picture shown scaled.
+TEST_F(PlacingViewTest, PlaceOnAPictureBeyondTheBudgetCountsInThePicturesOwnPixels)
+{
+    const TQuestionRect object { 8800, 8800, 8850, 8850 };
+    const TQuestionRect target { 8900, 8900, 8950, 8950 };
+    const std::unique_ptr<TQuestion> question = TQuestionBuilder(qtSelectAndPlace)
+                                                    .Complexity(3)
+                                                    .Text(Doc(QStringLiteral("Put the tool in its box.")))
+                                                    .Picture(2, OverBudgetJpeg())
+                                                    .Object(0, object)
+                                                    .Place(0, target, 0)
+                                                    .Build();
+    const auto frame = MakeFrame<TSelectAndPlaceViewFrame>();
+    TSelectAndPlaceForm& form = Load(*frame, *question);
+    ASSERT_EQ(form.ScrollView->Bitmap().size(), QSize(7874, 7874));
+    const TObjectPlace& tool = *form.GetObjectPlace(0);
+    const TObjectPlace& box = *form.GetObjectPlace(1);
+    EXPECT_EQ(tool.SourceRect, QRect(8800, 8800, 50, 50));
+    EXPECT_EQ(tool.ShownRect, form.Scale().ToShown(tool.SourceRect));
+    EXPECT_EQ(tool.ImageLayer->Location(), tool.ShownRect);
+    ExpectPlacesShareThePicture(form);
+    form.show();
+    ScrollToTheEnd(form);
+    Drag(form, tool.ShownRect.center(), box.ShownRect.center());
+    form.hide();
+    EXPECT_EQ(SavedHoldings(*frame), (TIntArray { -1, 0 }));
+    EXPECT_EQ(tool.ImageLayer->Location(), box.ShownRect);
+    EXPECT_EQ(frame->UserScore(), 3);
+
+    // The review draws the tool's part of the picture on its box.
+    Load(*frame, *question, true);
+    const TRVPicture* answer = AnswerPicture(*frame);
+    ASSERT_NE(answer, nullptr);
+    const QImage part = OverlaidPart(*answer, form.GetObjectPlace(1)->ShownRect);
+    EXPECT_NE(part, answer->Image.copy(form.GetObjectPlace(1)->ShownRect).convertToFormat(QImage::Format_RGB32));
+}
+
+// A picture with a side beyond what a picture shows is shown scaled within
+// it, not refused: the window takes its size and the item is answered.
+TEST_F(PlacingViewTest, APictureWithASideBeyondTheLargestShowsScaledAndIsAnswered)
+{
+    const struct {
+        const char* Name;
+        uint8_t ImageType;
+        QByteArray Bytes;
+        QSize Own;
+        QSize Shown;
+    } rows[] = {
+        { "a GIF of 200 x 20,000", 1, PictureBytes(TPictureFormat::Gif, { 200, 20000 }), { 200, 20000 },
+            { 163, 16384 } },
+        { "a GIF of 20,000 x 200", 1, PictureBytes(TPictureFormat::Gif, { 20000, 200 }), { 20000, 200 },
+            { 16384, 163 } },
+        { "a JPEG of 200 x 20,000", 2, ShadedJpegBytes({ 200, 20000 }, false), { 200, 20000 }, { 149, 14999 } },
+    };
+    const auto frame = MakeFrame<TPointAndShootViewFrame>();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        // The answer at the picture's far end.
+        const QPoint aim(row.Own.width() - 20, row.Own.height() - 20);
+        const std::unique_ptr<TQuestion> question
+            = TQuestionBuilder(qtPointAndShoot)
+                  .Complexity(2)
+                  .Text(Doc(QStringLiteral("Click the valve.")))
+                  .Picture(row.ImageType, row.Bytes)
+                  .AnswerRect({ aim.x() - 10, aim.y() - 10, aim.x() + 10, aim.y() + 10 })
+                  .Build();
+        TSelectAndPlaceForm& form = Load(*frame, *question);
+        EXPECT_EQ(form.ScrollView->Bitmap().size(), row.Shown);
+        EXPECT_TRUE(form.ScrollView->EmptyText().isEmpty());
+        ASSERT_NE(form.AimLayer(), nullptr);
+        form.show();
+        // The window takes the picture's size as far as the screen lets it.
+        const QSize available = form.screen()->availableGeometry().size();
+        EXPECT_GE(form.width(), std::min(row.Shown.width(), available.width() / 2));
+        EXPECT_GE(form.height(), std::min(row.Shown.height(), available.height() / 2));
+        ScrollToTheEnd(form);
+        QTest::mouseClick(form.ScrollView->viewport(), Qt::LeftButton, {}, ViewPoint(form, form.Scale().ToShown(aim)));
+        form.hide();
+        EXPECT_LE((form.CurrentAimPosition() - aim).manhattanLength(), 2);
+        EXPECT_EQ(frame->UserScore(), 2);
+    }
+}
+
+// A picture that cannot be shown leaves no blank window: the window says
+// so where the picture would be, in the candidate's language, and so does
+// the review.
+TEST_F(PlacingViewTest, APictureThatCannotBeShownSaysSoInTheCandidatesLanguage)
+{
+    const std::unique_ptr<TQuestion> unreadable = TQuestionBuilder(qtPointAndShoot)
+                                                      .Complexity(4)
+                                                      .Text(Doc(QStringLiteral("Click the valve.")))
+                                                      .Picture(2, QByteArray("not a picture at all"))
+                                                      .AnswerRect({ 50, 40, 100, 80 })
+                                                      .Build();
+    const std::unique_ptr<TQuestion> huge = PlacingQuestion().Picture(1, HugeGifBytes()).Build();
+    const auto shootingFrame = MakeFrame<TPointAndShootViewFrame>();
+    const auto placingFrame = MakeFrame<TSelectAndPlaceViewFrame>();
+    for (const QString& language : BuiltInLanguageTitles()) {
+        FStore.Store().SetCurrentLanguage(language);
+        const QString message = LocalizedString(QStringLiteral("PICTURE_CANNOT_BE_SHOWN"));
+        ASSERT_FALSE(message.isEmpty());
+        ASSERT_NE(message, QStringLiteral("PICTURE_CANNOT_BE_SHOWN"));
+        const std::pair<TPlacingViewFrame*, TQuestion*> rows[] = {
+            { shootingFrame.get(), unreadable.get() },
+            { placingFrame.get(), huge.get() },
+        };
+        for (const auto& [frame, question] : rows) {
+            SCOPED_TRACE(language.toStdString() + " " + frame->objectName().toStdString());
+            TSelectAndPlaceForm& form = Load(*frame, *question);
+            EXPECT_TRUE(form.ScrollView->Bitmap().isNull());
+            EXPECT_EQ(form.ScrollView->EmptyText(), message);
+            EXPECT_EQ(form.ScrollView->accessibleDescription(), message);
+            form.show();
+            EXPECT_EQ(form.size(), QSize(625, 421));
+            const QImage shown = form.ScrollView->viewport()->grab().toImage();
+            const QRgb background = shown.pixel(0, 0);
+            const QRect ink = Ink(shown, shown.rect(), background);
+            // The text, in the middle of the view.
+            EXPECT_FALSE(ink.isEmpty());
+            EXPECT_LT(std::abs(ink.center().y() - shown.rect().center().y()), 20);
+            EXPECT_LT(std::abs(ink.center().x() - shown.rect().center().x()), 20);
+            form.hide();
+            Load(*frame, *question, true);
+            EXPECT_TRUE(DocumentText(frame->GetRichView()->Document()).contains(message));
+        }
+    }
 }
 
 TEST_F(PlacingViewTest, AnswerPictureShowsTheAnswerRectangleFramedTwice)
