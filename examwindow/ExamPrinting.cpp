@@ -8,7 +8,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -29,8 +28,8 @@ TPrintDialogRunner& DialogRunner()
     return runner;
 }
 
-// A printed block that stays on the page of the line after it.
-constexpr int kKeptWithNextProperty = QTextFormat::UserProperty + 0x101;
+// The state of a printed block that stays on the page of the line after it.
+constexpr int kKeptWithNextState = 1;
 
 // Printouts set their headings in this text style.
 constexpr int kHeadingStyle = 1;
@@ -153,21 +152,16 @@ std::vector<TRVPrintPage> LayOutPrintPages(
     options.TextWidth = APageSize.width();
     options.FitTablesToWidth = true;
     const std::vector<TRVItemRange> ranges = BuildTextDocument(ADocument, AStyle, ATarget, options);
+    // Marked in the blocks themselves, whose positions paginating moves; a
+    // block's state, unlike its format, is no part of its layout, so marking
+    // it lays nothing out again.
+    for (const size_t item : KeptParagraphs(ADocument))
+        if (item < ranges.size())
+            ATarget.findBlock(ranges[item].First).setUserState(kKeptWithNextState);
     FitUnwrappedLines(ATarget);
     FitPicturesWithin(ATarget, APageSize);
-    // Marked in the blocks themselves, which paginating may part.
-    QTextCursor cursor(&ATarget);
-    cursor.beginEditBlock();
-    QTextBlockFormat kept;
-    kept.setProperty(kKeptWithNextProperty, true);
-    for (const size_t item : KeptParagraphs(ADocument))
-        if (item < ranges.size()) {
-            cursor.setPosition(ranges[item].First);
-            cursor.mergeBlockFormat(kept);
-        }
-    cursor.endEditBlock();
     return PaginateDocument(ATarget, APageSize.height(),
-        [](const QTextBlock& block) { return block.blockFormat().boolProperty(kKeptWithNextProperty); });
+        [](const QTextBlock& block) { return block.userState() == kKeptWithNextState; });
 }
 
 int ScaledFontSize(int ASavedSize, int APosition)
