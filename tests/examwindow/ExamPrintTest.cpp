@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QStandardPaths>
@@ -45,6 +46,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -720,6 +722,44 @@ TEST_F(ExamPrintTest, CancelPrintsNothingAndAFailureShowsTheBox)
     ASSERT_EQ(Boxes.Requests.size(), 1u);
     EXPECT_EQ(Boxes.Requests[0].Text, QStringLiteral("There is no default print currently selected."));
     EXPECT_TRUE(log.Lines.join(u'\n').contains(QStringLiteral("spooler gone")));
+    EXPECT_EQ(Form->ViewState(), vsQuestion);
+}
+
+// Cancel in the progress dialog of a printout that runs past its delay
+// (none here), pressed from a timer while the dialog hands the events on:
+// the printout ends cancelled, without a box and without a file of the name
+// chosen, and Print Item pressed meanwhile starts no second printout.
+TEST_F(ExamPrintTest, CancelInTheProgressDialogLeavesNoFile)
+{
+    LoadOne(ItemOf(qtMultipleChoiceSingle, NumberedParagraphs(QStringLiteral("Q"), 60, QStringLiteral("Qend")),
+        NumberedParagraphs(QStringLiteral("E"), 60, QStringLiteral("Eend"))));
+    FinishAndShowFirstItem();
+    QProgressDialog* shown = nullptr;
+    int labelsSeen = 0;
+    QString label;
+    SetPrintProgressObserver([&](QProgressDialog& dialog) {
+        shown = &dialog;
+        dialog.setMinimumDuration(0);
+        // Fires once the dialog shows and hands the events on, a page or two in.
+        QTimer::singleShot(0, &dialog, [&] {
+            label = dialog.labelText();
+            labelsSeen = dialog.value();
+            Form->acPrintItem->trigger();
+            dialog.cancel();
+        });
+    });
+    {
+        const TPrintDialogScope dialog(PdfDialog());
+        Form->acPrintItem->trigger();
+    }
+    SetPrintProgressObserver({});
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(Dialogs, 1);
+    EXPECT_TRUE(Boxes.Requests.empty());
+    EXPECT_TRUE(label.contains(QRegularExpression(QStringLiteral("^Printing page \\d+ of \\d+\\.\\.\\.$"))))
+        << label.toStdString();
+    EXPECT_GT(labelsSeen, 0);
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(Form->ViewState(), vsQuestion);
 }
 

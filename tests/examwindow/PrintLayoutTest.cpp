@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPageSize>
 #include <QPrinter>
@@ -530,6 +531,76 @@ TEST(PrintUnwrapped, ALineShrinksOnlyToAReadableSizeAndBreaksBeyond)
                 right = std::max(right, word.Box.right());
             }
             EXPECT_GE(right - left, 0.35 * body.width());
+        }
+    }
+}
+
+struct TCancelRow
+{
+    const char* Name;
+    // Cancelled when told of this many pages printed; APages 0 stands for
+    // while the pages are laid out, -1 for never.
+    int AtPrinted;
+    bool AtLayout = false;
+    // A file of the chosen name stood there before.
+    bool FileStood = false;
+};
+
+// A printout cancelled at any point, or one that completes, with or without
+// a file of the chosen name already there: a cancelled one leaves the
+// folder as it was, a finished one the PDF alone under its name, and the
+// printer keeps the name chosen.
+TEST(PrintCancel, ACancelledPrintoutLeavesTheFolderAsItWas)
+{
+    const TCancelRow rows[] = {
+        { "WhileLaidOut", 0, true },
+        { "BeforeTheFirstPage", 0 },
+        { "AfterTwoPages", 2 },
+        { "AfterTwoPagesOverAnEarlierFile", 2, false, true },
+        { "AfterTheLastPage", 1000 },
+        { "Never", -1 },
+        { "NeverOverAnEarlierFile", -1, false, true },
+    };
+    TRVDocument document;
+    for (int line = 1; line <= 300; ++line)
+        document.AddNL(Numbered(QStringLiteral("C"), line), tsLarge, psLeft);
+    for (const TCancelRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPrintout printout;
+        const QString chosen = printout.Printer.outputFileName();
+        if (row.FileStood) {
+            QFile earlier(chosen);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier printout");
+        }
+        int pagesTold = 0;
+        const TPrintOutcome outcome = PrintRichDocument(document, PrintStyle(), printout.Printer,
+            QStringLiteral("Cancel"), [&](int printed, int pages) {
+                pagesTold = std::max(pagesTold, pages);
+                if (row.AtPrinted < 0)
+                    return true;
+                if (row.AtLayout)
+                    return pages > 0;
+                return pages == 0 || printed < std::min(row.AtPrinted, pages);
+            });
+        EXPECT_GT(pagesTold, row.AtLayout ? -1 : 3);
+        EXPECT_EQ(printout.Printer.outputFileName(), chosen);
+        QFile file(chosen);
+        const QStringList files = QDir(printout.Folder.path()).entryList(QDir::Files | QDir::Hidden);
+        if (row.AtPrinted >= 0) {
+            EXPECT_EQ(outcome, TPrintOutcome::Cancelled);
+            if (row.FileStood) {
+                EXPECT_EQ(files, QStringList { QStringLiteral("printout.pdf") });
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_EQ(file.readAll(), QByteArray("earlier printout"));
+            } else {
+                EXPECT_EQ(files, QStringList());
+            }
+        } else {
+            EXPECT_EQ(outcome, TPrintOutcome::Printed);
+            EXPECT_EQ(files, QStringList { QStringLiteral("printout.pdf") });
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll().startsWith("%PDF"));
         }
     }
 }
