@@ -74,21 +74,22 @@ public:
                                     .arg(FChosen, SystemError(place.Folder.Error)));
         FFolder = std::move(place.Folder.Descriptor);
         FName = place.Name;
-        for (int attempt = 0; attempt < 100 && FTemporary.isEmpty(); ++attempt) {
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && FTemporary.isEmpty() && error == EEXIST; ++attempt) {
             const QByteArray name
                 = '.' + FName + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ".pdf";
-            const TFileDescriptor file(
-                openat(FFolder.Get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSharedFileMode));
+            const TFileDescriptor file(openat(FFolder.Get(), name.constData(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSharedFileMode));
+            error = file.IsOpen() ? 0 : errno;
             if (file.IsOpen()) {
                 FTemporary = name;
                 if (fchmod(file.Get(), kSharedFileMode) != 0)
                     qCWarning(lcQorPrinting) << "the printout's mode stays as made:" << SystemError(errno);
-            } else if (errno != EEXIST) {
-                break;
             }
         }
         if (FTemporary.isEmpty())
-            throw EPrinterError(QStringLiteral("no file can be made beside \"%1\": %2").arg(FChosen, SystemError(errno)));
+            throw EPrinterError(
+                QStringLiteral("no file can be made beside \"%1\": %2").arg(FChosen, SystemError(error)));
         // Qt opens the file by a name: one that leads through the folder
         // reached, to the file just made there.
         APrinter.setOutputFileName(DescriptorPath(FFolder.Get(), QString::fromLocal8Bit(FTemporary)));
@@ -112,7 +113,8 @@ public:
         if (FTemporary.isEmpty())
             return;
         if (renameat(FFolder.Get(), FTemporary.constData(), FFolder.Get(), FName.constData()) != 0)
-            throw EPrinterError(QStringLiteral("the printout cannot be named \"%1\": %2").arg(FChosen, SystemError(errno)));
+            throw EPrinterError(
+                QStringLiteral("the printout cannot be named \"%1\": %2").arg(FChosen, SystemError(errno)));
         FKept = true;
     }
 

@@ -58,6 +58,8 @@
 #include <string>
 #include <tuple>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int32_t Bit(int n)
@@ -735,7 +737,8 @@ TEST_F(ExamPrintTest, CancelInTheProgressDialogLeavesNoFile)
         NumberedParagraphs(QStringLiteral("E"), 60, QStringLiteral("Eend"))));
     FinishAndShowFirstItem();
     QProgressDialog* shown = nullptr;
-    int labelsSeen = 0;
+    int pagesPrinted = 0;
+    bool modal = false;
     QString label;
     SetPrintProgressObserver([&](QProgressDialog& dialog) {
         shown = &dialog;
@@ -743,7 +746,9 @@ TEST_F(ExamPrintTest, CancelInTheProgressDialogLeavesNoFile)
         // Fires once the dialog shows and hands the events on, a page or two in.
         QTimer::singleShot(0, &dialog, [&] {
             label = dialog.labelText();
-            labelsSeen = dialog.value();
+            pagesPrinted = dialog.value();
+            modal = dialog.isVisible() && dialog.windowModality() == Qt::WindowModal
+                && dialog.parentWidget() == Form.get();
             Form->acPrintItem->trigger();
             dialog.cancel();
         });
@@ -758,9 +763,30 @@ TEST_F(ExamPrintTest, CancelInTheProgressDialogLeavesNoFile)
     EXPECT_TRUE(Boxes.Requests.empty());
     EXPECT_TRUE(label.contains(QRegularExpression(QStringLiteral("^Printing page \\d+ of \\d+\\.\\.\\.$"))))
         << label.toStdString();
-    EXPECT_GT(labelsSeen, 0);
+    EXPECT_GT(pagesPrinted, 0);
+    EXPECT_TRUE(modal);
     EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(Form->ViewState(), vsQuestion);
+}
+
+// A PDF file chosen in a folder others may write is refused, and the box
+// says so.
+TEST_F(ExamPrintTest, PrintingIntoAFolderOthersMayChangeIsRefused)
+{
+    Load(kReport, QStringLiteral("70-1"));
+    FinishAndShowFirstItem();
+    const QString shared = Folder.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    Pdf = shared + QStringLiteral("/printout.pdf");
+    {
+        const TPrintDialogScope dialog(PdfDialog());
+        Form->acPrintItem->trigger();
+    }
+    ASSERT_EQ(Boxes.Requests.size(), 1u);
+    EXPECT_TRUE(Boxes.Requests[0].Text.startsWith(QStringLiteral("Other users may change the folder \"")))
+        << Boxes.Requests[0].Text.toStdString();
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(ExamPrintTest, PrintItemWaitsForTheFinish)

@@ -110,7 +110,8 @@ bool SameTextButBreaks(const QString& printed, const QString& original)
 {
     qsizetype i = 0;
     for (const QChar character : printed) {
-        if (i < original.size() && (character == original[i] || (character == QChar::LineSeparator && original[i] == u' ')))
+        if (i < original.size()
+            && (character == original[i] || (character == QChar::LineSeparator && original[i] == u' ')))
             ++i;
         else if (character != QChar::LineSeparator)
             return false;
