@@ -807,9 +807,14 @@ void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
 void FitUnwrappedLines(QTextDocument& ADocument)
 {
     const qreal defaultSize = ADocument.defaultFont().pointSizeF();
-    // How far each block has shrunk so far, by block number, which neither
-    // resizing nor breaking lines changes.
-    std::unordered_map<int, qreal> shrunk;
+    // How far each block has shrunk so far and may shrink, by block number,
+    // which neither resizing nor breaking lines changes.
+    struct TShrink
+    {
+        qreal SoFar = 1;
+        qreal Floor = 1;
+    };
+    std::unordered_map<int, TShrink> shrunk;
     for (int round = 0; round < kFitRounds; ++round) {
         std::vector<std::pair<QTextBlock, qreal>> wide;
         std::vector<QTextBlock> toBreak;
@@ -829,15 +834,16 @@ void FitUnwrappedLines(QTextDocument& ADocument)
             // A little smaller still, so that rounding never leaves a line
             // a hair too wide.
             scale *= 0.98;
-            const qreal sofar = shrunk.emplace(block.blockNumber(), 1).first->second;
-            const qreal floor = ReadableScale(block, defaultSize);
-            if (sofar * scale < floor) {
+            // Met first at its own size, which the floor is measured by.
+            TShrink& sofar = shrunk.try_emplace(block.blockNumber(), TShrink { 1, ReadableScale(block, defaultSize) })
+                                 .first->second;
+            if (sofar.SoFar * scale < sofar.Floor) {
                 // Smaller it would be hard to read: it shrinks to the
                 // readable size and breaks into lines there.
-                scale = floor / sofar;
+                scale = sofar.Floor / sofar.SoFar;
                 toBreak.push_back(block);
             }
-            shrunk[block.blockNumber()] = sofar * scale;
+            sofar.SoFar *= scale;
             if (scale < 1)
                 wide.emplace_back(block, scale);
         }
