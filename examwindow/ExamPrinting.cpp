@@ -279,7 +279,6 @@ TPrintProgressDialog::TPrintProgressDialog(QWidget* AParent)
     FDialog->setObjectName(QStringLiteral("PrintProgressDialog"));
     FDialog->setWindowModality(Qt::WindowModal);
     FDialog->setWindowTitle(LocalizedString(QStringLiteral("PRINT_PROGRESS_CAPTION")));
-    FDialog->setLabelText(LocalizedString(QStringLiteral("PRINT_PROGRESS_PREPARING")));
     FDialog->setCancelButtonText(LocalizedString(QStringLiteral("CancelButton")));
     FDialog->setMinimumDuration(kProgressDelayMs);
     FDialog->setAutoReset(false);
