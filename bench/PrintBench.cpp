@@ -2,6 +2,7 @@
 #include "examwindow/ExamPrinting.h"
 #include "platform/richtext/RVDocument.h"
 #include "platform/richtext/RVFWriter.h"
+#include "platform/richtext/RVTextDocument.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/LaunchDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -10,8 +11,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QPrinter>
+#include <QPageLayout>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -153,8 +156,77 @@ void BM_PrintTwoColumnTable(benchmark::State& state)
     state.counters["bytes"] = double(QFile(printer.outputFileName()).size());
 }
 
+// An ordinary printout of the Arg paragraphs of a few lines each, a heading
+// and a blank line before every fifth, no table or picture in it.
+TRVDocument OrdinaryDocument(int paragraphs)
+{
+    const QString sentence = QStringLiteral(" A question body long enough to wrap over several lines at the width of "
+                                            "a printed page, in the main text style of the item.");
+    TRVDocument document;
+    for (int paragraph = 0; paragraph < paragraphs; ++paragraph) {
+        if (paragraph % 5 == 0) {
+            document.AddNL(QStringLiteral("Heading %1").arg(paragraph / 5), 1, 0);
+            document.AddNL(QString(), 0, 0);
+        }
+        document.AddNL(QStringLiteral("Paragraph %1:").arg(paragraph) + sentence.repeated(3), 0, 0);
+    }
+    return document;
+}
+
+TRVStyle OrdinaryStyle()
+{
+    TRVStyle style;
+    style.TextStyles.resize(2);
+    style.TextStyles[1].Size = 14;
+    style.TextStyles[1].Bold = true;
+    style.ParaStyles.resize(1);
+    return style;
+}
+
+void PdfPrinter(QPrinter& printer, const QTemporaryDir& folder)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath(QStringLiteral("ordinary.pdf")));
+    printer.setPageMargins(QMarginsF(20, 10, 20, 20), QPageLayout::Millimeter);
+}
+
+// The ordinary document printed into a PDF file by the program...
+void BM_PrintOrdinaryDocument(benchmark::State& state)
+{
+    const TRVDocument document = OrdinaryDocument(int(state.range(0)));
+    const TRVStyle style = OrdinaryStyle();
+    QTemporaryDir folder;
+    QPrinter printer(QPrinter::HighResolution);
+    PdfPrinter(printer, folder);
+    for (auto _ : state)
+        PrintRichDocument(document, style, printer, QStringLiteral("Ordinary"));
+    state.counters["bytes"] = double(QFile(printer.outputFileName()).size());
+}
+
+// ... and by QTextDocument::print, from the same document built alike.
+void BM_QTextDocumentPrintOrdinaryDocument(benchmark::State& state)
+{
+    const TRVDocument document = OrdinaryDocument(int(state.range(0)));
+    const TRVStyle style = OrdinaryStyle();
+    QTemporaryDir folder;
+    QPrinter printer(QPrinter::HighResolution);
+    PdfPrinter(printer, folder);
+    TRVTextDocumentOptions options;
+    options.ReserveControls = false;
+    options.TextWidth = printer.pageRect(QPrinter::Inch).width() * 96;
+    options.FitTablesToWidth = true;
+    for (auto _ : state) {
+        QTextDocument target;
+        BuildTextDocument(document, style, target, options);
+        target.print(&printer);
+    }
+    state.counters["bytes"] = double(QFile(printer.outputFileName()).size());
+}
+
 } // namespace
 
+BENCHMARK(BM_PrintOrdinaryDocument)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QTextDocumentPrintOrdinaryDocument)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintTwoColumnTable)
     ->Args({ 1000, 1000 })
     ->Args({ 10000, 10000 })

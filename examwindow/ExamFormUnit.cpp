@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QPalette>
+#include <QScopeGuard>
 #include <QtMath>
 #include <QScreen>
 #include <QSlider>
@@ -1861,12 +1862,22 @@ void TExamForm::ShowResultsSentPage()
     FResultsSentPage->raise();
 }
 
-void TExamForm::PrintWithDialog(const std::function<void(std::unique_ptr<QPrinter>&)>& APrint)
+void TExamForm::PrintWithDialog(
+    const std::function<void(std::unique_ptr<QPrinter>&, const TPrintProgress&)>& APrint)
 {
+    if (FPrinting)
+        return;
+    FPrinting = true;
+    const auto done = qScopeGuard([this] { FPrinting = false; });
     try {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (RunPrintDialog(*printer, this))
-            APrint(printer);
+        if (!RunPrintDialog(*printer, this))
+            return;
+        TPrintProgressDialog progress(this);
+        APrint(printer, [&progress](int printed, int pages) { return progress.Advance(printed, pages); });
+    } catch (const EPrintFolderUnsafe& error) {
+        qCWarning(lcQorPrinting).noquote() << "printing refused:" << error.Message();
+        ShowError(this, Format(Text("PRINT_FOLDER_UNSAFE"), { error.Folder }));
     } catch (const Exception& error) {
         qCWarning(lcQorPrinting).noquote() << "printing failed:" << error.Message();
         ShowError(this, Text("PRINTER_NOT_FOUND"));
@@ -1882,14 +1893,14 @@ void TExamForm::acPrintItemExecute()
         || SettingsBit(FExamListItem->ExamSettings(), esPrintingDisabled))
         return;
     const int generation = FItemGeneration;
-    PrintWithDialog([this, generation](std::unique_ptr<QPrinter>& printer) {
+    PrintWithDialog([this, generation](std::unique_ptr<QPrinter>& printer, const TPrintProgress& progress) {
         // The dialog is modal: print only the item it was opened for.
         if (generation == FItemGeneration)
-            PrintItem(FCurrentQuestionIndex, *printer);
+            PrintItem(FCurrentQuestionIndex, *printer, progress);
     });
 }
 
-void TExamForm::PrintItem(int AIndex, QPrinter& APrinter)
+TPrintOutcome TExamForm::PrintItem(int AIndex, QPrinter& APrinter, const TPrintProgress& AProgress)
 {
     TQuestion* question = QuestionOfItem(AIndex);
     if (!question)
@@ -1900,8 +1911,8 @@ void TExamForm::PrintItem(int AIndex, QPrinter& APrinter)
     view.SetStyle(&FStyleMain);
     GetPrintPreview(*question, view, kItemPrintOptions, AIndex + 1, item.IsCorrect(), item.State(),
         GetSectionName(item.SectionID()), TPrintLoan { FSubTreeControlLink, FOrderBitmapsLink });
-    PrintRichDocument(view.Document(), FStyleMain, APrinter,
-        ItemPrintTitle(FQorFileProperties->ExamNumber(), FQorFileProperties->ExamTitle()));
+    return PrintRichDocument(view.Document(), FStyleMain, APrinter,
+        ItemPrintTitle(FQorFileProperties->ExamNumber(), FQorFileProperties->ExamTitle()), AProgress);
 }
 
 void TExamForm::acPrintReportExecute()
@@ -1910,7 +1921,7 @@ void TExamForm::acPrintReportExecute()
         return;
     if (FCustomScoreReportLink && FCustomScoreReportLink->Enabled() && FScoreReportFrame->CurrentWebBrowser()) {
         QPointer<TScoreReportBrowser> browser = FScoreReportFrame->CurrentWebBrowser();
-        PrintWithDialog([this, browser](std::unique_ptr<QPrinter>& printer) {
+        PrintWithDialog([this, browser](std::unique_ptr<QPrinter>& printer, const TPrintProgress&) {
             if (!browser)
                 return;
             printer->setDocName(ScoreReportPrintTitle(FQorFileProperties->ExamNumber()));
@@ -1923,9 +1934,9 @@ void TExamForm::acPrintReportExecute()
         });
         return;
     }
-    PrintWithDialog([this](std::unique_ptr<QPrinter>& printer) {
+    PrintWithDialog([this](std::unique_ptr<QPrinter>& printer, const TPrintProgress& progress) {
         PrintRichDocument(FScoreReportFrame->ScoreReportRichView()->Document(), FScoreReportFrame->ScoreReportStyle(),
-            *printer, ScoreReportPrintTitle(FQorFileProperties->ExamNumber()));
+            *printer, ScoreReportPrintTitle(FQorFileProperties->ExamNumber()), progress);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "examdoc/QorQuestion.h"
 #include "examdoc/QorTestlet.h"
 #include "examwindow/ExamNavigation.h"
+#include "examwindow/ExamPrinting.h"
 #include "examwindow/ExamViewState.h"
 #include "examwindow/QorExamLaunchOptions.h"
 #include "examwindow/QorHistoryItem.h"
@@ -185,10 +186,12 @@ public:
     void acViewAnswersExecute();
 
     // Printing: the shown item after the finish, and the score report. A
-    // failure of the dialog or the printer ends in one error box.
+    // failure of the dialog or the printer ends in one error box; a printout
+    // that runs past a second shows its progress, which cancels it. Neither
+    // starts while a printout runs.
     void acPrintItemExecute();
     // The item at a display position of the current table, on the printer.
-    void PrintItem(int AIndex, QPrinter& APrinter);
+    TPrintOutcome PrintItem(int AIndex, QPrinter& APrinter, const TPrintProgress& AProgress = {});
     void acPrintReportExecute();
     // Lent to the tree questions for their printouts: a hidden tree control
     // carrying the node pictures, and the arrows of the order buttons.
@@ -316,8 +319,9 @@ private:
     void StartSnapshotReview(QAction* AAction, bool AMarked);
     void RunRedrawLocked(const std::function<void()>& AWork);
     // The print dialog, then APrint with the printer chosen, which it may
-    // keep; any failure shows the printer error box.
-    void PrintWithDialog(const std::function<void(std::unique_ptr<QPrinter>&)>& APrint);
+    // keep, and the progress to tell; any failure shows the printer error
+    // box.
+    void PrintWithDialog(const std::function<void(std::unique_ptr<QPrinter>&, const TPrintProgress&)>& APrint);
     void FocusShownView();
     void ConnectFinishActions();
     void acEndExecute();
@@ -387,6 +391,8 @@ private:
     int FParentPanelUpdateCounter = 0;
     int FParentPanelRepaints = 0;
     bool FShownOnce = false;
+    // A printout runs: its progress dialog hands events on meanwhile.
+    bool FPrinting = false;
     int FLastFontSizePosition = 0;
     std::vector<int> FSaveStylesFontSize;
     int FCaseStudyButtonOriginalLeftPos = 96;

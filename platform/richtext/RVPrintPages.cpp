@@ -338,6 +338,189 @@ QTextCharFormat Resized(QTextCharFormat format, const QSizeF& size)
     return format;
 }
 
+// A line that may not wrap shrinks no further than to 70 % of its size,
+// never under 6 points, and no picture of it further than its text.
+constexpr qreal kReadableShare = 0.7;
+constexpr qreal kReadablePoints = 6;
+
+// How far the block's text may shrink and stay readable: as far as its
+// smallest text allows.
+qreal ReadableScale(const QTextBlock& block, qreal defaultSize)
+{
+    qreal floor = kReadableShare;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        if (PictureSize(format))
+            continue;
+        const qreal points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : defaultSize;
+        if (points > 0)
+            floor = std::max(floor, std::min<qreal>(1, kReadablePoints / points));
+    }
+    return floor;
+}
+
+qreal CellRoom(const QTextDocument& document, const QTextTable& table, const QTextTableCell& cell);
+
+// The width a table's columns share: its own, but never more than the room
+// of the cell or page it stands in, which its own width may have widened.
+qreal TableContentRoom(const QTextDocument& document, const QTextTable& table)
+{
+    const QTextTableFormat format = table.format();
+    const QRectF rect = document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&table));
+    qreal room = rect.width();
+    if (const auto* outer = qobject_cast<const QTextTable*>(table.parentFrame()))
+        room = std::min(room, CellRoom(document, *outer, outer->cellAt(table.firstPosition())));
+    else
+        room = std::min(room, document.textWidth() - rect.left());
+    room -= 2 * (format.border() + format.padding()) + (table.columns() + 1) * format.cellSpacing();
+    return std::max<qreal>(0, room);
+}
+
+// The width of a cell's content when its columns get what their widths ask
+// and the columns of no fixed width share the rest alike, so that a line in
+// it that may not wrap never squeezes the cells beside it.
+qreal CellRoom(const QTextDocument& document, const QTextTable& table, const QTextTableCell& cell)
+{
+    const QTextTableFormat format = table.format();
+    const QList<QTextLength> constraints = format.columnWidthConstraints();
+    const qreal content = TableContentRoom(document, table);
+    const auto widthOf = [&](int column) -> std::optional<qreal> {
+        if (column >= constraints.size())
+            return std::nullopt;
+        const QTextLength length = constraints[column];
+        if (length.type() == QTextLength::FixedLength)
+            return length.rawValue();
+        if (length.type() == QTextLength::PercentageLength)
+            return content * length.rawValue() / 100;
+        return std::nullopt;
+    };
+    qreal fixed = 0;
+    int shared = 0;
+    for (int column = 0; column < table.columns(); ++column) {
+        if (const std::optional<qreal> width = widthOf(column))
+            fixed += *width;
+        else
+            ++shared;
+    }
+    const qreal share = shared > 0 ? std::max<qreal>(0, content - fixed) / shared : 0;
+    qreal width = 0;
+    for (int column = cell.column(); column < cell.column() + cell.columnSpan(); ++column)
+        width += widthOf(column).value_or(share);
+    const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+    const auto padding = [&](QTextFormat::Property side) {
+        return cellFormat.hasProperty(side) ? cellFormat.doubleProperty(side) : format.cellPadding();
+    };
+    width -= padding(QTextFormat::TableCellLeftPadding) + padding(QTextFormat::TableCellRightPadding)
+        + cellFormat.leftBorder() + cellFormat.rightBorder() + (cell.columnSpan() - 1) * format.cellSpacing();
+    return std::max<qreal>(1, width);
+}
+
+// How wide a line of the block that may not wrap may be: Qt gives such a
+// line the width of its text, so the room is what the page leaves after
+// where it begins, and in a table cell what the cell's share leaves.
+qreal UnwrappedRoom(const QTextDocument& document, const QTextBlock& block, const QTextLine& line)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    const qreal left = BlockOrigin(document, block).x();
+    qreal room = document.textWidth() - left - line.x() - format.rightMargin();
+    if (const QTextTable* table = QTextCursor(block).currentTable())
+        room = std::min(room, CellRoom(document, *table, table->cellAt(block.position())) - line.x()
+                - format.rightMargin());
+    return room;
+}
+
+// A space between words where a line may break; a no-break space is none.
+bool IsWordSpace(QChar character)
+{
+    return character == u' ' || character == u'\t';
+}
+
+// The block's layout, the document laid out up to it first.
+const QTextLayout* LaidOut(const QTextDocument& document, const QTextBlock& block)
+{
+    BlockOrigin(document, block);
+    return block.layout();
+}
+
+// Sets the block's text and pictures smaller by the scale.
+void ScaleBlock(QTextCursor& cursor, const QTextBlock& block, qreal scale, qreal defaultSize)
+{
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        QTextCharFormat format = fragment.charFormat();
+        if (const std::optional<QSizeF> size = PictureSize(format)) {
+            format = Resized(format, QSizeF(std::max<qreal>(1, std::floor(size->width() * scale)),
+                std::max<qreal>(1, std::floor(size->height() * scale))));
+        } else {
+            const qreal points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : defaultSize;
+            if (points <= 0)
+                continue;
+            format.setFontPointSize(points * scale);
+        }
+        cursor.setPosition(fragment.position());
+        cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
+}
+
+// Breaks the lines of the block that reach beyond their room, as a browser
+// wraps overflowing text: at the last space that fits, a word going whole to
+// the next line; only a word wider than the room on its own is broken, where
+// the room ends. The block keeps its positions but where a word is broken.
+void BreakUnwrappedLines(const QTextDocument& document, QTextCursor& cursor, const QTextBlock& block)
+{
+    const QString text = block.text();
+    std::vector<int> spaces;
+    std::vector<int> insideWords;
+    const QTextLayout* layout = LaidOut(document, block);
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const qreal room = UnwrappedRoom(document, block, line) - kTolerance;
+        const int end = line.textStart() + line.textLength();
+        qreal start = line.cursorToX(line.textStart());
+        int lastSpace = -1;
+        for (int position = line.textStart(); position <= end; ++position) {
+            const bool wordEnds = position == end || IsWordSpace(text.at(position));
+            if (!wordEnds)
+                continue;
+            if (line.cursorToX(position) - start > room) {
+                if (lastSpace >= 0 && line.cursorToX(lastSpace) - start > 0) {
+                    spaces.push_back(lastSpace);
+                    start = line.cursorToX(lastSpace + 1);
+                }
+                // The word alone is wider than the room: it breaks where
+                // the room ends, at a place a cursor may stand.
+                while (line.cursorToX(position) - start > room) {
+                    int cut = line.xToCursor(start + room, QTextLine::CursorBetweenCharacters);
+                    while (cut > line.textStart()
+                        && (line.cursorToX(cut) - start > room || !layout->isValidCursorPosition(cut)))
+                        --cut;
+                    if (cut <= line.textStart() || line.cursorToX(cut) <= start || cut >= position)
+                        break;
+                    insideWords.push_back(cut);
+                    start = line.cursorToX(cut);
+                }
+            }
+            if (position < end)
+                lastSpace = position;
+        }
+    }
+    // From the end, so that the positions before stay where they are.
+    std::vector<std::pair<int, bool>> breaks;
+    for (const int space : spaces)
+        breaks.emplace_back(space, true);
+    for (const int cut : insideWords)
+        breaks.emplace_back(cut, false);
+    std::sort(breaks.begin(), breaks.end());
+    for (auto it = breaks.rbegin(); it != breaks.rend(); ++it) {
+        const auto& [position, replaces] = *it;
+        cursor.setPosition(block.position() + position);
+        if (replaces)
+            cursor.setPosition(block.position() + position + 1, QTextCursor::KeepAnchor);
+        cursor.insertText(QString(QChar::LineSeparator));
+    }
+}
+
 // Qt leaves the last line of a block ragged: the blocks marked as the first
 // parts of justified paragraphs widen the spaces of their last line until
 // it fills its width, as Qt spaces the paragraph's other lines.
@@ -623,52 +806,58 @@ void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
 
 void FitUnwrappedLines(QTextDocument& ADocument)
 {
+    const qreal defaultSize = ADocument.defaultFont().pointSizeF();
+    // How far each block has shrunk so far and may shrink, by block number,
+    // which neither resizing nor breaking lines changes.
+    struct TShrink
+    {
+        qreal SoFar = 1;
+        qreal Floor = 1;
+    };
+    std::unordered_map<int, TShrink> shrunk;
     for (int round = 0; round < kFitRounds; ++round) {
         std::vector<std::pair<QTextBlock, qreal>> wide;
+        std::vector<QTextBlock> toBreak;
         for (QTextBlock block = ADocument.begin(); block.isValid(); block = block.next()) {
             if (!block.blockFormat().nonBreakableLines())
                 continue;
-            // Qt gives such a line the width of its text: the room is what
-            // is left of the page's width after where it begins.
-            const QTextLayout* layout = block.layout();
-            const qreal left = BlockOrigin(ADocument, block).x();
+            const QTextLayout* layout = LaidOut(ADocument, block);
             qreal scale = 1;
             for (int i = 0; i < layout->lineCount(); ++i) {
                 const QTextLine line = layout->lineAt(i);
-                const qreal room = ADocument.textWidth() - left - line.x() - block.blockFormat().rightMargin();
+                const qreal room = UnwrappedRoom(ADocument, block, line);
                 if (line.naturalTextWidth() > room + kTolerance && room > 0)
                     scale = std::min(scale, room / line.naturalTextWidth());
             }
+            if (scale >= 1)
+                continue;
+            // A little smaller still, so that rounding never leaves a line
+            // a hair too wide.
+            scale *= 0.98;
+            // Met first at its own size, which the floor is measured by.
+            TShrink& sofar = shrunk.try_emplace(block.blockNumber(), TShrink { 1, ReadableScale(block, defaultSize) })
+                                 .first->second;
+            if (sofar.SoFar * scale < sofar.Floor) {
+                // Smaller it would be hard to read: it shrinks to the
+                // readable size and breaks into lines there.
+                scale = sofar.Floor / sofar.SoFar;
+                toBreak.push_back(block);
+            }
+            sofar.SoFar *= scale;
             if (scale < 1)
                 wide.emplace_back(block, scale);
         }
-        if (wide.empty())
+        if (wide.empty() && toBreak.empty())
             return;
-        const qreal defaultSize = ADocument.defaultFont().pointSizeF();
         QTextCursor cursor(&ADocument);
         cursor.beginEditBlock();
-        for (const auto& [block, scale] : wide) {
-            // A little smaller still, so that rounding never leaves a line
-            // a hair too wide.
-            const qreal smaller = scale * 0.98;
-            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fragment = it.fragment();
-                QTextCharFormat format = fragment.charFormat();
-                if (const std::optional<QSizeF> size = PictureSize(format)) {
-                    format = Resized(format, QSizeF(std::max<qreal>(1, std::floor(size->width() * smaller)),
-                        std::max<qreal>(1, std::floor(size->height() * smaller))));
-                } else {
-                    const qreal points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
-                                                                                         : defaultSize;
-                    if (points <= 0)
-                        continue;
-                    format.setFontPointSize(points * smaller);
-                }
-                cursor.setPosition(fragment.position());
-                cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-                cursor.setCharFormat(format);
-            }
-        }
+        for (const auto& [block, scale] : wide)
+            ScaleBlock(cursor, block, scale, defaultSize);
+        cursor.endEditBlock();
+        cursor.beginEditBlock();
+        // From the end, so that the blocks before stay where they are.
+        for (auto block = toBreak.rbegin(); block != toBreak.rend(); ++block)
+            BreakUnwrappedLines(ADocument, cursor, *block);
         cursor.endEditBlock();
     }
 }

@@ -88,8 +88,12 @@ void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintP
 // table border and padding that stay on its page, taller than the room.
 void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom);
 
-// Lines of paragraphs that may not wrap and reach beyond the document's
-// width are set smaller, text and pictures alike, until they fit.
+// Lines of paragraphs that may not wrap and reach beyond their room (the
+// document's width, in a table cell its column's share of the table) are
+// set smaller, text and pictures alike, until they fit; but no smaller than
+// 70 % of their size, never under 6 points: beyond that they break into
+// lines at the spaces between words, a word wider than the room on its own
+// breaking where the room ends. A line break takes a broken space's place.
 void FitUnwrappedLines(QTextDocument& ADocument);
 
 // The rectangles of the document's pictures and boxes, in document

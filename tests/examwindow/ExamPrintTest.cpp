@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QStandardPaths>
@@ -45,6 +46,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,8 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -721,6 +725,68 @@ TEST_F(ExamPrintTest, CancelPrintsNothingAndAFailureShowsTheBox)
     EXPECT_EQ(Boxes.Requests[0].Text, QStringLiteral("There is no default print currently selected."));
     EXPECT_TRUE(log.Lines.join(u'\n').contains(QStringLiteral("spooler gone")));
     EXPECT_EQ(Form->ViewState(), vsQuestion);
+}
+
+// Cancel in the progress dialog of a printout that runs past its delay
+// (none here), pressed from a timer while the dialog hands the events on:
+// the printout ends cancelled, without a box and without a file of the name
+// chosen, and Print Item pressed meanwhile starts no second printout.
+TEST_F(ExamPrintTest, CancelInTheProgressDialogLeavesNoFile)
+{
+    LoadOne(ItemOf(qtMultipleChoiceSingle, NumberedParagraphs(QStringLiteral("Q"), 60, QStringLiteral("Qend")),
+        NumberedParagraphs(QStringLiteral("E"), 60, QStringLiteral("Eend"))));
+    FinishAndShowFirstItem();
+    QProgressDialog* shown = nullptr;
+    int pagesPrinted = 0;
+    bool modal = false;
+    QString label;
+    SetPrintProgressObserver([&](QProgressDialog& dialog) {
+        shown = &dialog;
+        dialog.setMinimumDuration(0);
+        // Fires once the dialog shows and hands the events on, a page or two in.
+        QTimer::singleShot(0, &dialog, [&] {
+            label = dialog.labelText();
+            pagesPrinted = dialog.value();
+            modal = dialog.isVisible() && dialog.windowModality() == Qt::WindowModal
+                && dialog.parentWidget() == Form.get();
+            Form->acPrintItem->trigger();
+            dialog.cancel();
+        });
+    });
+    {
+        const TPrintDialogScope dialog(PdfDialog());
+        Form->acPrintItem->trigger();
+    }
+    SetPrintProgressObserver({});
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(Dialogs, 1);
+    EXPECT_TRUE(Boxes.Requests.empty());
+    EXPECT_TRUE(label.contains(QRegularExpression(QStringLiteral("^Printing page \\d+ of \\d+\\.\\.\\.$"))))
+        << label.toStdString();
+    EXPECT_GT(pagesPrinted, 0);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(Form->ViewState(), vsQuestion);
+}
+
+// A PDF file chosen in a folder others may write is refused, and the box
+// says so.
+TEST_F(ExamPrintTest, PrintingIntoAFolderOthersMayChangeIsRefused)
+{
+    Load(kReport, QStringLiteral("70-1"));
+    FinishAndShowFirstItem();
+    const QString shared = Folder.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    Pdf = shared + QStringLiteral("/printout.pdf");
+    {
+        const TPrintDialogScope dialog(PdfDialog());
+        Form->acPrintItem->trigger();
+    }
+    ASSERT_EQ(Boxes.Requests.size(), 1u);
+    EXPECT_TRUE(Boxes.Requests[0].Text.startsWith(QStringLiteral("Other users may change the folder \"")))
+        << Boxes.Requests[0].Text.toStdString();
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(ExamPrintTest, PrintItemWaitsForTheFinish)

@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPageSize>
 #include <QPrinter>
@@ -80,9 +81,9 @@ public:
     }
 
     // The words of the printout, or nothing when poppler-utils are missing.
-    std::optional<TPdf> Print(const TRVDocument& document)
+    std::optional<TPdf> Print(const TRVDocument& document, const TRVStyle& style = PrintStyle())
     {
-        PrintRichDocument(document, PrintStyle(), Printer, QStringLiteral("Layout"));
+        PrintRichDocument(document, style, Printer, QStringLiteral("Layout"));
         const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
         if (program.isEmpty())
             return std::nullopt;
@@ -399,6 +400,209 @@ TEST(PrintJustified, TheLineBeforeAPageEndStaysJustified)
         }
     }
     EXPECT_GT(checked, 100);
+}
+
+// Lines that may not wrap, in text sizes of their own.
+enum TUnwrappedTextStyle { usReference, us10, us14, us28 };
+enum TUnwrappedParaStyle { upLeft, upUnwrapped };
+
+TRVStyle UnwrappedStyle()
+{
+    TRVStyle style;
+    style.TextStyles.resize(4);
+    style.TextStyles[usReference].Size = 10;
+    style.TextStyles[us10].Size = 10;
+    style.TextStyles[us14].Size = 14;
+    style.TextStyles[us28].Size = 28;
+    style.ParaStyles.resize(2);
+    style.ParaStyles[upUnwrapped].Options = QStringList { QStringLiteral("rvpaoNoWrap") };
+    return style;
+}
+
+QString NumberedWords(const QString& prefix, int count)
+{
+    QStringList words;
+    for (int word = 1; word <= count; ++word)
+        words << Numbered(prefix, word);
+    return words.join(u' ');
+}
+
+// An address of the length, without a space, cut from a long one.
+QString Address(int length)
+{
+    QString address = QStringLiteral("https://assessments.quillbrook-learning.invalid/exams/");
+    for (int part = 0; address.size() < length; ++part)
+        address += QStringLiteral("section%1.item%2_").arg(part).arg(part * 7);
+    return address.left(length);
+}
+
+struct TUnwrappedRow
+{
+    const char* Name;
+    TUnwrappedTextStyle Style;
+    int Points;
+    // A paragraph of numbered words "W01"..., or an address of the length.
+    int Words = 0;
+    int AddressLength = 0;
+    bool InCell = false;
+    // All its words on one line, set smaller than their size.
+    bool OneShrunkLine = false;
+};
+
+// A line that may not wrap shrinks to fit the printable width only as far as
+// a readable size, 70 % of its size and never under 6 points, and breaks
+// into lines beyond that: every word printed whole, within the width, no
+// smaller than that; an address wider than the width at that size breaks
+// where the width ends. Beside a cell holding such a line, a cell keeps a
+// fair share of the table. Sizes are read off the words' heights against a
+// 10 pt word.
+TEST(PrintUnwrapped, ALineShrinksOnlyToAReadableSizeAndBreaksBeyond)
+{
+    const TUnwrappedRow rows[] = {
+        { "SixtyWordsAt10pt", us10, 10, 60 },
+        { "SixtyWordsAt14pt", us14, 14, 60 },
+        { "SixtyWordsAt28pt", us28, 28, 60 },
+        { "ALittleTooWideShrinksOnOneLine", us10, 10, 24, 0, false, true },
+        { "AnAddressThatFitsWhenSmaller", us10, 10, 0, 135, false, true },
+        { "AnAddressWiderThanTheWidthAtTheReadableSize", us10, 10, 0, 260 },
+        { "SixtyWordsInACellBesideANeighbour", us10, 10, 60, 0, true },
+    };
+    for (const TUnwrappedRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TRVDocument document;
+        document.AddNL(QStringLiteral("Reference"), usReference, upLeft);
+        const QString text = row.Words > 0 ? NumberedWords(QStringLiteral("W"), row.Words) : Address(row.AddressLength);
+        if (row.InCell) {
+            auto table = std::make_unique<TRVTable>(1, 2);
+            table->CellPadding = 4;
+            table->Cell(0, 0).Document.AddNL(text, row.Style, upUnwrapped);
+            table->Cell(0, 1).Document.AddNL(NumberedWords(QStringLiteral("N"), 40), usReference, upLeft);
+            document.AddTable(QString(), std::move(table), upLeft);
+        } else {
+            document.AddNL(text, row.Style, upUnwrapped);
+        }
+        TPrintout printout;
+        const std::optional<TPdf> pdf = printout.Print(document, UnwrappedStyle());
+        if (!pdf)
+            GTEST_SKIP() << "poppler-utils are not installed";
+        const QRectF body = printout.Body();
+        std::optional<qreal> reference;
+        std::vector<TPdfWord> words;
+        std::vector<TPdfWord> neighbours;
+        for (const TPdfWord& word : pdf->Words) {
+            if (word.Text == QStringLiteral("Reference"))
+                reference = word.Box.height();
+            else if (word.Text.startsWith(u'N'))
+                neighbours.push_back(word);
+            else
+                words.push_back(word);
+        }
+        ASSERT_TRUE(reference);
+        ASSERT_FALSE(words.empty());
+        const qreal readable = std::max(6.0, 0.7 * row.Points);
+        qreal smallest = row.Points;
+        QString printed;
+        for (const TPdfWord& word : words) {
+            const qreal points = 10 * word.Box.height() / *reference;
+            smallest = std::min(smallest, points);
+            EXPECT_GE(points, readable - 0.3) << word.Text.toStdString();
+            EXPECT_GE(word.Box.left(), body.left() - 1) << word.Text.toStdString();
+            EXPECT_LE(word.Box.right(), body.right() + 1) << word.Text.toStdString();
+            printed += word.Text;
+        }
+        if (row.Words > 0)
+            ExpectEachOnce(*pdf, QStringLiteral("W"), row.Words);
+        else
+            EXPECT_EQ(printed, text);
+        if (row.OneShrunkLine) {
+            EXPECT_LT(smallest, row.Points - 0.5);
+            for (const TPdfWord& word : words)
+                EXPECT_NEAR(word.Box.top(), words.front().Box.top(), 0.5) << word.Text.toStdString();
+            if (row.AddressLength > 0) {
+                EXPECT_EQ(words.size(), 1u);
+            }
+        }
+        if (row.InCell) {
+            ExpectEachOnce(*pdf, QStringLiteral("N"), 40);
+            qreal left = body.right();
+            qreal right = body.left();
+            for (const TPdfWord& word : neighbours) {
+                left = std::min(left, word.Box.left());
+                right = std::max(right, word.Box.right());
+            }
+            EXPECT_GE(right - left, 0.35 * body.width());
+        }
+    }
+}
+
+struct TCancelRow
+{
+    const char* Name;
+    // Cancelled when told of this many pages printed; APages 0 stands for
+    // while the pages are laid out, -1 for never.
+    int AtPrinted;
+    bool AtLayout = false;
+    // A file of the chosen name stood there before.
+    bool FileStood = false;
+};
+
+// A printout cancelled at any point, or one that completes, with or without
+// a file of the chosen name already there: a cancelled one leaves the
+// folder as it was, a finished one the PDF alone under its name, and the
+// printer keeps the name chosen.
+TEST(PrintCancel, ACancelledPrintoutLeavesTheFolderAsItWas)
+{
+    const TCancelRow rows[] = {
+        { "WhileLaidOut", 0, true },
+        { "BeforeTheFirstPage", 0 },
+        { "AfterTwoPages", 2 },
+        { "AfterTwoPagesOverAnEarlierFile", 2, false, true },
+        { "AfterTheLastPage", 1000 },
+        { "Never", -1 },
+        { "NeverOverAnEarlierFile", -1, false, true },
+    };
+    TRVDocument document;
+    for (int line = 1; line <= 300; ++line)
+        document.AddNL(Numbered(QStringLiteral("C"), line), tsLarge, psLeft);
+    for (const TCancelRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPrintout printout;
+        const QString chosen = printout.Printer.outputFileName();
+        if (row.FileStood) {
+            QFile earlier(chosen);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier printout");
+        }
+        int pagesTold = 0;
+        const TPrintOutcome outcome = PrintRichDocument(document, PrintStyle(), printout.Printer,
+            QStringLiteral("Cancel"), [&](int printed, int pages) {
+                pagesTold = std::max(pagesTold, pages);
+                if (row.AtPrinted < 0)
+                    return true;
+                if (row.AtLayout)
+                    return pages > 0;
+                return pages == 0 || printed < std::min(row.AtPrinted, pages);
+            });
+        EXPECT_GT(pagesTold, row.AtLayout ? -1 : 3);
+        EXPECT_EQ(printout.Printer.outputFileName(), chosen);
+        QFile file(chosen);
+        const QStringList files = QDir(printout.Folder.path()).entryList(QDir::Files | QDir::Hidden);
+        if (row.AtPrinted >= 0) {
+            EXPECT_EQ(outcome, TPrintOutcome::Cancelled);
+            if (row.FileStood) {
+                EXPECT_EQ(files, QStringList { QStringLiteral("printout.pdf") });
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_EQ(file.readAll(), QByteArray("earlier printout"));
+            } else {
+                EXPECT_EQ(files, QStringList());
+            }
+        } else {
+            EXPECT_EQ(outcome, TPrintOutcome::Printed);
+            EXPECT_EQ(files, QStringList { QStringLiteral("printout.pdf") });
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll().startsWith("%PDF"));
+        }
+    }
 }
 
 } // namespace
