@@ -94,6 +94,45 @@ bool IsSpacing(const QTextBlock& block)
     return block.length() <= 1 && block.blockFormat().lineHeightType() == QTextBlockFormat::FixedHeight;
 }
 
+// Whether a block of its own frame or cell comes right before the block:
+// Qt spaces the two by the larger of the one's bottom and the other's top
+// margin, and leaves out the top margin of a block that begins a frame, a
+// cell or what follows a frame.
+bool FollowsABlock(const QTextBlock& block)
+{
+    const QTextBlock before = block.previous();
+    if (!before.isValid())
+        return false;
+    QTextFrame* frame = QTextCursor(block).currentFrame();
+    if (frame != QTextCursor(before).currentFrame())
+        return false;
+    const auto* table = qobject_cast<QTextTable*>(frame);
+    return !table || table->cellAt(block.position()) == table->cellAt(before.position());
+}
+
+// The room Qt leaves above the block.
+qreal SpaceAbove(const QTextBlock& block)
+{
+    if (!FollowsABlock(block))
+        return 0;
+    return std::max<qreal>(0, std::max(block.blockFormat().topMargin(), block.previous().blockFormat().bottomMargin()));
+}
+
+qreal CellTopPadding(const QTextTable& table, const QTextTableCell& cell)
+{
+    const QTextTableCellFormat format = cell.format().toTableCellFormat();
+    return format.hasProperty(QTextFormat::TableCellTopPadding) ? format.topPadding() : table.format().cellPadding();
+}
+
+// The frame of a horizontal line whose line the block is.
+QTextFrame* LineFrame(const QTextBlock& block)
+{
+    QTextFrame* frame = QTextCursor(block).currentFrame();
+    if (!frame || !frame->parentFrame() || qobject_cast<QTextTable*>(frame) || frame->firstPosition() != block.position())
+        return nullptr;
+    return frame;
+}
+
 // A picture or a box standing in for one, at a position of a block.
 struct TPicture
 {
@@ -251,12 +290,27 @@ void MoveLinesDown(QTextDocument& document, std::map<int, qreal> moves)
     for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
         const auto& [position, down] = *move;
         cursor.setPosition(position);
-        if (cursor.atBlockStart()) {
-            QTextBlockFormat format = cursor.blockFormat();
-            format.setTopMargin(format.topMargin() + down);
-            cursor.setBlockFormat(format);
-        } else {
+        if (!cursor.atBlockStart()) {
             PartBlockAt(cursor, position, down);
+            continue;
+        }
+        // A block after another grows the space between them; the first
+        // of a cell, whose top margin Qt leaves out, its cell's padding;
+        // a horizontal line its frame's margin.
+        const QTextBlock block = cursor.block();
+        if (FollowsABlock(block)) {
+            QTextBlockFormat format = cursor.blockFormat();
+            format.setTopMargin(SpaceAbove(block) + down);
+            cursor.setBlockFormat(format);
+        } else if (auto* table = qobject_cast<QTextTable*>(cursor.currentFrame())) {
+            QTextTableCell cell = table->cellAt(position);
+            QTextTableCellFormat format = cell.format().toTableCellFormat();
+            format.setTopPadding(CellTopPadding(*table, cell) + down);
+            cell.setFormat(format);
+        } else if (QTextFrame* frame = LineFrame(block)) {
+            QTextFrameFormat format = frame->frameFormat();
+            format.setTopMargin(format.topMargin() + down);
+            frame->setFrameFormat(format);
         }
     }
     cursor.endEditBlock();
@@ -324,6 +378,67 @@ void PredictMove(std::vector<TRVPrintRow>& rows, const std::vector<TCellSpan>& c
         first = cells[level].RowLast + 1;
         last = level + 1 < cells.size() ? cells[level + 1].Last : std::numeric_limits<int>::max();
     }
+}
+
+// The tables of the frame and of the frames within it.
+void CollectTables(QTextFrame& frame, std::vector<QTextTable*>& tables)
+{
+    for (QTextFrame* child : frame.childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child))
+            tables.push_back(table);
+        CollectTables(*child, tables);
+    }
+}
+
+// Cells aligned to their middle or bottom keep where Qt placed their lines,
+// aligned to the top now, their padding standing in for the alignment: Qt
+// would place them anew as moving a line down makes a row taller, and
+// lines above the move would move as well, cut by the page end above.
+void PinCellAlignments(QTextDocument& document)
+{
+    struct TAligned
+    {
+        QTextTable* Table;
+        QTextTableCell Cell;
+        qreal Offset;
+    };
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    // Where the cell's lines begin, from its table's top.
+    const auto offset = [&document, layout](QTextTable* table, const QTextTableCell& cell) {
+        return BlockOrigin(document, cell.firstCursorPosition().block()).y() - layout->frameBoundingRect(table).top();
+    };
+    std::vector<QTextTable*> tables;
+    CollectTables(*document.rootFrame(), tables);
+    std::vector<TAligned> aligned;
+    for (QTextTable* table : tables)
+        for (int row = 0; row < table->rows(); ++row)
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                const QTextCharFormat::VerticalAlignment alignment = cell.format().verticalAlignment();
+                if (cell.row() == row && cell.column() == column
+                    && (alignment == QTextCharFormat::AlignMiddle || alignment == QTextCharFormat::AlignBottom))
+                    aligned.push_back({ table, cell, offset(table, cell) });
+            }
+    if (aligned.empty())
+        return;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (TAligned& cell : aligned) {
+        QTextTableCellFormat format = cell.Cell.format().toTableCellFormat();
+        format.setVerticalAlignment(QTextCharFormat::AlignTop);
+        cell.Cell.setFormat(format);
+    }
+    cursor.endEditBlock();
+    cursor.beginEditBlock();
+    for (TAligned& cell : aligned) {
+        const qreal down = cell.Offset - offset(cell.Table, cell.Cell);
+        if (down <= 0)
+            continue;
+        QTextTableCellFormat format = cell.Cell.format().toTableCellFormat();
+        format.setTopPadding(CellTopPadding(*cell.Table, cell.Cell) + down);
+        cell.Cell.setFormat(format);
+    }
+    cursor.endEditBlock();
 }
 
 QTextCharFormat Resized(QTextCharFormat format, const QSizeF& size)
@@ -438,6 +553,7 @@ std::vector<TRVPrintPage> PaginateDocument(
     std::vector<TRVPrintPage> pages;
     if (!(APageHeight >= 1))
         return pages;
+    PinCellAlignments(ADocument);
     // The lines move where the moves before them would take them, so that
     // the document is laid out again once a pass, not once a page; a pass
     // after the last moves finds none where the foresight was right.
@@ -495,14 +611,26 @@ std::vector<TRVPrintRow> PrintRows(
 {
     std::vector<TRVPrintRow> rows;
     for (QTextBlock block = ADocument.begin(); block.isValid(); block = block.next()) {
-        if (!block.isVisible() || IsSpacing(block))
+        if (!block.isVisible())
             continue;
+        const bool inCell = QTextCursor(block).currentTable() != nullptr;
+        if (IsSpacing(block)) {
+            // A horizontal line is a line of its own, its margins with it.
+            QTextFrame* frame = LineFrame(block);
+            if (!frame)
+                continue;
+            const QRectF rect = ADocument.documentLayout()->frameBoundingRect(frame);
+            const QTextFrameFormat format = frame->frameFormat();
+            if (rect.height() > 0)
+                rows.push_back({ rect.top(), rect.bottom(), false, false, inCell, rect.top() + format.topMargin(),
+                    rect.bottom() - format.bottomMargin(), block.position() });
+            continue;
+        }
         const QPointF origin = BlockOrigin(ADocument, block);
         const QTextLayout* layout = block.layout();
         const QTextBlockFormat format = block.blockFormat();
         const bool keeps = AKeepsWithNext && AKeepsWithNext(block);
         const bool breaks = format.pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysBefore);
-        const bool inCell = QTextCursor(block).currentTable() != nullptr;
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
             const QRectF rect = line.rect().translated(origin);
@@ -511,7 +639,7 @@ std::vector<TRVPrintRow> PrintRows(
             TRVPrintRow row { rect.top(), rect.bottom(), keeps && i + 1 == layout->lineCount(), breaks && i == 0,
                 inCell, rect.top(), rect.bottom(), block.position() + line.textStart() };
             if (i == 0)
-                row.Top -= std::max<qreal>(0, format.topMargin());
+                row.Top -= SpaceAbove(block);
             rows.push_back(row);
         }
     }
