@@ -31,6 +31,9 @@ constexpr int kFitRounds = 4;
 // A block that ends where a page ends within its justified paragraph: its
 // last line is to be justified as the paragraph's other lines are.
 constexpr int kJustifiedToTheEndProperty = QTextFormat::UserProperty + 0x100;
+// A picture shrunk to the page's height stays this far short of it, so
+// that a table's border or a rounded line height never pushes it over.
+constexpr qreal kFitSlack = 2;
 // A line a page end moves settles in one round; the others guard against
 // rounding in the foresight of where lines go.
 constexpr int kMoveRounds = 3;
@@ -149,7 +152,38 @@ struct TPicture
     int LineStart = 0;
     qreal LineLeft = 0;
     qreal LineContent = 0;
+    // Where the room of its table cell ends, if it lies in one: Qt widens
+    // a line that a picture overfills beyond its cell.
+    qreal CellRight = std::numeric_limits<qreal>::max();
 };
+
+// What a cell keeps clear of its content on the side, its padding and
+// border.
+qreal CellSide(const QTextTable& table, const QTextTableCell& cell, bool right)
+{
+    const QTextTableCellFormat format = cell.format().toTableCellFormat();
+    const QTextFormat::Property padding = right ? QTextFormat::TableCellRightPadding : QTextFormat::TableCellLeftPadding;
+    return (format.hasProperty(padding) ? format.doubleProperty(padding) : table.format().cellPadding())
+        + (right ? format.rightBorder() : format.leftBorder());
+}
+
+// Where the room of a cell's lines ends on the right: short of the next
+// cell of its row, or of the table's end.
+qreal CellRight(const QTextDocument& document, QTextTable& table, const QTextTableCell& cell)
+{
+    const QTextTableFormat format = table.format();
+    const int next = cell.column() + cell.columnSpan();
+    qreal right = 0;
+    if (next < table.columns()) {
+        const QTextTableCell beside = table.cellAt(cell.row(), next);
+        right = BlockOrigin(document, beside.firstCursorPosition().block()).x() - CellSide(table, beside, false)
+            - format.cellSpacing() - 2 * format.border();
+    } else {
+        right = document.documentLayout()->frameBoundingRect(&table).right() - format.rightMargin() - format.padding()
+            - format.border() - format.cellSpacing();
+    }
+    return right - CellSide(table, cell, true);
+}
 
 std::optional<QSizeF> PictureSize(const QTextCharFormat& format)
 {
@@ -168,6 +202,7 @@ std::vector<TPicture> Pictures(const QTextDocument& document)
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QPointF origin = BlockOrigin(document, block);
         const QTextLayout* layout = block.layout();
+        std::optional<qreal> cellRight;
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
@@ -180,9 +215,14 @@ std::vector<TPicture> Pictures(const QTextDocument& document)
                 if (!line.isValid())
                     continue;
                 const QRectF lineRect = line.rect().translated(origin);
+                if (!cellRight) {
+                    QTextTable* table = QTextCursor(block).currentTable();
+                    cellRight = table ? CellRight(document, *table, table->cellAt(block.position()))
+                                      : std::numeric_limits<qreal>::max();
+                }
                 pictures.push_back({ position, format, *size, lineRect, line.ascent(),
                     origin.x() + line.cursorToX(inBlock), line.width(), block.position() + line.textStart(),
-                    lineRect.left(), line.naturalTextWidth() });
+                    lineRect.left(), line.naturalTextWidth(), *cellRight });
             }
         }
     }
@@ -651,7 +691,8 @@ std::vector<TRVPrintRow> PrintRows(
 
 void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintPage>& APages)
 {
-    std::vector<int> splits;
+    // Each line a page begins with, and where it lies.
+    std::vector<std::pair<int, qreal>> splits;
     for (QTextBlock block = ADocument.begin(); block.isValid(); block = block.next()) {
         const QTextLayout* layout = block.layout();
         if (layout->lineCount() < 2 || APages.size() < 2)
@@ -660,23 +701,43 @@ void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintP
         for (int i = 1; i < layout->lineCount(); ++i) {
             const qreal above = top + layout->lineAt(i - 1).y();
             const qreal line = top + layout->lineAt(i).y();
-            const bool pageEnds = std::any_of(APages.begin() + 1, APages.end(),
-                [&](const TRVPrintPage& page) {
-                    return above < page.Top - kTolerance && line >= page.Top - kTolerance;
-                });
-            if (pageEnds)
-                splits.push_back(block.position() + layout->lineAt(i).textStart());
+            const auto page = std::upper_bound(APages.begin() + 1, APages.end(), above + kTolerance,
+                [](qreal y, const TRVPrintPage& page) { return y < page.Top; });
+            if (page != APages.end() && page->Top <= line + kTolerance)
+                splits.emplace_back(block.position() + layout->lineAt(i).textStart(), line);
         }
     }
+    if (splits.empty())
+        return;
     // From the end, so that the positions before stay where they are; laid
-    // out again once, at the end.
-    std::sort(splits.begin(), splits.end());
+    // out again once, at the end. A cursor at each part's start follows it.
     QTextCursor cursor(&ADocument);
+    std::vector<QTextCursor> parts;
+    for (const auto& [position, top] : splits) {
+        parts.emplace_back(&ADocument);
+        parts.back().setPosition(position);
+    }
     cursor.beginEditBlock();
     for (auto split = splits.rbegin(); split != splits.rend(); ++split)
-        PartBlockAt(cursor, *split, 0);
+        PartBlockAt(cursor, split->first, 0);
     cursor.endEditBlock();
     JustifyLastLines(ADocument);
+    // Qt makes a line as tall as an object that follows it on the next
+    // line: parted from the object, the line shrinks and what follows
+    // would move up. The parts go back where the lines lay, one after the
+    // other, since each shift moves what follows it.
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const QTextBlock block = parts[i].block();
+        if (block.layout()->lineCount() == 0)
+            continue;
+        const qreal up = splits[i].second - (BlockOrigin(ADocument, block).y() + block.layout()->lineAt(0).y());
+        if (std::abs(up) <= kTolerance / 4)
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setTopMargin(std::max<qreal>(0, SpaceAbove(block) + up));
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
 }
 
 void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
@@ -701,7 +762,7 @@ void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
             const auto besidesLine = besidesLines.find(picture.LineStart);
             const qreal besides = std::max<qreal>(0, picture.Line.height() - picture.Size.height())
                 + (besidesLine != besidesLines.end() ? std::max<qreal>(0, besidesLine->second) : 0);
-            const qreal height = ARoom.height() - besides;
+            const qreal height = ARoom.height() - besides - kFitSlack;
             // Where nothing would fit, the picture keeps its size.
             scales[i] = std::min<qreal>(1, height > 0 ? height / picture.Size.height() : 1);
         }
@@ -719,7 +780,8 @@ void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
                 scaled += pictures[i].Size.width() * scales[i];
             }
             const TPicture& line = pictures[first];
-            const qreal room = std::min(line.LineWidth, ARoom.width() - std::max<qreal>(0, line.LineLeft))
+            const qreal room = std::min({ line.LineWidth, ARoom.width() - std::max<qreal>(0, line.LineLeft),
+                                   line.CellRight - line.LineLeft })
                 - std::max<qreal>(0, line.LineContent - natural);
             if (scaled > room && room > 0)
                 for (size_t i = first; i < last; ++i)

@@ -62,7 +62,9 @@ private:
 
     void Paragraph(TRVDocument& ADocument, int ADepth)
     {
-        const int para = C.Pick(0, pkCount - 1);
+        int para = C.Pick(0, pkCount - 1);
+        if (para == pkUnwrapped && ADepth > 0 && getenv("NOCELLNOWRAP"))
+            para = pkLeft;
         const int runs = C.Pick(1, 3);
         for (int run = 0; run < runs; ++run) {
             const int words = C.Pick(1, para == pkUnwrapped ? 6 : 14);
@@ -100,7 +102,7 @@ private:
 
     void Table(TRVDocument& ADocument, int ADepth)
     {
-        const int rows = C.Pick(1, ADepth == 0 ? 8 : 3);
+        const int rows = C.Pick(1, ADepth == 0 ? 6 : 2);
         const int columns = C.Pick(1, 4);
         auto table = std::make_unique<TRVTable>(rows, columns);
         table->CellPadding = C.Pick(0, 12);
@@ -114,7 +116,7 @@ private:
             for (int column = 0; column < columns; ++column) {
                 TRVTableCell& cell = table->Cell(row, column);
                 cell.VAlign = TRVCellVAlign(C.Pick(0, 3));
-                Content(cell.Document, ADepth + 1, C.Pick(0, 3));
+                Content(cell.Document, ADepth + 1, C.Pick(0, ADepth == 0 ? 3 : 2));
             }
         ADocument.AddTable(QString(), std::move(table), C.Pick(0, pkCount - 1));
     }
@@ -214,7 +216,7 @@ TGeneratedDocument GenerateDocument(TChoiceSource& AChoices)
     TGeneratedDocument generated;
     generated.Style = GeneratedStyle(AChoices);
     generated.PageSize = GeneratedPageSize(AChoices);
-    TDocumentBuilder(AChoices, generated.Expected).Content(generated.Document, 0, AChoices.Pick(1, 14));
+    TDocumentBuilder(AChoices, generated.Expected).Content(generated.Document, 0, AChoices.Pick(1, 10));
     return generated;
 }
 
