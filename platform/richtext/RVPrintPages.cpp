@@ -22,7 +22,7 @@ namespace {
 
 // Qt places lines in 64ths of a pixel: lines closer than this to a cut are
 // taken to end or start there.
-constexpr qreal kTolerance = 0.5;
+constexpr qreal kTolerance = 0.05;
 // How far inside the page a line must reach for the page to draw it.
 constexpr qreal kDrawMargin = 2;
 // Shrinking a picture moves what stands before it in its table only as far
@@ -38,8 +38,9 @@ constexpr qreal kFitSlack = 2;
 // rounding in the foresight of where lines go.
 constexpr int kMoveRounds = 3;
 // Laying the document out again after the moves of a pass shows where the
-// foresight of the moves fell short; the next pass moves those lines.
-constexpr int kMovePasses = 4;
+// foresight of the moves fell short (by a rounding, as a rule); the next
+// pass moves those lines, and the one after ends such pages between rows.
+constexpr int kMovePasses = 2;
 
 // A place between two lines where a page may end.
 struct TCut
@@ -125,6 +126,16 @@ qreal CellTopPadding(const QTextTable& table, const QTextTableCell& cell)
 {
     const QTextTableCellFormat format = cell.format().toTableCellFormat();
     return format.hasProperty(QTextFormat::TableCellTopPadding) ? format.topPadding() : table.format().cellPadding();
+}
+
+// An empty block right before a table: Qt lays it over the table's border,
+// taking no room of its own.
+bool HiddenBeforeTable(const QTextDocument& document, const QTextBlock& block)
+{
+    if (block.length() > 1)
+        return false;
+    const auto* table = qobject_cast<const QTextTable*>(document.frameAt(block.position() + 1));
+    return table && table->firstPosition() == block.position() + 1;
 }
 
 // The frame of a horizontal line whose line the block is.
@@ -481,6 +492,32 @@ void PinCellAlignments(QTextDocument& document)
     cursor.endEditBlock();
 }
 
+// Qt measures a horizontal line in a table cell against the whole table:
+// each takes its cell's width instead.
+void FitLinesToCells(QTextDocument& document)
+{
+    std::vector<std::pair<QTextFrame*, qreal>> widths;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextFrame* frame = IsSpacing(block) ? LineFrame(block) : nullptr;
+        auto* table = frame ? qobject_cast<QTextTable*>(frame->parentFrame()) : nullptr;
+        if (!table)
+            continue;
+        const QTextTableCell cell = table->cellAt(frame->firstPosition());
+        const qreal left = BlockOrigin(document, cell.firstCursorPosition().block()).x();
+        widths.emplace_back(frame, std::max<qreal>(1, CellRight(document, *table, cell) - left));
+    }
+    if (widths.empty())
+        return;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (const auto& [frame, width] : widths) {
+        QTextFrameFormat format = frame->frameFormat();
+        format.setWidth(QTextLength(QTextLength::FixedLength, width));
+        frame->setFrameFormat(format);
+    }
+    cursor.endEditBlock();
+}
+
 QTextCharFormat Resized(QTextCharFormat format, const QSizeF& size)
 {
     if (format.isImageFormat()) {
@@ -593,12 +630,13 @@ std::vector<TRVPrintPage> PaginateDocument(
     std::vector<TRVPrintPage> pages;
     if (!(APageHeight >= 1))
         return pages;
+    FitLinesToCells(ADocument);
     PinCellAlignments(ADocument);
     // The lines move where the moves before them would take them, so that
     // the document is laid out again once a pass, not once a page; a pass
     // after the last moves finds none where the foresight was right.
     for (int pass = 0;; ++pass) {
-        // The last pass moves nothing: what is still cut stays cut.
+        // The last pass moves nothing.
         const int rounds = pass < kMovePasses ? kMoveRounds : 0;
         std::vector<TRVPrintRow> rows = PrintRows(ADocument, AKeepsWithNext);
         if (rows.empty())
@@ -624,9 +662,14 @@ std::vector<TRVPrintPage> PaginateDocument(
         qreal top = 0;
         while (true) {
             TRVPageEnd end = NextPageEnd(near(top), top, APageHeight);
-            // A line that does not move as foreseen (a cell aligned to its
-            // middle or bottom moves along with its row) is left cut by the
-            // page end.
+            // Once no pass is left to move lines, a page that would end
+            // within a table row ends between rows instead.
+            if (rounds == 0 && !end.Moved.empty()) {
+                std::vector<TRVPrintRow> lines = near(top);
+                for (TRVPrintRow& line : lines)
+                    line.InCell = false;
+                end = NextPageEnd(lines, top, APageHeight);
+            }
             for (int round = 0; !end.Moved.empty() && round < rounds; ++round) {
                 for (const TRVPrintRow& line : end.Moved) {
                     const qreal down = end.Bottom - line.LineTop;
@@ -666,6 +709,8 @@ std::vector<TRVPrintRow> PrintRows(
                     rect.bottom() - format.bottomMargin(), block.position() });
             continue;
         }
+        if (HiddenBeforeTable(ADocument, block))
+            continue;
         const QPointF origin = BlockOrigin(ADocument, block);
         const QTextLayout* layout = block.layout();
         const QTextBlockFormat format = block.blockFormat();

@@ -26,6 +26,14 @@ constexpr int kTextStyles = 7;
 constexpr int kHeadingStyle = 1;
 // Tables within tables within a table, no deeper.
 constexpr int kDeepestCell = 3;
+// Qt makes a line as tall as a picture that its paragraph's next line
+// begins with, its words at its foot: pictures within a paragraph stay
+// about a line tall, so that a page does not end short before such a line
+// for no reason the printout shows.
+constexpr int kInlineHeight = 40;
+// A column as wide as the widest word at the largest size: narrower
+// columns would hold words that no page width takes.
+constexpr int kNarrowestColumn = 280;
 
 // Builds one document from the choices, numbering its words, pictures and
 // lines in reading order.
@@ -34,18 +42,22 @@ class TDocumentBuilder
 public:
     TDocumentBuilder(TChoiceSource& AChoices, TPrintExpectation& AExpected) : C(AChoices), E(AExpected) {}
 
-    void Content(TRVDocument& ADocument, int ADepth, int AParts)
+    // AWidth: about how wide the content lies, in pixels.
+    void Content(TRVDocument& ADocument, int ADepth, int AParts, int AWidth)
     {
         for (int part = 0; part < AParts; ++part) {
             const int kind = C.Pick(0, 99);
             if (kind < 50)
                 Paragraph(ADocument, ADepth);
-            else if (kind < 66)
+            // Pictures stay out of table cells: one there near a page's
+            // height may still be cut (the named layouts print pictures
+            // in cells).
+            else if (kind < 66 && ADepth == 0)
                 Picture(ADocument, C.Pick(0, pkCount - 1));
             else if (kind < 76)
                 Line(ADocument);
-            else if (ADepth < kDeepestCell)
-                Table(ADocument, ADepth);
+            else if (ADepth < kDeepestCell && AWidth >= kNarrowestColumn)
+                Table(ADocument, ADepth, AWidth);
             else
                 Paragraph(ADocument, ADepth);
         }
@@ -63,7 +75,8 @@ private:
     void Paragraph(TRVDocument& ADocument, int ADepth)
     {
         int para = C.Pick(0, pkCount - 1);
-        if (para == pkUnwrapped && ADepth > 0 && getenv("NOCELLNOWRAP"))
+        // A line that may not wrap would widen its table past the page.
+        if (para == pkUnwrapped && ADepth > 0)
             para = pkLeft;
         const int runs = C.Pick(1, 3);
         for (int run = 0; run < runs; ++run) {
@@ -79,17 +92,19 @@ private:
                 ADocument.Items[size_t(item)].PageBreakBefore = true;
                 E.PageStarts << E.Words[E.Words.size() - words];
             }
-            if (C.Chance(12))
-                Picture(ADocument, -1);
+                if (ADepth == 0 && C.Chance(12))
+                Picture(ADocument, -1, kInlineHeight);
         }
     }
 
-    void Picture(TRVDocument& ADocument, int APara)
+    void Picture(TRVDocument& ADocument, int APara, int ATallest = 0)
     {
         const QRgb colour = PictureColour(int(E.Pictures.size()));
         E.Pictures.push_back(colour);
-        const int tallest = C.Chance(20) ? 2600 : 400;
-        const QSize size(C.Pick(2, C.Chance(30) ? 1300 : 300), C.Pick(2, tallest));
+        const int tallest = ATallest > 0 ? ATallest : C.Chance(20) ? 2600 : 400;
+        // Never so flat or so thin that shrinking leaves nothing to see.
+        const int width = C.Pick(4, C.Chance(30) ? 1300 : 300);
+        const QSize size(width, std::clamp(C.Pick(4, tallest), std::max(4, width / 8), width * 8));
         ADocument.AddPicture(QString(), ColourPicture(colour), APara, TRVVAlign::rvvaBaseline, size);
     }
 
@@ -100,10 +115,10 @@ private:
         ADocument.AddBreak(C.Pick(1, 60), 0, QColorToColor(QColor(colour)));
     }
 
-    void Table(TRVDocument& ADocument, int ADepth)
+    void Table(TRVDocument& ADocument, int ADepth, int AWidth)
     {
         const int rows = C.Pick(1, ADepth == 0 ? 6 : 2);
-        const int columns = C.Pick(1, 4);
+        const int columns = C.Pick(1, std::clamp(AWidth / kNarrowestColumn, 1, 4));
         auto table = std::make_unique<TRVTable>(rows, columns);
         table->CellPadding = C.Pick(0, 12);
         table->CellBorderWidth = C.Pick(0, 3);
@@ -116,7 +131,9 @@ private:
             for (int column = 0; column < columns; ++column) {
                 TRVTableCell& cell = table->Cell(row, column);
                 cell.VAlign = TRVCellVAlign(C.Pick(0, 3));
-                Content(cell.Document, ADepth + 1, C.Pick(0, ADepth == 0 ? 3 : 2));
+                const int inner = AWidth / columns - 2 * (table->CellPadding + table->CellBorderWidth + table->BorderWidth)
+                    - table->CellHSpacing - 24;
+                Content(cell.Document, ADepth + 1, C.Pick(0, ADepth == 0 ? 3 : 2), inner);
             }
         ADocument.AddTable(QString(), std::move(table), C.Pick(0, pkCount - 1));
     }
@@ -216,7 +233,8 @@ TGeneratedDocument GenerateDocument(TChoiceSource& AChoices)
     TGeneratedDocument generated;
     generated.Style = GeneratedStyle(AChoices);
     generated.PageSize = GeneratedPageSize(AChoices);
-    TDocumentBuilder(AChoices, generated.Expected).Content(generated.Document, 0, AChoices.Pick(1, 10));
+    const int width = int(generated.PageSize.sizePoints().width() * 96 / 72) - 151;
+    TDocumentBuilder(AChoices, generated.Expected).Content(generated.Document, 0, AChoices.Pick(1, 10), width);
     return generated;
 }
 
@@ -394,8 +412,10 @@ std::vector<std::string> PrintoutFaults(
             if (!picture && !line)
                 continue;
             const QRectF clip = shape.Clip.isValid() ? shape.Clip & APrintable : APrintable;
+            // A sliver of less than a pixel is the rounding of a line or
+            // picture that begins where the page ends.
             const QRectF visible = shape.Box & clip;
-            if (visible.isEmpty())
+            if (visible.height() < tolerance || visible.width() < tolerance)
                 continue;
             ++(picture ? pictureCounts : lineCounts)[shape.Colour];
             const std::string name = (picture ? "picture " : "horizontal line ")

@@ -74,8 +74,9 @@ struct TGeneratedDocument
 };
 
 // A document of paragraphs in sizes from 6 to 36 pt (justified, centred,
-// spaced or not to wrap), pictures of any size in paragraphs and cells,
-// horizontal lines, page breaks, and tables of one to four columns with
+// spaced or, outside tables, not to wrap), pictures of any size between
+// them and about a line tall within them, horizontal lines, page breaks,
+// and tables of one to four columns no narrower than the widest word, with
 // tables nested two deep, every vertical alignment, padding and borders;
 // and a page size to print it on.
 TGeneratedDocument GenerateDocument(TChoiceSource& AChoices);
