@@ -182,9 +182,9 @@ TEST(PrintedPages, NamedLayoutsPrintEveryLineAndPictureWhole)
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr unsigned kGeneratedDocuments = 100;
-#else
 constexpr unsigned kGeneratedDocuments = 200;
+#else
+constexpr unsigned kGeneratedDocuments = 900;
 #endif
 
 // Documents built at random from a seed, each printed on the page size it
