@@ -181,11 +181,7 @@ TEST(PrintedPages, NamedLayoutsPrintEveryLineAndPictureWhole)
     EXPECT_EQ(horizontalLinesCut, 0);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr unsigned kGeneratedDocuments = 200;
-#else
 constexpr unsigned kGeneratedDocuments = 900;
-#endif
 
 // Documents built at random from a seed, each printed on the page size it
 // chose: the printout keeps every rule. A failing seed is named with its
