@@ -223,6 +223,36 @@ void BM_QTextDocumentPrintOrdinaryDocument(benchmark::State& state)
     state.counters["bytes"] = double(QFile(printer.outputFileName()).size());
 }
 
+// A table of the first Arg rows printed into a PDF file, each row three
+// cells of three, two and one lines: with the second Arg in 8, 14 and 28 pt,
+// so that the page ends within a row where no two cells end a line; without
+// it all in 14 pt, the lines of a row lining up.
+void BM_PrintMixedRowsTable(benchmark::State& state)
+{
+    const bool mixed = state.range(1) != 0;
+    TRVStyle style;
+    style.TextStyles.resize(3);
+    style.TextStyles[0].Size = mixed ? 8 : 14;
+    style.TextStyles[1].Size = 14;
+    style.TextStyles[2].Size = mixed ? 28 : 14;
+    style.ParaStyles.resize(1);
+    TRVDocument document;
+    const int rows = int(state.range(0));
+    auto table = std::make_unique<TRVTable>(rows, 3);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < 3; ++column)
+            for (int line = 0; line < 3 - column; ++line)
+                table->Cell(row, column).Document.AddNL(QStringLiteral("Row %1 line %2").arg(row).arg(line), column, 0);
+    document.AddTable(QString(), std::move(table), 0);
+    QTemporaryDir folder;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath(QStringLiteral("table.pdf")));
+    for (auto _ : state)
+        PrintRichDocument(document, style, printer, QStringLiteral("Table"));
+    state.counters["bytes"] = double(QFile(printer.outputFileName()).size());
+}
+
 } // namespace
 
 BENCHMARK(BM_PrintOrdinaryDocument)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
@@ -231,6 +261,13 @@ BENCHMARK(BM_PrintTwoColumnTable)
     ->Args({ 1000, 1000 })
     ->Args({ 10000, 10000 })
     ->Args({ 10000, 7 })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintMixedRowsTable)
+    ->ArgNames({ "rows", "mixed" })
+    ->Args({ 1000, 0 })
+    ->Args({ 1000, 1 })
+    ->Args({ 10000, 0 })
+    ->Args({ 10000, 1 })
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FontSizeStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintItemToPdf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -233,10 +233,12 @@ TPrintOutcome PrintRichDocument(const TRVDocument& ADocument, const TRVStyle& AS
         qCWarning(lcQorPrinting) << "the printer keeps its own margins";
 
     QTextDocument target;
-    const QRectF page = APrinter.pageRect(QPrinter::Inch);
-    // Laid out to the printer's page, the printout keeps the margins set above.
-    const std::vector<TRVPrintPage> pages = LayOutPrintPages(
-        ADocument, AStyle, target, QSizeF(page.width() * kDocumentDpi, page.height() * kDocumentDpi));
+    // Laid out to the printer's page, the printout keeps the margins set
+    // above; measured in its own pixels, since inches come rounded and
+    // would reach past the page's end.
+    const QRectF page = APrinter.pageRect(QPrinter::DevicePixel);
+    const std::vector<TRVPrintPage> pages = LayOutPrintPages(ADocument, AStyle, target,
+        QSizeF(page.width() * kDocumentDpi / APrinter.logicalDpiX(), page.height() * kDocumentDpi / APrinter.logicalDpiY()));
     SplitBlocksAtPageEnds(target, pages);
     // The pages the candidate chose, all of them unless a range was.
     const int from = APrinter.fromPage() > 0 ? APrinter.fromPage() : 1;

@@ -22,7 +22,7 @@ namespace {
 
 // Qt places lines in 64ths of a pixel: lines closer than this to a cut are
 // taken to end or start there.
-constexpr qreal kTolerance = 0.5;
+constexpr qreal kTolerance = 0.05;
 // How far inside the page a line must reach for the page to draw it.
 constexpr qreal kDrawMargin = 2;
 // Shrinking a picture moves what stands before it in its table only as far
@@ -31,12 +31,16 @@ constexpr int kFitRounds = 4;
 // A block that ends where a page ends within its justified paragraph: its
 // last line is to be justified as the paragraph's other lines are.
 constexpr int kJustifiedToTheEndProperty = QTextFormat::UserProperty + 0x100;
+// A picture shrunk to the page's height stays this far short of it, so
+// that a table's border or a rounded line height never pushes it over.
+constexpr qreal kFitSlack = 2;
 // A line a page end moves settles in one round; the others guard against
 // rounding in the foresight of where lines go.
 constexpr int kMoveRounds = 3;
 // Laying the document out again after the moves of a pass shows where the
-// foresight of the moves fell short; the next pass moves those lines.
-constexpr int kMovePasses = 4;
+// foresight of the moves fell short (by a rounding, as a rule); the next
+// pass moves those lines, and the one after ends such pages between rows.
+constexpr int kMovePasses = 2;
 
 // A place between two lines where a page may end.
 struct TCut
@@ -94,6 +98,55 @@ bool IsSpacing(const QTextBlock& block)
     return block.length() <= 1 && block.blockFormat().lineHeightType() == QTextBlockFormat::FixedHeight;
 }
 
+// Whether a block of its own frame or cell comes right before the block:
+// Qt spaces the two by the larger of the one's bottom and the other's top
+// margin, and leaves out the top margin of a block that begins a frame, a
+// cell or what follows a frame.
+bool FollowsABlock(const QTextBlock& block)
+{
+    const QTextBlock before = block.previous();
+    if (!before.isValid())
+        return false;
+    QTextFrame* frame = QTextCursor(block).currentFrame();
+    if (frame != QTextCursor(before).currentFrame())
+        return false;
+    const auto* table = qobject_cast<QTextTable*>(frame);
+    return !table || table->cellAt(block.position()) == table->cellAt(before.position());
+}
+
+// The room Qt leaves above the block.
+qreal SpaceAbove(const QTextBlock& block)
+{
+    if (!FollowsABlock(block))
+        return 0;
+    return std::max<qreal>(0, std::max(block.blockFormat().topMargin(), block.previous().blockFormat().bottomMargin()));
+}
+
+qreal CellTopPadding(const QTextTable& table, const QTextTableCell& cell)
+{
+    const QTextTableCellFormat format = cell.format().toTableCellFormat();
+    return format.hasProperty(QTextFormat::TableCellTopPadding) ? format.topPadding() : table.format().cellPadding();
+}
+
+// An empty block right before a table: Qt lays it over the table's border,
+// taking no room of its own.
+bool HiddenBeforeTable(const QTextDocument& document, const QTextBlock& block)
+{
+    if (block.length() > 1)
+        return false;
+    const auto* table = qobject_cast<const QTextTable*>(document.frameAt(block.position() + 1));
+    return table && table->firstPosition() == block.position() + 1;
+}
+
+// The frame of a horizontal line whose line the block is.
+QTextFrame* LineFrame(const QTextBlock& block)
+{
+    QTextFrame* frame = QTextCursor(block).currentFrame();
+    if (!frame || !frame->parentFrame() || qobject_cast<QTextTable*>(frame) || frame->firstPosition() != block.position())
+        return nullptr;
+    return frame;
+}
+
 // A picture or a box standing in for one, at a position of a block.
 struct TPicture
 {
@@ -110,7 +163,38 @@ struct TPicture
     int LineStart = 0;
     qreal LineLeft = 0;
     qreal LineContent = 0;
+    // Where the room of its table cell ends, if it lies in one: Qt widens
+    // a line that a picture overfills beyond its cell.
+    qreal CellRight = std::numeric_limits<qreal>::max();
 };
+
+// What a cell keeps clear of its content on the side, its padding and
+// border.
+qreal CellSide(const QTextTable& table, const QTextTableCell& cell, bool right)
+{
+    const QTextTableCellFormat format = cell.format().toTableCellFormat();
+    const QTextFormat::Property padding = right ? QTextFormat::TableCellRightPadding : QTextFormat::TableCellLeftPadding;
+    return (format.hasProperty(padding) ? format.doubleProperty(padding) : table.format().cellPadding())
+        + (right ? format.rightBorder() : format.leftBorder());
+}
+
+// Where the room of a cell's lines ends on the right: short of the next
+// cell of its row, or of the table's end.
+qreal CellRight(const QTextDocument& document, QTextTable& table, const QTextTableCell& cell)
+{
+    const QTextTableFormat format = table.format();
+    const int next = cell.column() + cell.columnSpan();
+    qreal right = 0;
+    if (next < table.columns()) {
+        const QTextTableCell beside = table.cellAt(cell.row(), next);
+        right = BlockOrigin(document, beside.firstCursorPosition().block()).x() - CellSide(table, beside, false)
+            - format.cellSpacing() - 2 * format.border();
+    } else {
+        right = document.documentLayout()->frameBoundingRect(&table).right() - format.rightMargin() - format.padding()
+            - format.border() - format.cellSpacing();
+    }
+    return right - CellSide(table, cell, true);
+}
 
 std::optional<QSizeF> PictureSize(const QTextCharFormat& format)
 {
@@ -129,6 +213,7 @@ std::vector<TPicture> Pictures(const QTextDocument& document)
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QPointF origin = BlockOrigin(document, block);
         const QTextLayout* layout = block.layout();
+        std::optional<qreal> cellRight;
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
@@ -141,9 +226,14 @@ std::vector<TPicture> Pictures(const QTextDocument& document)
                 if (!line.isValid())
                     continue;
                 const QRectF lineRect = line.rect().translated(origin);
+                if (!cellRight) {
+                    QTextTable* table = QTextCursor(block).currentTable();
+                    cellRight = table ? CellRight(document, *table, table->cellAt(block.position()))
+                                      : std::numeric_limits<qreal>::max();
+                }
                 pictures.push_back({ position, format, *size, lineRect, line.ascent(),
                     origin.x() + line.cursorToX(inBlock), line.width(), block.position() + line.textStart(),
-                    lineRect.left(), line.naturalTextWidth() });
+                    lineRect.left(), line.naturalTextWidth(), *cellRight });
             }
         }
     }
@@ -251,12 +341,27 @@ void MoveLinesDown(QTextDocument& document, std::map<int, qreal> moves)
     for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
         const auto& [position, down] = *move;
         cursor.setPosition(position);
-        if (cursor.atBlockStart()) {
-            QTextBlockFormat format = cursor.blockFormat();
-            format.setTopMargin(format.topMargin() + down);
-            cursor.setBlockFormat(format);
-        } else {
+        if (!cursor.atBlockStart()) {
             PartBlockAt(cursor, position, down);
+            continue;
+        }
+        // A block after another grows the space between them; the first
+        // of a cell, whose top margin Qt leaves out, its cell's padding;
+        // a horizontal line its frame's margin.
+        const QTextBlock block = cursor.block();
+        if (FollowsABlock(block)) {
+            QTextBlockFormat format = cursor.blockFormat();
+            format.setTopMargin(SpaceAbove(block) + down);
+            cursor.setBlockFormat(format);
+        } else if (auto* table = qobject_cast<QTextTable*>(cursor.currentFrame())) {
+            QTextTableCell cell = table->cellAt(position);
+            QTextTableCellFormat format = cell.format().toTableCellFormat();
+            format.setTopPadding(CellTopPadding(*table, cell) + down);
+            cell.setFormat(format);
+        } else if (QTextFrame* frame = LineFrame(block)) {
+            QTextFrameFormat format = frame->frameFormat();
+            format.setTopMargin(format.topMargin() + down);
+            frame->setFrameFormat(format);
         }
     }
     cursor.endEditBlock();
@@ -324,6 +429,93 @@ void PredictMove(std::vector<TRVPrintRow>& rows, const std::vector<TCellSpan>& c
         first = cells[level].RowLast + 1;
         last = level + 1 < cells.size() ? cells[level + 1].Last : std::numeric_limits<int>::max();
     }
+}
+
+// The tables of the frame and of the frames within it.
+void CollectTables(QTextFrame& frame, std::vector<QTextTable*>& tables)
+{
+    for (QTextFrame* child : frame.childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child))
+            tables.push_back(table);
+        CollectTables(*child, tables);
+    }
+}
+
+// Cells aligned to their middle or bottom keep where Qt placed their lines,
+// aligned to the top now, their padding standing in for the alignment: Qt
+// would place them anew as moving a line down makes a row taller, and
+// lines above the move would move as well, cut by the page end above.
+void PinCellAlignments(QTextDocument& document)
+{
+    struct TAligned
+    {
+        QTextTable* Table;
+        QTextTableCell Cell;
+        qreal Offset;
+    };
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    // Where the cell's lines begin, from its table's top.
+    const auto offset = [&document, layout](QTextTable* table, const QTextTableCell& cell) {
+        return BlockOrigin(document, cell.firstCursorPosition().block()).y() - layout->frameBoundingRect(table).top();
+    };
+    std::vector<QTextTable*> tables;
+    CollectTables(*document.rootFrame(), tables);
+    std::vector<TAligned> aligned;
+    for (QTextTable* table : tables)
+        for (int row = 0; row < table->rows(); ++row)
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                const QTextCharFormat::VerticalAlignment alignment = cell.format().verticalAlignment();
+                if (cell.row() == row && cell.column() == column
+                    && (alignment == QTextCharFormat::AlignMiddle || alignment == QTextCharFormat::AlignBottom))
+                    aligned.push_back({ table, cell, offset(table, cell) });
+            }
+    if (aligned.empty())
+        return;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (TAligned& cell : aligned) {
+        QTextTableCellFormat format = cell.Cell.format().toTableCellFormat();
+        format.setVerticalAlignment(QTextCharFormat::AlignTop);
+        cell.Cell.setFormat(format);
+    }
+    cursor.endEditBlock();
+    cursor.beginEditBlock();
+    for (TAligned& cell : aligned) {
+        const qreal down = cell.Offset - offset(cell.Table, cell.Cell);
+        if (down <= 0)
+            continue;
+        QTextTableCellFormat format = cell.Cell.format().toTableCellFormat();
+        format.setTopPadding(CellTopPadding(*cell.Table, cell.Cell) + down);
+        cell.Cell.setFormat(format);
+    }
+    cursor.endEditBlock();
+}
+
+// Qt measures a horizontal line in a table cell against the whole table:
+// each takes its cell's width instead.
+void FitLinesToCells(QTextDocument& document)
+{
+    std::vector<std::pair<QTextFrame*, qreal>> widths;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextFrame* frame = IsSpacing(block) ? LineFrame(block) : nullptr;
+        auto* table = frame ? qobject_cast<QTextTable*>(frame->parentFrame()) : nullptr;
+        if (!table)
+            continue;
+        const QTextTableCell cell = table->cellAt(frame->firstPosition());
+        const qreal left = BlockOrigin(document, cell.firstCursorPosition().block()).x();
+        widths.emplace_back(frame, std::max<qreal>(1, CellRight(document, *table, cell) - left));
+    }
+    if (widths.empty())
+        return;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (const auto& [frame, width] : widths) {
+        QTextFrameFormat format = frame->frameFormat();
+        format.setWidth(QTextLength(QTextLength::FixedLength, width));
+        frame->setFrameFormat(format);
+    }
+    cursor.endEditBlock();
 }
 
 QTextCharFormat Resized(QTextCharFormat format, const QSizeF& size)
@@ -621,11 +813,13 @@ std::vector<TRVPrintPage> PaginateDocument(
     std::vector<TRVPrintPage> pages;
     if (!(APageHeight >= 1))
         return pages;
+    FitLinesToCells(ADocument);
+    PinCellAlignments(ADocument);
     // The lines move where the moves before them would take them, so that
     // the document is laid out again once a pass, not once a page; a pass
     // after the last moves finds none where the foresight was right.
     for (int pass = 0;; ++pass) {
-        // The last pass moves nothing: what is still cut stays cut.
+        // The last pass moves nothing.
         const int rounds = pass < kMovePasses ? kMoveRounds : 0;
         std::vector<TRVPrintRow> rows = PrintRows(ADocument, AKeepsWithNext);
         if (rows.empty())
@@ -651,9 +845,14 @@ std::vector<TRVPrintPage> PaginateDocument(
         qreal top = 0;
         while (true) {
             TRVPageEnd end = NextPageEnd(near(top), top, APageHeight);
-            // A line that does not move as foreseen (a cell aligned to its
-            // middle or bottom moves along with its row) is left cut by the
-            // page end.
+            // Once no pass is left to move lines, a page that would end
+            // within a table row ends between rows instead.
+            if (rounds == 0 && !end.Moved.empty()) {
+                std::vector<TRVPrintRow> lines = near(top);
+                for (TRVPrintRow& line : lines)
+                    line.InCell = false;
+                end = NextPageEnd(lines, top, APageHeight);
+            }
             for (int round = 0; !end.Moved.empty() && round < rounds; ++round) {
                 for (const TRVPrintRow& line : end.Moved) {
                     const qreal down = end.Bottom - line.LineTop;
@@ -678,14 +877,28 @@ std::vector<TRVPrintRow> PrintRows(
 {
     std::vector<TRVPrintRow> rows;
     for (QTextBlock block = ADocument.begin(); block.isValid(); block = block.next()) {
-        if (!block.isVisible() || IsSpacing(block))
+        if (!block.isVisible())
+            continue;
+        const bool inCell = QTextCursor(block).currentTable() != nullptr;
+        if (IsSpacing(block)) {
+            // A horizontal line is a line of its own, its margins with it.
+            QTextFrame* frame = LineFrame(block);
+            if (!frame)
+                continue;
+            const QRectF rect = ADocument.documentLayout()->frameBoundingRect(frame);
+            const QTextFrameFormat format = frame->frameFormat();
+            if (rect.height() > 0)
+                rows.push_back({ rect.top(), rect.bottom(), false, false, inCell, rect.top() + format.topMargin(),
+                    rect.bottom() - format.bottomMargin(), block.position() });
+            continue;
+        }
+        if (HiddenBeforeTable(ADocument, block))
             continue;
         const QPointF origin = BlockOrigin(ADocument, block);
         const QTextLayout* layout = block.layout();
         const QTextBlockFormat format = block.blockFormat();
         const bool keeps = AKeepsWithNext && AKeepsWithNext(block);
         const bool breaks = format.pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysBefore);
-        const bool inCell = QTextCursor(block).currentTable() != nullptr;
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
             const QRectF rect = line.rect().translated(origin);
@@ -694,7 +907,7 @@ std::vector<TRVPrintRow> PrintRows(
             TRVPrintRow row { rect.top(), rect.bottom(), keeps && i + 1 == layout->lineCount(), breaks && i == 0,
                 inCell, rect.top(), rect.bottom(), block.position() + line.textStart() };
             if (i == 0)
-                row.Top -= std::max<qreal>(0, format.topMargin());
+                row.Top -= SpaceAbove(block);
             rows.push_back(row);
         }
     }
@@ -706,7 +919,8 @@ std::vector<TRVPrintRow> PrintRows(
 
 void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintPage>& APages)
 {
-    std::vector<int> splits;
+    // Each line a page begins with, and where it lies.
+    std::vector<std::pair<int, qreal>> splits;
     for (QTextBlock block = ADocument.begin(); block.isValid(); block = block.next()) {
         const QTextLayout* layout = block.layout();
         if (layout->lineCount() < 2 || APages.size() < 2)
@@ -715,23 +929,43 @@ void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintP
         for (int i = 1; i < layout->lineCount(); ++i) {
             const qreal above = top + layout->lineAt(i - 1).y();
             const qreal line = top + layout->lineAt(i).y();
-            const bool pageEnds = std::any_of(APages.begin() + 1, APages.end(),
-                [&](const TRVPrintPage& page) {
-                    return above < page.Top - kTolerance && line >= page.Top - kTolerance;
-                });
-            if (pageEnds)
-                splits.push_back(block.position() + layout->lineAt(i).textStart());
+            const auto page = std::upper_bound(APages.begin() + 1, APages.end(), above + kTolerance,
+                [](qreal y, const TRVPrintPage& page) { return y < page.Top; });
+            if (page != APages.end() && page->Top <= line + kTolerance)
+                splits.emplace_back(block.position() + layout->lineAt(i).textStart(), line);
         }
     }
+    if (splits.empty())
+        return;
     // From the end, so that the positions before stay where they are; laid
-    // out again once, at the end.
-    std::sort(splits.begin(), splits.end());
+    // out again once, at the end. A cursor at each part's start follows it.
     QTextCursor cursor(&ADocument);
+    std::vector<QTextCursor> parts;
+    for (const auto& [position, top] : splits) {
+        parts.emplace_back(&ADocument);
+        parts.back().setPosition(position);
+    }
     cursor.beginEditBlock();
     for (auto split = splits.rbegin(); split != splits.rend(); ++split)
-        PartBlockAt(cursor, *split, 0);
+        PartBlockAt(cursor, split->first, 0);
     cursor.endEditBlock();
     JustifyLastLines(ADocument);
+    // Qt makes a line as tall as an object that follows it on the next
+    // line: parted from the object, the line shrinks and what follows
+    // would move up. The parts go back where the lines lay, one after the
+    // other, since each shift moves what follows it.
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const QTextBlock block = parts[i].block();
+        if (block.layout()->lineCount() == 0)
+            continue;
+        const qreal up = splits[i].second - (BlockOrigin(ADocument, block).y() + block.layout()->lineAt(0).y());
+        if (std::abs(up) <= kTolerance / 4)
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setTopMargin(std::max<qreal>(0, SpaceAbove(block) + up));
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
 }
 
 void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
@@ -756,7 +990,7 @@ void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
             const auto besidesLine = besidesLines.find(picture.LineStart);
             const qreal besides = std::max<qreal>(0, picture.Line.height() - picture.Size.height())
                 + (besidesLine != besidesLines.end() ? std::max<qreal>(0, besidesLine->second) : 0);
-            const qreal height = ARoom.height() - besides;
+            const qreal height = ARoom.height() - besides - kFitSlack;
             // Where nothing would fit, the picture keeps its size.
             scales[i] = std::min<qreal>(1, height > 0 ? height / picture.Size.height() : 1);
         }
@@ -774,7 +1008,8 @@ void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
                 scaled += pictures[i].Size.width() * scales[i];
             }
             const TPicture& line = pictures[first];
-            const qreal room = std::min(line.LineWidth, ARoom.width() - std::max<qreal>(0, line.LineLeft))
+            const qreal room = std::min({ line.LineWidth, ARoom.width() - std::max<qreal>(0, line.LineLeft),
+                                   line.CellRight - line.LineLeft })
                 - std::max<qreal>(0, line.LineContent - natural);
             if (scaled > room && room > 0)
                 for (size_t i = first; i < last; ++i)

@@ -62,12 +62,15 @@ TRVPageEnd NextPageEnd(const std::vector<TRVPrintRow>& ARows, qreal ATop, qreal 
 // Cuts the laid-out document into pages of the height, moving the lines of
 // table cells that a page end reaches to the next page's top, so that each
 // cell of a row that runs across a page end breaks at its own last line.
-// AKeepsWithNext as for PrintRows.
+// Cells aligned to their middle or bottom are aligned to their top first,
+// their padding keeping their lines where they stood, and horizontal lines
+// in cells take their cell's width. AKeepsWithNext as for PrintRows.
 std::vector<TRVPrintPage> PaginateDocument(QTextDocument& ADocument, qreal APageHeight,
     const std::function<bool(const QTextBlock&)>& AKeepsWithNext = {});
 
-// Every line of the laid-out document, those of table cells included, sorted
-// by top; lines without height are left out. The last line of a block for
+// Every line of the laid-out document, those of table cells included, and
+// every horizontal line, sorted by top; lines without height, and the empty
+// line Qt lays over a table's border before it, are left out. The last line of a block for
 // which AKeepsWithNext holds keeps with the next; a block or table that asks
 // for a page break before it starts a page.
 std::vector<TRVPrintRow> PrintRows(const QTextDocument& ADocument,

@@ -300,4 +300,62 @@ TEST(PrintPages, BlocksPartAtThePageEndsWhereTheyLay)
     }
 }
 
+// Rows of cells of 8, 14 and 28 pt lines, their first lines taller or
+// shorter than their neighbours', with a nested table in the last cell,
+// every cell aligned alike, paginated as laid out: no line of any cell
+// crosses a page end.
+TEST(PrintPages, NoCellLineCrossesAPageEndWhateverItsAlignment)
+{
+    TRVStyle style;
+    style.TextStyles.resize(3);
+    style.TextStyles[0].Size = 8;
+    style.TextStyles[1].Size = 14;
+    style.TextStyles[2].Size = 28;
+    style.ParaStyles.resize(1);
+    const struct
+    {
+        const char* Name;
+        TRVCellVAlign Alignment;
+    } rows[] = {
+        { "top-aligned", TRVCellVAlign::rvcTop },
+        { "middle-aligned", TRVCellVAlign::rvcMiddle },
+        { "bottom-aligned", TRVCellVAlign::rvcBottom },
+    };
+    for (const auto& row : rows)
+        for (const qreal pageHeight : { 300.0, 411.0, 517.0 }) {
+            SCOPED_TRACE(row.Name);
+            SCOPED_TRACE(pageHeight);
+            TRVDocument document;
+            auto table = std::make_unique<TRVTable>(40, 3);
+            table->CellPadding = 3;
+            table->CellBorderWidth = 1;
+            for (int r = 0; r < 40; ++r)
+                for (int column = 0; column < 3; ++column) {
+                    TRVTableCell& cell = table->Cell(r, column);
+                    cell.VAlign = row.Alignment;
+                    const int style = (r + column) % 3;
+                    for (int line = 0; line < 1 + (r * 7 + column) % 4; ++line)
+                        cell.Document.AddNL(QStringLiteral("Row %1 line %2").arg(r).arg(line), style, 0);
+                }
+            auto nested = std::make_unique<TRVTable>(2, 2);
+            for (int r = 0; r < 2; ++r)
+                for (int column = 0; column < 2; ++column)
+                    for (int line = 0; line < 3; ++line)
+                        nested->Cell(r, column).Document.AddNL(QStringLiteral("Nested %1").arg(line), column, 0);
+            table->Cell(20, 2).Document.AddTable(QString(), std::move(nested), 0);
+            document.AddTable(QString(), std::move(table), 0);
+            QTextDocument target;
+            TRVTextDocumentOptions options;
+            options.TextWidth = 500;
+            BuildTextDocument(document, style, target, options);
+            const std::vector<TRVPrintPage> pages = PaginateDocument(target, pageHeight);
+            ASSERT_GT(pages.size(), 3u);
+            int cut = 0;
+            for (const TRVPrintRow& line : PrintRows(target))
+                for (const TRVPrintPage& page : pages)
+                    cut += line.LineTop < page.Bottom - 0.5 && line.LineBottom > page.Bottom + 0.5;
+            EXPECT_EQ(cut, 0);
+        }
+}
+
 } // namespace
