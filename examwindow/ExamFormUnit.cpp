@@ -315,7 +315,7 @@ void TExamForm::CreateComponents()
     ReviewLegendPanel->hide();
     FontSizeTrackBar = new QSlider(Qt::Horizontal, CommentPanel);
     FontSizeTrackBar->setObjectName(QStringLiteral("FontSizeTrackBar"));
-    FontSizeTrackBar->setAccessibleName(QStringLiteral("Font size"));
+    FontSizeTrackBar->setAccessibleName(LocalizedStringOrEnglish(QStringLiteral("FONT_SIZE_SLIDER_NAME")));
     FontSizeTrackBar->setRange(-5, 5);
     FontSizeTrackBar->setTickPosition(QSlider::NoTicks);
     FontSizeTrackBar->resize(150, 24);

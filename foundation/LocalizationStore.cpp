@@ -261,6 +261,14 @@ QString TLocalizationStore::GetString(const QString& key) const
     return FCurrentLanguage ? FCurrentLanguage->GetString(key) : key;
 }
 
+QString TLocalizationStore::GetStringOrEnglish(const QString& key) const
+{
+    if (HasString(key))
+        return FCurrentLanguage->GetString(key);
+    const TLanguage* english = EnglishLanguage();
+    return english ? english->GetString(key) : key;
+}
+
 bool TLocalizationStore::HasString(const QString& key) const
 {
     return FCurrentLanguage && FCurrentLanguage->HasString(key);

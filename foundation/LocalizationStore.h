@@ -111,6 +111,9 @@ public:
     virtual void ProcessComponent(QObject* component, const QString& text);
 
     QString GetString(const QString& key) const;
+    // The English text where the current language lacks the key: an
+    // imported table written before the program had it.
+    QString GetStringOrEnglish(const QString& key) const;
     bool HasString(const QString& key) const;
     std::vector<TLanguageListItem> GetLanguageList() const;
     TLanguage* GetLanguage(int index) const { return FLanguage.at(size_t(index)).get(); }

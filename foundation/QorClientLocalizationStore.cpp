@@ -9,6 +9,11 @@ QString LocalizedString(const QString& key)
     return ClientLocalizationStore ? ClientLocalizationStore->GetString(key) : key;
 }
 
+QString LocalizedStringOrEnglish(const QString& key)
+{
+    return ClientLocalizationStore ? ClientLocalizationStore->GetStringOrEnglish(key) : key;
+}
+
 QStringList TQorClientLocalizationStore::GetResourceIDLists() const
 {
     return { QStringLiteral("ENGLISH_COMMON;ENGLISH_CLIENT"), QStringLiteral("DEUTSCH_COMMON;DEUTSCH_CLIENT"),
