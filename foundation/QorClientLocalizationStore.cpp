@@ -14,6 +14,12 @@ QString LocalizedStringOrEnglish(const QString& key)
     return ClientLocalizationStore ? ClientLocalizationStore->GetStringOrEnglish(key) : key;
 }
 
+QLocale LocalizedLocale()
+{
+    return ClientLocalizationStore ? ClientLocalizationStore->CurrentLocale()
+                                   : QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
 QStringList TQorClientLocalizationStore::GetResourceIDLists() const
 {
     return { QStringLiteral("ENGLISH_COMMON;ENGLISH_CLIENT"), QStringLiteral("DEUTSCH_COMMON;DEUTSCH_CLIENT"),

@@ -7,6 +7,10 @@
 QString LocalizedString(const QString& key);
 // As LocalizedString, but English where the current language lacks the key.
 QString LocalizedStringOrEnglish(const QString& key);
+// The conventions of every number and date the candidate is shown or given
+// on paper; English ones while no store exists. What goes to the server
+// keeps the protocol's own form and never passes through here.
+QLocale LocalizedLocale();
 
 // The program's localisation store: the four built-in tables, and the
 // navigation panel's caption besides the common component rules.
