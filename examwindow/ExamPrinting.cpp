@@ -1,6 +1,7 @@
 #include "ExamPrinting.h"
 
 #include "foundation/QorClientLocalizationStore.h"
+#include "foundation/QorRoutine.h"
 #include "platform/richtext/RVTextDocument.h"
 
 #include <QPageLayout>
@@ -177,5 +178,5 @@ int ScaledFontSize(int ASavedSize, int APosition)
 
 QString ScalePercentText(int APosition)
 {
-    return QString::number(100 + 10 * APosition) + u'%';
+    return FormatPercent(100 + 10 * APosition);
 }
