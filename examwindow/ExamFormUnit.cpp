@@ -35,14 +35,14 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
-#include <QPrinter>
 #include <QPalette>
-#include <QtMath>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
 #include <chrono>
@@ -1092,11 +1092,11 @@ int TExamForm::LeastWidth() const
     int caseStudyButtons = 0;
     for (const QWidget* button : { InstructionsButton, CaseStudyButton, QuestionButton, ExhibitsButton, ResetButton })
         caseStudyButtons += kControlGap + button->width();
-    const int fontControls = ScalePercentStaticText->fontMetrics().horizontalAdvance(
-                                 ScalePercentText(FontSizeTrackBar->maximum()))
-        + 2 + kLeastTrackBarWidth;
-    return std::max({ kLeastWindowWidth, bottomLeft + kControlGap + bottomRight,
-        caseStudyButtons + kControlGap + fontControls });
+    const int fontControls
+        = ScalePercentStaticText->fontMetrics().horizontalAdvance(ScalePercentText(FontSizeTrackBar->maximum())) + 2
+        + kLeastTrackBarWidth;
+    return std::max(
+        { kLeastWindowWidth, bottomLeft + kControlGap + bottomRight, caseStudyButtons + kControlGap + fontControls });
 }
 
 void TExamForm::FitComment()

@@ -356,15 +356,14 @@ TEST_F(ExamAccessibility, ControlsWithoutWordsAreNamedInTheLanguage)
     const Row rows[] = {
         { "English", QStringLiteral("English"),
             { QStringLiteral("Marked, Incomplete"), QStringLiteral("Incomplete"), QStringLiteral("Font size"),
-                QStringLiteral("Move up"),
-                QStringLiteral("Move down") } },
+                QStringLiteral("Move up"), QStringLiteral("Move down") } },
         { "German", QStringLiteral("Deutsch"),
-            { QStringLiteral("Markiert, Unvollst\u00e4ndig"), QStringLiteral("Unvollst\u00e4ndig"), QStringLiteral("Schriftgr\u00f6\u00dfe"),
-                QStringLiteral("Nach oben verschieben"), QStringLiteral("Nach unten verschieben") } },
+            { QStringLiteral("Markiert, Unvollst\u00e4ndig"), QStringLiteral("Unvollst\u00e4ndig"),
+                QStringLiteral("Schriftgr\u00f6\u00dfe"), QStringLiteral("Nach oben verschieben"),
+                QStringLiteral("Nach unten verschieben") } },
         { "ImportedWithoutTheKeys", QStringLiteral("Plain Words"),
             { QStringLiteral("Marked, Incomplete"), QStringLiteral("Incomplete"), QStringLiteral("Font size"),
-                QStringLiteral("Move up"),
-                QStringLiteral("Move down") } },
+                QStringLiteral("Move up"), QStringLiteral("Move down") } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);

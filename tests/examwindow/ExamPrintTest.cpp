@@ -761,7 +761,11 @@ TEST_F(ExamPrintTest, PrintReportWritesTheBuiltInReport)
 TEST_F(ExamPrintTest, PrintReportWritesDatesAndNumbersInTheChosenLanguage)
 {
     const TLocaleScope system(QLocale(QLocale::German, QLocale::Germany));
-    struct Row { const char* language; QString date; QString score; };
+    struct Row {
+        const char* language;
+        QString date;
+        QString score;
+    };
     const Row rows[] = {
         { "English", QStringLiteral("12/12/26"), QStringLiteral("62.5%") },
         { "Deutsch", QStringLiteral("12.12.26"), QStringLiteral("62,5%") },

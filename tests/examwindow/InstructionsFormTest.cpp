@@ -140,8 +140,10 @@ TEST(Instructions, WindowShowsTheTextInTheLanguageButNotItsCaption)
 // a line end parts two words, the inline style tags part none.
 QString SourceWords(const QString& text)
 {
-    static const QRegularExpression listTag(QStringLiteral("</?(li|ol|ul)>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression styleTag(QStringLiteral("</?[a-z]{1,2}>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression listTag(
+        QStringLiteral("</?(li|ol|ul)>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression styleTag(
+        QStringLiteral("</?[a-z]{1,2}>"), QRegularExpression::CaseInsensitiveOption);
     return QString(text).replace(listTag, QStringLiteral(" ")).remove(styleTag).simplified();
 }
 

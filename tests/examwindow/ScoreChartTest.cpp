@@ -169,7 +169,11 @@ TEST(ScoreChart, LabelsTheAxisInPercentOrOnTheScale)
 TEST(ScoreChart, ReadsItsFiguresInTheChosenLanguage)
 {
     TClientStoreFixture store;
-    struct Row { const char* language; int scoreMode; QString figures; };
+    struct Row {
+        const char* language;
+        int scoreMode;
+        QString figures;
+    };
     const Row rows[] = {
         { "English", 0, QStringLiteral("Required Score 70%, Your Score 62.5%") },
         { "Deutsch", 0, QStringLiteral("Erforderliche Punktzahl 70%, Ihre Punktzahl 62,5%") },

@@ -69,7 +69,12 @@ TEST_F(LocalizationStoreTest, NumbersAndDatesFollowTheChosenLanguageNotTheSystem
 {
     auto store = CreateStore();
     store->AddCustomLanguage(Table({ QStringLiteral("LANGUAGE_TITLE=Plain Words") }));
-    struct Row { const char* name; QString language; QLocale system; QString expected; };
+    struct Row {
+        const char* name;
+        QString language;
+        QLocale system;
+        QString expected;
+    };
     const Row rows[] = {
         { "French on a German system", QStringLiteral("Francais"), QLocale(QLocale::German, QLocale::Germany),
             QStringLiteral("fr_FR") },

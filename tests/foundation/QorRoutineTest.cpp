@@ -39,15 +39,24 @@ TEST(Formats, TenthsPercent)
 TEST(Formats, PercentsInTheChosenLanguage)
 {
     TClientStoreFixture store;
-    struct Row { const char* language; int tenths; const char* expected; };
+    struct Row {
+        const char* language;
+        int tenths;
+        const char* expected;
+    };
     const Row rows[] = {
-        { "English", 91, "9.1%" }, { "Deutsch", 91, "9,1%" }, { "Francais", 91, "9,1%" },
-        { "Deutsch", -5, "-0,5%" }, { "Deutsch", 1000, "100%" }, { "English", 123456, "12,345.6%" },
+        { "English", 91, "9.1%" },
+        { "Deutsch", 91, "9,1%" },
+        { "Francais", 91, "9,1%" },
+        { "Deutsch", -5, "-0,5%" },
+        { "Deutsch", 1000, "100%" },
+        { "English", 123456, "12,345.6%" },
         { "Deutsch", INT_MIN, "-214.748.364,8%" },
     };
     for (const Row& row : rows) {
         store.Store().SetCurrentLanguage(QLatin1String(row.language));
-        EXPECT_EQ(FormatTenthsPercent(row.tenths), QString::fromUtf8(row.expected)) << row.language << " " << row.tenths;
+        EXPECT_EQ(FormatTenthsPercent(row.tenths), QString::fromUtf8(row.expected))
+            << row.language << " " << row.tenths;
     }
     store.Store().SetCurrentLanguage(QStringLiteral("Deutsch"));
     EXPECT_EQ(FormatPercent(75), QStringLiteral("75%"));

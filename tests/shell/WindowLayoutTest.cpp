@@ -33,6 +33,7 @@
 #include "views/ViewFrameUnit.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -43,7 +44,6 @@
 #include <QMovie>
 #include <QPointer>
 #include <QProgressBar>
-#include <QAbstractSlider>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -159,7 +159,8 @@ bool ShownLeaf(const QWidget& widget, const QWidget& window)
     if (!widget.isVisibleTo(&window) || widget.isWindow())
         return false;
     for (const QObject* child : widget.children())
-        if (const auto* inner = qobject_cast<const QWidget*>(child); inner && !inner->isWindow() && inner->isVisibleTo(&window))
+        if (const auto* inner = qobject_cast<const QWidget*>(child);
+            inner && !inner->isWindow() && inner->isVisibleTo(&window))
             return false;
     return true;
 }
