@@ -35,14 +35,15 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
-#include <QPrinter>
 #include <QPalette>
+#include <QPrinter>
+#include <QPushButton>
 #include <QScopeGuard>
-#include <QtMath>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
 #include <chrono>
@@ -58,6 +59,14 @@ constexpr int kWideButtonWidth = 126;
 constexpr QRect kMarkedTextRect(22, 2, 120, 15);
 constexpr QRect kCommentRect(5, 3, 410, 20);
 constexpr int kCommentPanelHeight = 23;
+// The font-size slider's designed width, and the least it shrinks to where
+// a narrow window leaves the buttons beside it less room.
+constexpr int kTrackBarWidth = 150;
+constexpr int kLeastTrackBarWidth = 70;
+// Free pixels between neighbouring controls of a bar.
+constexpr int kControlGap = 5;
+// The least width of the window, whatever its controls need beyond it.
+constexpr int kLeastWindowWidth = 600;
 constexpr QRect kItemNumberRect(78, 5, 91, 17);
 constexpr QRect kIncompleteTextRect(166, 2, 130, 15);
 
@@ -134,7 +143,7 @@ void TExamForm::FormCreate()
     FClock = [] { return Now(); };
 
     setWindowFlag(Qt::Window);
-    setMinimumSize(600, 500);
+    setMinimumSize(kLeastWindowWidth, 500);
     resize(1028, 643);
     CreateComponents();
     InitLayout();
@@ -316,10 +325,10 @@ void TExamForm::CreateComponents()
     ReviewLegendPanel->hide();
     FontSizeTrackBar = new QSlider(Qt::Horizontal, CommentPanel);
     FontSizeTrackBar->setObjectName(QStringLiteral("FontSizeTrackBar"));
-    FontSizeTrackBar->setAccessibleName(QStringLiteral("Font size"));
+    FontSizeTrackBar->setAccessibleName(LocalizedStringOrEnglish(QStringLiteral("FONT_SIZE_SLIDER_NAME")));
     FontSizeTrackBar->setRange(-5, 5);
     FontSizeTrackBar->setTickPosition(QSlider::NoTicks);
-    FontSizeTrackBar->resize(150, 24);
+    FontSizeTrackBar->resize(kTrackBarWidth, 24);
     ScalePercentStaticText = CreateLabel(
         CommentPanel, QStringLiteral("ScalePercentStaticText"), QStringLiteral("100%"), QRect(0, 4, 40, 17));
 
@@ -1036,7 +1045,7 @@ void TExamForm::PlaceFontSizeControls()
         trackTop = 6;
         textTop = 9;
     }
-    ScalePercentStaticText->setText(QString::number(100 + 10 * FontSizeTrackBar->value()) + u'%');
+    ScalePercentStaticText->setText(ScalePercentText(FontSizeTrackBar->value()));
     if (!panel)
         return;
     const bool trackVisible = !FontSizeTrackBar->isHidden();
@@ -1047,31 +1056,70 @@ void TExamForm::PlaceFontSizeControls()
     }
     const int panelWidth = panel->width() > 0 ? panel->width() : centralWidget()->width();
     ScalePercentStaticText->adjustSize();
-    FontSizeTrackBar->move(panelWidth - FontSizeTrackBar->width(), trackTop);
+    // Beside the buttons of the case-study bar the slider gives way down to
+    // its least width; the texts of the comment line give way themselves.
+    const int buttonsRight = panel == CaseStudyButtonsPanel ? ShownButtonsRight(*CaseStudyButtonsPanel) : 0;
+    const int room = panelWidth - buttonsRight - kControlGap - ScalePercentStaticText->width();
+    const int trackWidth = std::clamp(room, kLeastTrackBarWidth, kTrackBarWidth);
+    FontSizeTrackBar->setGeometry(panelWidth - trackWidth, trackTop, trackWidth, FontSizeTrackBar->height());
     ScalePercentStaticText->move(FontSizeTrackBar->x() - ScalePercentStaticText->width(), textTop);
     FontSizeTrackBar->setVisible(trackVisible);
     ScalePercentStaticText->setVisible(textVisible);
     FitComment();
 }
 
+int TExamForm::ShownButtonsRight(const QWidget& APanel) const
+{
+    int right = 0;
+    for (const QWidget* button : APanel.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        if (!button->isHidden())
+            right = std::max(right, button->geometry().right() + 1);
+    return right;
+}
+
+int TExamForm::LeastWidth() const
+{
+    // The bottom bar at its fullest: Previous, Next, the review button with
+    // its widest caption and the wider print button on the left; Score
+    // Report and End on the right.
+    int reviewCaption = 0;
+    for (const QAction* action : { acReview, acReviewMarked, acReviewIncomplete, acReviewAll })
+        reviewCaption = std::max(reviewCaption, TextWidth(action->text()));
+    const int bottomLeft = kControlGap + PreviousButton->width() + kControlGap + NextButton->width() + kControlGap
+        + reviewCaption + 50 + kControlGap + std::max(PrintItemButton->width(), PrintReportButton->width());
+    const int bottomRight = ScoreReportButton->width() + 6 + EndButton->width() + 5;
+    // The case-study bar with every button shown, then the font-size controls
+    // at their least.
+    int caseStudyButtons = 0;
+    for (const QWidget* button : { InstructionsButton, CaseStudyButton, QuestionButton, ExhibitsButton, ResetButton })
+        caseStudyButtons += kControlGap + button->width();
+    const int fontControls
+        = ScalePercentStaticText->fontMetrics().horizontalAdvance(ScalePercentText(FontSizeTrackBar->maximum())) + 2
+        + kLeastTrackBarWidth;
+    return std::max(
+        { kLeastWindowWidth, bottomLeft + kControlGap + bottomRight, caseStudyButtons + kControlGap + fontControls });
+}
+
 void TExamForm::FitComment()
 {
     // A translated comment runs longer than the design width: it takes the
     // room up to the font-size controls, wraps beyond it, and its panel
-    // grows to hold the lines.
+    // grows to hold the lines. A narrow window narrows it below its design
+    // width rather than letting it run under the controls.
     const int panelWidth = CommentPanel->width() > 0 ? CommentPanel->width() : centralWidget()->width();
     const bool controlsBeside
         = ScalePercentStaticText->parentWidget() == CommentPanel && !ScalePercentStaticText->isHidden();
     const int right = controlsBeside ? ScalePercentStaticText->x() : panelWidth;
-    const int room = std::max(kCommentRect.width(), right - kCommentRect.x());
+    const int room = std::max(1, right - kCommentRect.x());
     // Whole pixels that hold the text's fractional width, or it wraps.
     const int textWidth
         = qCeil(QFontMetricsF(CommentStaticText->font()).horizontalAdvance(CommentStaticText->text()));
-    const int width = std::clamp(textWidth, kCommentRect.width(), room);
+    const int width = std::clamp(textWidth, std::min(kCommentRect.width(), room), room);
     const int height = std::max(kCommentRect.height(), CommentStaticText->heightForWidth(width));
     CommentStaticText->setGeometry(QRect(kCommentRect.topLeft(), QSize(width, height)));
     const bool shown = !CommentStaticText->isHidden();
     CommentPanel->setFixedHeight(shown ? kCommentPanelHeight + height - kCommentRect.height() : kCommentPanelHeight);
+    UserResponseStaticText->resize(std::max(1, right - UserResponseStaticText->x()), UserResponseStaticText->height());
 }
 
 void TExamForm::FitItemNumber()
@@ -1176,10 +1224,12 @@ void TExamForm::FitButtonsToCaptions()
     FitSharedButtonWidth({ { InstructionsButton, {} }, { CaseStudyButton, {} }, { QuestionButton, {} },
                              { ExhibitsButton, {} }, { ResetButton, {} } },
         kButtonWidth);
+    // Reset keeps its place after the shown buttons of its bar, where the
+    // view state puts it: the bar's right end belongs to the font-size controls.
     ApplyViewState();
+    setMinimumWidth(LeastWidth());
     {
         TUpdatesGuard guard(this);
-        ResetButton->move(CaseStudyButtonsPanel->width() - ResetButton->width() - 7, ResetButton->y());
         PlaceRightButtons();
         // The legend's texts keep their designed widths unless a translation needs more.
         for (const auto& [label, design] : { std::pair(MarkedTextLabel, kMarkedTextRect),
@@ -1956,8 +2006,7 @@ void TExamForm::FontSizeTrackBarChange()
     for (size_t i = 0; i < count; ++i)
         FStyleMain.TextStyles[i].Size = ScaledFontSize(FSaveStylesFontSize[i], position);
     FLastFontSizePosition = position;
-    ScalePercentStaticText->setText(ScalePercentText(position));
-    ScalePercentStaticText->adjustSize();
+    PlaceFontSizeControls();
     if (FQorFileType == qftCaseStudy) {
         if (FRVCaseStudyOverview)
             FRVCaseStudyOverview->Format();

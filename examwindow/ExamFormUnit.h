@@ -92,6 +92,11 @@ public:
     void StopTimer();
     void ShowTimeRemaining(int ASeconds);
     void PlaceFontSizeControls();
+    // The right end of the shown buttons of a bar; 0 with none shown.
+    int ShownButtonsRight(const QWidget& APanel) const;
+    // The least width at which every control of every view state has its
+    // room in the window's language, the designed least width at the least.
+    int LeastWidth() const;
     void FitComment();
     void FitItemNumber();
     void BeginParentPanelUpdate();

@@ -2,6 +2,7 @@
 
 #include "foundation/LocalizationUtils.h"
 #include "foundation/QorClientLocalizationStore.h"
+#include "foundation/QorRoutine.h"
 #include "platform/FolderWalk.h"
 #include "platform/richtext/RVTextDocument.h"
 
@@ -342,5 +343,5 @@ int ScaledFontSize(int ASavedSize, int APosition)
 
 QString ScalePercentText(int APosition)
 {
-    return QString::number(100 + 10 * APosition) + u'%';
+    return FormatPercent(100 + 10 * APosition);
 }

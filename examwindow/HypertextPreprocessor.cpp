@@ -2,6 +2,7 @@
 
 #include "examwindow/CustomLogo.h"
 #include "examwindow/QorHistoryItem.h"
+#include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorRoutine.h"
 #include "platform/TextLines.h"
 
@@ -109,7 +110,7 @@ void TSectionsHypertextPreprocessor::FillPreprocessorVars()
 void TTemplatePreprocessor::FillPreprocessorVars()
 {
     const TQorHistoryItem& record = Record();
-    const QLocale locale = QLocale::system();
+    const QLocale locale = LocalizedLocale();
     AddVar(QStringLiteral("<%EXAM_NAME%>"), record.ExamName());
     AddVar(QStringLiteral("<%CANDIDATE_NAME%>"), record.CandidateName());
     AddVar(QStringLiteral("<%EXAM_DATE%>"),
@@ -145,13 +146,14 @@ QString TTemplatePreprocessor::ProcessSections(const QString& AText) const
     const QString block = AText.mid(blockStart, end - blockStart);
     QString result = AText.left(start);
     const TQorHistoryItem& record = Record();
+    const QLocale locale = LocalizedLocale();
     for (int i = 0; i < record.SectionHistoryItemCount(); ++i) {
         const TSectionHistoryItem& row = record.GetSectionHistoryItem(i);
         TSectionsHypertextPreprocessor section;
         section.SectionIndex = i + 1;
         section.SectionName = row.SectionTitle();
-        section.SectionItems = QString::number(row.QuestionCount());
-        section.SectionNamePercentCorrect = QStringLiteral("%1%").arg(row.PercentCorrect());
+        section.SectionItems = locale.toString(row.QuestionCount());
+        section.SectionNamePercentCorrect = FormatPercent(row.PercentCorrect());
         section.FillPreprocessorVars();
         result += section.ProcessString(block);
     }

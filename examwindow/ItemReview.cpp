@@ -1,5 +1,6 @@
 #include "examwindow/ItemReview.h"
 
+#include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorMessageDialog.h"
 #include "platform/Exceptions.h"
 
@@ -225,9 +226,9 @@ QString ReviewItemStateText(const TReviewItem& item)
 {
     QStringList states;
     if (item.Marked)
-        states.append(QStringLiteral("Marked"));
+        states.append(LocalizedStringOrEnglish(QStringLiteral("REVIEW_STATE_MARKED")));
     if (item.Incomplete)
-        states.append(QStringLiteral("Incomplete"));
+        states.append(LocalizedStringOrEnglish(QStringLiteral("REVIEW_STATE_INCOMPLETE")));
     return states.join(QStringLiteral(", "));
 }
 

@@ -113,7 +113,7 @@ void PaintReviewCell(QPainter& painter, const QRect& cell, int index, const TRev
 using TItemReviewSelectEvent = std::function<void(QObject* Sender, int Index)>;
 
 // What a screen reader adds to a cell's name: "Marked", "Incomplete", both
-// or nothing, as the cell's M and I boxes show.
+// or nothing, as the cell's M and I boxes show, in the current language.
 QString ReviewItemStateText(const TReviewItem& item);
 
 // The review grid of the exam window: one cell per item, column by column,

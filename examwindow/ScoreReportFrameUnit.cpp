@@ -132,7 +132,7 @@ void TScoreReportFrame::LoadScoreInfo(const TQorHistoryItem& AHistoryItem)
     FExamTitle = AHistoryItem.ExamName();
     FExamNumber = AHistoryItem.ExamNumber();
     FCandidateName = AHistoryItem.CandidateName();
-    const QLocale locale;
+    const QLocale locale = LocalizedLocale();
     FDateString = locale.toString(QDateTimeFromDateTime(AHistoryItem.ExamDate()).date(), QLocale::ShortFormat);
     FTimeString = locale.toString(QDateTimeFromDateTime(AHistoryItem.ExamTime()).time(), QLocale::ShortFormat);
     FRequiredScore = AHistoryItem.PassingScore();
@@ -141,9 +141,8 @@ void TScoreReportFrame::LoadScoreInfo(const TQorHistoryItem& AHistoryItem)
     FSections.clear();
     for (int i = 0; i < AHistoryItem.SectionHistoryItemCount(); ++i) {
         const TSectionHistoryItem& section = AHistoryItem.GetSectionHistoryItem(i);
-        FSections.push_back({ section.SectionTitle(), QString::number(section.QuestionCount()),
-                              section.QuestionCount() > 0 ? QStringLiteral("%1%").arg(section.PercentCorrect())
-                                                          : QString() });
+        FSections.push_back({ section.SectionTitle(), locale.toString(section.QuestionCount()),
+                              section.QuestionCount() > 0 ? FormatPercent(section.PercentCorrect()) : QString() });
     }
 }
 

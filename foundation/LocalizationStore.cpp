@@ -60,23 +60,41 @@ void ForEachOwnedComponent(QObject* owner, const std::function<void(QObject*)>& 
     }
 }
 
+// The language a built-in table is written in; AnyLanguage for an imported
+// one, whatever its title says.
+QLocale::Language BuiltInLanguage(const TLanguage* language)
+{
+    if (!dynamic_cast<const TStandartLanguage*>(language))
+        return QLocale::AnyLanguage;
+    const QString title = language->Title();
+    if (title == QLatin1String("English"))
+        return QLocale::English;
+    if (title == QLatin1String("Deutsch"))
+        return QLocale::German;
+    if (title == QLatin1String("Francais"))
+        return QLocale::French;
+    if (title == QStringLiteral("\u0420\u0443\u0441\u0441\u043A\u0438\u0439"))
+        return QLocale::Russian;
+    return QLocale::AnyLanguage;
+}
+
 // Qt has its own texts in each built-in language; English is theirs already,
 // and an imported language has no counterpart.
 QString QtLanguageCode(const TLanguage* language)
 {
-    if (!dynamic_cast<const TStandartLanguage*>(language))
-        return {};
-    const QString title = language->Title();
-    if (title == QLatin1String("Deutsch"))
-        return QStringLiteral("de");
-    if (title == QLatin1String("Francais"))
-        return QStringLiteral("fr");
-    if (title == QStringLiteral("\u0420\u0443\u0441\u0441\u043A\u0438\u0439"))
-        return QStringLiteral("ru");
-    return {};
+    const QLocale::Language spoken = BuiltInLanguage(language);
+    return spoken == QLocale::AnyLanguage || spoken == QLocale::English ? QString() : QLocale::languageToCode(spoken);
 }
 
 } // namespace
+
+QLocale LanguageLocale(const TLanguage* language, const QLocale& system)
+{
+    const QLocale::Language spoken = BuiltInLanguage(language);
+    if (spoken == QLocale::AnyLanguage || system.language() == spoken)
+        return system;
+    return QLocale(spoken);
+}
 
 QString TLanguage::GetTitle() const
 {
@@ -259,6 +277,20 @@ void TLocalizationStore::SaveLanguageChoice()
 QString TLocalizationStore::GetString(const QString& key) const
 {
     return FCurrentLanguage ? FCurrentLanguage->GetString(key) : key;
+}
+
+QString TLocalizationStore::GetStringOrEnglish(const QString& key) const
+{
+    if (HasString(key))
+        return FCurrentLanguage->GetString(key);
+    const TLanguage* english = EnglishLanguage();
+    return english ? english->GetString(key) : key;
+}
+
+QLocale TLocalizationStore::CurrentLocale() const
+{
+    // The process's default locale is the system's; a test sets another.
+    return LanguageLocale(FCurrentLanguage, QLocale());
 }
 
 bool TLocalizationStore::HasString(const QString& key) const

@@ -74,6 +74,13 @@ private:
     TSQLiteDatabase* FSQLiteDatabaseLink;
 };
 
+// The conventions of numbers and dates shown in language: a built-in
+// language's own, in the system's country where the system speaks that
+// language (an Austrian system keeps its dates under German), else in the
+// language's main country; the system's for an imported language, whose
+// conventions the program cannot know.
+QLocale LanguageLocale(const TLanguage* language, const QLocale& system);
+
 struct TLanguageListItem
 {
     QString Text;
@@ -111,6 +118,11 @@ public:
     virtual void ProcessComponent(QObject* component, const QString& text);
 
     QString GetString(const QString& key) const;
+    // The English text where the current language lacks the key: an
+    // imported table written before the program had it.
+    QString GetStringOrEnglish(const QString& key) const;
+    // LanguageLocale of the current language on this system.
+    QLocale CurrentLocale() const;
     bool HasString(const QString& key) const;
     std::vector<TLanguageListItem> GetLanguageList() const;
     TLanguage* GetLanguage(int index) const { return FLanguage.at(size_t(index)).get(); }

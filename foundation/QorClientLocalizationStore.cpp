@@ -9,6 +9,17 @@ QString LocalizedString(const QString& key)
     return ClientLocalizationStore ? ClientLocalizationStore->GetString(key) : key;
 }
 
+QString LocalizedStringOrEnglish(const QString& key)
+{
+    return ClientLocalizationStore ? ClientLocalizationStore->GetStringOrEnglish(key) : key;
+}
+
+QLocale LocalizedLocale()
+{
+    return ClientLocalizationStore ? ClientLocalizationStore->CurrentLocale()
+                                   : QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
 QStringList TQorClientLocalizationStore::GetResourceIDLists() const
 {
     return { QStringLiteral("ENGLISH_COMMON;ENGLISH_CLIENT"), QStringLiteral("DEUTSCH_COMMON;DEUTSCH_CLIENT"),

@@ -54,15 +54,19 @@ QString FormatDuration(int seconds, bool clock)
     return hours + u':' + TwoDigits(m) + u':' + TwoDigits(s);
 }
 
+QString FormatPercent(int percent)
+{
+    return LocalizedLocale().toString(percent) + u'%';
+}
+
 QString FormatTenthsPercent(int tenths)
 {
-    const QString sign = tenths < 0 ? QStringLiteral("-") : QString();
-    QString digits = QString::number(std::abs(int64_t(tenths)));
-    if (digits.size() == 1)
-        digits.prepend(u'0');
-    const QChar last = digits.back();
-    digits.chop(1);
-    return sign + digits + (last == u'0' ? QString() : QStringLiteral(".") + last) + u'%';
+    const QLocale locale = LocalizedLocale();
+    const int64_t magnitude = std::abs(int64_t(tenths));
+    QString text = locale.toString(qlonglong(magnitude / 10));
+    if (magnitude % 10 != 0)
+        text += locale.decimalPoint() + locale.toString(int(magnitude % 10));
+    return (tenths < 0 ? locale.negativeSign() : QString()) + text + u'%';
 }
 
 QString QuestionTypeTitle(int questionType)
@@ -113,7 +117,7 @@ int32_t RoundRatioHalfEven(int64_t ANumerator, int64_t ADenominator, int64_t ASc
 QString FormatScore(int score, int mode)
 {
     switch (mode) {
-    case 0: return QString::number(RoundHalfUp(score / 10.0)) + u'%';
+    case 0: return FormatPercent(RoundHalfUp(score / 10.0));
     case 1: return QString::number(score) + QStringLiteral("/1000");
     default: return {};
     }

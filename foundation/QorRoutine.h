@@ -20,7 +20,10 @@ class QWidget;
 
 // "1 hr 2 min 5 sec", or as a clock " 1:02:05".
 QString FormatDuration(int seconds, bool clock);
-// A percentage given in tenths: 755 is "75.5%", 750 "75%", 5 "0.5%".
+// A whole percentage as the candidate's language writes numbers (LocalizedLocale).
+QString FormatPercent(int percent);
+// A percentage given in tenths, likewise: 755 is "75.5%" in English and
+// "75,5%" in German, 750 "75%", 5 "0.5%".
 QString FormatTenthsPercent(int tenths);
 // The localised name of a question type code; the empty text for an unknown code.
 QString QuestionTypeTitle(int questionType);

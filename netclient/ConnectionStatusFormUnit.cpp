@@ -21,8 +21,9 @@ namespace {
 constexpr QSize kClientSize(375, 79);
 constexpr int kCancelWidth = 75;
 constexpr int kTextTop = 22;
-constexpr int kTextHeight = 25;
 constexpr QRect kProgressRect(10, 45, 353, 9);
+// The message ends where the progress bar and the Cancel button begin.
+constexpr int kTextHeight = kProgressRect.top() - kTextTop;
 // Free space on either side of a message that widens the window.
 constexpr int kTextMargin = 10;
 constexpr QChar kEsc(27);

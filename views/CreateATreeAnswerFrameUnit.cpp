@@ -258,9 +258,6 @@ TCreateATreeAnswerFrame::TCreateATreeAnswerFrame(QWidget* AOwner)
     };
     UpButton = speedButton(QStringLiteral("UpButton"), qsbUp, 0);
     DownButton = speedButton(QStringLiteral("DownButton"), qsbDown, 19);
-    // The arrows show no text for a screen reader to read.
-    UpButton->setAccessibleName(QStringLiteral("Move up"));
-    DownButton->setAccessibleName(QStringLiteral("Move down"));
 
     const auto tree = [this](const QString& name, int tag) {
         auto* created = new TTreeViewEx(TreePanel);
@@ -330,6 +327,9 @@ void TCreateATreeAnswerFrame::Localization()
     acMove->setText(LocalizedString(QStringLiteral("CreateATreeMoveButton")));
     acRemove->setText(LocalizedString(QStringLiteral("CreateATreeRemoveButton")));
     acCollapseExpand->setText(LocalizedString(QStringLiteral("CollapseExpandButton")));
+    // The arrows show no text for a screen reader to read.
+    UpButton->setAccessibleName(LocalizedStringOrEnglish(QStringLiteral("MOVE_UP_BUTTON_NAME")));
+    DownButton->setAccessibleName(LocalizedStringOrEnglish(QStringLiteral("MOVE_DOWN_BUTTON_NAME")));
     FitButtonsToCaptions();
 }
 

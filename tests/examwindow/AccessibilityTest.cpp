@@ -10,6 +10,7 @@
 #include "platform/richtext/RVFWriter.h"
 #include "platform/richtext/RichView.h"
 #include "tests/support/AccessibleTree.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/LaunchDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -143,8 +145,12 @@ QStringList TreeItems(QAccessibleInterface* node, int level = 0)
 // taken by the server at the end.
 class ExamAccessibility : public ::testing::Test {
 public:
-    ExamAccessibility()
+    ExamAccessibility() { CreateForm(); }
+
+    // A new window, localised in the store's current language.
+    void CreateForm()
     {
+        Form.reset();
         Form = CreateQorForm<TExamForm>();
         Form->SetClock([] { return TDateTime(46368.5); });
         Form->SetRandomDraw([](int bound) { return bound - 1; });
@@ -335,6 +341,57 @@ TEST_F(ExamAccessibility, GridChildrenFollowItsItemsAndSelection)
     // Opening an item through its interface shows that item.
     list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(Form->CurrentQuestionIndex(), 1);
+}
+
+// The names a screen reader hears for controls that show no words of their
+// own follow the language; a table imported before they had keys gives English.
+TEST_F(ExamAccessibility, ControlsWithoutWordsAreNamedInTheLanguage)
+{
+    Store.Store().AddCustomLanguage({ { QStringLiteral("LANGUAGE_TITLE=Plain Words") }, TTextEncoding::Utf8 });
+    struct Row {
+        const char* Name;
+        QString Language;
+        QStringList Names;
+    };
+    const Row rows[] = {
+        { "English", QStringLiteral("English"),
+            { QStringLiteral("Marked, Incomplete"), QStringLiteral("Incomplete"), QStringLiteral("Font size"),
+                QStringLiteral("Move up"), QStringLiteral("Move down") } },
+        { "German", QStringLiteral("Deutsch"),
+            { QStringLiteral("Markiert, Unvollst\u00e4ndig"), QStringLiteral("Unvollst\u00e4ndig"),
+                QStringLiteral("Schriftgr\u00f6\u00dfe"), QStringLiteral("Nach oben verschieben"),
+                QStringLiteral("Nach unten verschieben") } },
+        { "ImportedWithoutTheKeys", QStringLiteral("Plain Words"),
+            { QStringLiteral("Marked, Incomplete"), QStringLiteral("Incomplete"), QStringLiteral("Font size"),
+                QStringLiteral("Move up"), QStringLiteral("Move down") } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Store.Store().SetCurrentLanguage(row.Language);
+        CreateForm();
+        Load(0, [](TLaunchDataBuilder& data) {
+            data.List().Question(Numbers(), 0, 0).Question(Blank(), 0, 1).Question(Blank(), 0, 2);
+        });
+        QStringList names;
+        const auto name = [&names](QObject* control) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+            names.append(accessible ? accessible->text(QAccessible::Name) : QStringLiteral("(none)"));
+        };
+        const auto description = [&names](QAccessibleInterface* cell) {
+            names.append(cell ? cell->text(QAccessible::Description) : QStringLiteral("(none)"));
+        };
+        Form->MarkCheckBox->click();
+        Form->acReview->trigger();
+        QAccessibleInterface* grid
+            = QAccessible::queryAccessibleInterface(Form->findChild<TItemReview*>(QStringLiteral("ItemReview")));
+        ASSERT_NE(grid, nullptr);
+        description(grid->child(0));
+        description(grid->child(1));
+        name(Form->findChild<QSlider*>(QStringLiteral("FontSizeTrackBar")));
+        name(Form->findChild<QWidget*>(QStringLiteral("UpButton")));
+        name(Form->findChild<QWidget*>(QStringLiteral("DownButton")));
+        EXPECT_EQ(names, row.Names);
+    }
 }
 
 TEST_F(ExamAccessibility, TreeItemsReadBackWithCaptionsAndLevels)

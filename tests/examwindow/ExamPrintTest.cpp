@@ -112,6 +112,14 @@ public:
     {
         SetComputerNameSource([] { return QStringLiteral("PC1"); });
         Candidate.SetName(QStringLiteral("Ann"));
+        OpenForm();
+    }
+    ~ExamPrintTest() override { SetComputerNameSource(nullptr); }
+
+    // A new exam window, in the store's current language.
+    void OpenForm()
+    {
+        Form.reset();
         Form = CreateQorForm<TExamForm>();
         Form->SetClock([] { return 46368.0; });
         Form->SetMonotonicClock([] { return int64_t(0); });
@@ -121,7 +129,6 @@ public:
         Form->SetOnEndExam([this](QObject*) { Form->SetResultsSent(true); });
         Form->resize(1028, 643);
     }
-    ~ExamPrintTest() override { SetComputerNameSource(nullptr); }
 
     void Load(int32_t settings, const QString& examNumber)
     {
@@ -813,6 +820,41 @@ TEST_F(ExamPrintTest, PrintReportWritesTheBuiltInReport)
         GTEST_SKIP() << "poppler-utils are not installed";
     EXPECT_TRUE(text.contains(QStringLiteral("Ann"))) << text.toStdString();
     EXPECT_TRUE(Poppler("pdfinfo", Pdf).contains(QStringLiteral("Score Report 70-1")));
+}
+
+// On a German system, the printed report writes its date and score as the
+// chosen language does.
+TEST_F(ExamPrintTest, PrintReportWritesDatesAndNumbersInTheChosenLanguage)
+{
+    const TLocaleScope system(QLocale(QLocale::German, QLocale::Germany));
+    struct Row {
+        const char* language;
+        QString date;
+        QString score;
+    };
+    const Row rows[] = {
+        { "English", QStringLiteral("12/12/26"), QStringLiteral("62.5%") },
+        { "Deutsch", QStringLiteral("12.12.26"), QStringLiteral("62,5%") },
+        { "Francais", QStringLiteral("12/12/2026"), QStringLiteral("62,5%") },
+    };
+    for (const Row& row : rows) {
+        Store.Store().SetCurrentLanguage(QLatin1String(row.language));
+        OpenForm();
+        Load(kReport, QStringLiteral("70-1"));
+        Form->FrameCollection()->MultipleChoiceViewFrame()->SetChoiceChecked(1, true);
+        Boxes.Answers = { IDYES };
+        Form->acEnd->trigger();
+        ASSERT_EQ(Form->ViewState(), vsScoreReport) << row.language;
+        QFile::remove(Pdf);
+        const TPrintDialogScope dialog(PdfDialog());
+        Form->acPrintReport->trigger();
+        ASSERT_TRUE(QFile::exists(Pdf)) << row.language;
+        const QString text = Poppler("pdftotext", Pdf);
+        if (text.isEmpty())
+            GTEST_SKIP() << "poppler-utils are not installed";
+        EXPECT_TRUE(text.contains(row.date)) << row.language << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(row.score)) << row.language << "\n" << text.toStdString();
+    }
 }
 
 // Records what the exam window asks of a template report's web view.

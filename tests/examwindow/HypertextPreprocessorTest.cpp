@@ -51,7 +51,8 @@ TEST(HypertextPreprocessor, TheTenPlaceholdersInTheirOrder)
     preprocessor.GroupName = QStringLiteral("G1");
     preprocessor.FillPreprocessorVars();
 
-    const QLocale locale = QLocale::system();
+    // Without a store the conventions are English ones.
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
     const TPreprocessorVars expected = {
         { QStringLiteral("<%EXAM_NAME%>"), QStringLiteral("Networks") },
         { QStringLiteral("<%CANDIDATE_NAME%>"), QStringLiteral("Ann") },

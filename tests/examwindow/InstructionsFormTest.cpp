@@ -8,8 +8,10 @@
 #include "tests/support/LaunchDataBuilder.h"
 #include "tests/support/MessageBoxRecorder.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -75,7 +77,16 @@ struct TShownInstructions {
     bool ViewFillsTheWindow = false;
     TRVStyle* ViewStyle = nullptr;
     QString Text;
+    // What a screen reader reads from the view: its laid-out text.
+    QString ShownText;
 };
+
+QString AccessibleText(QWidget* widget)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleTextInterface* text = accessible ? accessible->textInterface() : nullptr;
+    return text ? text->text(0, text->characterCount()) : QString();
+}
 
 // Runs open; a window it opens modally is looked at and closed at once from
 // the event loop it runs.
@@ -95,6 +106,7 @@ TShownInstructions OpenAndClose(const std::function<void()>& open)
         shown.ViewFillsTheWindow = form->RVInstructions->geometry() == form->rect();
         shown.ViewStyle = form->RVInstructions->Style();
         shown.Text = StyledText(form->RVInstructions->Document());
+        shown.ShownText = AccessibleText(form->RVInstructions);
         form->reject();
     });
     open();
@@ -122,6 +134,46 @@ TEST(Instructions, WindowShowsTheTextInTheLanguageButNotItsCaption)
     const QString title = german.mid(3, german.indexOf(QStringLiteral("</b>")) - 3);
     EXPECT_NE(title, QStringLiteral("Drop and connect"));
     EXPECT_TRUE(shown.Text.startsWith(QStringLiteral("1:") + title + u' ')) << shown.Text.toStdString();
+}
+
+// The words of an instruction text as a reader takes them in: a list tag or
+// a line end parts two words, the inline style tags part none.
+QString SourceWords(const QString& text)
+{
+    static const QRegularExpression listTag(
+        QStringLiteral("</?(li|ol|ul)>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression styleTag(
+        QStringLiteral("</?[a-z]{1,2}>"), QRegularExpression::CaseInsensitiveOption);
+    return QString(text).replace(listTag, QStringLiteral(" ")).remove(styleTag).simplified();
+}
+
+// The shown words without the markers of list items, numbers or bullets.
+QString ShownWords(const QString& text)
+{
+    static const QRegularExpression itemMarker(QStringLiteral("(^|\\s)(\\d+\\.|\u2022)(?=\\s)"));
+    return QString(text).simplified().remove(itemMarker).simplified();
+}
+
+TEST(Instructions, EveryWordOfEveryTypeShowsInEveryBuiltInLanguage)
+{
+    TClientStoreFixture store;
+    QWidget owner;
+    owner.show();
+    TRVStyle style;
+    const TQuestionType types[] = { qtMultipleChoiceSingle, qtMultipleChoiceMultiple, qtSelectAndPlace, qtPointAndShoot,
+        qtCreateTree, qtBuildListAndReorder, qtDropAndConnect, qtFillInTheBlank, qtHotArea };
+    ASSERT_EQ(store.Store().SupportedLanguageCount(), 4) << "the built-in languages alone";
+    for (int index = 0; index < store.Store().SupportedLanguageCount(); ++index) {
+        const QString language = store.Store().GetLanguage(index)->Title();
+        store.Store().SetCurrentLanguage(language);
+        for (const TQuestionType type : types) {
+            const QString source = LocalizedString(InstructionsLanguageKey(type));
+            const TShownInstructions shown = OpenAndClose([&] { ShowInstructions(&owner, &style, type); });
+            ASSERT_TRUE(shown.Opened);
+            EXPECT_EQ(ShownWords(shown.ShownText).toStdString(), SourceWords(source).toStdString())
+                << language.toStdString() << ", question type " << int(type);
+        }
+    }
 }
 
 TEST(Instructions, TypeWithoutTextLeavesTheView)

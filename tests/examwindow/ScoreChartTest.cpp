@@ -1,4 +1,6 @@
 #include "examwindow/ScoreChart.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/ClientStoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,29 @@ TEST(ScoreChart, LabelsTheAxisInPercentOrOnTheScale)
             (y < 80 ? inkAbove80 : inkFrom80) |= image.pixel(x, y) != kWhite && x != 2;
     EXPECT_FALSE(inkAbove80);
     EXPECT_TRUE(inkFrom80);
+}
+
+TEST(ScoreChart, ReadsItsFiguresInTheChosenLanguage)
+{
+    TClientStoreFixture store;
+    struct Row {
+        const char* language;
+        int scoreMode;
+        QString figures;
+    };
+    const Row rows[] = {
+        { "English", 0, QStringLiteral("Required Score 70%, Your Score 62.5%") },
+        { "Deutsch", 0, QStringLiteral("Erforderliche Punktzahl 70%, Ihre Punktzahl 62,5%") },
+        { "Deutsch", 1, QStringLiteral("Erforderliche Punktzahl 700/1000, Ihre Punktzahl 625/1000") },
+    };
+    for (const Row& row : rows) {
+        store.Store().SetCurrentLanguage(QLatin1String(row.language));
+        TScoreChart chart;
+        chart.SetScoreMode(row.scoreMode);
+        chart.SetRequiredScore(700);
+        chart.SetCandidateScore(625);
+        EXPECT_EQ(chart.FiguresText(), row.figures) << row.language << " " << row.scoreMode;
+    }
 }
 
 TEST(ScoreChart, AxisLabelsShowWhole)

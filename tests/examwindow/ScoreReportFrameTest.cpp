@@ -1,5 +1,6 @@
 #include "examwindow/CustomLogo.h"
 #include "examwindow/CustomScoreReport.h"
+#include "examwindow/HypertextPreprocessor.h"
 #include "examwindow/QorHistoryItem.h"
 #include "examwindow/ScoreReportBrowser.h"
 #include "examwindow/ScoreReportFrameUnit.h"
@@ -8,6 +9,7 @@
 #include "platform/Exceptions.h"
 #include "platform/richtext/RichView.h"
 #include "tests/examwindow/ScoreReportFixtures.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/ClientStoreFixture.h"
 #include "tests/support/ReportTemplateBuilder.h"
 
@@ -154,10 +156,10 @@ TEST_F(ScoreReportFrameTest, LoadsTheRecord)
         { "title", [](const auto& f) { return f.ExamTitle(); }, QStringLiteral("Networking 101") },
         { "number", [](const auto& f) { return f.ExamNumber(); }, QStringLiteral("NET-101") },
         { "candidate", [](const auto& f) { return f.CandidateName(); }, QStringLiteral("Ann Lee") },
-        { "date in the locale's short format", [](const auto& f) { return f.DateString(); },
-          QStringLiteral("05.03.24") },
-        { "time in the locale's short format", [](const auto& f) { return f.TimeString(); },
-          QStringLiteral("14:07") },
+        { "date in the chosen language's short format", [](const auto& f) { return f.DateString(); },
+          QStringLiteral("3/5/24") },
+        { "time in the chosen language's short format", [](const auto& f) { return f.TimeString(); },
+          QStringLiteral("2:07 PM") },
         { "elapsed as a clock", [](const auto& f) { return f.ElapsedTimeString(); }, QStringLiteral(" 1:02:05") },
         { "required", [](const auto& f) { return QString::number(f.RequiredScore()); }, QStringLiteral("700") },
         { "yours", [](const auto& f) { return QString::number(f.YourScore()); }, QStringLiteral("625") },
@@ -202,8 +204,8 @@ TEST_F(ScoreReportFrameTest, BuildsTheFiveTables)
     EXPECT_TRUE(candidate->Cell(0, 1).Covered);
     EXPECT_EQ(Cell("CandidateInfoTable", 0, 0), QStringList({ "p0: 3'STUDENT: ' 0'Ann Lee'" }));
     EXPECT_EQ(Cell("CandidateInfoTable", 0, 1), QStringList());
-    EXPECT_EQ(Cell("CandidateInfoTable", 1, 0), QStringList({ "p0: 3'DATE: ' 0'05.03.24'" }));
-    EXPECT_EQ(Cell("CandidateInfoTable", 1, 1), QStringList({ "p0: 3'TIME: ' 0'14:07'" }));
+    EXPECT_EQ(Cell("CandidateInfoTable", 1, 0), QStringList({ "p0: 3'DATE: ' 0'3/5/24'" }));
+    EXPECT_EQ(Cell("CandidateInfoTable", 1, 1), QStringList({ "p0: 3'TIME: ' 0'2:07 PM'" }));
     EXPECT_EQ(Cell("CandidateInfoTable", 2, 0), QStringList({ "p0: 3'EXAM NUMBER: ' 0'NET-101'" }));
     EXPECT_EQ(Cell("CandidateInfoTable", 2, 1), QStringList({ "p0: 3'ELAPSED TIME: ' 0' 1:02:05'" }));
 
@@ -262,6 +264,60 @@ TEST_F(ScoreReportFrameTest, ShowsScoresAndGradeByModeAndResult)
         EXPECT_EQ(Cell("ScoreTable", 0, 1), row.score) << row.name;
         EXPECT_EQ(Cell("ScoreTable", 0, 2), row.grade) << row.name;
         EXPECT_EQ(FFrame.ScoreDiagramImage().pixel(100, 49), row.lowerBar) << row.name;
+    }
+}
+
+// The fixture's system is German. Whatever it is, the report shows dates
+// and numbers as the chosen built-in language writes them; an imported
+// language, whose conventions are unknown, keeps the system's. The
+// template report fills its placeholders alike.
+TEST_F(ScoreReportFrameTest, DatesAndNumbersFollowTheChosenLanguage)
+{
+    FStore.Store().AddCustomLanguage({ { QStringLiteral("LANGUAGE_TITLE=Plain Words") }, TTextEncoding::Utf8 });
+    struct Row
+    {
+        const char* name;
+        QString language;
+        QString date;
+        QString time;
+        QString score;
+    };
+    const Row rows[] = {
+        { "English", QStringLiteral("English"), QStringLiteral("3/5/24"), QStringLiteral("2:07 PM"),
+          QStringLiteral("62.5%") },
+        { "German", QStringLiteral("Deutsch"), QStringLiteral("05.03.24"), QStringLiteral("14:07"),
+          QStringLiteral("62,5%") },
+        { "French", QStringLiteral("Francais"), QStringLiteral("05/03/2024"), QStringLiteral("14:07"),
+          QStringLiteral("62,5%") },
+        { "Russian", QStringLiteral("\u0420\u0443\u0441\u0441\u043A\u0438\u0439"), QStringLiteral("05.03.2024"),
+          QStringLiteral("14:07"), QStringLiteral("62,5%") },
+        { "ImportedKeepsTheSystems", QStringLiteral("Plain Words"), QStringLiteral("05.03.24"), QStringLiteral("14:07"),
+          QStringLiteral("62,5%") },
+    };
+    // The last text of a cell, where the value stands after its label.
+    const auto value = [this](const char* table, int row, int col) {
+        const QStringList paragraphs = Cell(table, row, col);
+        const QString last = paragraphs.isEmpty() ? QString() : paragraphs.back();
+        const qsizetype end = last.lastIndexOf(u'\'');
+        const qsizetype start = last.lastIndexOf(u'\'', end - 1);
+        return start >= 0 ? last.mid(start + 1, end - start - 1) : last;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FStore.Store().SetCurrentLanguage(row.language);
+        FFrame.LoadScoreInfo(FRecord);
+        FFrame.SetScoreMode(srmPercent);
+        FFrame.CreateScoreReport(false);
+        EXPECT_EQ(value("CandidateInfoTable", 1, 0), row.date);
+        EXPECT_EQ(value("CandidateInfoTable", 1, 1), row.time);
+        EXPECT_EQ(value("ScoreTable", 0, 1), row.score);
+
+        TTemplatePreprocessor report;
+        report.HistoryItemLink = &FRecord;
+        report.FillPreprocessorVars();
+        const QStringList filled
+            = report.ProcessString(QStringLiteral("<%EXAM_DATE%>|<%EXAM_TIME%>|<%YOU_SCORE%>")).split(u'|');
+        EXPECT_EQ(filled, QStringList({ row.date, row.time, row.score }));
     }
 }
 

@@ -65,6 +65,35 @@ protected:
     QLocale::Language FSystemLanguage = QLocale::Italian;
 };
 
+TEST_F(LocalizationStoreTest, NumbersAndDatesFollowTheChosenLanguageNotTheSystem)
+{
+    auto store = CreateStore();
+    store->AddCustomLanguage(Table({ QStringLiteral("LANGUAGE_TITLE=Plain Words") }));
+    struct Row {
+        const char* name;
+        QString language;
+        QLocale system;
+        QString expected;
+    };
+    const Row rows[] = {
+        { "French on a German system", QStringLiteral("Francais"), QLocale(QLocale::German, QLocale::Germany),
+            QStringLiteral("fr_FR") },
+        { "German on an Austrian system keeps the country", QStringLiteral("Deutsch"),
+            QLocale(QLocale::German, QLocale::Austria), QStringLiteral("de_AT") },
+        { "English on a French system", QStringLiteral("English"), QLocale(QLocale::French, QLocale::France),
+            QStringLiteral("en_US") },
+        { "English on a British system", QStringLiteral("English"), QLocale(QLocale::English, QLocale::UnitedKingdom),
+            QStringLiteral("en_GB") },
+        { "Russian on a C system", kRussian, QLocale::c(), QStringLiteral("ru_RU") },
+        { "imported keeps the system's", QStringLiteral("Plain Words"), QLocale(QLocale::German, QLocale::Germany),
+            QStringLiteral("de_DE") },
+    };
+    for (const Row& row : rows) {
+        store->SetCurrentLanguage(row.language);
+        EXPECT_EQ(LanguageLocale(store->CurrentLanguage(), row.system).name(), row.expected) << row.name;
+    }
+}
+
 TEST_F(LocalizationStoreTest, BuiltInLanguagesInOrder)
 {
     auto store = CreateStore();

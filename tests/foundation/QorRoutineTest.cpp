@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <climits>
 #include <numeric>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,33 @@ TEST(Formats, TenthsPercent)
     const Row rows[] = { { 755, "75.5%" }, { 750, "75%" }, { 5, "0.5%" }, { 0, "0%" }, { 1000, "100%" }, { 10, "1%" }, { 11, "1.1%" } };
     for (const Row& row : rows)
         EXPECT_EQ(FormatTenthsPercent(row.tenths), QLatin1String(row.expected)) << row.tenths;
+}
+
+TEST(Formats, PercentsInTheChosenLanguage)
+{
+    TClientStoreFixture store;
+    struct Row {
+        const char* language;
+        int tenths;
+        const char* expected;
+    };
+    const Row rows[] = {
+        { "English", 91, "9.1%" },
+        { "Deutsch", 91, "9,1%" },
+        { "Francais", 91, "9,1%" },
+        { "Deutsch", -5, "-0,5%" },
+        { "Deutsch", 1000, "100%" },
+        { "English", 123456, "12,345.6%" },
+        { "Deutsch", INT_MIN, "-214.748.364,8%" },
+    };
+    for (const Row& row : rows) {
+        store.Store().SetCurrentLanguage(QLatin1String(row.language));
+        EXPECT_EQ(FormatTenthsPercent(row.tenths), QString::fromUtf8(row.expected))
+            << row.language << " " << row.tenths;
+    }
+    store.Store().SetCurrentLanguage(QStringLiteral("Deutsch"));
+    EXPECT_EQ(FormatPercent(75), QStringLiteral("75%"));
+    EXPECT_EQ(FormatScore(625, 0), QStringLiteral("63%"));
 }
 
 TEST(Formats, ScoreAndRounding)

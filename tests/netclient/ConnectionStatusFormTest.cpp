@@ -31,7 +31,7 @@ TEST_F(ConnectionStatusForm, LayoutAndTexts)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Perform Exchange"));
     EXPECT_EQ(form->shpBorder->geometry(), QRect(0, 0, 375, 79));
     EXPECT_EQ(form->shpBorder->palette().color(QPalette::WindowText), QColor(128, 128, 128));
-    EXPECT_EQ(form->lbText->geometry(), QRect(0, 22, 375, 25));
+    EXPECT_EQ(form->lbText->geometry(), QRect(0, 22, 375, 23)) << "ends where the bar and the button begin";
     EXPECT_EQ(form->lbText->text(), QStringLiteral("Connecting..."));
     EXPECT_EQ(form->lbText->alignment(), Qt::AlignHCenter | Qt::AlignTop);
     EXPECT_EQ(form->pbDownload->geometry(), QRect(10, 45, 353, 9));

@@ -33,6 +33,7 @@
 #include "views/ViewFrameUnit.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -40,7 +41,9 @@
 #include <QLineEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMovie>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -54,6 +57,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <set>
@@ -149,6 +153,39 @@ bool InsideScrolledContent(const QWidget& widget, const QWidget& window)
     return false;
 }
 
+// A shown control with no shown control inside it.
+bool ShownLeaf(const QWidget& widget, const QWidget& window)
+{
+    if (!widget.isVisibleTo(&window) || widget.isWindow())
+        return false;
+    for (const QObject* child : widget.children())
+        if (const auto* inner = qobject_cast<const QWidget*>(child);
+            inner && !inner->isWindow() && inner->isVisibleTo(&window))
+            return false;
+    return true;
+}
+
+// What the user operates or reads: a control that takes the focus, a
+// button, a slider or bar that shows a value, a label with text or a
+// picture. Bevels, borders and header pictures are the window's ground.
+bool UserControl(const QWidget& widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(&widget))
+        return !label->text().isEmpty() || !label->pixmap().isNull() || label->movie();
+    return widget.focusPolicy() != Qt::NoFocus || qobject_cast<const QAbstractButton*>(&widget)
+        || qobject_cast<const QAbstractSlider*>(&widget) || qobject_cast<const QProgressBar*>(&widget);
+}
+
+// Where the control shows in the window: its rectangle cut to every
+// ancestor's, which clip it.
+QRect ShownPlace(const QWidget& widget, const QWidget& window)
+{
+    QRect place(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+    for (const QWidget* at = widget.parentWidget(); at && at != &window; at = at->parentWidget())
+        place &= QRect(at->mapTo(&window, QPoint(0, 0)), at->size());
+    return place;
+}
+
 class TLayoutInspector
 {
 public:
@@ -156,6 +193,7 @@ public:
     void Inspect(const QWidget& window, const TShownWindow& shown)
     {
         QCoreApplication::processEvents();
+        InspectOverlaps(window, shown);
         for (const QWidget* widget : window.findChildren<QWidget*>()) {
             if (!widget->isVisibleTo(&window) || widget->isWindow())
                 continue;
@@ -169,6 +207,35 @@ public:
                 InspectGroupBox(*box, window, shown);
             else if (const auto* bar = qobject_cast<const QTabBar*>(widget))
                 InspectTabBar(*bar, window, shown);
+        }
+    }
+
+    // No two shown controls of the window lie on each other. What a scrolled
+    // view shows is the view's to arrange, and a control always lies on its
+    // own ancestors, which are no leaves.
+    static void InspectOverlaps(const QWidget& window, const TShownWindow& shown)
+    {
+        std::vector<std::pair<const QWidget*, QRect>> controls;
+        for (const QWidget* widget : window.findChildren<QWidget*>()) {
+            if (!ShownLeaf(*widget, window) || InsideScrolledContent(*widget, window))
+                continue;
+            if (!UserControl(*widget)) {
+                if (qEnvironmentVariableIsSet("QOR_DUMP_GROUND"))
+                    std::printf("ground: %s %s %s\n", shown.Window.c_str(), widget->metaObject()->className(),
+                        qPrintable(widget->objectName()));
+                continue;
+            }
+            const QRect place = ShownPlace(*widget, window);
+            if (place.isEmpty())
+                continue;
+            for (const auto& [other, otherPlace] : controls)
+                if (place.intersects(otherPlace))
+                    ADD_FAILURE() << Describe(shown, *widget) << " at " << place.x() << "," << place.y() << " "
+                                  << place.width() << "x" << place.height() << " lies on "
+                                  << other->objectName().toStdString() << " (" << other->metaObject()->className()
+                                  << ") at " << otherPlace.x() << "," << otherPlace.y() << " " << otherPlace.width()
+                                  << "x" << otherPlace.height() << " in a window " << window.width() << " wide";
+            controls.emplace_back(widget, place);
         }
     }
 
@@ -319,6 +386,20 @@ public:
     void Inspect(const QWidget& window, const std::string& name)
     {
         Inspector.Inspect(window, { name, Language.toStdString() });
+    }
+
+    // Inspects a window the user may size at its least width, at its
+    // default one and wider, and leaves it at the width it had.
+    void InspectAtEveryWidth(QWidget& window, const std::string& name)
+    {
+        const QSize size = window.size();
+        for (const int width : { window.minimumWidth(), 800, size.width(), 1366, 1920 }) {
+            window.resize(std::max(width, window.minimumWidth()), size.height());
+            QCoreApplication::processEvents();
+            Inspector.Inspect(window, { name + ", " + std::to_string(window.width()) + " px", Language.toStdString() });
+        }
+        window.resize(size);
+        QCoreApplication::processEvents();
     }
 
     // Runs open, which shows a window of its own, modal or not, and
@@ -651,7 +732,7 @@ const TWindowRow kWindowRows[] = {
                                              .Question(Choice())
                                              .Question(Blank())
                                              .Bytes());
-            run.Inspect(*form, "exam window, description");
+            run.InspectAtEveryWidth(*form, "exam window, description");
         } },
     { "exam window, each kind of item",
         [](TWindowRun& run) {
@@ -662,8 +743,24 @@ const TWindowRow kWindowRows[] = {
                                                  .Question(kind.Question)
                                                  .Question(Blank())
                                                  .Bytes());
-                run.Inspect(*form, name);
+                run.InspectAtEveryWidth(*form, name);
                 InspectItemWindows(run, *form, name);
+            }
+        } },
+    { "exam window, each kind of item after the finish",
+        [](TWindowRun& run) {
+            for (const TItemKind& kind : ItemKinds()) {
+                const std::string name = std::string("exam window, ") + kind.Name + " after the finish";
+                const auto form = ExamWindow(TLaunchDataBuilder(Standard(Bit(2) | Bit(3) | Bit(6) | Bit(8) | Bit(9)))
+                                                 .List()
+                                                 .Question(kind.Question)
+                                                 .Question(Blank())
+                                                 .Bytes());
+                run.Boxes.Answers = { IDYES };
+                form->acEnd->trigger();
+                form->acViewAnswers->trigger();
+                EXPECT_EQ(form->ViewState(), vsQuestion) << name;
+                run.InspectAtEveryWidth(*form, name);
             }
         } },
     { "select-and-place window, small picture",
@@ -682,46 +779,69 @@ const TWindowRow kWindowRows[] = {
                                              .Bytes());
             form->acReview->trigger();
             EXPECT_EQ(form->ViewState(), vsReview);
-            run.Inspect(*form, "exam window, review");
+            run.InspectAtEveryWidth(*form, "exam window, review");
             run.Boxes.Answers = { IDYES };
             form->acEnd->trigger();
             EXPECT_EQ(form->ViewState(), vsScoreReport);
-            run.Inspect(*form, "exam window, finished with answers viewable");
+            run.InspectAtEveryWidth(*form, "exam window, finished with answers viewable");
             form->acViewAnswers->trigger();
             EXPECT_EQ(form->ViewState(), vsQuestion);
-            run.Inspect(*form, "exam window, an item's answer");
+            run.InspectAtEveryWidth(*form, "exam window, an item's answer");
             form->acReview->trigger();
             EXPECT_EQ(form->ViewState(), vsReview);
-            run.Inspect(*form, "exam window, review of the answers");
+            run.InspectAtEveryWidth(*form, "exam window, review of the answers");
             form->acScoreReport->trigger();
             EXPECT_EQ(form->ViewState(), vsScoreReport);
-            run.Inspect(*form, "exam window, score report");
+            run.InspectAtEveryWidth(*form, "exam window, score report");
         } },
     { "exam window, results sent",
         [](TWindowRun& run) {
             const auto form = ExamWindow(TLaunchDataBuilder(Standard(Bit(9))).List().Question(Choice()).Bytes());
             run.Boxes.Answers = { IDYES };
             form->acEnd->trigger();
-            run.Inspect(*form, "exam window, results sent");
+            run.InspectAtEveryWidth(*form, "exam window, results sent");
         } },
     { "exam window, case study",
         [](TWindowRun& run) {
-            TLaunchDataBuilder data(TExamEntryBuilder().CaseStudy().Title(QStringLiteral("Plant")).Settings(Bit(2) | Bit(9)));
-            data.Testlet(Testlet(QStringLiteral("Pump station")), 20);
+            TLaunchDataBuilder data(
+                TExamEntryBuilder().CaseStudy().Title(QStringLiteral("Plant")).Settings(Bit(2) | Bit(3) | Bit(9)));
+            data.Testlet(Testlet(QStringLiteral("Pump station"))
+                             .Exhibit(QStringLiteral("Plan"), kExhibitGif, PictureBytes(TPictureFormat::Gif)),
+                20);
             data.Question(Choice().CaseStudy(QStringLiteral("Two offices"), Doc(QStringLiteral("A company runs two offices."))));
             for (int item = 0; item < 11; ++item)
                 data.Question(Blank());
             const auto form = ExamWindow(data.Bytes());
-            run.Inspect(*form, "exam window, case study overview");
+            EXPECT_EQ(form->ViewState(), vsCaseStudyOverview);
+            run.InspectAtEveryWidth(*form, "exam window, case study overview");
             form->acNextItem->trigger();
+            EXPECT_EQ(form->ViewState(), vsCaseStudy);
+            run.InspectAtEveryWidth(*form, "exam window, case study");
+            form->acExhibits->trigger();
+            run.InspectAtEveryWidth(*form, "exam window, case study exhibits");
             form->acNextItem->trigger();
-            run.Inspect(*form, "exam window, case study first item");
+            EXPECT_EQ(form->ViewState(), vsCaseStudyQuestion);
+            run.InspectAtEveryWidth(*form, "exam window, case study first item");
             InspectItemWindows(run, *form, "exam window, case study first item");
             form->acInstructions->trigger();
-            run.Inspect(*form, "exam window, case study instructions");
+            run.InspectAtEveryWidth(*form, "exam window, case study instructions");
+            form->acCaseStudy->trigger();
+            EXPECT_EQ(form->CaseStudyQuestionViewState(), cvsCaseStudy);
+            run.InspectAtEveryWidth(*form, "exam window, case study beside its item");
+            form->acExhibits->trigger();
+            EXPECT_EQ(form->CaseStudyQuestionViewState(), cvsExhibit);
+            run.InspectAtEveryWidth(*form, "exam window, exhibits beside an item");
+            form->acQuestion->trigger();
+            form->acReview->trigger();
+            EXPECT_EQ(form->ViewState(), vsCaseStudyReview);
+            run.InspectAtEveryWidth(*form, "exam window, case study review");
+            form->acReview->trigger();
             for (int item = 0; item < 11; ++item)
                 form->acNextItem->trigger();
-            run.Inspect(*form, "exam window, case study last item");
+            run.InspectAtEveryWidth(*form, "exam window, case study last item");
+            run.Boxes.Answers = { IDYES };
+            form->acEnd->trigger();
+            run.InspectAtEveryWidth(*form, "exam window, case study finished");
         } },
 };
 
