@@ -353,8 +353,10 @@ void TViewFrame::SetAnswerIsVisible(bool Value)
 void TViewFrame::hideEvent(QHideEvent* event)
 {
     TBaseFrame::hideEvent(event);
-    // A minimised window shows its views again as they were.
-    if (event->spontaneous())
+    // Only a view hidden by itself lets go of its pictures: one hidden with
+    // its window (minimised, closed, or destroyed, its styles already gone)
+    // keeps them as they are.
+    if (event->spontaneous() || !isHidden())
         return;
     CatchAndShowError(this, [this] {
         if (ReleasePictures())
