@@ -13,7 +13,7 @@
 #include "platform/ComputerName.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxSink.h"
-#include "platform/FolderWalk.h"
+#include "platform/ProgramFolder.h"
 
 #include <QDir>
 #include <QPointer>
@@ -478,16 +478,11 @@ QString TQorNetworkInteraction::UnsentResultsFolder()
 
 void TQorNetworkInteraction::SaveUnsentResults(const QByteArray& AMessage, QWidget* AOwner)
 {
-    TFolderWalk walk;
-    walk.Path = UnsentResultsFolder();
-    walk.MakeMode = walk.OwnMode = kOwnFolderMode;
     const QString name = FAttemptGUID.ToString() + QStringLiteral(".bin");
     // Made, closed and written through the folder reached, never its name again.
-    const TFolderReached folder = WalkToFolder(walk);
-    int error = folder.IsSafe() ? 0 : folder.Error;
-    if (error == 0)
-        error = SaveFileAt(folder.Descriptor.Get(), QFile::encodeName(name), AMessage, kOwnFileMode);
+    const TProgramFolder folder = TProgramFolder::Own(UnsentResultsFolder(), true);
+    const int error = folder.SaveFile(QFile::encodeName(name), AMessage, kOwnFileMode);
     if (error != 0)
-        ShowError(AOwner, EFCreateError::ForFile(QDir::toNativeSeparators(walk.Path + name),
+        ShowError(AOwner, EFCreateError::ForFile(QDir::toNativeSeparators(folder.FilePath(QFile::encodeName(name))),
             QString::fromLocal8Bit(std::strerror(error))).Message());
 }

@@ -2,7 +2,7 @@
 
 #include "foundation/LocalizationUtils.h"
 #include "platform/IniFile.h"
-#include "platform/FolderWalk.h"
+#include "platform/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,12 +71,15 @@ std::optional<int32_t> ServerRecordNumber(const QString& key, int32_t count)
     return int32_t(number);
 }
 
-// The settings file's folder, reached once: the file is read and saved
-// through it, never by its name again. It is the user's own, closed to
-// others on the way.
-TFileInFolder SettingsPlace(const QString& fileName)
+// The settings file's folder, reached once for each use: the file is read
+// and saved through it, never by its name again. It is the user's own,
+// closed to others on the way.
+TProgramFile SettingsPlace(const QString& fileName, bool AMake)
 {
-    return WalkToFileFolder(fileName, TFolderWalk());
+    TFolderWalk walk;
+    walk.OwnMode = kOwnFolderMode;
+    walk.MakeMode = AMake ? kOwnFolderMode : 0;
+    return TProgramFolder::OfFile(fileName, walk);
 }
 
 QString WithoutLineBreaks(QString text)
@@ -124,13 +127,7 @@ QSize PrimaryScreenSize()
 
 QString GetSettingsFileName(const QString& appDataFolder)
 {
-    TFolderWalk walk;
-    walk.Path = AddTrailingBackslash(appDataFolder) + QStringLiteral("Qor Testing System");
-    // The user's own settings, with the folders a new account lacks, are
-    // closed to others from the first moment, through the folder reached.
-    walk.MakeMode = walk.OwnMode = kOwnFolderMode;
-    (void)WalkToFolder(walk);
-    return walk.Path + QStringLiteral("/client.ini");
+    return AddTrailingBackslash(appDataFolder) + QStringLiteral("Qor Testing System/client.ini");
 }
 
 TClientSettings::TClientSettings(const QSize& screenSize)
@@ -141,15 +138,15 @@ TClientSettings::TClientSettings(const QSize& screenSize)
 
 void TClientSettings::LoadFromFile(const QString& fileName)
 {
-    const TFileInFolder place = SettingsPlace(fileName);
+    TProgramFile place = SettingsPlace(fileName, false);
     // A folder that is missing holds no settings; one that others may
     // change holds none to trust, and is not written to later.
     if (!place.Folder.IsSafe()) {
-        if (place.Folder.Error != ENOENT)
+        if (place.Folder.Error() != ENOENT)
             FUnreadableFile = fileName;
         return;
     }
-    const TIniFile ini(fileName, DescriptorPath(place.Folder.Descriptor.Get(), QFile::decodeName(place.Name)));
+    const TIniFile ini(std::move(place.Folder), std::move(place.Name));
     if (!ini.ReadFault().isEmpty())
         FUnreadableFile = fileName;
     LoadFromIni(ini);
@@ -161,10 +158,10 @@ void TClientSettings::SaveToFile(const QString& fileName) const
     // what it holds.
     if (!FUnreadableFile.isEmpty() && fileName == FUnreadableFile)
         return;
-    const TFileInFolder place = SettingsPlace(fileName);
+    TProgramFile place = SettingsPlace(fileName, true);
     if (!place.Folder.IsSafe())
         return;
-    TIniFile ini(fileName, DescriptorPath(place.Folder.Descriptor.Get(), QFile::decodeName(place.Name)));
+    TIniFile ini(std::move(place.Folder), std::move(place.Name));
     SaveToIni(ini);
     // Settings that cannot be saved are not worth a message; the next run
     // starts from the defaults.

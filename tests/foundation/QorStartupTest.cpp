@@ -242,7 +242,7 @@ TEST(Startup, DatabaseFilesThatAreNotTheFolderOwnersAloneAreNeverUsed)
         }
     }
     if (!other)
-        GTEST_SKIP() << "the rows with another account's files need root";
+        NoteRowsNeedingRoot("the rows with another account's files");
 }
 
 // The language choice is saved on every run; a choice that did not change

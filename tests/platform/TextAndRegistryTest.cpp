@@ -101,9 +101,9 @@ TEST(RegistryStore, ValuesKeepTheirTypes)
     EXPECT_TRUE(TRegistryStore(registry.FileName()).ValueExists(key, QStringLiteral("app_language")));
 }
 
-// The settings library drops ".." as text, while the folder checked is the
-// one the names reach: through a link they part, and nothing is written.
-TEST(RegistryStore, IsWrittenOnlyWhereItsNameLeadsToTheFolderChecked)
+// ".." leaves the folder the names reach, never a name of the text: through
+// a link the registry is written where the link leads up from.
+TEST(RegistryStore, IsWrittenOnlyInTheFolderItsNamesReach)
 {
     QTemporaryDir dir;
     const QString root = dir.path();
@@ -113,8 +113,8 @@ TEST(RegistryStore, IsWrittenOnlyWhereItsNameLeadsToTheFolderChecked)
     struct Row { const char* name; QString fileName; QStringList written; QStringList untouched; };
     const Row rows[] = {
         { "PlainFolder", root + QStringLiteral("/plain/registry.ini"), { root + QStringLiteral("/plain/registry.ini") }, {} },
-        { "DotDotThroughALink", root + QStringLiteral("/link/../registry.ini"), {},
-          { root + QStringLiteral("/registry.ini"), root + QStringLiteral("/reached/registry.ini") } },
+        { "DotDotThroughALink", root + QStringLiteral("/link/../registry.ini"),
+          { root + QStringLiteral("/reached/registry.ini") }, { root + QStringLiteral("/registry.ini") } },
     };
     for (const Row& row : rows) {
         TRegistryStore registry(row.fileName);
