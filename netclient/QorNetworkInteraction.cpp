@@ -476,13 +476,19 @@ QString TQorNetworkInteraction::UnsentResultsFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/unsent results/");
 }
 
-void TQorNetworkInteraction::SaveUnsentResults(const QByteArray& AMessage, QWidget* AOwner)
+int TQorNetworkInteraction::StoreUnsentResult(const TGUID& AAttempt, const QByteArray& AMessage, QString& AShownName)
 {
-    const QString name = FAttemptGUID.ToString() + QStringLiteral(".bin");
+    const QByteArray name = QFile::encodeName(AAttempt.ToString() + QStringLiteral(".bin"));
     // Made, closed and written through the folder reached, never its name again.
     const TProgramFolder folder = TProgramFolder::Own(UnsentResultsFolder(), true);
-    const int error = folder.SaveFile(QFile::encodeName(name), AMessage, kOwnFileMode);
-    if (error != 0)
-        ShowError(AOwner, EFCreateError::ForFile(QDir::toNativeSeparators(folder.FilePath(QFile::encodeName(name))),
+    AShownName = folder.FilePath(name);
+    return folder.SaveFile(name, AMessage, kOwnFileMode);
+}
+
+void TQorNetworkInteraction::SaveUnsentResults(const QByteArray& AMessage, QWidget* AOwner)
+{
+    QString shownName;
+    if (const int error = StoreUnsentResult(FAttemptGUID, AMessage, shownName); error != 0)
+        ShowError(AOwner, EFCreateError::ForFile(QDir::toNativeSeparators(shownName),
             QString::fromLocal8Bit(std::strerror(error))).Message());
 }

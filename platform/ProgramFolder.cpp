@@ -61,13 +61,28 @@ TProgramFolder::TProgramFolder(QString APath, TFolderReached AReached)
     FDescriptor = std::make_shared<const TFileDescriptor>(std::move(reached.Descriptor));
 }
 
-TProgramFolder TProgramFolder::Own(const QString& APath, bool AMake)
+namespace {
+
+TFolderWalk OwnWalk(bool AMake)
 {
     TFolderWalk walk;
-    walk.Path = APath;
     walk.OwnMode = kOwnFolderMode;
     walk.MakeMode = AMake ? kOwnFolderMode : 0;
+    return walk;
+}
+
+} // namespace
+
+TProgramFolder TProgramFolder::Own(const QString& APath, bool AMake)
+{
+    TFolderWalk walk = OwnWalk(AMake);
+    walk.Path = APath;
     return TProgramFolder(walk);
+}
+
+TProgramFile TProgramFolder::OwnFile(const QString& AFileName, bool AMake)
+{
+    return OfFile(AFileName, OwnWalk(AMake));
 }
 
 TProgramFile TProgramFolder::OfFile(const QString& AFileName, TFolderWalk AWalk)

@@ -32,6 +32,8 @@ public:
     // file's folder as its Path, and the file's name in it; EISDIR for a
     // path that ends in no name of a file.
     static TProgramFile OfFile(const QString& AFileName, TFolderWalk AWalk);
+    // The same for the user's own folder, as Own walks it.
+    static TProgramFile OwnFile(const QString& AFileName, bool AMake);
 
     // The folder AName in this one, the user's own and closed to others
     // (0700): made, and when AFresh only made, never one that stood there.

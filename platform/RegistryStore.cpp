@@ -230,11 +230,8 @@ std::optional<TIniFile> TRegistryStore::Load() const
 {
     if (FUnusable)
         return std::nullopt;
-    if (!FPlace) {
-        TFolderWalk walk;
-        walk.OwnMode = kOwnFolderMode;
-        FPlace = TProgramFolder::OfFile(FFileName, walk);
-    }
+    if (!FPlace)
+        FPlace = TProgramFolder::OwnFile(FFileName, false);
     // A missing folder holds an empty registry; another's holds none to trust.
     const TProgramFolder& folder = FPlace->Folder;
     if (!folder.IsSafe() && folder.Error() != ENOENT) {
@@ -280,9 +277,7 @@ void TRegistryStore::Change(const std::function<bool(TIniFile&)>& AChange)
     if (!FPlace->Folder.IsSafe()) {
         // The folder with its missing parents, closed to others from the
         // first moment; walked to again only because it was missing.
-        TFolderWalk walk;
-        walk.MakeMode = walk.OwnMode = kOwnFolderMode;
-        FPlace = TProgramFolder::OfFile(FFileName, walk);
+        FPlace = TProgramFolder::OwnFile(FFileName, true);
         ini = Load();
         if (!ini || !FPlace->Folder.IsSafe() || !AChange(*ini))
             return;

@@ -71,17 +71,6 @@ std::optional<int32_t> ServerRecordNumber(const QString& key, int32_t count)
     return int32_t(number);
 }
 
-// The settings file's folder, reached once for each use: the file is read
-// and saved through it, never by its name again. It is the user's own,
-// closed to others on the way.
-TProgramFile SettingsPlace(const QString& fileName, bool AMake)
-{
-    TFolderWalk walk;
-    walk.OwnMode = kOwnFolderMode;
-    walk.MakeMode = AMake ? kOwnFolderMode : 0;
-    return TProgramFolder::OfFile(fileName, walk);
-}
-
 QString WithoutLineBreaks(QString text)
 {
     return text.replace(u'\r', u' ').replace(u'\n', u' ');
@@ -138,7 +127,7 @@ TClientSettings::TClientSettings(const QSize& screenSize)
 
 void TClientSettings::LoadFromFile(const QString& fileName)
 {
-    TProgramFile place = SettingsPlace(fileName, false);
+    TProgramFile place = TProgramFolder::OwnFile(fileName, false);
     // A folder that is missing holds no settings; one that others may
     // change holds none to trust, and is not written to later.
     if (!place.Folder.IsSafe()) {
@@ -158,7 +147,7 @@ void TClientSettings::SaveToFile(const QString& fileName) const
     // what it holds.
     if (!FUnreadableFile.isEmpty() && fileName == FUnreadableFile)
         return;
-    TProgramFile place = SettingsPlace(fileName, true);
+    TProgramFile place = TProgramFolder::OwnFile(fileName, true);
     if (!place.Folder.IsSafe())
         return;
     TIniFile ini(std::move(place.Folder), std::move(place.Name));
