@@ -153,7 +153,7 @@ int TProgramFolder::CheckFile(const QByteArray& AName) const
     return FileFault(status, FOwner);
 }
 
-TFileDescriptor TProgramFolder::OpenFile(const QByteArray& AName, int AFlags, int& AError) const
+TFileDescriptor TProgramFolder::OpenFile(const QByteArray& AName, int AFlags, int& AError, struct stat* AStatus) const
 {
     if (!IsSafe()) {
         AError = FError;
@@ -170,6 +170,8 @@ TFileDescriptor TProgramFolder::OpenFile(const QByteArray& AName, int AFlags, in
     AError = FileFault(status, FOwner);
     if (AError != 0)
         return TFileDescriptor();
+    if (AStatus)
+        *AStatus = status;
     if (fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK) != 0) {
         AError = errno;
         return TFileDescriptor();
@@ -181,12 +183,10 @@ int TProgramFolder::ReadFile(const QByteArray& AName, qint64 AMaxSize, QByteArra
 {
     AContent.clear();
     int error = 0;
-    const TFileDescriptor file = OpenFile(AName, O_RDONLY, error);
+    struct stat status {};
+    const TFileDescriptor file = OpenFile(AName, O_RDONLY, error, &status);
     if (!file.IsOpen())
         return error;
-    struct stat status {};
-    if (fstat(file.Get(), &status) != 0)
-        return errno;
     if (status.st_size > AMaxSize)
         return EFBIG;
     // A file that grows while it is read is cut off past the limit.
@@ -224,12 +224,10 @@ int TProgramFolder::SaveFile(const QByteArray& AName, const QByteArray& AContent
 int TProgramFolder::SetFileMode(const QByteArray& AName, mode_t AMode) const
 {
     int error = 0;
-    const TFileDescriptor file = OpenFile(AName, O_RDONLY, error);
+    struct stat status {};
+    const TFileDescriptor file = OpenFile(AName, O_RDONLY, error, &status);
     if (!file.IsOpen())
         return error;
-    struct stat status {};
-    if (fstat(file.Get(), &status) != 0)
-        return errno;
     if (status.st_uid != geteuid())
         return EPERM;
     if ((status.st_mode & 07777) == AMode)

@@ -56,9 +56,9 @@ public:
     // then); ELOOP for a link, EPERM for anything else.
     int CheckFile(const QByteArray& AName) const;
     // AName opened with AFlags (O_RDONLY or O_RDWR), when it is a file of
-    // the folder's owner alone; else not open and AError says why (ENOENT
-    // when missing).
-    TFileDescriptor OpenFile(const QByteArray& AName, int AFlags, int& AError) const;
+    // the folder's owner alone, and what it is in AStatus; else not open and
+    // AError says why (ENOENT when missing).
+    TFileDescriptor OpenFile(const QByteArray& AName, int AFlags, int& AError, struct stat* AStatus = nullptr) const;
     // The whole file, when it is a file of the folder's owner alone of no
     // more than AMaxSize bytes: 0, or ENOENT, ELOOP, EPERM, EFBIG or the
     // system's error.

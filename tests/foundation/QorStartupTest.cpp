@@ -389,9 +389,7 @@ TEST(Startup, GroupWriteAboveIsTheUsersOwnOnlyInHisPrivateGroup)
     for (const auto& row : rows) {
         QTemporaryDir dir;
         const QString home = dir.filePath(QStringLiteral("home"));
-        ASSERT_TRUE(QDir().mkpath(home));
-        ASSERT_EQ(chown(QFile::encodeName(home).constData(), geteuid(), getegid()), 0);
-        ASSERT_EQ(chmod(QFile::encodeName(home).constData(), 0775), 0);
+        ASSERT_TRUE(MakeGroupWritableFolder(home));
         const TAccountsScope accounts(geteuid(), getegid(), "pupil", "pupil", row.Members, false);
         TEnvironmentScope environment;
         environment.Set("QOR_COMMON_APPDATA", home);

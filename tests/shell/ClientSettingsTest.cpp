@@ -395,9 +395,7 @@ TEST(ClientSettingsFile, IsSavedUnderAHomeOpenOnlyToTheUsersPrivateGroup)
     for (const auto& row : rows) {
         QTemporaryDir dir;
         const QString home = dir.filePath(QStringLiteral("home"));
-        ASSERT_TRUE(QDir().mkpath(home));
-        ASSERT_EQ(chown(QFile::encodeName(home).constData(), geteuid(), getegid()), 0);
-        ASSERT_EQ(chmod(QFile::encodeName(home).constData(), 0775), 0);
+        ASSERT_TRUE(MakeGroupWritableFolder(home));
         const TAccountsScope accounts(geteuid(), getegid(), "pupil", "pupil", row.Members, false);
         const QString fileName = GetSettingsFileName(home + QStringLiteral("/.config"));
         TClientSettings settings;

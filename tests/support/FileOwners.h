@@ -30,6 +30,15 @@ inline std::optional<uid_t> AnotherAccount()
     return nobody->pw_uid;
 }
 
+// A folder of this user and his primary group that the group may write
+// (0775), as homes are under umask 002.
+[[nodiscard]] inline bool MakeGroupWritableFolder(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return mkdir(name.constData(), 0700) == 0 && chown(name.constData(), geteuid(), getegid()) == 0
+        && chmod(name.constData(), 0775) == 0;
+}
+
 // Says which rows of a table were left out for want of root and another
 // account; the rest ran, so the test is not reported as skipped.
 inline void NoteRowsNeedingRoot(const char* ARows)
