@@ -4,10 +4,11 @@
 #include "foundation/Routines.h"
 #include "platform/Exceptions.h"
 #include "platform/Guid.h"
-#include "platform/FolderWalk.h"
+#include "platform/ProgramFolder.h"
 #include "platform/TextLines.h"
 
 #include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 
 #include <sys/stat.h>
@@ -16,12 +17,16 @@ namespace {
 
 // A new folder of a fresh name in the temporary folder, private to this
 // user; never one that existed before, which another user could have made.
-QString CreatePrivateTemporaryDirectory()
+TProgramFolder CreatePrivateTemporaryDirectory()
 {
-    const QString path = AddTrailingBackslash(QDir::tempPath()) + TGUID::NewGuid().ToString();
-    if (MakeFolder(path, kOwnFolderMode) != 0)
-        throw EFCreateError(QStringLiteral("Cannot create directory \"%1\".").arg(path));
-    return path;
+    TFolderWalk walk;
+    walk.Path = QDir::tempPath();
+    walk.Own = false;
+    const TProgramFolder made
+        = TProgramFolder(walk).SubFolder(QFile::encodeName(TGUID::NewGuid().ToString()), true);
+    if (!made.IsSafe())
+        throw EFCreateError(QStringLiteral("Cannot create directory \"%1\".").arg(made.Path()));
+    return made;
 }
 
 } // namespace
@@ -52,12 +57,13 @@ void TCustomScoreReport::ProcessTemplateSaveToDisk()
     const auto releaseRecord = qScopeGuard([this] { FHistoryItemLink = nullptr; });
     FFolder.CheckSafeToSave();
     DeleteProcessedTemplateDirectory();
-    FProcessedTemplateDirectory = CreatePrivateTemporaryDirectory();
+    const TProgramFolder folder = CreatePrivateTemporaryDirectory();
+    FProcessedTemplateDirectory = folder.Path();
     FFolder.ForEachFile([this](TFile& file) {
         if (FileNeedProcess(file.Name()))
             ProcessFile(file);
     });
-    FFolder.SaveToDisk(FProcessedTemplateDirectory);
+    FFolder.SaveToDisk(folder);
 }
 
 QString TCustomScoreReport::GetIndexFile() const

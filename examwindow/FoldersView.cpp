@@ -3,6 +3,12 @@
 #include "examdoc/RecordChecks.h"
 #include "foundation/QorStream.h"
 #include "foundation/Routines.h"
+#include "platform/Exceptions.h"
+#include "platform/TextLines.h"
+
+#include <QFile>
+
+#include <cstring>
 
 namespace {
 
@@ -153,15 +159,20 @@ void TFolder::CheckSafeToSave(bool isRoot) const
     }
 }
 
-void TFolder::SaveToDisk(const QString& directory) const
+void TFolder::SaveToDisk(const TProgramFolder& directory) const
 {
-    const QString path = AddTrailingBackslash(AddTrailingBackslash(directory) + Name());
-    CreateDirIfMissing(path);
+    const QString name = TrimControlsAndBlanks(Name());
+    const TProgramFolder folder = name.isEmpty() ? directory : directory.SubFolder(QFile::encodeName(name), false);
+    if (!folder.IsSafe())
+        throw EFCreateError::ForFile(folder.Path(), QString::fromLocal8Bit(std::strerror(folder.Error())));
     for (const auto& item : FItems) {
-        if (auto* folder = dynamic_cast<const TFolder*>(item.get()))
-            folder->SaveToDisk(path);
-        else if (auto* file = dynamic_cast<const TFile*>(item.get()))
-            file->Data().SaveToFile(path + file->Name());
+        if (auto* subFolder = dynamic_cast<const TFolder*>(item.get())) {
+            subFolder->SaveToDisk(folder);
+        } else if (auto* file = dynamic_cast<const TFile*>(item.get())) {
+            const QByteArray fileName = QFile::encodeName(file->Name());
+            if (const int error = folder.SaveFile(fileName, file->Data().Bytes(), kOwnFileMode); error != 0)
+                throw EFCreateError::ForFile(folder.FilePath(fileName), QString::fromLocal8Bit(std::strerror(error)));
+        }
     }
 }
 

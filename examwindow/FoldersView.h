@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ProgramFolder.h"
 #include "platform/Stream.h"
 
 #include <QString>
@@ -63,8 +64,10 @@ public:
 
     // Writes the tree into a folder named after this one inside directory
     // (straight into directory for an empty name), replacing files that are
-    // there. Raises EFCreateError when a file cannot be written.
-    void SaveToDisk(const QString& directory) const;
+    // there, through the folders' descriptors, each folder the user's own
+    // and closed to others. Raises EFCreateError when a folder or file
+    // cannot be written.
+    void SaveToDisk(const TProgramFolder& directory) const;
 
     // The path relative to the directory the tree is saved into of the last
     // file in walk order (items in stored order, each subfolder where it

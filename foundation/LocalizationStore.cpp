@@ -264,12 +264,16 @@ void TLocalizationStore::LoadLanguageChoice()
         SetCurrentLanguage(*legacy >= 0 && *legacy <= 2 ? kLegacyTitles[*legacy] : kAutoChoice);
         SaveLanguageChoice();
     }
-    SetCurrentLanguage(FRegistry.ReadString(RegistryKey(), kAppLanguageValue).value_or(kAutoChoice));
+    const std::optional<QString> stored = FRegistry.ReadString(RegistryKey(), kAppLanguageValue);
+    SetCurrentLanguage(stored.value_or(kAutoChoice));
+    // A language of the database that could not be read stays the stored
+    // choice: the refusal costs this run its languages, not the user his.
+    FKeepStoredChoice = stored && FAuto && *stored != kAutoChoice && !FCustomLanguagesError.isEmpty();
 }
 
 void TLocalizationStore::SaveLanguageChoice()
 {
-    if (!FCurrentLanguage)
+    if (!FCurrentLanguage || FKeepStoredChoice)
         return;
     FRegistry.WriteString(RegistryKey(), kAppLanguageValue, FAuto ? kAutoChoice : GetCurrentLanguageTitle());
 }
@@ -327,6 +331,7 @@ QString TLocalizationStore::GetSystemLanguageTitle() const
 
 void TLocalizationStore::SetCurrentLanguage(const QString& title)
 {
+    FKeepStoredChoice = false;
     QString wanted;
     if (title != kAutoChoice && IsInLanguageList(title)) {
         FAuto = false;

@@ -174,6 +174,9 @@ private:
     void CurrentLanguageChanged();
 
     bool FAuto = false;
+    // The stored choice could not be applied for want of the database's
+    // languages, and no other was made since.
+    bool FKeepStoredChoice = false;
     std::vector<std::unique_ptr<TLanguage>> FLanguage;
     TLanguage* FCurrentLanguage = nullptr;
     TSQLiteDatabase* FSQLiteDatabaseLink;

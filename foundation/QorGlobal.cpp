@@ -1,7 +1,7 @@
 #include "QorGlobal.h"
 
 #include "foundation/Routines.h"
-#include "platform/FolderWalk.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Random.h"
 
 #include <QFile>
@@ -23,25 +23,36 @@ int ScreenPixelsPerInch = 96;
 namespace {
 
 // The database and the files SQLite keeps beside it, rolls back from or
-// shares memory through: each is used only when it is a regular file of the
-// folder's owner with no other name, since anything else may be another
-// account's, planted while the folder stood open.
-QString ForeignFileFault(int AFolder)
+// shares memory through: each is used only when it is a file of the
+// folder's owner alone, since anything else may be another account's,
+// planted while the folder stood open.
+QString ForeignFileFault(const TProgramFolder& AFolder)
 {
-    struct stat folder {};
-    if (fstat(AFolder, &folder) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
     for (const char* suffix : { "", "-journal", "-wal", "-shm" }) {
         const QString name = kSharedDatabaseName + QLatin1String(suffix);
-        struct stat status {};
-        if (fstatat(AFolder, QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT)
-                continue;
-            return QStringLiteral("\"%1\": %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
-        }
-        if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_uid != folder.st_uid)
+        const int error = AFolder.CheckFile(QFile::encodeName(name));
+        if (error == 0 || error == ENOENT)
+            continue;
+        if (error == ELOOP || error == EPERM)
             return QStringLiteral("\"%1\" is not a file of the folder's owner alone").arg(name);
+        return QStringLiteral("\"%1\": %2").arg(name, QString::fromLocal8Bit(std::strerror(error)));
     }
+    return {};
+}
+
+// SQLite takes a name only: the folder's is the path through its
+// descriptor, which needs the system's descriptor folders (/proc).
+QString DescriptorPathFault(const TProgramFolder& AFolder)
+{
+    struct stat held {};
+    struct stat named {};
+    if (fstat(AFolder.Descriptor(), &held) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (stat(QFile::encodeName(DescriptorPath(AFolder.Descriptor())).constData(), &named) != 0)
+        return QStringLiteral("the folder cannot be reached through \"%1\": %2")
+            .arg(DescriptorPath(AFolder.Descriptor()), QString::fromLocal8Bit(std::strerror(errno)));
+    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        return QStringLiteral("\"%1\" does not lead to the folder").arg(DescriptorPath(AFolder.Descriptor()));
     return {};
 }
 
@@ -59,30 +70,34 @@ void InitQorGlobal()
     TFolderWalk walk;
     walk.Path = CommonAppDataFolder + kProductFolderName;
     walk.MakeMode = walk.OwnMode = common.MachineWide ? kSharedFolderMode : kOwnFolderMode;
-    TFolderReached folder = WalkToFolder(walk);
+    const TProgramFolder folder(walk);
     ProductDataFolder = AddTrailingBackslash(walk.Path);
     SharedDatabaseFileName = ProductDataFolder + kSharedDatabaseName;
     const auto failure = [](const QString& AReason) {
         return QStringLiteral("Failed to open database \"%1\" : %2").arg(SharedDatabaseFileName, AReason);
     };
-    if (folder.Safety == TFolderSafety::Unusable)
-        throw ESQLiteException(failure(QString::fromLocal8Bit(std::strerror(folder.Error))));
-    // Another's files are never opened: the program goes on with its
+    if (folder.Safety() == TFolderSafety::Unusable)
+        throw ESQLiteException(failure(QString::fromLocal8Bit(std::strerror(folder.Error()))));
+    // Another's files are never opened, and a folder SQLite cannot be shown
+    // the way to is not opened by its name: the program goes on with its
     // built-in languages, as with a damaged database.
-    if (folder.Safety == TFolderSafety::Unsafe) {
+    if (!folder.IsSafe()) {
         SharedDatabase = TSQLiteDatabase::Refused(SharedDatabaseFileName,
-            QStringLiteral("another user may write \"%1\"").arg(folder.Folder));
-    } else if (const QString fault = ForeignFileFault(folder.Descriptor.Get()); !fault.isEmpty()) {
+            QStringLiteral("another user may write \"%1\"").arg(folder.FaultFolder()));
+    } else if (QString fault = ForeignFileFault(folder); !fault.isEmpty()
+               || !(fault = DescriptorPathFault(folder)).isEmpty()) {
         SharedDatabase = TSQLiteDatabase::Refused(SharedDatabaseFileName, fault);
     } else {
-        TFileDescriptor held(fcntl(folder.Descriptor.Get(), F_DUPFD_CLOEXEC, 0));
+        TFileDescriptor held(fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 0));
         if (!held.IsOpen())
             throw ESQLiteException(failure(QString::fromLocal8Bit(std::strerror(errno))));
-        SharedDatabase = std::make_unique<TSQLiteDatabase>(SharedDatabaseFileName, std::move(held), kSharedDatabaseName);
+        // Root's database is read by everyone else, who may not write it.
+        const TSQLiteAccess access = folder.Owner() == geteuid() ? TSQLiteAccess::ReadWrite : TSQLiteAccess::ReadOnly;
+        SharedDatabase = std::make_unique<TSQLiteDatabase>(SharedDatabaseFileName, std::move(held), kSharedDatabaseName, access);
         // Other users read the machine's copy and only its owner writes it;
         // one in a home stays private.
-        (void)SetOwnModeAt(folder.Descriptor.Get(), QFile::encodeName(kSharedDatabaseName),
-            common.MachineWide ? kSharedFileMode : kOwnFileMode, walk.OwnMode);
+        if (access == TSQLiteAccess::ReadWrite)
+            (void)folder.SetFileMode(QFile::encodeName(kSharedDatabaseName), common.MachineWide ? kSharedFileMode : kOwnFileMode);
     }
     Randomize();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/FolderWalk.h"
+#include "platform/ProgramFolder.h"
 #include "platform/TextLines.h"
 
 #include <QApplication>
@@ -28,14 +29,9 @@ bool IsVistaOrWin7()
         && IsVistaOrWin7(system.majorVersion(), system.minorVersion(), system.microVersion());
 }
 
-void CreateDirIfMissing(const QString& path)
-{
-    (void)MakeFolder(path, kOwnFolderMode);
-}
-
 QString GetAppDataFolder()
 {
-    return AddTrailingBackslash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    return UserConfigFolder();
 }
 
 QString GetCommonAppDataFolder()

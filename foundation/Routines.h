@@ -13,10 +13,6 @@ bool IsVistaOrWin7(int majorVersion, int minorVersion, int buildNumber);
 // The same question of the running system; never true off Windows.
 bool IsVistaOrWin7();
 
-// Creates that one level when it is missing, open to the user alone
-// whatever the umask; a failure shows later, when the folder is used.
-void CreateDirIfMissing(const QString& path);
-
 // Per-user settings folder and all-users data folder, each with a trailing
 // separator. The all-users one is QOR_COMMON_APPDATA when set, else the
 // machine's data folder when this user may write there, else the per-user

@@ -13,7 +13,7 @@
 #include "platform/ComputerName.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxSink.h"
-#include "platform/FolderWalk.h"
+#include "platform/ProgramFolder.h"
 
 #include <QDir>
 #include <QPointer>
@@ -476,18 +476,19 @@ QString TQorNetworkInteraction::UnsentResultsFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/unsent results/");
 }
 
+int TQorNetworkInteraction::StoreUnsentResult(const TGUID& AAttempt, const QByteArray& AMessage, QString& AShownName)
+{
+    const QByteArray name = QFile::encodeName(AAttempt.ToString() + QStringLiteral(".bin"));
+    // Made, closed and written through the folder reached, never its name again.
+    const TProgramFolder folder = TProgramFolder::Own(UnsentResultsFolder(), true);
+    AShownName = folder.FilePath(name);
+    return folder.SaveFile(name, AMessage, kOwnFileMode);
+}
+
 void TQorNetworkInteraction::SaveUnsentResults(const QByteArray& AMessage, QWidget* AOwner)
 {
-    TFolderWalk walk;
-    walk.Path = UnsentResultsFolder();
-    walk.MakeMode = walk.OwnMode = kOwnFolderMode;
-    const QString name = FAttemptGUID.ToString() + QStringLiteral(".bin");
-    // Made, closed and written through the folder reached, never its name again.
-    const TFolderReached folder = WalkToFolder(walk);
-    int error = folder.IsSafe() ? 0 : folder.Error;
-    if (error == 0)
-        error = SaveFileAt(folder.Descriptor.Get(), QFile::encodeName(name), AMessage, kOwnFileMode);
-    if (error != 0)
-        ShowError(AOwner, EFCreateError::ForFile(QDir::toNativeSeparators(walk.Path + name),
+    QString shownName;
+    if (const int error = StoreUnsentResult(FAttemptGUID, AMessage, shownName); error != 0)
+        ShowError(AOwner, EFCreateError::ForFile(QDir::toNativeSeparators(shownName),
             QString::fromLocal8Bit(std::strerror(error))).Message());
 }

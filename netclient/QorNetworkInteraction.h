@@ -99,6 +99,10 @@ public:
 
     // "unsent results" in the per-user data folder, with a trailing slash.
     static QString UnsentResultsFolder();
+    // Keeps AMessage as "<attempt>.bin" in UnsentResultsFolder(), made when
+    // missing and closed to others, saved through the folder walked to: 0 or
+    // the system error number, and the file's name as shown.
+    static int StoreUnsentResult(const TGUID& AAttempt, const QByteArray& AMessage, QString& AShownName);
 
     TExchangeEnd LastExchangeEnd() const { return FExchangeEnd; }
     bool LastConnectionWasSuccessfull() const { return FLastConnectionWasSuccessfull; }

@@ -31,6 +31,8 @@ public:
 
     int Get() const { return FDescriptor; }
     bool IsOpen() const { return FDescriptor >= 0; }
+    // The descriptor, no longer closed by this object.
+    int Release() { return std::exchange(FDescriptor, -1); }
 
 private:
     int FDescriptor;

@@ -5,11 +5,16 @@
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -57,30 +62,25 @@ TLastName SplitLastName(const QString& APath)
     return split;
 }
 
-bool SameFile(const struct stat& A, const struct stat& B)
-{
-    return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
-}
-
 // A folder reached by a path-only descriptor, opened for reading in its own
-// place, so that its mode can change.
+// place, so that its mode can change: "." of a descriptor is the folder it
+// holds, whatever its names lead to by now.
 TFileDescriptor Reopened(int AFolder)
 {
     return TFileDescriptor(openat(AFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-int SetModeIfOwn(int ADescriptor, mode_t AFileMode, mode_t AFolderMode)
+// Six letters or digits, as mkstemp's.
+constexpr qsizetype kTemporarySuffixLength = 6;
+
+QString& DescriptorFolder()
 {
-    struct stat status {};
-    if (fstat(ADescriptor, &status) != 0)
-        return errno;
-    if (status.st_uid != geteuid() || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)))
-        return EPERM;
-    const mode_t mode = S_ISDIR(status.st_mode) ? AFolderMode : AFileMode;
-    if ((status.st_mode & 07777) == mode)
-        return 0;
-    return fchmod(ADescriptor, mode) == 0 ? 0 : errno;
+    static QString folder = QStringLiteral("/proc/self/fd");
+    return folder;
 }
+
+const TAccountDatabase gSystemAccounts;
+std::atomic<const TAccountDatabase*> gAccounts { &gSystemAccounts };
 
 enum class TZone { Above, Own };
 
@@ -159,7 +159,7 @@ bool TWalker::Judge(TFolderEntry& AEntry)
         return false;
     }
     if (AEntry.Zone == TZone::Above) {
-        if (!IsSafeFolderAbove(status.st_uid, status.st_mode, FWalk.User)) {
+        if (!IsSafeFolderAbove(status.st_uid, status.st_gid, status.st_mode, FWalk.User)) {
             FFault = Fault(TFolderSafety::Unsafe, AEntry.Shown, EACCES);
             return false;
         }
@@ -176,10 +176,8 @@ bool TWalker::Judge(TFolderEntry& AEntry)
         mode = FWalk.OwnMode != 0 ? FWalk.OwnMode : mode & ~kOthersWrite;
     if (mode != (status.st_mode & 07777)) {
         const TFileDescriptor readable = Reopened(AEntry.Descriptor.Get());
-        struct stat opened {};
-        if (!readable.IsOpen() || fstat(readable.Get(), &opened) != 0 || !SameFile(opened, status)
-            || fchmod(readable.Get(), mode) != 0) {
-            FFault = Fault(TFolderSafety::Unusable, AEntry.Shown, errno == 0 ? EIO : errno);
+        if (!readable.IsOpen() || fchmod(readable.Get(), mode) != 0) {
+            FFault = Fault(TFolderSafety::Unusable, AEntry.Shown, errno);
             return false;
         }
     }
@@ -234,11 +232,12 @@ bool TWalker::Step(const TStep& AStep)
             FFault = Fault(TFolderSafety::Unusable, shown, ELOOP);
             return false;
         }
-        // Read through the descriptor of the link just judged.
+        // Read through the descriptor of the link just judged; a target
+        // that fills the buffer may have been cut.
         QByteArray target(PATH_MAX, Qt::Uninitialized);
         const ssize_t length = readlinkat(found.Get(), "", target.data(), size_t(target.size()));
-        if (length < 0) {
-            FFault = Fault(TFolderSafety::Unusable, shown, errno);
+        if (length < 0 || length >= target.size()) {
+            FFault = Fault(TFolderSafety::Unusable, shown, length < 0 ? errno : ENAMETOOLONG);
             return false;
         }
         target.truncate(length);
@@ -263,18 +262,13 @@ bool TWalker::Enter(const TStep& AStep, TFileDescriptor AFound, const struct sta
     }
     if (AMade) {
         // What stands there now is checked, not what was asked for: it must
-        // be the folder this process made, and takes its mode exactly.
-        const TFileDescriptor readable = Reopened(AFound.Get());
-        struct stat opened {};
-        if (!readable.IsOpen() || fstat(readable.Get(), &opened) != 0 || !SameFile(opened, AStatus)) {
-            FFault = Fault(TFolderSafety::Unusable, shown, errno == 0 ? EIO : errno);
-            return false;
-        }
-        if (opened.st_uid != geteuid()) {
+        // be the folder made for the walk's user, and takes its mode exactly.
+        if (AStatus.st_uid != FWalk.User) {
             FFault = Fault(TFolderSafety::Unsafe, shown, EACCES);
             return false;
         }
-        if (fchmod(readable.Get(), FWalk.MakeMode) != 0) {
+        const TFileDescriptor readable = Reopened(AFound.Get());
+        if (!readable.IsOpen() || fchmod(readable.Get(), FWalk.MakeMode) != 0) {
             FFault = Fault(TFolderSafety::Unusable, shown, errno);
             return false;
         }
@@ -310,12 +304,7 @@ TFolderReached TWalker::Run()
     if (!Judge(reached))
         return std::move(FFault);
     TFolderReached result;
-    result.Descriptor = Reopened(reached.Descriptor.Get());
-    struct stat walked {};
-    struct stat opened {};
-    if (!result.Descriptor.IsOpen() || fstat(reached.Descriptor.Get(), &walked) != 0
-        || fstat(result.Descriptor.Get(), &opened) != 0 || !SameFile(walked, opened))
-        return Fault(TFolderSafety::Unusable, reached.Shown, errno == 0 ? EIO : errno);
+    result.Descriptor = std::move(reached.Descriptor);
     return result;
 }
 
@@ -331,11 +320,82 @@ TSharedFolderState ClassifySharedFolder(uid_t owner, mode_t mode, uid_t user)
     return TSharedFolderState::Unsafe;
 }
 
-bool IsSafeFolderAbove(uid_t owner, mode_t mode, uid_t user)
+bool IsSafeFolderAbove(uid_t owner, gid_t group, mode_t mode, uid_t user)
 {
     if (!IsTrustedOwner(owner, user))
         return false;
-    return (mode & kOthersWrite) == 0 || (owner == 0 && (mode & S_ISVTX) != 0);
+    if (owner == 0 && (mode & S_ISVTX) != 0)
+        return true;
+    if ((mode & S_IWOTH) != 0)
+        return false;
+    return (mode & S_IWGRP) == 0 || (owner == user && IsPrivateGroup(group, user));
+}
+
+std::optional<TAccountDatabase::TAccount> TAccountDatabase::Account(uid_t AUser) const
+{
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(AUser, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return std::nullopt;
+    return TAccount { QByteArray(found->pw_name), found->pw_gid };
+}
+
+std::optional<TAccountDatabase::TGroup> TAccountDatabase::Group(gid_t AGroup) const
+{
+    group entry {};
+    group* found = nullptr;
+    std::vector<char> buffer(16384);
+    // A group with many members needs more room.
+    int error = 0;
+    while ((error = getgrgid_r(AGroup, &entry, buffer.data(), buffer.size(), &found)) == ERANGE
+        && buffer.size() < (1u << 24))
+        buffer.resize(buffer.size() * 4);
+    if (error != 0 || !found)
+        return std::nullopt;
+    TGroup result { QByteArray(found->gr_name), {} };
+    for (char** member = found->gr_mem; member && *member; ++member)
+        result.Members.emplace_back(*member);
+    return result;
+}
+
+bool TAccountDatabase::IsOthersPrimaryGroup(gid_t AGroup, uid_t AUser) const
+{
+    // The account list is read by one thread at a time.
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    setpwent();
+    bool found = false;
+    while (const passwd* entry = getpwent())
+        if (entry->pw_gid == AGroup && entry->pw_uid != AUser)
+            found = true;
+    endpwent();
+    return found;
+}
+
+void UseDescriptorFolder(const QString& AFolder)
+{
+    DescriptorFolder() = AFolder.isEmpty() ? QStringLiteral("/proc/self/fd") : AFolder;
+}
+
+void UseAccountDatabase(const TAccountDatabase* ADatabase)
+{
+    gAccounts = ADatabase ? ADatabase : &gSystemAccounts;
+}
+
+bool IsPrivateGroup(gid_t AGroup, uid_t AUser)
+{
+    const TAccountDatabase& accounts = *gAccounts;
+    const std::optional<TAccountDatabase::TAccount> account = accounts.Account(AUser);
+    if (!account || account->Group != AGroup)
+        return false;
+    const std::optional<TAccountDatabase::TGroup> group = accounts.Group(AGroup);
+    if (!group || group->Name != account->Name)
+        return false;
+    for (const QByteArray& member : group->Members)
+        if (member != account->Name)
+            return false;
+    return !accounts.IsOthersPrimaryGroup(AGroup, AUser);
 }
 
 bool IsTrustedOwner(uid_t owner, uid_t user)
@@ -350,18 +410,8 @@ TFolderReached WalkToFolder(const TFolderWalk& AWalk)
 
 QString DescriptorPath(int ADescriptor, const QString& AName)
 {
-    const QString folder = QStringLiteral("/proc/self/fd/%1").arg(ADescriptor);
+    const QString folder = QStringLiteral("%1/%2").arg(DescriptorFolder()).arg(ADescriptor);
     return AName.isEmpty() ? folder : folder + u'/' + AName;
-}
-
-int SetOwnModeAt(int AFolder, const QByteArray& AName, mode_t AFileMode, mode_t AFolderMode)
-{
-    // O_NONBLOCK: a fifo planted under the name must not hold the open up.
-    const TFileDescriptor opened(
-        openat(AFolder, AName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!opened.IsOpen())
-        return errno;
-    return SetModeIfOwn(opened.Get(), AFileMode, AFolderMode);
 }
 
 TFileInFolder WalkToFileFolder(const QString& AFileName, TFolderWalk AWalk)
@@ -378,54 +428,50 @@ TFileInFolder WalkToFileFolder(const QString& AFileName, TFolderWalk AWalk)
     return place;
 }
 
-int SetOwnMode(const QString& APath, mode_t AFileMode, mode_t AFolderMode)
+TFileDescriptor OpenTemporaryFileAt(int AFolder, const QByteArray& AName, mode_t AMode, QByteArray& ATemporary)
 {
-    TFolderWalk walk;
-    walk.Own = false;
-    const TFileInFolder place = WalkToFileFolder(APath, walk);
-    if (!place.Folder.IsSafe())
-        return place.Folder.Error == EISDIR ? EPERM : place.Folder.Error;
-    return SetOwnModeAt(place.Folder.Descriptor.Get(), place.Name, AFileMode, AFolderMode);
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        ATemporary = '.' + AName + '.';
+        for (qsizetype i = 0; i < kTemporarySuffixLength; ++i)
+            ATemporary += kLetters[QRandomGenerator::system()->bounded(int(sizeof(kLetters) - 1))];
+        // Created with no leave for anyone, then given its mode exactly,
+        // whatever the umask.
+        TFileDescriptor file(
+            openat(AFolder, ATemporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0));
+        if (file.IsOpen()) {
+            if (fchmod(file.Get(), AMode) == 0)
+                return file;
+            const int error = errno;
+            unlinkat(AFolder, ATemporary.constData(), 0);
+            errno = error;
+            return TFileDescriptor();
+        }
+        if (errno != EEXIST)
+            return file;
+    }
+    errno = EEXIST;
+    return TFileDescriptor();
 }
 
-int MakeFolder(const QString& APath, mode_t AMode, TFileDescriptor* AMade)
+bool IsTemporaryNameOf(const QByteArray& AEntry, const QByteArray& AName)
 {
-    TFolderWalk walk;
-    walk.Own = false;
-    const TFileInFolder place = WalkToFileFolder(APath, walk);
-    if (!place.Folder.IsSafe())
-        return place.Folder.Error == EISDIR ? EEXIST : place.Folder.Error;
-    const int parent = place.Folder.Descriptor.Get();
-    const char* name = place.Name.constData();
-    if (mkdirat(parent, name, AMode) != 0)
-        return errno;
-    TFileDescriptor made(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status {};
-    if (!made.IsOpen() || fstat(made.Get(), &status) != 0)
-        return errno;
-    if (status.st_uid != geteuid())
-        return EPERM;
-    if (fchmod(made.Get(), AMode) != 0)
-        return errno;
-    if (AMade)
-        *AMade = std::move(made);
-    return 0;
+    const QByteArray prefix = '.' + AName + '.';
+    if (AEntry.size() != prefix.size() + kTemporarySuffixLength || !AEntry.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < AEntry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(AEntry[i])))
+            return false;
+    return true;
 }
 
 int SaveFileAt(int AFolder, const QByteArray& AName, const QByteArray& AContent, mode_t AMode)
 {
     QByteArray temporary;
-    TFileDescriptor file;
-    for (int attempt = 0; attempt < 100 && !file.IsOpen(); ++attempt) {
-        temporary = '.' + AName + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-        file = TFileDescriptor(openat(AFolder, temporary.constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, AMode));
-        if (!file.IsOpen() && errno != EEXIST)
-            return errno;
-    }
+    const TFileDescriptor file = OpenTemporaryFileAt(AFolder, AName, AMode, temporary);
     if (!file.IsOpen())
-        return EEXIST;
-    int error = fchmod(file.Get(), AMode) == 0 ? 0 : errno;
+        return errno;
+    int error = 0;
     for (qsizetype done = 0; error == 0 && done < AContent.size();) {
         const ssize_t written = write(file.Get(), AContent.constData() + done, size_t(AContent.size() - done));
         if (written < 0 && errno == EINTR)

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -21,6 +24,34 @@ constexpr mode_t kSharedFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
 constexpr mode_t kOwnFileMode = S_IRUSR | S_IWUSR;
 constexpr mode_t kOwnProgramMode = S_IRWXU;
 
+// The accounts and groups the system knows, as far as the walk asks about
+// them; tests describe their own.
+class TAccountDatabase
+{
+public:
+    struct TAccount
+    {
+        QByteArray Name;
+        gid_t Group = 0;
+    };
+    struct TGroup
+    {
+        QByteArray Name;
+        std::vector<QByteArray> Members;
+    };
+    virtual ~TAccountDatabase() = default;
+    virtual std::optional<TAccount> Account(uid_t AUser) const;
+    virtual std::optional<TGroup> Group(gid_t AGroup) const;
+    // Whether an account other than AUser has AGroup as its primary group.
+    virtual bool IsOthersPrimaryGroup(gid_t AGroup, uid_t AUser) const;
+};
+// The database the walk asks; null restores the system's.
+void UseAccountDatabase(const TAccountDatabase* ADatabase);
+// Whether AGroup is AUser's private group, which no one else can use: his
+// primary group, named as he is, with no other member and no other account
+// in it.
+bool IsPrivateGroup(gid_t AGroup, uid_t AUser);
+
 // What a user may do with one of the program's own folders, by its owner and
 // mode: use it as it is, first close it to writing by group and others (his
 // own), or keep out, since someone else may change what lies in it. Root's
@@ -28,9 +59,10 @@ constexpr mode_t kOwnProgramMode = S_IRWXU;
 enum class TSharedFolderState { Safe, Tighten, Unsafe };
 TSharedFolderState ClassifySharedFolder(uid_t owner, mode_t mode, uid_t user);
 // Whether a folder may lie on the way to the program's own: root's or the
-// user's, written by no one else, or root's with the sticky bit (like /tmp),
-// where no one removes or renames what is not his.
-bool IsSafeFolderAbove(uid_t owner, mode_t mode, uid_t user);
+// user's, written by no one else (the group's write counts for nothing when
+// it is the user's private group), or root's with the sticky bit (like
+// /tmp), where no one removes or renames what is not his.
+bool IsSafeFolderAbove(uid_t owner, gid_t group, mode_t mode, uid_t user);
 // Whether a link may be followed: whoever owns one may point it elsewhere.
 bool IsTrustedOwner(uid_t owner, uid_t user);
 
@@ -70,7 +102,8 @@ struct TFolderReached
     // a missing folder when none is made, ELOOP for a link not followed.
     QString Folder;
     int Error = 0;
-    // The folder reached, open for reading, when safe.
+    // The folder reached, when safe: a path-only descriptor, for reaching
+    // what lies in it (an execute-only folder is reached too).
     TFileDescriptor Descriptor;
 
     bool IsSafe() const { return Safety == TFolderSafety::Safe; }
@@ -93,22 +126,20 @@ TFileInFolder WalkToFileFolder(const QString& AFileName, TFolderWalk AWalk);
 // descriptor itself, for interfaces that take only names: valid while the
 // descriptor stays open.
 QString DescriptorPath(int ADescriptor, const QString& AName = QString());
+// Where the system shows the process's descriptors ("/proc/self/fd"), for
+// tests of a system without it; empty restores it.
+void UseDescriptorFolder(const QString& AFolder);
 
-// The user's own regular file or folder AName in AFolder gets AFileMode or
-// AFolderMode exactly, on what was opened there without following a link:
-// ELOOP for a link, EPERM for another's or for neither a file nor a folder,
-// ENOENT when missing; 0 when done.
-[[nodiscard]] int SetOwnModeAt(int AFolder, const QByteArray& AName, mode_t AFileMode, mode_t AFolderMode);
-// The same for a path: its folder is walked to as WalkToFolder does, as one
-// on the way.
-[[nodiscard]] int SetOwnMode(const QString& APath, mode_t AFileMode, mode_t AFolderMode);
-
-// Makes the one folder APath with exactly AMode in the folder walked to, and
-// checks what it made through its own descriptor: a folder of the running
-// user's own, not a link. EEXIST when something already stands there.
-[[nodiscard]] int MakeFolder(const QString& APath, mode_t AMode, TFileDescriptor* AMade = nullptr);
+// A new file beside AName in AFolder, of a fresh hidden name that tells
+// whose it is ("." AName "." and six letters or digits), created
+// exclusively, never through a link, with exactly AMode; ATemporary gets
+// its name. Not open on failure, with errno set.
+TFileDescriptor OpenTemporaryFileAt(int AFolder, const QByteArray& AName, mode_t AMode, QByteArray& ATemporary);
+// Whether AEntry is a name OpenTemporaryFileAt gives for AName.
+bool IsTemporaryNameOf(const QByteArray& AEntry, const QByteArray& AName);
 
 // Writes AContent as the file AName in AFolder with exactly AMode: first to a
-// new file of a fresh name, then renamed over AName. 0 or the system error
-// number; on failure AName keeps what it had.
+// new file of a fresh name, then renamed over AName, which replaces a link
+// without writing through it. 0 or the system error number; on failure
+// AName keeps what it had.
 [[nodiscard]] int SaveFileAt(int AFolder, const QByteArray& AName, const QByteArray& AContent, mode_t AMode);

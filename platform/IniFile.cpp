@@ -3,32 +3,31 @@
 #include "TextLines.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 
 namespace {
 
-const QString kTooLarge = QStringLiteral("larger than 1 MiB");
-
-// Opens the file for reading when it is there and can be read; otherwise
-// gives why not. The size is known before a byte is read.
-QString OpenSettingsFile(QFile& file)
+QString FaultText(int AError)
 {
-    const QFileInfo info(file.fileName());
-    if (!info.exists())
+    switch (AError) {
+    case 0:
+    case ENOENT:
         return QString();
-    if (!info.isFile())
-        return QStringLiteral("not a file");
-    if (info.size() > kMaxSettingsFileSize)
-        return kTooLarge;
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    return QString();
+    case ELOOP:
+        return QStringLiteral("a link");
+    case EPERM:
+        return QStringLiteral("not a file of the folder's owner alone");
+    case EFBIG:
+        return QStringLiteral("larger than 1 MiB");
+    default:
+        return QString::fromLocal8Bit(std::strerror(AError));
+    }
 }
 
 // Once a run for each file: the program goes on with its defaults, and a
@@ -37,7 +36,7 @@ void ReportUnreadable(const QString& fileName, const QString& fault)
 {
     static QMutex mutex;
     static QSet<QString> reported;
-    const QString path = QFileInfo(fileName).absoluteFilePath();
+    const QString& path = fileName;
     const QMutexLocker lock(&mutex);
     if (reported.contains(path))
         return;
@@ -167,35 +166,29 @@ std::optional<int32_t> ParseIniInteger(const QString& text)
     return int32_t(negative ? -int64_t(*value) : int64_t(*value));
 }
 
-QString SettingsFileFault(const QString& fileName)
+TIniFile::TIniFile(const QString& fileName)
 {
-    QFile file(fileName);
-    const QString fault = OpenSettingsFile(file);
-    if (!fault.isEmpty())
-        ReportUnreadable(fileName, fault);
-    return fault;
+    TFolderWalk walk;
+    walk.Own = false;
+    TProgramFile file = TProgramFolder::OfFile(fileName, walk);
+    *this = TIniFile(std::move(file.Folder), std::move(file.Name));
+    FFileName = fileName;
 }
 
-TIniFile::TIniFile(QString fileName)
-    : TIniFile(fileName, fileName)
+TIniFile::TIniFile(TProgramFolder AFolder, QByteArray AName)
+    : FFileName(AFolder.FilePath(AName))
+    , FFolder(std::move(AFolder))
+    , FName(std::move(AName))
 {
-}
-
-TIniFile::TIniFile(QString fileName, QString openPath)
-    : FFileName(std::move(fileName))
-    , FOpenPath(std::move(openPath))
-{
-    QFile file(FOpenPath);
-    FReadFault = OpenSettingsFile(file);
-    if (file.isOpen()) {
-        // A file that grows while it is read, or reports no size, is cut
-        // off here.
-        const QByteArray bytes = file.read(kMaxSettingsFileSize + 1);
-        if (bytes.size() > kMaxSettingsFileSize)
-            FReadFault = kTooLarge;
-        else
-            SetBytes(bytes);
-    }
+    QByteArray bytes;
+    // A folder that is missing holds no file; one that cannot be used
+    // holds none that can be read.
+    const int error = FFolder.IsSafe() ? FFolder.ReadFile(FName, kMaxSettingsFileSize, bytes)
+        : FFolder.Error() == ENOENT                  ? 0
+                                                     : FFolder.Error();
+    FReadFault = FaultText(error);
+    if (error == 0)
+        SetBytes(bytes);
     if (!FReadFault.isEmpty())
         ReportUnreadable(FFileName, FReadFault);
 }
@@ -268,6 +261,29 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     FSections.push_back(std::move(added));
 }
 
+bool TIniFile::DeleteKey(const QString& section, const QString& key)
+{
+    const auto index = FSectionIndex.constFind(section.toCaseFolded());
+    if (index == FSectionIndex.cend())
+        return false;
+    TSection& found = FSections[*index];
+    const QString folded = key.toCaseFolded();
+    if (!found.Keys.contains(folded))
+        return false;
+    std::vector<TLine> kept;
+    for (TLine& line : found.Body) {
+        const std::optional<TKeyLine> keyLine = KeyLine(line.Text);
+        if (!keyLine || keyLine->Key.toCaseFolded() != folded)
+            kept.push_back(std::move(line));
+    }
+    found.Body = std::move(kept);
+    found.Keys.clear();
+    for (size_t i = 0; i < found.Body.size(); ++i)
+        if (const std::optional<TKeyLine> keyLine = KeyLine(found.Body[i].Text))
+            InsertFirst(found.Keys, keyLine->Key, i);
+    return true;
+}
+
 void TIniFile::WriteInteger(const QString& section, const QString& key, int32_t value)
 {
     WriteString(section, key, QString::number(value));
@@ -280,13 +296,9 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 bool TIniFile::UpdateFile() const
 {
-    if (!FReadFault.isEmpty())
+    if (!FReadFault.isEmpty() || FName.isEmpty())
         return false;
-    QSaveFile file(FOpenPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = Bytes();
-    return file.write(bytes) == bytes.size() && file.commit();
+    return FFolder.SaveFile(FName, Bytes(), kOwnFileMode) == 0;
 }
 
 QByteArray TIniFile::Bytes() const

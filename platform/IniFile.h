@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProgramFolder.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -13,21 +15,25 @@
 // keys wins, values are trimmed. Writes change the text in memory and keep
 // every other line as it was; UpdateFile saves the whole text at once, so a
 // failed save leaves the old file. Read: UTF-8 with or without a byte-order
-// mark, UTF-16 with one; written: UTF-8.
+// mark, UTF-16 with one; written: UTF-8, readable and writable by its owner
+// alone. The file is read and saved through its folder's descriptor, and
+// read only when it is a file of the folder's owner alone (see
+// TProgramFolder) of no more than kMaxSettingsFileSize bytes.
 class TIniFile
 {
 public:
-    // A file that is missing or cannot be read reads as empty.
-    explicit TIniFile(QString fileName);
-    // The file reached by openPath (a path through a folder's descriptor),
-    // read and saved there and named fileName in what is reported.
-    TIniFile(QString fileName, QString openPath);
+    // A file that is missing or cannot be read reads as empty. Its folder
+    // is walked to as one on the way, neither made nor changed.
+    explicit TIniFile(const QString& fileName);
+    // The file AName in AFolder.
+    TIniFile(TProgramFolder AFolder, QByteArray AName);
     // Text in memory only, given by SetBytes.
     TIniFile() = default;
 
     const QString& FileName() const { return FFileName; }
-    // Why the file could not be read (see SettingsFileFault); empty when it
-    // was read or is missing.
+    // Why the file could not be read: a link, not a file of the folder's
+    // owner alone, too large, or the system's reason; empty when it was
+    // read or is missing. The log says so once a run for each file.
     const QString& ReadFault() const { return FReadFault; }
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
@@ -48,6 +54,8 @@ public:
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int32_t value);
     void WriteBool(const QString& section, const QString& key, bool value);
+    // Removes the key's lines from the section; whether there were any.
+    bool DeleteKey(const QString& section, const QString& key);
 
     // A file that could not be read is never saved over: what it holds
     // may be worth more than the text in memory.
@@ -82,7 +90,8 @@ private:
     void EndLine(TLine* line) const;
 
     QString FFileName;
-    QString FOpenPath;
+    TProgramFolder FFolder;
+    QByteArray FName;
     QString FReadFault;
     std::vector<TSection> FSections;
     // Case-folded name: the first section of that name.
@@ -96,8 +105,3 @@ std::optional<int32_t> ParseIniInteger(const QString& text);
 // Far beyond any settings file; a larger one is not read, so that a stray
 // file cannot take the memory or the time.
 constexpr qint64 kMaxSettingsFileSize = 1 << 20;
-
-// Why a settings file that is there cannot be read: it is larger than
-// kMaxSettingsFileSize, no file, or cannot be opened. The log says so once
-// a run for each file. Empty for a file that can be read and for a missing one.
-QString SettingsFileFault(const QString& fileName);

@@ -7,6 +7,9 @@
 #include <sqlite3.h>
 
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <mutex>
 #include <utility>
 
@@ -45,19 +48,48 @@ const char* HeldFolderVFS()
     return kHeldFolderVFS;
 }
 
+constexpr int kWriteAndCreate = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+
+// Whether the file's header says write-ahead log: its read and write
+// versions are 2 then.
+bool IsWriteAheadLogFile(int AFolder, const QString& AName)
+{
+    const TFileDescriptor file(
+        openat(AFolder, QFile::encodeName(AName).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    unsigned char versions[2] = {};
+    return file.IsOpen() && pread(file.Get(), versions, sizeof versions, 18) == ssize_t(sizeof versions)
+        && versions[0] == 2 && versions[1] == 2;
+}
+
+QByteArray FileURI(const QString& APath, const char* AParameters)
+{
+    return "file:" + QFile::encodeName(APath).toPercentEncoding("/") + '?' + AParameters;
+}
+
 } // namespace
 
 TSQLiteDatabase::TSQLiteDatabase(const QString& fileName)
     : FFileName(fileName)
 {
-    Open(fileName);
+    Open(QFile::encodeName(fileName), kWriteAndCreate);
 }
 
-TSQLiteDatabase::TSQLiteDatabase(const QString& fileName, TFileDescriptor AFolder, const QString& AName)
+TSQLiteDatabase::TSQLiteDatabase(const QString& fileName, TFileDescriptor AFolder, const QString& AName,
+                                 TSQLiteAccess AAccess)
     : FFileName(fileName)
     , FFolder(std::move(AFolder))
 {
-    Open(DescriptorPath(FFolder.Get(), AName));
+    const QString path = DescriptorPath(FFolder.Get(), AName);
+    if (AAccess == TSQLiteAccess::ReadOnly) {
+        // Read as it stands: SQLite would otherwise need shared memory
+        // beside the file, which this reader cannot make.
+        const char* parameters = IsWriteAheadLogFile(FFolder.Get(), AName) ? "mode=ro&immutable=1" : "mode=ro";
+        Open(FileURI(path, parameters), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        return;
+    }
+    Open(QFile::encodeName(path), kWriteAndCreate);
+    // Readers who may not write the folder cannot read a write-ahead log.
+    sqlite3_exec(FDB, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
 }
 
 std::unique_ptr<TSQLiteDatabase> TSQLiteDatabase::Refused(const QString& fileName, const QString& reason)
@@ -68,10 +100,9 @@ std::unique_ptr<TSQLiteDatabase> TSQLiteDatabase::Refused(const QString& fileNam
     return database;
 }
 
-void TSQLiteDatabase::Open(const QString& openPath)
+void TSQLiteDatabase::Open(const QByteArray& AOpenName, int AFlags)
 {
-    const int rc = sqlite3_open_v2(QFile::encodeName(openPath).constData(), &FDB,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, HeldFolderVFS());
+    const int rc = sqlite3_open_v2(AOpenName.constData(), &FDB, AFlags, HeldFolderVFS());
     if (rc != SQLITE_OK) {
         const QString message = FDB ? QString::fromUtf8(sqlite3_errmsg(FDB)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(FDB);

@@ -20,6 +20,10 @@ public:
 
 class TSQLiteStatement;
 
+// How a database in a held folder is opened. Read-only is for a reader who
+// may not write it: SQLite then changes nothing, in either journal mode.
+enum class TSQLiteAccess { ReadWrite, ReadOnly };
+
 // One open SQLite database file; every failure raises ESQLiteException
 // with SQLite's own message. A file that may not be written (SQLite opens
 // it read-only for a user without write access) or that is no database, or
@@ -31,8 +35,13 @@ public:
     explicit TSQLiteDatabase(const QString& fileName);
     // The file AName in AFolder, shown as fileName: SQLite finds it and its
     // journals through the folder's descriptor, held as long as the object,
-    // never by a name looked up again.
-    TSQLiteDatabase(const QString& fileName, TFileDescriptor AFolder, const QString& AName);
+    // never by a name looked up again. Written, it is created when missing
+    // and kept in rollback-journal mode, which a reader who may not write
+    // the folder can read; read-only, a database in write-ahead-log mode is
+    // read as it stands in its file, since such a reader can make no shared
+    // memory beside it.
+    TSQLiteDatabase(const QString& fileName, TFileDescriptor AFolder, const QString& AName,
+                    TSQLiteAccess AAccess = TSQLiteAccess::ReadWrite);
     // One that is not opened, for the reason given: every use raises as for
     // a file that cannot be read.
     static std::unique_ptr<TSQLiteDatabase> Refused(const QString& fileName, const QString& reason);
@@ -54,7 +63,8 @@ public:
 private:
     friend class TSQLiteStatement;
     TSQLiteDatabase() = default;
-    void Open(const QString& openPath);
+    // AOpenName is a URI when AFlags say so.
+    void Open(const QByteArray& AOpenName, int AFlags);
     [[noreturn]] void RaiseError(const QString& context) const;
 
     QString FFileName;

@@ -2,7 +2,7 @@
 
 #include "foundation/LocalizationUtils.h"
 #include "platform/IniFile.h"
-#include "platform/FolderWalk.h"
+#include "platform/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,14 +71,6 @@ std::optional<int32_t> ServerRecordNumber(const QString& key, int32_t count)
     return int32_t(number);
 }
 
-// The settings file's folder, reached once: the file is read and saved
-// through it, never by its name again. It is the user's own, closed to
-// others on the way.
-TFileInFolder SettingsPlace(const QString& fileName)
-{
-    return WalkToFileFolder(fileName, TFolderWalk());
-}
-
 QString WithoutLineBreaks(QString text)
 {
     return text.replace(u'\r', u' ').replace(u'\n', u' ');
@@ -124,13 +116,7 @@ QSize PrimaryScreenSize()
 
 QString GetSettingsFileName(const QString& appDataFolder)
 {
-    TFolderWalk walk;
-    walk.Path = AddTrailingBackslash(appDataFolder) + QStringLiteral("Qor Testing System");
-    // The user's own settings, with the folders a new account lacks, are
-    // closed to others from the first moment, through the folder reached.
-    walk.MakeMode = walk.OwnMode = kOwnFolderMode;
-    (void)WalkToFolder(walk);
-    return walk.Path + QStringLiteral("/client.ini");
+    return AddTrailingBackslash(appDataFolder) + QStringLiteral("Qor Testing System/client.ini");
 }
 
 TClientSettings::TClientSettings(const QSize& screenSize)
@@ -141,15 +127,15 @@ TClientSettings::TClientSettings(const QSize& screenSize)
 
 void TClientSettings::LoadFromFile(const QString& fileName)
 {
-    const TFileInFolder place = SettingsPlace(fileName);
+    TProgramFile place = TProgramFolder::OwnFile(fileName, false);
     // A folder that is missing holds no settings; one that others may
     // change holds none to trust, and is not written to later.
     if (!place.Folder.IsSafe()) {
-        if (place.Folder.Error != ENOENT)
+        if (place.Folder.Error() != ENOENT)
             FUnreadableFile = fileName;
         return;
     }
-    const TIniFile ini(fileName, DescriptorPath(place.Folder.Descriptor.Get(), QFile::decodeName(place.Name)));
+    const TIniFile ini(std::move(place.Folder), std::move(place.Name));
     if (!ini.ReadFault().isEmpty())
         FUnreadableFile = fileName;
     LoadFromIni(ini);
@@ -161,10 +147,10 @@ void TClientSettings::SaveToFile(const QString& fileName) const
     // what it holds.
     if (!FUnreadableFile.isEmpty() && fileName == FUnreadableFile)
         return;
-    const TFileInFolder place = SettingsPlace(fileName);
+    TProgramFile place = TProgramFolder::OwnFile(fileName, true);
     if (!place.Folder.IsSafe())
         return;
-    TIniFile ini(fileName, DescriptorPath(place.Folder.Descriptor.Get(), QFile::decodeName(place.Name)));
+    TIniFile ini(std::move(place.Folder), std::move(place.Name));
     SaveToIni(ini);
     // Settings that cannot be saved are not worth a message; the next run
     // starts from the defaults.

@@ -47,16 +47,19 @@ TServerAddress ApplyCommandLineArgument(const QString& argument, const TServerAd
 QSize PrimaryScreenSize();
 
 // "client.ini" in the "Qor Testing System" folder of the per-user settings
-// folder, where the registry store keeps its file too. The folder is created
-// when missing; a failure shows only when the file is written.
+// folder, where the registry store keeps its file too.
 QString GetSettingsFileName(const QString& appDataFolder = GetAppDataFolder());
 
 // What the client remembers between runs: the testing server, the servers
 // connected to, the connection time limit (only stored) and the main
 // window's placement. Reading and writing "client.ini" reports no errors to
-// the user. A file that is there but cannot be read gives the defaults and
-// is never saved over by this object, so that the server and the recent
-// servers it holds outlive the run.
+// the user. Its folder is walked to once for each load and each save (the
+// save makes it, with its missing parents, closed to others from the first
+// moment) and the file is read and saved only through it. A file that is
+// there but cannot be read (see TIniFile::ReadFault), or one in a folder
+// that others may change, gives the defaults and is never saved over by
+// this object, so that the server and the recent servers it holds outlive
+// the run.
 class TClientSettings
 {
 public:

@@ -316,8 +316,11 @@ bool TUpdateFile::MatchesEntry(int64_t ASize, const QString& AMD5) const
 void TUpdateFile::DownloadUpdater()
 {
     FStagedFile.reset();
-    if (const TFolderReached folder = WalkToUpdaterFolder(false); folder.IsSafe())
-        TStagedFile::RemoveLeftovers(folder.Descriptor.Get(), FName);
+    // Walked to once for the download: what killed ones left goes, and the
+    // file is staged in the very folder reached.
+    FStagingFolder = WalkToUpdaterFolder(true);
+    if (FStagingFolder.IsSafe())
+        TStagedFile::RemoveLeftovers(FStagingFolder.Descriptor.Get(), FName);
     FHTTPDownloader->SetURL(FURL, FFolders.URLFolders() + FName);
     FHTTPDownloader->SetOnWorkLink(FOnWorkLink);
     FHTTPDownloader->SetBodySink([this](const char* data, qsizetype size) { Staged().Write(data, size); });
@@ -333,7 +336,9 @@ TStagedFile& TUpdateFile::Staged()
         // Made and checked where it is written: the folder is not looked up
         // by its name again, so one that another account makes or swaps in
         // later takes nothing.
-        TFolderReached folder = WalkToUpdaterFolder(true);
+        TFolderReached folder = std::exchange(FStagingFolder, TFolderReached());
+        if (folder.IsSafe() && !folder.Descriptor.IsOpen())
+            folder = WalkToUpdaterFolder(true);
         if (folder.Safety == TFolderSafety::Unusable)
             throw EFCreateError(QStringLiteral("Cannot create folder \"%1\". %2")
                                     .arg(folder.Folder, QString::fromLocal8Bit(std::strerror(folder.Error))));

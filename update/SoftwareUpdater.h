@@ -200,8 +200,9 @@ public:
 private:
     // Whether a copy of this size and MD5 digest is the entry's file.
     bool MatchesEntry(int64_t ASize, const QString& AMD5) const;
-    // Made on the first byte, so that a folder that takes no file fails the
-    // transfer and is reported like any other failure.
+    // Made on the first byte, in the folder DownloadUpdater walked to, so
+    // that a folder that takes no file fails the transfer and is reported
+    // like any other failure.
     TStagedFile& Staged();
 
     QString FName;
@@ -216,6 +217,8 @@ private:
     bool FDictionarieFile = false;
     std::unique_ptr<THTTPDownloader> FHTTPDownloader;
     std::unique_ptr<TStagedFile> FStagedFile;
+    // The folder DownloadUpdater walked to, until the file is staged there.
+    TFolderReached FStagingFolder;
     TWorkEvent FOnWorkLink;
     TFileDownloadEvent FOnFileDownloadEvent;
 };

@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -26,24 +25,6 @@ namespace {
 // for 1 GiB. Started in steps of this size as the file is written, little is
 // left for the rename.
 constexpr int64_t kWriteBackStep = 4 * 1024 * 1024;
-
-// mkostemp's six characters.
-constexpr qsizetype kTemporarySuffixLength = 6;
-
-QByteArray TemporaryPrefix(const QString& AName)
-{
-    return QFile::encodeName(QStringLiteral(".") + AName + QStringLiteral("."));
-}
-
-bool IsTemporaryName(const QByteArray& AEntry, const QByteArray& APrefix)
-{
-    if (AEntry.size() != APrefix.size() + kTemporarySuffixLength || !AEntry.startsWith(APrefix))
-        return false;
-    for (qsizetype i = APrefix.size(); i < AEntry.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(AEntry[i])))
-            return false;
-    return true;
-}
 
 QString SystemReason(int AError)
 {
@@ -73,14 +54,12 @@ TStagedFile::TStagedFile(TFileDescriptor AFolder, const QString& AName, const QS
     , FFileName(AFileName)
 {
     // Hidden and named after the real file, so that a leftover tells whose
-    // it is; made in the folder reached, through its descriptor.
-    const QByteArray folder = QFile::encodeName(DescriptorPath(FFolder.Get())) + '/';
-    QByteArray name = folder + TemporaryPrefix(AName) + QByteArray(kTemporarySuffixLength, 'X');
-    // mkostemp creates with O_EXCL and mode 0600: never through a link, never an existing file.
-    FDescriptor = mkostemp(name.data(), O_CLOEXEC);
-    if (FDescriptor < 0)
+    // it is; made in the folder reached, through its descriptor, as every
+    // file the program saves is.
+    TFileDescriptor file = OpenTemporaryFileAt(FFolder.Get(), FName, kOwnFileMode, FTemporaryName);
+    if (!file.IsOpen())
         throw EFCreateError::ForFile(AFileName, SystemReason(errno));
-    FTemporaryName = name.mid(folder.size());
+    FDescriptor = file.Release();
     FShownTemporaryName = QFileInfo(AFileName).path() + u'/' + QFile::decodeName(FTemporaryName);
 }
 
@@ -163,10 +142,10 @@ void TStagedFile::RemoveLeftovers(int AFolder, const QString& AName)
             close(listed);
         return;
     }
-    const QByteArray prefix = TemporaryPrefix(AName);
+    const QByteArray realName = QFile::encodeName(AName);
     while (const dirent* entry = readdir(listing)) {
         const QByteArray name(entry->d_name);
-        if (!IsTemporaryName(name, prefix))
+        if (!IsTemporaryNameOf(name, realName))
             continue;
         // Opened without following: a link is never anyone's leftover. Held
         // open across the removal so that a large one is freed off this thread.

@@ -1,6 +1,5 @@
 #include "UpdateChecker.h"
 
-#include "foundation/Acl.h"
 #include "foundation/LocalizationUtils.h"
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorRoutine.h"
@@ -15,6 +14,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -30,25 +30,21 @@ const QString kDebugUpdatePath = QStringLiteral("/dev_update/qor_ts/update.php")
 const QString kRegistryKey = QStringLiteral("Software\\Qor Testing System");
 const QString kDebugUpdateValue = QStringLiteral("debug_update");
 
-// The folders of the updater's own path below the download folder.
-QString SubFolders(const TUpdateFile& AFile)
-{
-    const qsizetype slash = AFile.Path().lastIndexOf(u'/');
-    return slash < 0 ? QString() : AFile.Path().left(slash);
-}
-
 // What the dialog says of a folder that the updater is neither saved in nor
 // started from; empty for a safe one.
-QString FolderFaultText(const TFolderCheck& ACheck)
+// A missing folder holds nothing that others could have planted.
+QString FolderFaultText(const TFolderReached& AReached)
 {
-    switch (ACheck.Safety) {
+    switch (AReached.Safety) {
     case TFolderSafety::Safe:
         break;
     case TFolderSafety::Unsafe:
-        return Format(LocalizedString(QStringLiteral("UPDATE_FOLDER_UNSAFE")), { ACheck.Folder });
+        return Format(LocalizedString(QStringLiteral("UPDATE_FOLDER_UNSAFE")), { AReached.Folder });
     case TFolderSafety::Unusable:
+        if (AReached.Error == ENOENT)
+            break;
         return Format(LocalizedString(QStringLiteral("UPDATE_FOLDER_UNUSABLE")),
-            { ACheck.Folder, QString::fromLocal8Bit(std::strerror(ACheck.Error)) });
+            { AReached.Folder, QString::fromLocal8Bit(std::strerror(AReached.Error)) });
     }
     return {};
 }
@@ -223,7 +219,8 @@ bool TUpdateChecker::RunUpdateProgram()
 
 QString TUpdateChecker::FolderFault()
 {
-    return FolderFaultText(SecureFolderPath(FUpdaterProgram->DownloadingDirectory(), SubFolders(*FUpdaterProgram), FUser));
+    FUpdaterProgram->SetUser(FUser);
+    return FolderFaultText(FUpdaterProgram->WalkToUpdaterFolder(false));
 }
 
 bool TUpdateChecker::DebugUpdateMode(const TRegistryStore& ARegistry)

@@ -1,6 +1,8 @@
 #include "foundation/QorClientLocalizationStore.h"
 #include "foundation/QorGlobal.h"
 #include "foundation/QorStartup.h"
+#include "platform/FolderWalk.h"
+#include "platform/RegistryStore.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/FileOwners.h"
 
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -242,7 +246,7 @@ TEST(Startup, DatabaseFilesThatAreNotTheFolderOwnersAloneAreNeverUsed)
         }
     }
     if (!other)
-        GTEST_SKIP() << "the rows with another account's files need root";
+        NoteRowsNeedingRoot("the rows with another account's files");
 }
 
 // The language choice is saved on every run; a choice that did not change
@@ -269,6 +273,139 @@ TEST(Startup, UnchangedLanguageChoiceLeavesTheRegistryFileAlone)
 
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(file.readAll()), before) << row.name;
+    }
+}
+
+// The product folder with a database holding the table "probe", in the
+// journal mode given; closed, so that no log or shared memory is left.
+void MakeDatabase(const QString& AFolder, const char* AJournalMode)
+{
+    ASSERT_TRUE(QDir().mkpath(AFolder));
+    ASSERT_EQ(chmod(QFile::encodeName(AFolder).constData(), 0755), 0);
+    TSQLiteDatabase database(AFolder + QStringLiteral("/qorserver.db"));
+    database.ExecSQL(QStringLiteral("PRAGMA journal_mode = %1").arg(QLatin1String(AJournalMode)));
+    database.ExecSQL(QStringLiteral("CREATE TABLE probe (id INTEGER)"));
+    database.ExecSQL(QStringLiteral("INSERT INTO probe VALUES (7)"));
+}
+
+// Read and write versions of the database header: 2 in write-ahead-log
+// mode, 1 in rollback-journal mode.
+QByteArray JournalVersions(const QString& ADatabase)
+{
+    return FileBytes(ADatabase).mid(18, 2);
+}
+
+// A database refused at start, for any reason, costs the run its imported
+// languages and says why; the language the user chose among them stays his
+// choice in the registry.
+TEST(Startup, ARefusedDatabaseNeverChangesTheStoredLanguageChoice)
+{
+    const struct
+    {
+        const char* Case;
+        std::function<void(const QString& folder)> Refuse;
+        const char* Told;
+    } rows[] = {
+        { "the database with a second name",
+            [](const QString& folder) {
+                ASSERT_EQ(link(QFile::encodeName(folder + QStringLiteral("/qorserver.db")).constData(),
+                              QFile::encodeName(folder + QStringLiteral("/second")).constData()),
+                    0);
+            },
+            "is not a file of the folder's owner alone" },
+        { "no descriptor folders", [](const QString&) { UseDescriptorFolder(QStringLiteral("/nonexistent/fd")); },
+            "cannot be reached through" },
+    };
+    for (const auto& row : rows) {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Qor Testing System"));
+        MakeDatabase(folder, "DELETE");
+        row.Refuse(folder);
+        const QString registry = dir.filePath(QStringLiteral("registry.ini"));
+        const QByteArray stored = "[Software]\nQor%20Testing%20System\\app_language=sz:Imported Tongue\n";
+        ASSERT_TRUE(WriteBytes(registry, stored));
+        TEnvironmentScope environment;
+        environment.Set("QOR_COMMON_APPDATA", dir.path());
+        {
+            TFoundationUnits units;
+            const auto store = TLocalizationStore::Create<TQorClientLocalizationStore>(
+                SharedDatabase.get(), TRegistryStore(registry), [] { return QLocale::English; });
+            EXPECT_TRUE(store->CustomLanguagesError().contains(QLatin1String(row.Told)))
+                << row.Case << ": " << store->CustomLanguagesError().toStdString();
+            EXPECT_TRUE(store->Auto()) << row.Case;
+        }
+        UseDescriptorFolder(QString());
+        EXPECT_EQ(FileBytes(registry), stored) << row.Case;
+    }
+}
+
+// Root's database in write-ahead-log mode is read by every other user, who
+// may not write its folder; and the program keeps the database it writes in
+// rollback-journal mode, which every reader can read.
+TEST(Startup, AWriteAheadLogDatabaseIsReadByUsersWhoMayNotWriteIt)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath(QStringLiteral("Qor Testing System"));
+    MakeDatabase(folder, "WAL");
+    const QString database = folder + QStringLiteral("/qorserver.db");
+    ASSERT_EQ(JournalVersions(database), QByteArray("\x02\x02", 2));
+    TEnvironmentScope environment;
+    environment.Set("QOR_COMMON_APPDATA", dir.path());
+    const auto readProbe = [] {
+        try {
+            TFoundationUnits units;
+            TSQLiteStatement select = SharedDatabase->Prepare(QStringLiteral("SELECT id FROM probe"));
+            return select.Step() && select.ColumnInt64(0) == 7 ? 0 : 1;
+        } catch (const std::exception&) {
+            return 2;
+        }
+    };
+    if (const std::optional<uid_t> other = AnotherAccount()) {
+        EXPECT_EQ(RunAs(*other, readProbe), 0);
+        EXPECT_EQ(JournalVersions(database), QByteArray("\x02\x02", 2));
+        EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-shm")));
+    } else {
+        NoteRowsNeedingRoot("another user reading root's database");
+    }
+    EXPECT_EQ(readProbe(), 0);
+    EXPECT_EQ(JournalVersions(database), QByteArray("\x01\x01", 2));
+}
+
+// Group write on the folders above the database's is the user's own when
+// the group is his private group; any other group's is someone else's, and
+// the start says so.
+TEST(Startup, GroupWriteAboveIsTheUsersOwnOnlyInHisPrivateGroup)
+{
+    const struct
+    {
+        const char* Case;
+        std::vector<QByteArray> Members;
+        bool Opened;
+    } rows[] = {
+        { "the user's private group", {}, true },
+        { "a group shared with another account", { "pupil", "teacher" }, false },
+    };
+    for (const auto& row : rows) {
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        ASSERT_TRUE(MakeGroupWritableFolder(home));
+        const TAccountsScope accounts(geteuid(), getegid(), "pupil", "pupil", row.Members, false);
+        TEnvironmentScope environment;
+        environment.Set("QOR_COMMON_APPDATA", home);
+        TFoundationUnits units;
+        if (row.Opened) {
+            EXPECT_NO_THROW(SharedDatabase->ExecSQL(QStringLiteral("CREATE TABLE probe (id INTEGER)"))) << row.Case;
+        } else {
+            try {
+                SharedDatabase->ExecSQL(QStringLiteral("CREATE TABLE probe (id INTEGER)"));
+                ADD_FAILURE() << row.Case << ": the database was opened";
+            } catch (const ESQLiteException& error) {
+                EXPECT_TRUE(error.Message().contains(QStringLiteral("another user may write \"%1\"").arg(home)))
+                    << error.Message().toStdString();
+            }
+        }
+        EXPECT_EQ(ModeOf(home), 0775u) << row.Case;
     }
 }
 

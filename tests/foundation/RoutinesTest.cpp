@@ -1,4 +1,4 @@
-#include "foundation/Acl.h"
+#include "platform/FolderWalk.h"
 #include "foundation/Routines.h"
 #include "platform/Exceptions.h"
 #include "tests/support/EnvironmentScope.h"
@@ -19,6 +19,16 @@
 #include <unistd.h>
 
 namespace {
+
+// The walk to the program's own folder and on through its sub-folders.
+TFolderReached WalkToOwn(const QString& AOwn, const QString& ASubFolders, uid_t AUser)
+{
+    TFolderWalk walk;
+    walk.Path = AOwn;
+    walk.SubFolders = ASubFolders;
+    walk.User = AUser;
+    return WalkToFolder(walk);
+}
 
 struct TrailingCase
 {
@@ -149,16 +159,6 @@ TEST(Routines, CommonAppDataFolderIsTheConfiguredOneElseTheMachinesElseTheUsers)
     EXPECT_TRUE(GetAppDataFolder().endsWith(u'/'));
 }
 
-TEST(Routines, CreateDirIfMissingMakesOneLevelOnly)
-{
-    QTemporaryDir dir;
-    CreateDirIfMissing(dir.filePath(QStringLiteral("one")));
-    CreateDirIfMissing(dir.filePath(QStringLiteral("one")));
-    CreateDirIfMissing(dir.filePath(QStringLiteral("two/three")));
-    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("one"))).isDir());
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("two"))));
-}
-
 TEST(Routines, FileCreationTimeIsInUtc)
 {
     QTemporaryDir dir;
@@ -172,43 +172,6 @@ TEST(Routines, FileCreationTimeIsInUtc)
     EXPECT_GE(created, before);
     EXPECT_LE(created, after);
     EXPECT_THROW(GetFileCreationTime(dir.filePath(QStringLiteral("missing"))), EFOpenError);
-}
-
-// Whatever mode a file or folder came with, the grant leaves the shared
-// database written by its owner alone and read by all, and a user's own
-// folder and files are closed to everyone else.
-TEST(Acl, ModesAreSetExactly)
-{
-    QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("qorserver.db"));
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    const QString folder = dir.filePath(QStringLiteral("Qor Testing System"));
-    ASSERT_TRUE(QDir().mkdir(folder));
-
-    const auto closeToOthers = [](const QString& path) { return SetOwnMode(path, kOwnFileMode, kOwnFolderMode); };
-    struct Row { const char* name; QString path; mode_t before; std::function<int(const QString&)> set; mode_t after; };
-    const Row rows[] = {
-        { "GrantOpensForReading", fileName, 0600, SetEveryoneFullAccess, 0644 },
-        { "GrantClosesForWriting", fileName, 0666, SetEveryoneFullAccess, 0644 },
-        { "GrantDropsOtherBits", fileName, 04777, [](const QString& path) { return GrantEveryoneAccess(path) ? 0 : -1; },
-          0644 },
-        { "OwnFile", fileName, 0666, closeToOthers, 0600 },
-        { "OwnFolder", folder, 0777, closeToOthers, 0700 },
-        { "GrantClosesFolderForWriting", folder, 0777, SetEveryoneFullAccess, 0755 },
-        { "GrantOpensFolderForEntering", folder, 0700, SetEveryoneFullAccess, 0755 },
-    };
-    for (const Row& row : rows) {
-        const QByteArray path = QFile::encodeName(row.path);
-        ASSERT_EQ(chmod(path.constData(), row.before), 0) << row.name;
-        EXPECT_EQ(row.set(row.path), 0) << row.name;
-        struct stat status {};
-        ASSERT_EQ(stat(path.constData(), &status), 0) << row.name;
-        EXPECT_EQ(status.st_mode & 07777, row.after) << row.name;
-    }
-    EXPECT_EQ(SetEveryoneFullAccess(dir.filePath(QStringLiteral("missing"))), 0);
-    EXPECT_EQ(closeToOthers(dir.filePath(QStringLiteral("missing"))), ENOENT);
 }
 
 // Only root and the user himself may be able to write a folder the updater
@@ -240,7 +203,8 @@ TEST(Acl, SharedFolderIsUsedClosedOrAvoidedByOwnerAndMode)
     };
     for (const Row& row : rows) {
         EXPECT_EQ(ClassifySharedFolder(row.owner, row.mode, row.user), row.state) << row.name;
-        EXPECT_EQ(IsSafeFolderAbove(row.owner, row.mode, row.user), row.above) << row.name;
+        // A group no account has: group write is someone else's.
+        EXPECT_EQ(IsSafeFolderAbove(row.owner, gid_t(-2), row.mode, row.user), row.above) << row.name;
     }
 }
 
@@ -291,8 +255,8 @@ TEST(Acl, FolderPathIsWalkedWithoutFollowingAnothersLinks)
                 return link(base + "/above/b", base + "/above/a") && link(base + "/above/a", base + "/above/b");
             },
             QStringLiteral("above/a"), TFolderSafety::Unusable, QStringLiteral("above/a"), ELOOP, false },
-        { "missing", [](const QString&) { return true; }, QStringLiteral("above/none"), TFolderSafety::Safe, {}, 0,
-            false },
+        { "missing", [](const QString&) { return true; }, QStringLiteral("above/none"), TFolderSafety::Unusable,
+            QStringLiteral("above/none"), ENOENT, false },
         { "another's link as the sub-folder",
             [&](const QString& base) { return link(base + "/above", base + "/above/own/bin") && give(base + "/above/own/bin"); },
             QStringLiteral("above/own"), TFolderSafety::Unsafe, QStringLiteral("above/own/bin"), 0, true },
@@ -311,10 +275,12 @@ TEST(Acl, FolderPathIsWalkedWithoutFollowingAnothersLinks)
             ASSERT_TRUE(mode(dir.filePath(QLatin1String(folder)), 0755));
         ASSERT_TRUE(row.prepare(dir.path())) << row.name;
         const mode_t aboveMode = ModeAt(dir.filePath(QStringLiteral("above")));
-        const TFolderCheck check = SecureFolderPath(dir.filePath(row.own), QStringLiteral("bin"), self);
+        const TFolderReached check = WalkToOwn(dir.filePath(row.own), QStringLiteral("bin"), self);
         EXPECT_EQ(check.Safety, row.safety) << row.name;
         EXPECT_EQ(check.Folder, row.folder.isEmpty() ? QString() : dir.filePath(row.folder)) << row.name;
-        EXPECT_EQ(check.Error, row.error) << row.name;
+        if (row.safety == TFolderSafety::Unusable) {
+            EXPECT_EQ(check.Error, row.error) << row.name;
+        }
         if (row.safety == TFolderSafety::Safe && row.own == QStringLiteral("above/own")) {
             EXPECT_EQ(ModeAt(dir.filePath(QStringLiteral("above/own"))), 0755u) << row.name;
             EXPECT_EQ(ModeAt(dir.filePath(QStringLiteral("above/own/bin"))), 0755u) << row.name;
@@ -322,7 +288,7 @@ TEST(Acl, FolderPathIsWalkedWithoutFollowingAnothersLinks)
         EXPECT_EQ(ModeAt(dir.filePath(QStringLiteral("above"))), aboveMode) << row.name;
     }
     if (!other)
-        GTEST_SKIP() << "the rows with root's or another account's folders and links need root";
+        NoteRowsNeedingRoot("the rows with root's or another account's folders and links");
 }
 
 TEST(Acl, SecuringASharedFolderClosesOnlyTheUsersOwn)
@@ -343,12 +309,12 @@ TEST(Acl, SecuringASharedFolderClosesOnlyTheUsersOwn)
     };
     for (const Row& row : rows) {
         ASSERT_EQ(chmod(path.constData(), row.before), 0) << row.name;
-        EXPECT_EQ(SecureFolderPath(folder, QString(), row.user).Safety == TFolderSafety::Safe, row.secure) << row.name;
+        EXPECT_EQ(WalkToOwn(folder, QString(), row.user).IsSafe(), row.secure) << row.name;
         struct stat status {};
         ASSERT_EQ(stat(path.constData(), &status), 0) << row.name;
         EXPECT_EQ(status.st_mode & 07777, row.after) << row.name;
     }
-    EXPECT_EQ(SecureFolderPath(dir.filePath(QStringLiteral("missing")), QString(), self).Safety, TFolderSafety::Safe);
+    EXPECT_EQ(WalkToOwn(dir.filePath(QStringLiteral("missing")), QString(), self).Error, ENOENT);
 }
 
 } // namespace

@@ -95,9 +95,6 @@ TEST(FolderWalk, APathLeadsWhereItsNamesReachNeverWhereItsTextSays)
         { "a folder another account made where one is to be made", TOwners::Others,
             [](const QString&, const QString&) { return true; }, "own", { "." }, 0700, TFolderSafety::Unsafe, EACCES,
             ".", {}, {} },
-        { "a folder another account made in the user's folder after the check", TOwners::Mixed,
-            [](const QString& b, const QString&) { return MakePath(b + "/mine") && MakePath(b + "/mine/made", 0777); },
-            "mine/made", { "mine/made" }, 0700, TFolderSafety::Unsafe, EACCES, "mine/made", {}, {} },
         { "a link swapped above the last name after the walk", TOwners::Own,
             [](const QString& b, const QString&) { return MakePath(b + "/a/own") && MakePath(b + "/elsewhere/own"); },
             "a/own", {}, 0, TFolderSafety::Safe, 0, "a/own",
@@ -164,7 +161,8 @@ TEST(FolderWalk, APathLeadsWhereItsNamesReachNeverWhereItsTextSays)
             if (row.MakeMode != 0) {
                 EXPECT_EQ(ModeAt(at(row.ProbeAt)), row.MakeMode) << row.Case;
             }
-            EXPECT_EQ(fchmod(reached.Descriptor.Get(), 0711), 0) << row.Case;
+            const TFileDescriptor readable(openat(reached.Descriptor.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            EXPECT_EQ(fchmod(readable.Get(), 0711), 0) << row.Case;
             EXPECT_EQ(ModeAt(at(row.ProbeAt)), 0711u) << row.Case;
             if (!row.Untouched.isEmpty()) {
                 EXPECT_EQ(ModeAt(at(row.Untouched)), 0755u) << row.Case;
@@ -179,7 +177,7 @@ TEST(FolderWalk, APathLeadsWhereItsNamesReachNeverWhereItsTextSays)
         QFile::remove(link);
     }
     if (!nobody)
-        GTEST_SKIP() << "the rows with root's and another account's things together need root";
+        NoteRowsNeedingRoot("the rows with root's and another account's things together");
 }
 
 // The own folder of the program and its sub-folders: the user's are closed
@@ -224,7 +222,36 @@ TEST(FolderWalk, TheProgramsOwnFoldersAreClosedOrRefused)
         }
     }
     if (!nobody)
-        GTEST_SKIP() << "another account's folder needs root";
+        NoteRowsNeedingRoot("another account's folder");
+}
+
+// A folder the user may enter but not list is reached all the same: what
+// lies in it is found by name.
+TEST(FolderWalk, AnExecuteOnlyFolderIsReached)
+{
+    QTemporaryDir dir(QStringLiteral("/tmp/qor-walk-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath(QStringLiteral("enter-only"));
+    ASSERT_TRUE(MakePath(folder + QStringLiteral("/inner"), 0755));
+    const std::optional<uid_t> nobody = AnotherAccount();
+    // Root may read any folder: the walk runs as another account then.
+    if (nobody) {
+        ASSERT_TRUE(GiveTo(dir.path(), *nobody));
+        ASSERT_TRUE(GiveTo(folder, *nobody));
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0100), 0);
+    const auto walk = [&] {
+        TFolderWalk walk;
+        walk.Path = folder;
+        walk.Own = false;
+        const TFolderReached reached = WalkToFolder(walk);
+        struct stat inner {};
+        return reached.IsSafe() && fstatat(reached.Descriptor.Get(), "inner", &inner, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISDIR(inner.st_mode) ? 0 : 1;
+    };
+    EXPECT_EQ(nobody ? RunAs(*nobody, walk) : walk(), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0700), 0);
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 #include "platform/RegistryStore.h"
 #include "platform/TextLines.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileOwners.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -101,9 +104,9 @@ TEST(RegistryStore, ValuesKeepTheirTypes)
     EXPECT_TRUE(TRegistryStore(registry.FileName()).ValueExists(key, QStringLiteral("app_language")));
 }
 
-// The settings library drops ".." as text, while the folder checked is the
-// one the names reach: through a link they part, and nothing is written.
-TEST(RegistryStore, IsWrittenOnlyWhereItsNameLeadsToTheFolderChecked)
+// ".." leaves the folder the names reach, never a name of the text: through
+// a link the registry is written where the link leads up from.
+TEST(RegistryStore, IsWrittenOnlyInTheFolderItsNamesReach)
 {
     QTemporaryDir dir;
     const QString root = dir.path();
@@ -113,8 +116,8 @@ TEST(RegistryStore, IsWrittenOnlyWhereItsNameLeadsToTheFolderChecked)
     struct Row { const char* name; QString fileName; QStringList written; QStringList untouched; };
     const Row rows[] = {
         { "PlainFolder", root + QStringLiteral("/plain/registry.ini"), { root + QStringLiteral("/plain/registry.ini") }, {} },
-        { "DotDotThroughALink", root + QStringLiteral("/link/../registry.ini"), {},
-          { root + QStringLiteral("/registry.ini"), root + QStringLiteral("/reached/registry.ini") } },
+        { "DotDotThroughALink", root + QStringLiteral("/link/../registry.ini"),
+          { root + QStringLiteral("/reached/registry.ini") }, { root + QStringLiteral("/registry.ini") } },
     };
     for (const Row& row : rows) {
         TRegistryStore registry(row.fileName);
@@ -127,6 +130,80 @@ TEST(RegistryStore, IsWrittenOnlyWhereItsNameLeadsToTheFolderChecked)
         for (const QString& file : row.untouched)
             EXPECT_FALSE(QFile::exists(file)) << row.name << " " << file.toStdString();
     }
+}
+
+bool WriteFile(const QString& fileName, const QByteArray& content, mode_t mode)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size()
+        && chmod(QFile::encodeName(fileName).constData(), mode) == 0;
+}
+
+QByteArray FileContent(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray kPlantedRegistry = "[Software]\nQor%20Testing%20System\\debug_update=sz:1\n";
+
+// A registry folder an older start left open to all, where a link was
+// planted at "registry.ini" (by another account, or the user's own):
+// nothing is read from where it leads nor written through it.
+TEST(RegistryStore, APlantedLinkIsNeitherReadNorWrittenThrough)
+{
+    const std::optional<uid_t> other = AnotherAccount();
+    const QString key = QStringLiteral("Software\\Qor Testing System");
+    for (const bool anothers : { false, true }) {
+        if (anothers && !other)
+            continue;
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Qor Testing System"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        const QString secret = dir.filePath(QStringLiteral("secret"));
+        ASSERT_TRUE(WriteFile(secret, kPlantedRegistry, 0600));
+        const QString fileName = folder + QStringLiteral("/registry.ini");
+        ASSERT_TRUE(QFile::link(secret, fileName));
+        if (anothers) {
+            ASSERT_TRUE(GiveTo(fileName, *other));
+        }
+        TRegistryStore registry(fileName);
+        EXPECT_FALSE(registry.ValueExists(key, QStringLiteral("debug_update"))) << anothers;
+        registry.WriteString(key, QStringLiteral("app_language"), QStringLiteral("Deutsch"));
+        registry.DeleteValue(key, QStringLiteral("debug_update"));
+        EXPECT_EQ(FileContent(secret), kPlantedRegistry) << anothers;
+        EXPECT_EQ(ModeAt(secret), 0600u) << anothers;
+        EXPECT_TRUE(QFileInfo(fileName).isSymLink()) << anothers;
+    }
+    if (!other)
+        NoteRowsNeedingRoot("another account's link");
+}
+
+// Root's settings folder named inside another account's folder: that
+// account's registry is never obeyed, nor written.
+TEST(RegistryStore, AnotherAccountsRegistryIsNeverObeyed)
+{
+    const std::optional<uid_t> other = AnotherAccount();
+    if (!other)
+        GTEST_SKIP() << "another account's folder needs root";
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString folder = home + QStringLiteral("/Qor Testing System");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString fileName = folder + QStringLiteral("/registry.ini");
+    ASSERT_TRUE(WriteFile(fileName, kPlantedRegistry, 0644));
+    for (const QString& path : { home, folder, fileName })
+        ASSERT_TRUE(GiveTo(path, *other));
+    TEnvironmentScope environment;
+    environment.Set("XDG_CONFIG_HOME", home);
+    const QString key = QStringLiteral("Software\\Qor Testing System");
+    TRegistryStore registry;
+    EXPECT_EQ(registry.FileName(), fileName);
+    EXPECT_FALSE(registry.ValueExists(key, QStringLiteral("debug_update")));
+    registry.WriteString(key, QStringLiteral("app_language"), QStringLiteral("Deutsch"));
+    EXPECT_EQ(FileContent(fileName), kPlantedRegistry);
+    EXPECT_EQ(ModeAt(folder), 0755u);
 }
 
 // A registry file as a person would lay it out, which the store's own

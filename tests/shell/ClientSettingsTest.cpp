@@ -2,6 +2,7 @@
 #include "platform/RegistryStore.h"
 #include "shell/QorClientSettings.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/EnvironmentScope.h"
 #include "tests/support/FileOwners.h"
 #include "tests/support/LogRecorder.h"
 
@@ -254,21 +255,24 @@ TEST(ClientSettingsCommandLine, OnlyTheFirstArgumentCounts)
     EXPECT_EQ(settings.ServerHostName(), QStringLiteral("alpha"));
 }
 
+// Settings and registry share one folder, whatever blanks end the
+// configured settings folder; it is made when the settings are saved.
 TEST(ClientSettingsFile, LivesBesideTheRegistryAndItsFolderIsCreated)
 {
     QTemporaryDir dir;
     const QString fileName = GetSettingsFileName(dir.path());
     EXPECT_EQ(fileName, dir.filePath(QStringLiteral("Qor Testing System/client.ini")));
-    EXPECT_TRUE(QFileInfo(QFileInfo(fileName).absolutePath()).isDir());
+    TClientSettings().SaveToFile(fileName);
+    EXPECT_TRUE(QFileInfo(fileName).isFile());
 
-    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-    EXPECT_EQ(QFileInfo(GetSettingsFileName()).absolutePath(), QFileInfo(TRegistryStore::DefaultFileName()).absolutePath());
-    if (wasSet)
-        qputenv("XDG_CONFIG_HOME", previous);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
+    for (const char* end : { "", " ", "/ ", " \t" }) {
+        TEnvironmentScope environment;
+        environment.Set("XDG_CONFIG_HOME", dir.path() + QLatin1String(end));
+        EXPECT_EQ(QFileInfo(GetSettingsFileName()).absolutePath(), QFileInfo(TRegistryStore::DefaultFileName()).absolutePath())
+            << '"' << end << '"';
+        EXPECT_EQ(TRegistryStore::DefaultFileName(), dir.filePath(QStringLiteral("Qor Testing System/registry.ini")))
+            << '"' << end << '"';
+    }
 }
 
 // A first start under umask 000 makes the configuration folder and the
@@ -278,9 +282,10 @@ TEST(ClientSettingsFile, ItsFoldersAreTheUsersAloneWhateverTheUmask)
     QTemporaryDir dir;
     const TUmaskScope umaskScope(0);
     const QString config = dir.filePath(QStringLiteral("home/.config"));
-    GetSettingsFileName(config);
+    TClientSettings().SaveToFile(GetSettingsFileName(config));
     for (const QString& folder : { dir.filePath(QStringLiteral("home")), config, config + QStringLiteral("/Qor Testing System") })
         EXPECT_EQ(ModeAt(folder), 0700u) << folder.toStdString();
+    EXPECT_EQ(ModeAt(GetSettingsFileName(config)), 0600u);
 }
 
 // The settings folder is made and closed only where the walk to it leads
@@ -319,7 +324,7 @@ TEST(ClientSettingsFile, ItsFolderIsMadeOnlyPastTheUsersAndRootsFolders)
             }
         }
         const TUmaskScope umaskScope(0);
-        GetSettingsFileName(above + QStringLiteral("/config"));
+        TClientSettings().SaveToFile(GetSettingsFileName(above + QStringLiteral("/config")));
         const bool trusted = !row.NeedsAnotherAccount;
         EXPECT_EQ(ModeAt(target + QStringLiteral("/Qor Testing System")), trusted ? 0700u : 0777u) << row.Case;
         if (row.AnothersFolder) {
@@ -327,7 +332,81 @@ TEST(ClientSettingsFile, ItsFolderIsMadeOnlyPastTheUsersAndRootsFolders)
         }
     }
     if (!other)
-        GTEST_SKIP() << "another account's folder or link needs root";
+        NoteRowsNeedingRoot("another account's folder or link");
+}
+
+// A settings folder an older start left open to all, where a link was
+// planted at "client.ini" (by another account, or the user's own): the
+// folder is closed, nothing is read from where the link leads, nothing is
+// written through it, and the link stays.
+TEST(ClientSettingsFile, APlantedLinkIsNeitherReadNorWrittenThrough)
+{
+    const std::optional<uid_t> other = AnotherAccount();
+    for (const bool anothers : { false, true }) {
+        if (anothers && !other)
+            continue;
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("config/Qor Testing System"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        const QString secret = dir.filePath(QStringLiteral("secret"));
+        const QByteArray secretBytes = "[Application]\nServerName=planted\n";
+        {
+            QFile file(secret);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(secretBytes);
+        }
+        ASSERT_EQ(chmod(QFile::encodeName(secret).constData(), 0600), 0);
+        const QString fileName = GetSettingsFileName(dir.filePath(QStringLiteral("config")));
+        ASSERT_TRUE(QFile::link(secret, fileName));
+        if (anothers) {
+            ASSERT_TRUE(GiveTo(fileName, *other));
+        }
+        TClientSettings settings;
+        settings.LoadFromFile(fileName);
+        EXPECT_EQ(settings.ServerHostName(), QString()) << anothers;
+        settings.SetServerHostName(QStringLiteral("mine"));
+        settings.SaveToFile(fileName);
+        EXPECT_EQ(ModeAt(folder), 0700u) << anothers;
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), secretBytes) << anothers;
+        EXPECT_EQ(ModeAt(secret), 0600u) << anothers;
+        EXPECT_TRUE(QFileInfo(fileName).isSymLink()) << anothers;
+    }
+    if (!other)
+        NoteRowsNeedingRoot("another account's link");
+}
+
+// A home open to its group's writing (the usual layout under umask 002)
+// keeps the settings when the group is the user's private group, and holds
+// none when another account shares it.
+TEST(ClientSettingsFile, IsSavedUnderAHomeOpenOnlyToTheUsersPrivateGroup)
+{
+    const struct
+    {
+        const char* Case;
+        std::vector<QByteArray> Members;
+        bool Saved;
+    } rows[] = {
+        { "the user's private group", {}, true },
+        { "a group shared with another account", { "pupil", "teacher" }, false },
+    };
+    for (const auto& row : rows) {
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        ASSERT_TRUE(MakeGroupWritableFolder(home));
+        const TAccountsScope accounts(geteuid(), getegid(), "pupil", "pupil", row.Members, false);
+        const QString fileName = GetSettingsFileName(home + QStringLiteral("/.config"));
+        TClientSettings settings;
+        settings.SetServerHostName(QStringLiteral("mine"));
+        settings.SaveToFile(fileName);
+        TClientSettings loaded;
+        loaded.LoadFromFile(fileName);
+        EXPECT_EQ(QFileInfo(fileName).isFile(), row.Saved) << row.Case;
+        EXPECT_EQ(loaded.ServerHostName(), row.Saved ? QStringLiteral("mine") : QString()) << row.Case;
+        EXPECT_EQ(ModeAt(home), 0775u) << row.Case;
+    }
 }
 
 // The program's use of one settings file: read at start, saved with a change
