@@ -240,6 +240,30 @@ int64_t CellCount(const QRect& ACells)
     return int64_t(ACells.width()) * ACells.height();
 }
 
+// Whether the segment runs through the rectangle: what is left of it after
+// cutting away what lies beyond each side.
+bool SegmentMeets(const QLine& ALine, const QRect& AArea)
+{
+    const double x = ALine.x1();
+    const double y = ALine.y1();
+    const double dx = ALine.dx();
+    const double dy = ALine.dy();
+    double enter = 0;
+    double leave = 1;
+    const auto cut = [&](double toward, double room) {
+        if (toward == 0)
+            return room >= 0;
+        const double t = room / toward;
+        if (toward < 0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        return enter <= leave;
+    };
+    return cut(-dx, x - AArea.left()) && cut(dx, AArea.right() + 1 - x) && cut(-dy, y - AArea.top())
+        && cut(dy, AArea.bottom() + 1 - y);
+}
+
 } // namespace
 
 TDiagramLineLayer::TDiagramLineLayer(QWidget* AParent)
@@ -407,23 +431,46 @@ std::vector<const TSimpleLine*> TDiagramLineLayer::LinesIn(const QRect& AArea) c
     return lines;
 }
 
+std::vector<const TSimpleLine*> TDiagramLineLayer::LinesToPaint(const QRect& AArea) const
+{
+    std::vector<const TSimpleLine*> lines = LinesIn(AArea);
+    std::erase_if(lines, [&](const TSimpleLine* line) {
+        const int reach = line->PenWidth + 1;
+        return !SegmentMeets(line->MyBoundsRect(), AArea.adjusted(-reach, -reach, reach, reach));
+    });
+    return lines;
+}
+
 void TDiagramLineLayer::paintEvent(QPaintEvent* event)
 {
-    // Runs of lines with one pen go in one call, in their order.
+    // A wide pen outlines each line, caps and all, and fills the outline;
+    // one-pixel strokes are walked along the pixels the painted area
+    // shows. So a line of the pen's width is as many such strokes side by
+    // side, across its run, as cover that width.
     QPainter painter(this);
     QVector<QLine> run;
-    QPen pen;
+    QColor color;
     const auto paintRun = [&] {
+        QPen pen(color, 1);
+        pen.setCosmetic(true);
         painter.setPen(pen);
         painter.drawLines(run);
         run.clear();
     };
-    for (const TSimpleLine* line : LinesIn(event->rect())) {
-        const QPen linePen = line->Pen();
-        if (!run.isEmpty() && linePen != pen)
+    for (const TSimpleLine* line : LinesToPaint(event->rect())) {
+        const QColor lineColor = line->Pen().color();
+        if (!run.isEmpty() && lineColor != color)
             paintRun();
-        pen = linePen;
-        run.append(line->MyBoundsRect());
+        color = lineColor;
+        const QLine segment = line->MyBoundsRect();
+        const int dx = std::abs(segment.dx());
+        const int dy = std::abs(segment.dy());
+        const QPoint across = dx >= dy ? QPoint(0, 1) : QPoint(1, 0);
+        const int major = std::max({ dx, dy, 1 });
+        const int strokes
+            = std::max(1, int(std::lround(std::max(line->PenWidth, 1) * std::hypot(double(dx), double(dy)) / major)));
+        for (int i = 0; i < strokes; ++i)
+            run.append(segment.translated(across * (i - strokes / 2)));
     }
     if (!run.isEmpty())
         paintRun();

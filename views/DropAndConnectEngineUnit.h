@@ -79,6 +79,9 @@ public:
     int LineCount() const { return FLineCount; }
     // The visible lines whose bounds meet the area, the lowest first.
     std::vector<const TSimpleLine*> LinesIn(const QRect& AArea) const;
+    // Those of them that run through the area, or within their pen's
+    // width of it: what a paint of the area draws.
+    std::vector<const TSimpleLine*> LinesToPaint(const QRect& AArea) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
