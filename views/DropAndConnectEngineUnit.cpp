@@ -443,37 +443,20 @@ std::vector<const TSimpleLine*> TDiagramLineLayer::LinesToPaint(const QRect& AAr
 
 void TDiagramLineLayer::paintEvent(QPaintEvent* event)
 {
-    // A wide pen outlines each line, caps and all, and fills the outline;
-    // one-pixel strokes are walked along the pixels the painted area
-    // shows. So a line of the pen's width is as many such strokes side by
-    // side, across its run, as cover that width.
+    // Each line by itself and with flat ends: lines drawn together, or
+    // with round ends, make one outline of many curves to fill, whose cost
+    // grows with all of them rather than with what the area shows.
     QPainter painter(this);
-    QVector<QLine> run;
-    QColor color;
-    const auto paintRun = [&] {
-        QPen pen(color, 1);
-        pen.setCosmetic(true);
-        painter.setPen(pen);
-        painter.drawLines(run);
-        run.clear();
-    };
+    QPen pen;
     for (const TSimpleLine* line : LinesToPaint(event->rect())) {
-        const QColor lineColor = line->Pen().color();
-        if (!run.isEmpty() && lineColor != color)
-            paintRun();
-        color = lineColor;
-        const QLine segment = line->MyBoundsRect();
-        const int dx = std::abs(segment.dx());
-        const int dy = std::abs(segment.dy());
-        const QPoint across = dx >= dy ? QPoint(0, 1) : QPoint(1, 0);
-        const int major = std::max({ dx, dy, 1 });
-        const int strokes
-            = std::max(1, int(std::lround(std::max(line->PenWidth, 1) * std::hypot(double(dx), double(dy)) / major)));
-        for (int i = 0; i < strokes; ++i)
-            run.append(segment.translated(across * (i - strokes / 2)));
+        QPen linePen = line->Pen();
+        linePen.setCapStyle(Qt::FlatCap);
+        if (linePen != pen) {
+            pen = linePen;
+            painter.setPen(pen);
+        }
+        painter.drawLine(line->MyBoundsRect());
     }
-    if (!run.isEmpty())
-        paintRun();
 }
 
 TDragOutline::TDragOutline(QWidget* AParent)

@@ -954,8 +954,8 @@ TEST_F(DropAndConnectView, PaintingAnAreaDrawsOnlyTheLinesRunningThroughIt)
                 }
             }
             EXPECT_GT(through, 0);
-            // Each line as at most three strokes side by side.
-            EXPECT_LE(recorder.Lines.size(), size_t(3 * drawnLines));
+            // Each line once.
+            EXPECT_EQ(recorder.Lines.size(), size_t(drawnLines));
         }
     }
 }
