@@ -2,8 +2,10 @@
 #include "bench/BenchSupport.h"
 #include "examdoc/DropAndConnectState.h"
 #include "examwindow/ExamFormUnit.h"
+#include "examwindow/ItemReview.h"
 #include "views/QorManagerFrameCollection.h"
 #include "foundation/QorStream.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -108,7 +110,8 @@ constexpr int kSmallAnswer = 3;
 QByteArray DiagramExamData(int relationships)
 {
     TExamEntryBuilder entry;
-    entry.Title(QStringLiteral("Diagram")).Settings(1 << 11).TimeLimit(120);
+    // Review allowed, answers shown after the exam, a score report.
+    entry.Title(QStringLiteral("Diagram")).Settings(1 << 3 | 1 << 6 | 1 << 8 | 1 << 11).TimeLimit(120);
     TLaunchDataBuilder data(entry);
     TQuestionBuilder diagram(qtDropAndConnect);
     diagram.Complexity(3)
@@ -196,6 +199,25 @@ public:
         return MillisecondsSince(start);
     }
 
+    // Ends the attempt and opens the review of its items.
+    void EndAndReview()
+    {
+        TMessageBoxRecorder boxes;
+        boxes.Answers = { IDYES };
+        FForm->acEnd->trigger();
+        FForm->acReview->trigger();
+        RunPostedEvents();
+    }
+
+    // The review grid's choice of an item.
+    double Review(int index)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        FForm->ItemReview()->OnItemReviewSelect()(FForm->ItemReview(), index);
+        RunPostedEvents();
+        return MillisecondsSince(start);
+    }
+
     bool Exposed() const { return FForm->windowHandle() && FForm->windowHandle()->isExposed(); }
 
 private:
@@ -261,6 +283,44 @@ void BM_ItemChangeBesideLargeCorrectAnswer(benchmark::State& state)
     state.counters["ratio"] = (Median(next) + Median(previous)) / std::max(Median(smallNext) + Median(smallPrevious), 1e-3);
 }
 
+// After the end, the review of the diagram item with its answer chosen in
+// the grid, and Next and Previous back to it, against the same exam with
+// three relationships in its correct answer.
+void BM_ReviewBesideLargeCorrectAnswer(benchmark::State& state)
+{
+    const int relationships = int(state.range(0));
+    TDiagramExam smallExam(kSmallAnswer);
+    smallExam.Begin();
+    smallExam.EndAndReview();
+    TDiagramExam exam(relationships);
+    exam.Begin();
+    exam.EndAndReview();
+    if (!exam.Exposed()) {
+        state.SkipWithError("the window was not exposed");
+        return;
+    }
+    std::vector<double> review;
+    std::vector<double> previous;
+    std::vector<double> smallReview;
+    std::vector<double> smallPrevious;
+    for (auto _ : state) {
+        review.push_back(exam.Review(0));
+        state.PauseTiming();
+        exam.ShowItem(1);
+        state.ResumeTiming();
+        previous.push_back(exam.ShowItem(0));
+        state.PauseTiming();
+        smallReview.push_back(smallExam.Review(0));
+        smallExam.ShowItem(1);
+        smallPrevious.push_back(smallExam.ShowItem(0));
+        state.ResumeTiming();
+    }
+    state.counters["review_ms"] = Median(review);
+    state.counters["previous_ms"] = Median(previous);
+    state.counters["three_review_ms"] = Median(smallReview);
+    state.counters["three_previous_ms"] = Median(smallPrevious);
+}
+
 // Begin and Next on the small exam, before and after an exam with a large
 // correct answer has run in the same program and ended: whatever that exam
 // left behind shows as the ratio.
@@ -290,6 +350,8 @@ void BM_SmallExamAfterLargeOne(benchmark::State& state)
             exam.ShowItem(1);
             exam.ShowItem(0);
             exam.ShowAnswer();
+            exam.EndAndReview();
+            exam.Review(0);
         }
         after.push_back(smallExamMs());
         state.ResumeTiming();
@@ -306,6 +368,7 @@ BENCHMARK(BM_LoadExamToFirstItem)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextItem)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BeginBesideLargeCorrectAnswer)->Arg(20000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ItemChangeBesideLargeCorrectAnswer)->Arg(20000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReviewBesideLargeCorrectAnswer)->Arg(20000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallExamAfterLargeOne)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

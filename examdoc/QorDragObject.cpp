@@ -390,16 +390,16 @@ void TRelationship::SaveToStream(TStream& ADestStream, bool AWithPosition) const
 
 // Pictures
 
-void TRelationshipInfo::PaintTo(
-    QPainter& painter, const TBoxInfo& box1, const TBoxInfo& box2, const TConnector& connector)
+TRelationshipRoute TRelationshipInfo::Route(const TBoxInfo& box1, const TBoxInfo& box2)
 {
     const TRelationshipRoute route = RouteRelationship(box1.BoundsRect(), box2.BoundsRect(), LabelRect());
     SwapDirection = route.SwapDirection;
-    const QColor text = ColorToQColor(clWindowText);
-    painter.setPen(QPen(text, 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(route.RightLine);
-    painter.drawLine(route.LeftLine);
-    painter.setPen(text);
+    return route;
+}
+
+void TRelationshipInfo::PaintCaption(QPainter& painter, const TConnector& connector) const
+{
+    painter.setPen(ColorToQColor(clWindowText));
     painter.drawText(LabelRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
         TRelationship::GetLabelCaption(connector, SwapDirection, Direct));
 }
@@ -445,6 +445,48 @@ struct TExtent {
 
 } // namespace
 
+void SetDiagramLinePixels(QImage& image, const QLine& line, QRgb color)
+{
+    if (image.depth() != 32)
+        return;
+    constexpr double kWidth = 2;
+    const int64_t dx = int64_t(line.x2()) - line.x1();
+    const int64_t dy = int64_t(line.y2()) - line.y1();
+    const bool alongX = std::abs(dx) >= std::abs(dy);
+    const bool reversed = (alongX ? dx : dy) < 0;
+    const QPoint start = reversed ? line.p2() : line.p1();
+    const int64_t run = std::abs(alongX ? dx : dy);
+    if (run == 0)
+        return;
+    const int64_t rise = (alongX ? dy : dx) * (reversed ? -1 : 1);
+    const int across = std::max(int(kWidth), int(std::lround(kWidth * std::hypot(double(run), double(rise)) / run)));
+    const int64_t first = alongX ? start.x() : start.y();
+    const int64_t side = alongX ? start.y() : start.x();
+    const int64_t runLimit = alongX ? image.width() : image.height();
+    const int64_t sideLimit = alongX ? image.height() : image.width();
+    uchar* const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    // The nearest pixel to the line at each step, halves away from the
+    // start, in whole numbers wide enough for any line.
+    const auto offsetAt = [&](int64_t step) {
+        const __int128 twice = __int128(2) * step * rise + run;
+        const __int128 divisor = __int128(2) * run;
+        return int64_t(twice >= 0 ? twice / divisor : -((-twice + divisor - 1) / divisor));
+    };
+    for (int64_t step = std::max<int64_t>(0, -first); step < run && first + step < runLimit; ++step) {
+        const int64_t along = first + step;
+        const int64_t middle = side + offsetAt(step);
+        for (int k = 0; k < across; ++k) {
+            const int64_t at = middle - 1 + k;
+            if (at < 0 || at >= sideLimit)
+                continue;
+            const int64_t x = alongX ? along : at;
+            const int64_t y = alongX ? at : along;
+            reinterpret_cast<QRgb*>(bits + y * bytesPerLine)[x] = color;
+        }
+    }
+}
+
 bool DrawnPictureFits(int64_t width, int64_t height)
 {
     return width <= kMaxPictureSide && height <= kMaxPictureSide && width * height <= kMaxPicturePixels;
@@ -484,30 +526,38 @@ QImage DrawDiagramBitmap(const TConnectorList& connectors, const std::vector<TBo
         if (!DrawnPictureFits(width, height))
             return {};
         image = QImage(int(width), int(height), QImage::Format_RGB32);
+        if (image.isNull())
+            return {};
         shiftX = kDiagramMargin - extent.Left;
         shiftY = kDiagramMargin - extent.Top;
     }
     image.fill(Qt::white);
 
-    QPainter painter(&image);
-    painter.setPen(ColorToQColor(clBtnShadow));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(0, 0, image.width() - 1, image.height() - 1);
-    painter.setFont(font);
-
-    // Every coordinate now lies inside the picture.
+    // Every coordinate now lies inside the picture. The lines go first,
+    // straight into the pixels, the painter then draws over them.
     const auto moved = [&](const TBoxInfo& box) {
         TBoxInfo result = box;
         result.X = int32_t(box.X + shiftX);
         result.Y = int32_t(box.Y + shiftY);
         return result;
     };
+    const QRgb lineColor = ColorToQColor(clWindowText).rgb();
     for (TResolvedRelationship& relationship : resolved) {
         TRelationshipInfo& info = relationship.Info;
         info.X = int32_t(info.X + shiftX);
         info.Y = int32_t(info.Y + shiftY);
-        info.PaintTo(painter, moved(*relationship.Box1), moved(*relationship.Box2), *relationship.Connector);
+        const TRelationshipRoute route = info.Route(moved(*relationship.Box1), moved(*relationship.Box2));
+        SetDiagramLinePixels(image, route.RightLine, lineColor);
+        SetDiagramLinePixels(image, route.LeftLine, lineColor);
     }
+
+    QPainter painter(&image);
+    painter.setPen(ColorToQColor(clBtnShadow));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(0, 0, image.width() - 1, image.height() - 1);
+    painter.setFont(font);
+    for (const TResolvedRelationship& relationship : resolved)
+        relationship.Info.PaintCaption(painter, *relationship.Connector);
     for (const TBoxInfo& box : boxes)
         DrawBox(painter, box.Caption, moved(box).BoundsRect());
     return image;
