@@ -3,9 +3,9 @@
 #include "examdoc/DropAndConnectState.h"
 #include "examwindow/ExamFormUnit.h"
 #include "examwindow/ItemReview.h"
-#include "views/QorManagerFrameCollection.h"
 #include "foundation/QorStream.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "views/QorManagerFrameCollection.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -280,7 +280,8 @@ void BM_ItemChangeBesideLargeCorrectAnswer(benchmark::State& state)
     state.counters["previous_ms"] = Median(previous);
     state.counters["three_next_ms"] = Median(smallNext);
     state.counters["three_previous_ms"] = Median(smallPrevious);
-    state.counters["ratio"] = (Median(next) + Median(previous)) / std::max(Median(smallNext) + Median(smallPrevious), 1e-3);
+    state.counters["ratio"]
+        = (Median(next) + Median(previous)) / std::max(Median(smallNext) + Median(smallPrevious), 1e-3);
 }
 
 // After the end, the review of the diagram item with its answer chosen in

@@ -875,8 +875,11 @@ TEST_F(ExamFinishTest, TheLastTestletKeepsItsPagesForReview)
 QByteArray DiagramExam(const TExamEntryBuilder& entry, int relationships)
 {
     TQuestionBuilder diagram(qtDropAndConnect);
-    diagram.Section(1).Complexity(3).BoxSize(60, 30).Connector(QStringLiteral("feeds")).Connector(
-        QStringLiteral("drives"), 1);
+    diagram.Section(1)
+        .Complexity(3)
+        .BoxSize(60, 30)
+        .Connector(QStringLiteral("feeds"))
+        .Connector(QStringLiteral("drives"), 1);
     for (int i = 0; i < 20; ++i)
         diagram.Box(QStringLiteral("Box %1").arg(i), { 5 + 70 * (i % 10), 5 + 50 * (i / 10) });
     for (int i = 0; i < relationships; ++i)

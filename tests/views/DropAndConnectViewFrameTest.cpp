@@ -864,7 +864,10 @@ private:
         bool end() override { return true; }
         void updateState(const QPaintEngineState&) override { }
         void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
-        void drawLines(const QLine* lines, int count) override { FDevice.Lines.insert(FDevice.Lines.end(), lines, lines + count); }
+        void drawLines(const QLine* lines, int count) override
+        {
+            FDevice.Lines.insert(FDevice.Lines.end(), lines, lines + count);
+        }
         void drawLines(const QLineF* lines, int count) override
         {
             for (int i = 0; i < count; ++i)
@@ -949,8 +952,7 @@ TEST_F(DropAndConnectView, PaintingAnAreaDrawsOnlyTheLinesRunningThroughIt)
                     ++through;
                     EXPECT_TRUE(isDrawn) << "a line through the area is missing";
                 } else if (isDrawn) {
-                    EXPECT_TRUE(RunsThrough(line, area.adjusted(-5, -5, 5, 5)))
-                        << "a line far from the area is drawn";
+                    EXPECT_TRUE(RunsThrough(line, area.adjusted(-5, -5, 5, 5))) << "a line far from the area is drawn";
                 }
             }
             EXPECT_GT(through, 0);
