@@ -4,7 +4,9 @@
 #include "foundation/QorStream.h"
 #include "platform/TextLines.h"
 
+#include <QHash>
 #include <QPalette>
+#include <QStaticText>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -397,11 +399,9 @@ TRelationshipRoute TRelationshipInfo::Route(const TBoxInfo& box1, const TBoxInfo
     return route;
 }
 
-void TRelationshipInfo::PaintCaption(QPainter& painter, const TConnector& connector) const
+QString TRelationshipInfo::Caption(const TConnector& connector) const
 {
-    painter.setPen(ColorToQColor(clWindowText));
-    painter.drawText(LabelRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
-        TRelationship::GetLabelCaption(connector, SwapDirection, Direct));
+    return TRelationship::GetLabelCaption(connector, SwapDirection, Direct);
 }
 
 void DrawBox(QPainter& painter, const QString& caption, const QRect& rect)
@@ -445,9 +445,13 @@ struct TExtent {
 
 } // namespace
 
-void SetDiagramLinePixels(QImage& image, const QLine& line, QRgb color)
+void SetDiagramLinePixels(QImage& image, const QLine& line, QRgb color, int top, int bottom)
 {
     if (image.depth() != 32)
+        return;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, image.height());
+    if (top >= bottom)
         return;
     constexpr double kWidth = 2;
     const int64_t dx = int64_t(line.x2()) - line.x1();
@@ -464,28 +468,65 @@ void SetDiagramLinePixels(QImage& image, const QLine& line, QRgb color)
     const int64_t side = alongX ? start.y() : start.x();
     const int64_t runLimit = alongX ? image.width() : image.height();
     const int64_t sideLimit = alongX ? image.height() : image.width();
+    // The steps that can reach the rows; a step or two more either way, as
+    // the rows of each step are checked again.
+    double firstStep = double(std::max<int64_t>(0, -first));
+    double lastStep = double(std::min(run, runLimit - first));
+    if (!alongX) {
+        firstStep = std::max(firstStep, double(top - first));
+        lastStep = std::min(lastStep, double(bottom - first));
+    } else if (rise != 0) {
+        const double perRow = double(run) / double(rise);
+        const double low = (double(top - across - side) * perRow);
+        const double high = (double(bottom + 1 - side) * perRow);
+        firstStep = std::max(firstStep, std::min(low, high) - 2);
+        lastStep = std::min(lastStep, std::max(low, high) + 2);
+    }
+    if (firstStep >= lastStep)
+        return;
     uchar* const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     // The nearest pixel to the line at each step, halves away from the
-    // start, in whole numbers wide enough for any line.
-    const auto offsetAt = [&](int64_t step) {
-        const __int128 twice = __int128(2) * step * rise + run;
-        const __int128 divisor = __int128(2) * run;
-        return int64_t(twice >= 0 ? twice / divisor : -((-twice + divisor - 1) / divisor));
+    // start: (2 step rise + run) / (2 run) rounded down, its quotient and
+    // remainder carried from step to step, the first worked out in numbers
+    // wide enough for any line.
+    const int64_t beginStep = int64_t(std::ceil(firstStep));
+    const int64_t divisor = 2 * run;
+    const auto floorDivide = [divisor](__int128 value, int64_t& remainder) {
+        __int128 quotient = value / divisor;
+        __int128 rest = value % divisor;
+        if (rest < 0) {
+            rest += divisor;
+            --quotient;
+        }
+        remainder = int64_t(rest);
+        return int64_t(quotient);
     };
-    for (int64_t step = std::max<int64_t>(0, -first); step < run && first + step < runLimit; ++step) {
+    int64_t remainder = 0;
+    int64_t offset = floorDivide(__int128(2) * beginStep * rise + run, remainder);
+    int64_t stepRemainder = 0;
+    const int64_t stepOffset = floorDivide(__int128(2) * rise, stepRemainder);
+    for (int64_t step = beginStep; step < int64_t(std::ceil(lastStep)); ++step) {
         const int64_t along = first + step;
-        const int64_t middle = side + offsetAt(step);
+        const int64_t middle = side + offset;
+        offset += stepOffset;
+        remainder += stepRemainder;
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            ++offset;
+        }
         for (int k = 0; k < across; ++k) {
             const int64_t at = middle - 1 + k;
             if (at < 0 || at >= sideLimit)
                 continue;
             const int64_t x = alongX ? along : at;
             const int64_t y = alongX ? at : along;
-            reinterpret_cast<QRgb*>(bits + y * bytesPerLine)[x] = color;
+            if (y >= top && y < bottom)
+                reinterpret_cast<QRgb*>(bits + y * bytesPerLine)[x] = color;
         }
     }
 }
+
 
 bool DrawnPictureFits(int64_t width, int64_t height)
 {
@@ -541,23 +582,44 @@ QImage DrawDiagramBitmap(const TConnectorList& connectors, const std::vector<TBo
         result.Y = int32_t(box.Y + shiftY);
         return result;
     };
-    const QRgb lineColor = ColorToQColor(clWindowText).rgb();
+    std::vector<QLine> lines;
+    lines.reserve(2 * resolved.size());
     for (TResolvedRelationship& relationship : resolved) {
         TRelationshipInfo& info = relationship.Info;
         info.X = int32_t(info.X + shiftX);
         info.Y = int32_t(info.Y + shiftY);
         const TRelationshipRoute route = info.Route(moved(*relationship.Box1), moved(*relationship.Box2));
-        SetDiagramLinePixels(image, route.RightLine, lineColor);
-        SetDiagramLinePixels(image, route.LeftLine, lineColor);
+        lines.push_back(route.RightLine);
+        lines.push_back(route.LeftLine);
     }
+    // A band of rows at a time, small enough to stay in the cache: the
+    // long lines of a large diagram step from row to row.
+    constexpr int kBandRows = 64;
+    const QRgb lineColor = ColorToQColor(clWindowText).rgb();
+    for (int top = 0; top < image.height(); top += kBandRows)
+        for (const QLine& line : lines)
+            if (std::max(line.y1(), line.y2()) + 2 >= top && std::min(line.y1(), line.y2()) - 2 < top + kBandRows)
+                SetDiagramLinePixels(image, line, lineColor, top, top + kBandRows);
 
     QPainter painter(&image);
     painter.setPen(ColorToQColor(clBtnShadow));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(0, 0, image.width() - 1, image.height() - 1);
     painter.setFont(font);
-    for (const TResolvedRelationship& relationship : resolved)
-        relationship.Info.PaintCaption(painter, *relationship.Connector);
+    painter.setPen(ColorToQColor(clWindowText));
+    // Laid out once for each caption: the labels of a large diagram repeat
+    // the few captions of its connectors.
+    QHash<QString, QStaticText> captions;
+    for (const TResolvedRelationship& relationship : resolved) {
+        const QString caption = relationship.Info.Caption(*relationship.Connector);
+        auto laidOut = captions.find(caption);
+        if (laidOut == captions.end()) {
+            laidOut = captions.insert(caption, QStaticText(caption));
+            laidOut->setTextFormat(Qt::PlainText);
+            laidOut->prepare(QTransform(), font);
+        }
+        painter.drawStaticText(relationship.Info.LabelRect().topLeft(), *laidOut);
+    }
     for (const TBoxInfo& box : boxes)
         DrawBox(painter, box.Caption, moved(box).BoundsRect());
     return image;

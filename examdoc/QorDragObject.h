@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -293,8 +294,8 @@ struct TRelationshipInfo {
 
     // The lines from the label to the boxes; sets SwapDirection.
     TRelationshipRoute Route(const TBoxInfo& box1, const TBoxInfo& box2);
-    // The label's caption, once routed, in the painter's font.
-    void PaintCaption(QPainter& painter, const TConnector& connector) const;
+    // The label's caption, once routed.
+    QString Caption(const TConnector& connector) const;
 };
 
 // The font of the diagram picture: Liberation Sans 9.
@@ -315,8 +316,9 @@ void DrawBox(QPainter& painter, const QString& caption, const QRect& rect);
 // picture of 32-bit pixels, as much of it as lies inside: a painter
 // outlines and fills each line, which for the many long lines of a large
 // diagram costs several times as much. Across its run the line takes as
-// many pixels as cover its width measured square to it.
-void SetDiagramLinePixels(QImage& image, const QLine& line, QRgb color);
+// many pixels as cover its width measured square to it. Only the rows
+// from top up to bottom are set, for a caller that draws in bands.
+void SetDiagramLinePixels(QImage& image, const QLine& line, QRgb color, int top = 0, int bottom = INT_MAX);
 
 // The diagram with a 10-pixel margin and a frame; 20 x 20 without boxes. A
 // relationship whose box or connector index names nothing is left out.

@@ -311,6 +311,29 @@ TEST(DragObjectPicture, LinePixelsLieWhereAPainterDrawsTheLine)
     compare(QLine(30, INT_MIN, 90, INT_MAX));
 }
 
+// A line set in bands of rows, whatever their heights, is the line set
+// whole: lines and bands at random.
+TEST(DragObjectPicture, LinePixelsSetInBandsAreTheWholeLine)
+{
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto at = [&] { return int(random() % 200) - 40; };
+        const QLine line(at(), at(), at(), at());
+        QImage whole(120, 120, QImage::Format_RGB32);
+        whole.fill(Qt::white);
+        SetDiagramLinePixels(whole, line, qRgb(0, 0, 0));
+        QImage banded(whole.size(), QImage::Format_RGB32);
+        banded.fill(Qt::white);
+        for (int top = -int(random() % 5); top < banded.height();) {
+            const int bottom = top + 1 + int(random() % 40);
+            SetDiagramLinePixels(banded, line, qRgb(0, 0, 0), top, bottom);
+            top = bottom;
+        }
+        EXPECT_EQ(banded, whole);
+    }
+}
+
 TEST(DragObjectPicture, ALoneBoxIsDrawnTenPixelsIn)
 {
     const QImage picture = DrawDiagramBitmap({}, { { QStringLiteral("Pump"), 5, 5, 90, 70, 0 } }, {});
