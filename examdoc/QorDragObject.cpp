@@ -527,7 +527,6 @@ void SetDiagramLinePixels(QImage& image, const QLine& line, QRgb color, int top,
     }
 }
 
-
 bool DrawnPictureFits(int64_t width, int64_t height)
 {
     return width <= kMaxPictureSide && height <= kMaxPictureSide && width * height <= kMaxPicturePixels;
