@@ -477,8 +477,8 @@ void SetDiagramLinePixels(QImage& image, const QLine& line, QRgb color, int top,
         lastStep = std::min(lastStep, double(bottom - first));
     } else if (rise != 0) {
         const double perRow = double(run) / double(rise);
-        const double low = (double(top - across - side) * perRow);
-        const double high = (double(bottom + 1 - side) * perRow);
+        const double low = double(top - across - side) * perRow;
+        const double high = double(bottom + 1 - side) * perRow;
         firstStep = std::max(firstStep, std::min(low, high) - 2);
         lastStep = std::min(lastStep, std::max(low, high) + 2);
     }

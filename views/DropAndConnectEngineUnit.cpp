@@ -580,6 +580,7 @@ void TDropAndConnectEngine::Clear()
     FCorrectAnswer.clear();
     FCorrectPositions = {};
     FHasCorrectAnswer = false;
+    FQuestionBoxCount = 0;
     FitCanvas();
     PlaceConnectorsWindow();
 }
@@ -594,8 +595,10 @@ void TDropAndConnectEngine::LoadQuestionData(TDropAndConnectQuestion& AQuestion)
     FConnectForm->update();
     FBoxHeight = BoxSideInRange(AQuestion.BoxHeight());
     FBoxWidth = BoxSideInRange(AQuestion.BoxWidth());
+    FQuestionBoxCount = 0;
     if (AQuestion.QuestionData().Size() != 0) {
         const TDropAndConnectObjects all = AQuestion.GetObjects();
+        FQuestionBoxCount = size_t(all.Boxes.size());
         const TDropAndConnectObjects objects = ShownDiagramObjects(all);
         TTreeViewEx& tree = *FConnectForm->ConnectionsTree;
         tree.BeginUpdate();
@@ -1189,7 +1192,9 @@ void TDropAndConnectEngine::StoreCorrectAnswerData(TDropAndConnectQuestion& AQue
 {
     FHasCorrectAnswer = AQuestion.CorrectAnswerData().Size() != 0;
     FCorrectAnswer = FHasCorrectAnswer ? AQuestion.GetCorrectRelationships() : std::vector<TRelationshipRecord>();
-    FCorrectPositions = AQuestion.GetAnswerState();
+    // The boxes and the correct answer are read once for each load: a
+    // correct answer may hold tens of thousands of relationships.
+    FCorrectPositions = AQuestion.GetAnswerState(FQuestionBoxCount, FCorrectAnswer.size());
 }
 
 QImage TDropAndConnectEngine::CreateAnswerPicture() const

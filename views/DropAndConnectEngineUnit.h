@@ -185,6 +185,7 @@ public:
     TDiagramBoxWidget& BoxWidget(int AIndex) const;
     TDiagramLabelWidget& LabelWidget(int AIndex) const;
 
+    // After LoadQuestionData with the same question.
     void StoreCorrectAnswerData(TDropAndConnectQuestion& AQuestion);
     // Null without a correct answer.
     QImage CreateAnswerPicture() const;
@@ -311,6 +312,8 @@ private:
     // the saved state, which holds every box; the grid until a state says
     // otherwise.
     std::vector<QPoint> FUnshownBoxPositions;
+    // The boxes of the loaded question's data, shown or not.
+    size_t FQuestionBoxCount = 0;
     TConnectorList FConnectorList;
     std::vector<std::unique_ptr<TRelationshipItem>> FRelationshipList;
     std::function<void()> FOnContentChanged;
