@@ -226,6 +226,8 @@ void BM_LoadChainOfBoxes(benchmark::State& state)
 
 BENCHMARK(BM_LoadChainOfBoxes)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadStateWithRelationships)
+    ->Arg(3)
+    ->Arg(500)
     ->Arg(kFewer)
     ->Arg(kMore)
     ->Arg(20000)

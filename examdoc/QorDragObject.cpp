@@ -4,7 +4,9 @@
 #include "foundation/QorStream.h"
 #include "platform/TextLines.h"
 
+#include <QHash>
 #include <QPalette>
+#include <QStaticText>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -394,18 +396,16 @@ void TRelationship::SaveToStream(TStream& ADestStream, bool AWithPosition) const
 
 // Pictures
 
-void TRelationshipInfo::PaintTo(
-    QPainter& painter, const TBoxInfo& box1, const TBoxInfo& box2, const TConnector& connector)
+TRelationshipRoute TRelationshipInfo::Route(const TBoxInfo& box1, const TBoxInfo& box2)
 {
     const TRelationshipRoute route = RouteRelationship(box1.BoundsRect(), box2.BoundsRect(), LabelRect());
     SwapDirection = route.SwapDirection;
-    const QColor text = ColorToQColor(clWindowText);
-    painter.setPen(QPen(text, 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(route.RightLine);
-    painter.drawLine(route.LeftLine);
-    painter.setPen(text);
-    painter.drawText(LabelRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
-        TRelationship::GetLabelCaption(connector, SwapDirection, Direct));
+    return route;
+}
+
+QString TRelationshipInfo::Caption(const TConnector& connector) const
+{
+    return TRelationship::GetLabelCaption(connector, SwapDirection, Direct);
 }
 
 void DrawBox(QPainter& painter, const QString& caption, const QRect& rect)
@@ -448,6 +448,88 @@ struct TExtent {
 };
 
 } // namespace
+
+void SetDiagramLinePixels(QImage& image, const QLine& line, QRgb color, int top, int bottom)
+{
+    if (image.depth() != 32)
+        return;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, image.height());
+    if (top >= bottom)
+        return;
+    constexpr double kWidth = 2;
+    const int64_t dx = int64_t(line.x2()) - line.x1();
+    const int64_t dy = int64_t(line.y2()) - line.y1();
+    const bool alongX = std::abs(dx) >= std::abs(dy);
+    const bool reversed = (alongX ? dx : dy) < 0;
+    const QPoint start = reversed ? line.p2() : line.p1();
+    const int64_t run = std::abs(alongX ? dx : dy);
+    if (run == 0)
+        return;
+    const int64_t rise = (alongX ? dy : dx) * (reversed ? -1 : 1);
+    const int across = std::max(int(kWidth), int(std::lround(kWidth * std::hypot(double(run), double(rise)) / run)));
+    const int64_t first = alongX ? start.x() : start.y();
+    const int64_t side = alongX ? start.y() : start.x();
+    const int64_t runLimit = alongX ? image.width() : image.height();
+    const int64_t sideLimit = alongX ? image.height() : image.width();
+    // The steps that can reach the rows; a step or two more either way, as
+    // the rows of each step are checked again.
+    double firstStep = double(std::max<int64_t>(0, -first));
+    double lastStep = double(std::min(run, runLimit - first));
+    if (!alongX) {
+        firstStep = std::max(firstStep, double(top - first));
+        lastStep = std::min(lastStep, double(bottom - first));
+    } else if (rise != 0) {
+        const double perRow = double(run) / double(rise);
+        const double low = double(top - across - side) * perRow;
+        const double high = double(bottom + 1 - side) * perRow;
+        firstStep = std::max(firstStep, std::min(low, high) - 2);
+        lastStep = std::min(lastStep, std::max(low, high) + 2);
+    }
+    if (firstStep >= lastStep)
+        return;
+    uchar* const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    // The nearest pixel to the line at each step, halves away from the
+    // start: (2 step rise + run) / (2 run) rounded down, its quotient and
+    // remainder carried from step to step, the first worked out in numbers
+    // wide enough for any line.
+    const int64_t beginStep = int64_t(std::ceil(firstStep));
+    const int64_t divisor = 2 * run;
+    const auto floorDivide = [divisor](__int128 value, int64_t& remainder) {
+        __int128 quotient = value / divisor;
+        __int128 rest = value % divisor;
+        if (rest < 0) {
+            rest += divisor;
+            --quotient;
+        }
+        remainder = int64_t(rest);
+        return int64_t(quotient);
+    };
+    int64_t remainder = 0;
+    int64_t offset = floorDivide(__int128(2) * beginStep * rise + run, remainder);
+    int64_t stepRemainder = 0;
+    const int64_t stepOffset = floorDivide(__int128(2) * rise, stepRemainder);
+    for (int64_t step = beginStep; step < int64_t(std::ceil(lastStep)); ++step) {
+        const int64_t along = first + step;
+        const int64_t middle = side + offset;
+        offset += stepOffset;
+        remainder += stepRemainder;
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            ++offset;
+        }
+        for (int k = 0; k < across; ++k) {
+            const int64_t at = middle - 1 + k;
+            if (at < 0 || at >= sideLimit)
+                continue;
+            const int64_t x = alongX ? along : at;
+            const int64_t y = alongX ? at : along;
+            if (y >= top && y < bottom)
+                reinterpret_cast<QRgb*>(bits + y * bytesPerLine)[x] = color;
+        }
+    }
+}
 
 bool DrawnPictureFits(int64_t width, int64_t height)
 {
@@ -498,10 +580,46 @@ QImage DrawDiagramBitmap(const TConnectorList& connectors, const std::vector<TBo
         drawn = QSize(int(width), int(height));
         image = QImage(
             std::max(1, int(double(width) * scale)), std::max(1, int(double(height) * scale)), QImage::Format_RGB32);
+        if (image.isNull())
+            return {};
         shiftX = kDiagramMargin - extent.Left;
         shiftY = kDiagramMargin - extent.Top;
     }
     image.fill(Qt::white);
+
+    // Every coordinate now lies inside the picture. The lines go first,
+    // straight into the pixels, the painter then draws over them.
+    const auto moved = [&](const TBoxInfo& box) {
+        TBoxInfo result = box;
+        result.X = int32_t(box.X + shiftX);
+        result.Y = int32_t(box.Y + shiftY);
+        return result;
+    };
+    // A diagram drawn scaled down keeps its lines as thick as at full size.
+    const auto scaled = [scale](const QLine& line) {
+        if (scale == 1)
+            return line;
+        return QLine(int(std::lround(line.x1() * scale)), int(std::lround(line.y1() * scale)),
+            int(std::lround(line.x2() * scale)), int(std::lround(line.y2() * scale)));
+    };
+    std::vector<QLine> lines;
+    lines.reserve(2 * resolved.size());
+    for (TResolvedRelationship& relationship : resolved) {
+        TRelationshipInfo& info = relationship.Info;
+        info.X = int32_t(info.X + shiftX);
+        info.Y = int32_t(info.Y + shiftY);
+        const TRelationshipRoute route = info.Route(moved(*relationship.Box1), moved(*relationship.Box2));
+        lines.push_back(scaled(route.RightLine));
+        lines.push_back(scaled(route.LeftLine));
+    }
+    // A band of rows at a time, small enough to stay in the cache: the
+    // long lines of a large diagram step from row to row.
+    constexpr int kBandRows = 64;
+    const QRgb lineColor = ColorToQColor(clWindowText).rgb();
+    for (int top = 0; top < image.height(); top += kBandRows)
+        for (const QLine& line : lines)
+            if (std::max(line.y1(), line.y2()) + 2 >= top && std::min(line.y1(), line.y2()) - 2 < top + kBandRows)
+                SetDiagramLinePixels(image, line, lineColor, top, top + kBandRows);
 
     QPainter painter(&image);
     painter.scale(scale, scale);
@@ -509,19 +627,19 @@ QImage DrawDiagramBitmap(const TConnectorList& connectors, const std::vector<TBo
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(0, 0, drawn.width() - 1, drawn.height() - 1);
     painter.setFont(font);
-
-    // Every coordinate now lies inside the picture.
-    const auto moved = [&](const TBoxInfo& box) {
-        TBoxInfo result = box;
-        result.X = int32_t(box.X + shiftX);
-        result.Y = int32_t(box.Y + shiftY);
-        return result;
-    };
-    for (TResolvedRelationship& relationship : resolved) {
-        TRelationshipInfo& info = relationship.Info;
-        info.X = int32_t(info.X + shiftX);
-        info.Y = int32_t(info.Y + shiftY);
-        info.PaintTo(painter, moved(*relationship.Box1), moved(*relationship.Box2), *relationship.Connector);
+    painter.setPen(ColorToQColor(clWindowText));
+    // Laid out once for each caption: the labels of a large diagram repeat
+    // the few captions of its connectors.
+    QHash<QString, QStaticText> captions;
+    for (const TResolvedRelationship& relationship : resolved) {
+        const QString caption = relationship.Info.Caption(*relationship.Connector);
+        auto laidOut = captions.find(caption);
+        if (laidOut == captions.end()) {
+            laidOut = captions.insert(caption, QStaticText(caption));
+            laidOut->setTextFormat(Qt::PlainText);
+            laidOut->prepare(QTransform(), font);
+        }
+        painter.drawStaticText(relationship.Info.LabelRect().topLeft(), *laidOut);
     }
     for (const TBoxInfo& box : boxes)
         DrawBox(painter, box.Caption, moved(box).BoundsRect());

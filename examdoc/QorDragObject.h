@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -279,7 +280,7 @@ struct TRelationshipInfo {
     int32_t Box2Index = 0;
     int32_t ConnectorIndex = 0;
     bool Direct = false;
-    // Set by PaintTo.
+    // Set by Route.
     bool SwapDirection = false;
     // The label's top-left.
     int32_t X = 0;
@@ -291,9 +292,10 @@ struct TRelationshipInfo {
     int32_t Bottom() const { return Y + LabelSize.height(); }
     QRect LabelRect() const { return { X, Y, LabelSize.width(), LabelSize.height() }; }
 
-    // Routes, then draws both lines and the label caption in the painter's
-    // font.
-    void PaintTo(QPainter& painter, const TBoxInfo& box1, const TBoxInfo& box2, const TConnector& connector);
+    // The lines from the label to the boxes; sets SwapDirection.
+    TRelationshipRoute Route(const TBoxInfo& box1, const TBoxInfo& box2);
+    // The label's caption, once routed.
+    QString Caption(const TConnector& connector) const;
 };
 
 // The font of the diagram picture: Liberation Sans 9.
@@ -309,6 +311,14 @@ bool DrawnPictureFits(int64_t width, int64_t height);
 // A box of the picture: a push-button frame, the face, and the caption
 // centred and word-wrapped in Liberation Sans 9.
 void DrawBox(QPainter& painter, const QString& caption, const QRect& rect);
+
+// Sets the pixels of a line two pixels wide, its ends cut square, in a
+// picture of 32-bit pixels, as much of it as lies inside: a painter
+// outlines and fills each line, which for the many long lines of a large
+// diagram costs several times as much. Across its run the line takes as
+// many pixels as cover its width measured square to it. Only the rows
+// from top up to bottom are set, for a caller that draws in bands.
+void SetDiagramLinePixels(QImage& image, const QLine& line, QRgb color, int top = 0, int bottom = INT_MAX);
 
 // The diagram with a 10-pixel margin and a frame; 20 x 20 without boxes. A
 // relationship whose box or connector index names nothing is left out. A

@@ -63,8 +63,7 @@ void WriteCount(size_t count, TStream& stream)
 }
 
 // Blocks are rebuilt whole: emptied, written, left at position 0.
-template <typename Write>
-void RebuildBlock(TMemoryStream& block, Write&& write)
+template <typename Write> void RebuildBlock(TMemoryStream& block, Write&& write)
 {
     block.Clear();
     write(static_cast<TStream&>(block));
@@ -286,7 +285,7 @@ void TQuestion::SetTextBlocks(const std::vector<QByteArray>& blocks)
 // TMultipleChoiceQuestion
 
 const TQuestionClassInfo TMultipleChoiceQuestion::ClassInfo { &TMultipleChoiceQuestion::Create,
-                                                              &TMultipleChoiceQuestion::PassDataReading };
+    &TMultipleChoiceQuestion::PassDataReading };
 
 TMultipleChoiceQuestion::TMultipleChoiceQuestion()
     : FCaseStudyTitle(LocalizedString(QStringLiteral("CASE_STUDY_TITLE")))
@@ -399,7 +398,7 @@ bool TMultipleChoiceQuestion::IsOwnQuestionType(TQuestionType AQuestionType) con
 // TFillInTheBlankQuestion
 
 const TQuestionClassInfo TFillInTheBlankQuestion::ClassInfo { &TFillInTheBlankQuestion::Create,
-                                                              &TFillInTheBlankQuestion::PassDataReading };
+    &TFillInTheBlankQuestion::PassDataReading };
 
 TFillInTheBlankQuestion::TFillInTheBlankQuestion() = default;
 
@@ -475,7 +474,7 @@ bool TFillInTheBlankQuestion::IsOwnQuestionType(TQuestionType AQuestionType) con
 // TDropAndConnectQuestion
 
 const TQuestionClassInfo TDropAndConnectQuestion::ClassInfo { &TDropAndConnectQuestion::Create,
-                                                              &TDropAndConnectQuestion::PassDataReading };
+    &TDropAndConnectQuestion::PassDataReading };
 
 TDropAndConnectQuestion::TDropAndConnectQuestion()
     : FConnectorWindowCaption(LocalizedString(QStringLiteral("CONNECTORS")))
@@ -500,8 +499,7 @@ int32_t TDropAndConnectQuestion::PassDataReading(TStream& ASourceStream)
 int32_t TDropAndConnectQuestion::GetQuestionSize() const
 {
     return CheckedRecordSize(int64_t(TQuestion::GetQuestionSize()) + StreamRecordSize(FQuestionTextStream)
-                             + StreamRecordSize(FAnswerStateDataStream) + StringRecordSize(FConnectorWindowCaption)
-                             + 8);
+        + StreamRecordSize(FAnswerStateDataStream) + StringRecordSize(FConnectorWindowCaption) + 8);
 }
 
 TMemoryStream& TDropAndConnectQuestion::GetStreamWithQuestionText()
@@ -596,15 +594,20 @@ TDiagramPositions TDropAndConnectQuestion::GetAnswerState()
 {
     if (FAnswerStateDataStream.Size() == 0)
         return {};
-    const size_t boxCount = size_t(GetObjects().Boxes.size());
-    const size_t labelCount = GetCorrectRelationships().size();
+    return GetAnswerState(size_t(GetObjects().Boxes.size()), GetCorrectRelationships().size());
+}
+
+TDiagramPositions TDropAndConnectQuestion::GetAnswerState(size_t boxCount, size_t labelCount)
+{
+    if (FAnswerStateDataStream.Size() == 0)
+        return {};
     return ParseBlockContent(FAnswerStateDataStream, [&](TStream& stream) {
         // The block has no count of its own: the other two blocks give it,
         // and the positions it lacks are left out.
         constexpr int64_t kPointSize = 2 * kIntegerSize;
         TDiagramPositions positions;
-        const std::pair<std::vector<QPoint>*, size_t> lists[] = { { &positions.Boxes, boxCount },
-                                                                  { &positions.Labels, labelCount } };
+        const std::pair<std::vector<QPoint>*, size_t> lists[]
+            = { { &positions.Boxes, boxCount }, { &positions.Labels, labelCount } };
         for (const auto& [points, count] : lists)
             while (points->size() < count && stream.Remaining() >= kPointSize) {
                 const int32_t x = ReadInteger(stream);
@@ -661,7 +664,7 @@ int32_t TImageQuestion::PassDataReading(TStream& ASourceStream)
 int32_t TImageQuestion::GetQuestionSize() const
 {
     return CheckedRecordSize(int64_t(TQuestion::GetQuestionSize()) + StreamRecordSize(FQuestionTextStream)
-                             + StreamRecordSize(FBackgroundImage) + 2);
+        + StreamRecordSize(FBackgroundImage) + 2);
 }
 
 TMemoryStream& TImageQuestion::GetStreamWithQuestionText()
@@ -835,7 +838,7 @@ int32_t TTreeQuestion::PassDataReading(TStream& ASourceStream)
 int32_t TTreeQuestion::GetQuestionSize() const
 {
     return CheckedRecordSize(int64_t(TQuestion::GetQuestionSize()) + StringRecordSize(FSourceTitle)
-                             + StringRecordSize(FTargetTitle) + StreamRecordSize(FQuestionTextStream) + 3);
+        + StringRecordSize(FTargetTitle) + StreamRecordSize(FQuestionTextStream) + 3);
 }
 
 void TTreeQuestion::SetQuestionType(TQuestionType AQuestionType)
@@ -875,8 +878,7 @@ void TTreeQuestion::WriteToStream(TStream& ADestStream)
 
 namespace {
 
-struct TTreeData
-{
+struct TTreeData {
     std::vector<TTreeNodeRecord> Nodes;
     QStringList Items;
 };

@@ -44,16 +44,14 @@ class TQuestion;
 
 // What a Delphi class reference gives: the virtual constructor and the
 // class-level skip of one question class.
-struct TQuestionClassInfo
-{
+struct TQuestionClassInfo {
     std::unique_ptr<TQuestion> (*Create)();
     int32_t (*PassDataReading)(TStream& ASourceStream);
 };
 using TQuestionClass = const TQuestionClassInfo*;
 
 // A rectangle in picture pixels as records store it: four int32 edges.
-struct TQuestionRect
-{
+struct TQuestionRect {
     int32_t Left = 0;
     int32_t Top = 0;
     int32_t Right = 0;
@@ -63,8 +61,7 @@ struct TQuestionRect
 };
 
 // One exhibit: a titled GIF (kind 0) or JPEG (kind 1) picture file.
-struct TExhibitRecord
-{
+struct TExhibitRecord {
     QString Title;
     uint8_t PictureKind = 0;
     QByteArray Picture;
@@ -79,8 +76,7 @@ std::vector<TExhibitRecord> ReadExhibitBlock(TMemoryStream& block, int32_t count
 // Replaces the block's content by the records.
 void WriteExhibitBlock(const std::vector<TExhibitRecord>& exhibits, TMemoryStream& block);
 
-class TQuestion
-{
+class TQuestion {
 public:
     virtual ~TQuestion();
     TQuestion(const TQuestion&) = delete;
@@ -162,8 +158,7 @@ private:
 // choice in CorrectAnswerData, the first shown choice in display letters.
 // Only the first 26 choices have a letter; a choice beyond them, or beyond
 // ChoiceCount, is never correct.
-class TMultipleChoiceQuestion : public TQuestion
-{
+class TMultipleChoiceQuestion : public TQuestion {
 public:
     static constexpr int kChoiceLetterCount = 26;
 
@@ -217,8 +212,7 @@ private:
 };
 
 // Type 8.
-class TFillInTheBlankQuestion : public TQuestion
-{
+class TFillInTheBlankQuestion : public TQuestion {
 public:
     TFillInTheBlankQuestion();
     static std::unique_ptr<TQuestion> Create();
@@ -255,8 +249,7 @@ private:
     bool FTrimUserResponse = true;
 };
 
-struct TDropConnectorRecord
-{
+struct TDropConnectorRecord {
     QString Caption;
     // TConnectorType; values above 4 are kept as they are.
     uint8_t ConnectorType = 0;
@@ -265,8 +258,7 @@ struct TDropConnectorRecord
 };
 
 // The connectors and boxes of QuestionData.
-struct TDropAndConnectObjects
-{
+struct TDropAndConnectObjects {
     std::vector<TDropConnectorRecord> Connectors;
     QStringList Boxes;
 
@@ -275,8 +267,7 @@ struct TDropAndConnectObjects
 
 // One relationship of the correct answer: indexes into the boxes and the
 // connectors of QuestionData.
-struct TRelationshipRecord
-{
+struct TRelationshipRecord {
     int32_t Box1 = 0;
     int32_t Box2 = 0;
     int32_t Connector = 0;
@@ -287,8 +278,7 @@ struct TRelationshipRecord
 
 // AnswerStateDataStream: where the boxes and the relationship labels stand
 // in the correct diagram.
-struct TDiagramPositions
-{
+struct TDiagramPositions {
     std::vector<QPoint> Boxes;
     std::vector<QPoint> Labels;
 
@@ -296,8 +286,7 @@ struct TDiagramPositions
 };
 
 // Type 7.
-class TDropAndConnectQuestion : public TQuestion
-{
+class TDropAndConnectQuestion : public TQuestion {
 public:
     TDropAndConnectQuestion();
     static std::unique_ptr<TQuestion> Create();
@@ -326,6 +315,9 @@ public:
     // One position per box, then one per relationship of the correct
     // answer, as far as the block holds them.
     TDiagramPositions GetAnswerState();
+    // The same for a caller that holds the objects and the correct answer
+    // already, their counts given, so that neither is read again.
+    TDiagramPositions GetAnswerState(size_t boxCount, size_t labelCount);
     void SetAnswerState(const TDiagramPositions& positions);
 
 protected:
@@ -341,8 +333,7 @@ private:
 };
 
 // An item of a select-and-place picture.
-struct TObjectPlaceRecord
-{
+struct TObjectPlaceRecord {
     static constexpr uint8_t kObject = 1;
     static constexpr uint8_t kPlace = 2;
 
@@ -354,8 +345,7 @@ struct TObjectPlaceRecord
 };
 
 // Types 2, 3 and 9.
-class TImageQuestion : public TQuestion
-{
+class TImageQuestion : public TQuestion {
 public:
     TImageQuestion();
     static std::unique_ptr<TQuestion> Create();
@@ -404,8 +394,7 @@ private:
 };
 
 // A node of the structure a create-a-tree answer is built in.
-struct TTreeNodeRecord
-{
+struct TTreeNodeRecord {
     QString Caption;
     int32_t ImageIndex = 0;
     bool AcceptsItems = true;
@@ -417,8 +406,7 @@ struct TTreeNodeRecord
 };
 
 // Types 4 and 5.
-class TTreeQuestion : public TQuestion
-{
+class TTreeQuestion : public TQuestion {
 public:
     TTreeQuestion();
     static std::unique_ptr<TQuestion> Create();

@@ -240,6 +240,30 @@ int64_t CellCount(const QRect& ACells)
     return int64_t(ACells.width()) * ACells.height();
 }
 
+// Whether the segment runs through the rectangle: what is left of it after
+// cutting away what lies beyond each side.
+bool SegmentMeets(const QLine& ALine, const QRect& AArea)
+{
+    const double x = ALine.x1();
+    const double y = ALine.y1();
+    const double dx = ALine.dx();
+    const double dy = ALine.dy();
+    double enter = 0;
+    double leave = 1;
+    const auto cut = [&](double toward, double room) {
+        if (toward == 0)
+            return room >= 0;
+        const double t = room / toward;
+        if (toward < 0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        return enter <= leave;
+    };
+    return cut(-dx, x - AArea.left()) && cut(dx, AArea.right() + 1 - x) && cut(-dy, y - AArea.top())
+        && cut(dy, AArea.bottom() + 1 - y);
+}
+
 } // namespace
 
 TDiagramLineLayer::TDiagramLineLayer(QWidget* AParent)
@@ -407,26 +431,32 @@ std::vector<const TSimpleLine*> TDiagramLineLayer::LinesIn(const QRect& AArea) c
     return lines;
 }
 
+std::vector<const TSimpleLine*> TDiagramLineLayer::LinesToPaint(const QRect& AArea) const
+{
+    std::vector<const TSimpleLine*> lines = LinesIn(AArea);
+    std::erase_if(lines, [&](const TSimpleLine* line) {
+        const int reach = line->PenWidth + 1;
+        return !SegmentMeets(line->MyBoundsRect(), AArea.adjusted(-reach, -reach, reach, reach));
+    });
+    return lines;
+}
+
 void TDiagramLineLayer::paintEvent(QPaintEvent* event)
 {
-    // Runs of lines with one pen go in one call, in their order.
+    // Each line by itself and with flat ends: lines drawn together, or
+    // with round ends, make one outline of many curves to fill, whose cost
+    // grows with all of them rather than with what the area shows.
     QPainter painter(this);
-    QVector<QLine> run;
     QPen pen;
-    const auto paintRun = [&] {
-        painter.setPen(pen);
-        painter.drawLines(run);
-        run.clear();
-    };
-    for (const TSimpleLine* line : LinesIn(event->rect())) {
-        const QPen linePen = line->Pen();
-        if (!run.isEmpty() && linePen != pen)
-            paintRun();
-        pen = linePen;
-        run.append(line->MyBoundsRect());
+    for (const TSimpleLine* line : LinesToPaint(event->rect())) {
+        QPen linePen = line->Pen();
+        linePen.setCapStyle(Qt::FlatCap);
+        if (linePen != pen) {
+            pen = linePen;
+            painter.setPen(pen);
+        }
+        painter.drawLine(line->MyBoundsRect());
     }
-    if (!run.isEmpty())
-        paintRun();
 }
 
 TDragOutline::TDragOutline(QWidget* AParent)
@@ -550,6 +580,7 @@ void TDropAndConnectEngine::Clear()
     FCorrectAnswer.clear();
     FCorrectPositions = {};
     FHasCorrectAnswer = false;
+    FQuestionBoxCount = 0;
     FitCanvas();
     PlaceConnectorsWindow();
 }
@@ -564,8 +595,10 @@ void TDropAndConnectEngine::LoadQuestionData(TDropAndConnectQuestion& AQuestion)
     FConnectForm->update();
     FBoxHeight = BoxSideInRange(AQuestion.BoxHeight());
     FBoxWidth = BoxSideInRange(AQuestion.BoxWidth());
+    FQuestionBoxCount = 0;
     if (AQuestion.QuestionData().Size() != 0) {
         const TDropAndConnectObjects all = AQuestion.GetObjects();
+        FQuestionBoxCount = size_t(all.Boxes.size());
         const TDropAndConnectObjects objects = ShownDiagramObjects(all);
         TTreeViewEx& tree = *FConnectForm->ConnectionsTree;
         tree.BeginUpdate();
@@ -1159,7 +1192,9 @@ void TDropAndConnectEngine::StoreCorrectAnswerData(TDropAndConnectQuestion& AQue
 {
     FHasCorrectAnswer = AQuestion.CorrectAnswerData().Size() != 0;
     FCorrectAnswer = FHasCorrectAnswer ? AQuestion.GetCorrectRelationships() : std::vector<TRelationshipRecord>();
-    FCorrectPositions = AQuestion.GetAnswerState();
+    // The boxes and the correct answer are read once for each load: a
+    // correct answer may hold tens of thousands of relationships.
+    FCorrectPositions = AQuestion.GetAnswerState(FQuestionBoxCount, FCorrectAnswer.size());
 }
 
 QImage TDropAndConnectEngine::CreateAnswerPicture() const

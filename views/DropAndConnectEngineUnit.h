@@ -79,6 +79,9 @@ public:
     int LineCount() const { return FLineCount; }
     // The visible lines whose bounds meet the area, the lowest first.
     std::vector<const TSimpleLine*> LinesIn(const QRect& AArea) const;
+    // Those of them that run through the area, or within their pen's
+    // width of it: what a paint of the area draws.
+    std::vector<const TSimpleLine*> LinesToPaint(const QRect& AArea) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -182,6 +185,7 @@ public:
     TDiagramBoxWidget& BoxWidget(int AIndex) const;
     TDiagramLabelWidget& LabelWidget(int AIndex) const;
 
+    // After LoadQuestionData with the same question.
     void StoreCorrectAnswerData(TDropAndConnectQuestion& AQuestion);
     // Null without a correct answer.
     QImage CreateAnswerPicture() const;
@@ -308,6 +312,8 @@ private:
     // the saved state, which holds every box; the grid until a state says
     // otherwise.
     std::vector<QPoint> FUnshownBoxPositions;
+    // The boxes of the loaded question's data, shown or not.
+    size_t FQuestionBoxCount = 0;
     TConnectorList FConnectorList;
     std::vector<std::unique_ptr<TRelationshipItem>> FRelationshipList;
     std::function<void()> FOnContentChanged;

@@ -60,6 +60,7 @@ void TDropAndConnectViewFrame::CreateControls()
 
 void TDropAndConnectViewFrame::Clear()
 {
+    FAnswerPictureOwed = false;
     TSplitterViewFrame::Clear();
     FDropAndConnectEngine->Clear();
 }
@@ -73,10 +74,40 @@ void TDropAndConnectViewFrame::AddQuestionBody(TQuestion& AQuestion)
 
 void TDropAndConnectViewFrame::AddCorrectAnswer(TRVTableCell& ACell, TMemoryStream& /*AAnswerData*/)
 {
+    // The review box is built with every question, before the load has
+    // settled whether the answer shows, and the exam window loads its item
+    // while the view is hidden: the picture waits until it can be seen.
+    if (!QuestionIsLoaded() || !AnswerIsVisible() || !isVisible()) {
+        FAnswerPictureOwed = true;
+        PostForCurrentQuestion([this] { DrawOwedAnswerPicture(); });
+        return;
+    }
+    FAnswerPictureOwed = false;
     const QImage picture = FDropAndConnectEngine->CreateAnswerPicture();
     if (!picture.isNull())
         ACell.Document.AddPicture(
             QStringLiteral("AnswerPicture"), picture, kAnswerPictureParaStyle, TRVVAlign::rvvaBaseline);
+}
+
+void TDropAndConnectViewFrame::DrawOwedAnswerPicture()
+{
+    if (!FAnswerPictureOwed || !QuestionIsLoaded() || !AnswerIsVisible() || !isVisible())
+        return;
+    ExplanationRichView()->Clear();
+    AddAnswerBlock();
+    AddExplanationBlock();
+}
+
+void TDropAndConnectViewFrame::UpdateAnswerVisibility()
+{
+    DrawOwedAnswerPicture();
+    TSplitterViewFrame::UpdateAnswerVisibility();
+}
+
+void TDropAndConnectViewFrame::showEvent(QShowEvent* event)
+{
+    TSplitterViewFrame::showEvent(event);
+    CatchAndShowError(this, [this] { DrawOwedAnswerPicture(); });
 }
 
 void TDropAndConnectViewFrame::SetColorSchemeMode(int AMode)

@@ -12,7 +12,9 @@ class TFlatScrollBox;
 // The view of drop-and-connect questions: the question above the canvas on
 // which the candidate joins boxes with connectors. The engine holds the
 // response; the frame forwards scoring, review texts and the saved state to
-// it. The review box shows a picture of the correct diagram.
+// it. The review box shows a picture of the correct diagram, drawn only
+// once the candidate can see it: a correct answer of many relationships
+// costs nothing on the visits that keep it hidden.
 class TDropAndConnectViewFrame : public TSplitterViewFrame {
     Q_OBJECT
 
@@ -40,10 +42,16 @@ protected:
     QString GetReviewString() const override;
     QString GetUserResponseForReview() const override;
     void LoadState(TStream& ASourceStream) override;
+    void UpdateAnswerVisibility() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Builds the review box again with the picture, once it shows.
+    void DrawOwedAnswerPicture();
+
     void mnuRelationshipReverseClick();
     void mnuRelationshipDeleteClick();
 
     std::unique_ptr<TDropAndConnectEngine> FDropAndConnectEngine;
+    bool FAnswerPictureOwed = false;
 };

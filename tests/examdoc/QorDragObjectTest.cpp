@@ -3,8 +3,13 @@
 #include "tests/support/ClientStoreFixture.h"
 
 #include <QDir>
+#include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -237,6 +242,96 @@ TEST(DragObjectPicture, WithoutBoxesIsAFramedSquareOfTwenty)
     EXPECT_EQ(picture.pixel(0, 0), frame);
     EXPECT_EQ(picture.pixel(19, 19), frame);
     EXPECT_EQ(picture.pixel(10, 10), qRgb(255, 255, 255));
+}
+
+// Whether the picture has other than white within a pixel of the point.
+bool InkNear(const QImage& picture, int x, int y)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (picture.valid(x + dx, y + dy) && picture.pixel(x + dx, y + dy) != qRgb(255, 255, 255))
+                return true;
+    return false;
+}
+
+// A line set straight into a picture's pixels lies where a painter draws
+// it two pixels wide with square ends, to within a pixel, and is as thick:
+// lines at random, many of them partly outside the picture, and lines
+// reaching far beyond it.
+TEST(DragObjectPicture, LinePixelsLieWhereAPainterDrawsTheLine)
+{
+    const auto compare = [](const QLine& line) {
+        QImage set(120, 120, QImage::Format_RGB32);
+        set.fill(Qt::white);
+        SetDiagramLinePixels(set, line, qRgb(0, 0, 0));
+        QImage painted(set.size(), QImage::Format_RGB32);
+        painted.fill(Qt::white);
+        {
+            QPainter painter(&painted);
+            painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(line);
+        }
+        // The ends are cut square to the run rather than to the line; at
+        // the picture's edge the painted neighbour may lie outside.
+        const auto excused = [&](int x, int y) {
+            return std::max(std::abs(x - line.x1()), std::abs(y - line.y1())) <= 3
+                || std::max(std::abs(x - line.x2()), std::abs(y - line.y2())) <= 3 || x == 0 || y == 0
+                || x == set.width() - 1 || y == set.height() - 1;
+        };
+        int setInk = 0;
+        int paintedInk = 0;
+        int strays = 0;
+        for (int y = 0; y < set.height(); ++y)
+            for (int x = 0; x < set.width(); ++x) {
+                if (set.pixel(x, y) != qRgb(255, 255, 255)) {
+                    ++setInk;
+                    strays += !InkNear(painted, x, y) && !excused(x, y);
+                }
+                if (painted.pixel(x, y) != qRgb(255, 255, 255)) {
+                    ++paintedInk;
+                    strays += !InkNear(set, x, y) && !excused(x, y);
+                }
+            }
+        const std::string name = QStringLiteral("%1,%2 to %3,%4")
+                                     .arg(line.x1())
+                                     .arg(line.y1())
+                                     .arg(line.x2())
+                                     .arg(line.y2())
+                                     .toStdString();
+        EXPECT_EQ(strays, 0) << name;
+        EXPECT_NEAR(setInk, paintedInk, 4 + paintedInk / 5) << name;
+    };
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto at = [&] { return int(random() % 200) - 40; };
+        compare(QLine(at(), at(), at(), at()));
+    }
+    compare(QLine(-2'000'000'000, 61, 2'000'000'000, 58));
+    compare(QLine(30, INT_MIN, 90, INT_MAX));
+}
+
+// A line set in bands of rows, whatever their heights, is the line set
+// whole: lines and bands at random.
+TEST(DragObjectPicture, LinePixelsSetInBandsAreTheWholeLine)
+{
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto at = [&] { return int(random() % 200) - 40; };
+        const QLine line(at(), at(), at(), at());
+        QImage whole(120, 120, QImage::Format_RGB32);
+        whole.fill(Qt::white);
+        SetDiagramLinePixels(whole, line, qRgb(0, 0, 0));
+        QImage banded(whole.size(), QImage::Format_RGB32);
+        banded.fill(Qt::white);
+        for (int top = -int(random() % 5); top < banded.height();) {
+            const int bottom = top + 1 + int(random() % 40);
+            SetDiagramLinePixels(banded, line, qRgb(0, 0, 0), top, bottom);
+            top = bottom;
+        }
+        EXPECT_EQ(banded, whole);
+    }
 }
 
 TEST(DragObjectPicture, ALoneBoxIsDrawnTenPixelsIn)

@@ -399,6 +399,10 @@ TEST_F(QuestionRecords, TypedContentReadsBack)
     EXPECT_EQ(dc.GetObjects().Boxes, (QStringList { "x", "y" }));
     EXPECT_EQ(dc.GetCorrectRelationships(), (std::vector<TRelationshipRecord> { { 0, 1, 0, false } }));
     EXPECT_EQ(dc.GetAnswerState(), (TDiagramPositions { { { 5, 5 }, { 100, 5 } }, { { 50, 10 } } }));
+    // Told the counts, the positions come out the same; told others, it
+    // reads that many of each in turn.
+    EXPECT_EQ(dc.GetAnswerState(2, 1), dc.GetAnswerState());
+    EXPECT_EQ(dc.GetAnswerState(1, 1), (TDiagramPositions { { { 5, 5 } }, { { 100, 5 } } }));
 
     auto blank = ReadQuestion(TQuestionBuilder(qtFillInTheBlank).Answers({ "New York", "NY" }).Record());
     EXPECT_EQ(As<TFillInTheBlankQuestion>(blank).GetCorrectAnswers(), (QStringList { "New York", "NY" }));

@@ -19,6 +19,7 @@
 #include "views/CaseStudyViewFrameUnit.h"
 #include "views/ExhibitRecords.h"
 #include "views/MultipleChoiceViewFrameUnit.h"
+#include "views/DropAndConnectViewFrameUnit.h"
 #include "views/QorManagerFrameCollection.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -866,6 +868,79 @@ TEST_F(ExamFinishTest, TheLastTestletKeepsItsPagesForReview)
     EXPECT_TRUE(frame.isVisible());
     EXPECT_EQ(frame.CaseStudyTitle(), QStringLiteral("Pump station"));
     EXPECT_EQ(frame.PageCount(), 1);
+}
+
+// A drop-and-connect item whose correct answer joins its boxes many
+// times over, its labels spread, and a choice item after it.
+QByteArray DiagramExam(const TExamEntryBuilder& entry, int relationships)
+{
+    TQuestionBuilder diagram(qtDropAndConnect);
+    diagram.Section(1)
+        .Complexity(3)
+        .BoxSize(60, 30)
+        .Connector(QStringLiteral("feeds"))
+        .Connector(QStringLiteral("drives"), 1);
+    for (int i = 0; i < 20; ++i)
+        diagram.Box(QStringLiteral("Box %1").arg(i), { 5 + 70 * (i % 10), 5 + 50 * (i / 10) });
+    for (int i = 0; i < relationships; ++i)
+        diagram.Relationship(i % 20, (i * 7 + 1) % 20, i % 2, true, { 40 * (i % 30), 200 + 20 * (i / 30) });
+    return TLaunchDataBuilder(entry)
+        .Properties(TFilePropertiesBuilder().Exam(QStringLiteral("70-5"), QStringLiteral("Ex")))
+        .List()
+        .Question(diagram, 0, 0)
+        .Question(Choice(5), 0, 1)
+        .Bytes();
+}
+
+// Everything an exam window builds goes with it: after an attempt through
+// a large correct diagram, its end and the review of its answers, no
+// widget, window or object of the application is left beyond what the
+// first exam of the program leaves (the objects Qt makes once).
+TEST_F(ExamFinishTest, AnExamLeavesNothingBehindWhenItsWindowGoes)
+{
+    QWidget client;
+    client.show();
+    std::vector<QPointer<QObject>> built;
+    const auto runExam = [&](int relationships) {
+        Form = CreateQorForm<TExamForm>(&client);
+        Form->setWindowFlags(Qt::Window);
+        Form->SetCandidate(&Candidate);
+        Form->SetRequestStreamLink(&Request);
+        Form->SetOnEndExam([this](QObject*) { Form->SetResultsSent(true); });
+        Form->resize(1028, 643);
+        EntryBuilder = Entry(Bit(3) | Bit(6) | Bit(8), 30);
+        TMemoryStream stream(DiagramExam(EntryBuilder, relationships));
+        ASSERT_TRUE(Form->LoadExamFromStream(stream, false));
+        Form->show();
+        QCoreApplication::processEvents();
+        TDropAndConnectViewFrame* view = Form->FrameCollection()->DropAndConnectViewFrame();
+        built = { Form.get(), view, view->Engine(), view->Engine()->Canvas(), view->Engine()->LineLayer(),
+            view->Engine()->ConnectForm() };
+        Form->acNextItem->trigger();
+        Form->acPreviousItem->trigger();
+        Boxes.Answers = { IDYES };
+        Form->acEnd->trigger();
+        Form->acReview->trigger();
+        Form->ItemReview()->OnItemReviewSelect()(Form->ItemReview(), 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view->AnswerIsVisible());
+        Form->acEnd->trigger();
+        Form.reset();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    Form.reset();
+    runExam(3);
+    const qsizetype widgetsBefore = QApplication::allWidgets().size();
+    const qsizetype applicationChildrenBefore = qApp->children().size();
+    const qsizetype clientChildrenBefore = client.children().size();
+    runExam(2000);
+
+    for (const QPointer<QObject>& object : built)
+        EXPECT_TRUE(object.isNull());
+    EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore);
+    EXPECT_EQ(qApp->children().size(), applicationChildrenBefore);
+    EXPECT_EQ(client.children().size(), clientChildrenBefore);
 }
 
 } // namespace

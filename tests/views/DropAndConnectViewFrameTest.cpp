@@ -14,11 +14,15 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPaintEngine>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <random>
 #include <tuple>
 
 namespace {
@@ -434,11 +438,58 @@ TEST_F(DropAndConnectView, ScoreReviewTextsAndAnswerPicture)
     Engine(*frame).ReverseRelationship(&Engine(*frame).GetRelationship(1));
     EXPECT_EQ(frame->UserScore(), 3);
 
+    frame->SetAnswerIsVisible(true);
     const TRVTableCell& cell = frame->ExplanationRichView()->Document().Items[0].Table->Cell(0, 0);
     const TRVItem& item = cell.Document.Items.back();
     ASSERT_EQ(item.Type, TRVItemType::Picture);
     EXPECT_EQ(item.ParaNo, 8);
     EXPECT_FALSE(item.Picture.Image.isNull());
+}
+
+// The picture of the correct diagram in the review box; null while none
+// has been drawn.
+const TRVItem* AnswerPicture(const TDropAndConnectViewFrame& frame)
+{
+    const TRVDocument& document = frame.ExplanationRichView()->Document();
+    if (document.Items.empty() || !document.Items[0].Table)
+        return nullptr;
+    for (const TRVItem& item : document.Items[0].Table->Cell(0, 0).Document.Items)
+        if (item.Type == TRVItemType::Picture)
+            return &item;
+    return nullptr;
+}
+
+// The picture of the correct diagram is drawn when the candidate first
+// sees it, and once: neither a load with the answer hidden nor a load into
+// a hidden view, as the exam window loads its items, draws it.
+TEST_F(DropAndConnectView, TheCorrectDiagramIsDrawnWhenItFirstShows)
+{
+    const std::unique_ptr<TQuestion> question = Plant().Build();
+    auto frame = Loaded(*question);
+    EXPECT_EQ(AnswerPicture(*frame), nullptr);
+
+    frame->SetAnswerIsVisible(true);
+    ASSERT_NE(AnswerPicture(*frame), nullptr);
+    const qint64 shown = AnswerPicture(*frame)->Picture.Image.cacheKey();
+    frame->SetAnswerIsVisible(false);
+    frame->SetAnswerIsVisible(true);
+    ASSERT_NE(AnswerPicture(*frame), nullptr);
+    EXPECT_EQ(AnswerPicture(*frame)->Picture.Image.cacheKey(), shown);
+
+    frame->hide();
+    frame->LoadObject(question.get(), QStringLiteral("2"), QString(), nullptr, true, true);
+    EXPECT_EQ(AnswerPicture(*frame), nullptr);
+    frame->show();
+    ASSERT_NE(AnswerPicture(*frame), nullptr);
+    EXPECT_FALSE(AnswerPicture(*frame)->Picture.Image.isNull());
+    EXPECT_EQ(frame->ExplanationRichView()->Document().Items.size(), 2u);
+
+    frame->LoadObject(question.get(), QStringLiteral("3"), QString(), nullptr, true, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(AnswerPicture(*frame), nullptr);
+    frame->LoadObject(question.get(), QStringLiteral("4"), QString(), nullptr, true, true);
+    QCoreApplication::processEvents();
+    EXPECT_NE(AnswerPicture(*frame), nullptr);
 }
 
 TEST_F(DropAndConnectView, WithoutAPositionsStreamTheAnswerStillScoresAndShows)
@@ -450,6 +501,7 @@ TEST_F(DropAndConnectView, WithoutAPositionsStreamTheAnswerStillScoresAndShows)
     EXPECT_EQ(frame->UserScore(), 2);
     Connect(*frame, 0, 2, kFeeds);
     EXPECT_EQ(frame->UserScore(), 0);
+    frame->SetAnswerIsVisible(true);
     const TRVTableCell& cell = frame->ExplanationRichView()->Document().Items[0].Table->Cell(0, 0);
     EXPECT_EQ(cell.Document.Items.back().Type, TRVItemType::Picture);
 }
@@ -759,6 +811,155 @@ TEST_F(DropAndConnectView, TwentyThousandRelationshipsLoadAndPaint)
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(engine.Canvas()->grab().toImage().isNull());
+}
+
+// Takes the lines painted on it down, in widget coordinates, and nothing
+// else.
+class TLineRecorder : public QPaintDevice {
+public:
+    explicit TLineRecorder(const QSize& size)
+        : FSize(size)
+        , FEngine(std::make_unique<TEngine>(*this))
+    {
+    }
+
+    QPaintEngine* paintEngine() const override { return FEngine.get(); }
+
+    std::vector<QLine> Lines;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return FSize.width();
+        case PdmHeight:
+            return FSize.height();
+        case PdmWidthMM:
+            return FSize.width() * 254 / 960;
+        case PdmHeightMM:
+            return FSize.height() * 254 / 960;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 96;
+        }
+    }
+
+private:
+    class TEngine : public QPaintEngine {
+    public:
+        explicit TEngine(TLineRecorder& device)
+            : QPaintEngine(AllFeatures)
+            , FDevice(device)
+        {
+        }
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override { }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+        void drawLines(const QLine* lines, int count) override
+        {
+            FDevice.Lines.insert(FDevice.Lines.end(), lines, lines + count);
+        }
+        void drawLines(const QLineF* lines, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                FDevice.Lines.push_back(lines[i].toLine());
+        }
+        Type type() const override { return User; }
+
+    private:
+        TLineRecorder& FDevice;
+    };
+
+    QSize FSize;
+    std::unique_ptr<TEngine> FEngine;
+};
+
+// Whether the segment has a point in the rectangle, edges included.
+bool RunsThrough(const QLine& line, const QRect& area)
+{
+    const QRectF rect(area.left(), area.top(), area.width(), area.height());
+    if (rect.contains(line.p1()) || rect.contains(line.p2()))
+        return true;
+    const QLineF segment(line);
+    const QLineF edges[] = { { rect.topLeft(), rect.topRight() }, { rect.topRight(), rect.bottomRight() },
+        { rect.bottomRight(), rect.bottomLeft() }, { rect.bottomLeft(), rect.topLeft() } };
+    return std::any_of(std::begin(edges), std::end(edges),
+        [&](const QLineF& edge) { return segment.intersects(edge, nullptr) == QLineF::BoundedIntersection; });
+}
+
+// A paint of part of the canvas draws every line that runs through it and
+// none that passes farther than a pen's width away, however far the line
+// reaches and whatever its bounds cover: boxes and labels strewn at random,
+// areas at random.
+TEST_F(DropAndConnectView, PaintingAnAreaDrawsOnlyTheLinesRunningThroughIt)
+{
+    constexpr int kBoxes = 40;
+    constexpr int kRelationships = 600;
+    constexpr int kSpread = 3000;
+    TQuestionBuilder builder(qtDropAndConnect);
+    builder.BoxSize(60, 30).Connector(QStringLiteral("feeds")).Connector(QStringLiteral("drives"), ctDirectional);
+    for (int i = 0; i < kBoxes; ++i)
+        builder.Box(QStringLiteral("B%1").arg(i), {});
+    const std::unique_ptr<TQuestion> question = builder.Build();
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto at = [&](int limit) { return int(random() % uint32_t(limit)); };
+        TDropAndConnectState state;
+        for (int i = 0; i < kBoxes; ++i)
+            state.Boxes.push_back({ at(kSpread), at(kSpread) });
+        for (int i = 0; i < kRelationships; ++i)
+            state.Relationships.push_back(
+                { { at(kBoxes), at(kBoxes), at(2), at(2) == 0 }, QPoint(at(kSpread), at(kSpread)) });
+        TMemoryStream blob;
+        WriteDropAndConnectState(state, blob);
+        auto frame = Loaded(*question, &blob);
+        TDropAndConnectEngine& engine = Engine(*frame);
+        TDiagramLineLayer& layer = *engine.LineLayer();
+        std::vector<QLine> lines;
+        for (int i = 0; i < engine.RelationshipCount(); ++i)
+            for (const TSimpleLine* line : { &engine.GetRelationship(i).Line1, &engine.GetRelationship(i).Line2 })
+                if (line->Visible())
+                    lines.push_back(line->MyBoundsRect());
+        for (int n = 0; n < 8; ++n) {
+            const QRect area(at(kSpread), at(kSpread), 20 + at(700), 20 + at(500));
+            SCOPED_TRACE(QStringLiteral("area %1,%2 %3x%4")
+                             .arg(area.x())
+                             .arg(area.y())
+                             .arg(area.width())
+                             .arg(area.height())
+                             .toStdString());
+            TLineRecorder recorder(layer.size());
+            layer.render(&recorder, area.topLeft(), QRegion(area));
+            QSet<std::pair<QPoint, QPoint>> drawn;
+            for (const QLine& line : recorder.Lines)
+                drawn.insert({ line.p1(), line.p2() });
+            int through = 0;
+            int drawnLines = 0;
+            for (const QLine& line : lines) {
+                const bool isDrawn = drawn.contains({ line.p1(), line.p2() });
+                drawnLines += isDrawn;
+                if (RunsThrough(line, area)) {
+                    ++through;
+                    EXPECT_TRUE(isDrawn) << "a line through the area is missing";
+                } else if (isDrawn) {
+                    EXPECT_TRUE(RunsThrough(line, area.adjusted(-5, -5, 5, 5))) << "a line far from the area is drawn";
+                }
+            }
+            EXPECT_GT(through, 0);
+            // Each line once.
+            EXPECT_EQ(recorder.Lines.size(), size_t(drawnLines));
+        }
+    }
 }
 
 // A relationship's lines are painted where they run, follow their box and
