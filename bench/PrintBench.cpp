@@ -129,6 +129,18 @@ void BM_PrintItemToPdf(benchmark::State& state)
     state.counters["bytes"] = double(QFile(pdf).size());
 }
 
+// Prints the table document into a PDF file once a run.
+void PrintTableToPdf(benchmark::State& state, const TRVDocument& document, const TRVStyle& style)
+{
+    QTemporaryDir folder;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath(QStringLiteral("table.pdf")));
+    for (auto _ : state)
+        PrintRichDocument(document, style, printer, QStringLiteral("Table"));
+    state.counters["bytes"] = double(QFile(printer.outputFileName()).size());
+}
+
 // A table of two columns in text sizes whose lines never line up, of rows
 // of the second Arg lines a column, the first Arg lines in all, printed into
 // a PDF file: each page ends within a row, every cell at its own last line.
@@ -147,13 +159,7 @@ void BM_PrintTwoColumnTable(benchmark::State& state)
         table->Cell(line / linesPerRow, 1).Document.AddNL(QStringLiteral("Right line %1").arg(line), 1, 0);
     }
     document.AddTable(QString(), std::move(table), 0);
-    QTemporaryDir folder;
-    QPrinter printer;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(folder.filePath(QStringLiteral("table.pdf")));
-    for (auto _ : state)
-        PrintRichDocument(document, style, printer, QStringLiteral("Table"));
-    state.counters["bytes"] = double(QFile(printer.outputFileName()).size());
+    PrintTableToPdf(state, document, style);
 }
 
 // An ordinary printout of the Arg paragraphs of a few lines each, a heading
@@ -244,13 +250,7 @@ void BM_PrintMixedRowsTable(benchmark::State& state)
             for (int line = 0; line < 3 - column; ++line)
                 table->Cell(row, column).Document.AddNL(QStringLiteral("Row %1 line %2").arg(row).arg(line), column, 0);
     document.AddTable(QString(), std::move(table), 0);
-    QTemporaryDir folder;
-    QPrinter printer;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(folder.filePath(QStringLiteral("table.pdf")));
-    for (auto _ : state)
-        PrintRichDocument(document, style, printer, QStringLiteral("Table"));
-    state.counters["bytes"] = double(QFile(printer.outputFileName()).size());
+    PrintTableToPdf(state, document, style);
 }
 
 } // namespace
