@@ -288,10 +288,10 @@ void RunTheProgram(const QString& ABase)
             .arg(QString::fromLatin1(QCryptographicHash::hash(kUpdaterBody, QCryptographicHash::Md5).toHex())));
     TUpdateFile updater(document.documentElement().firstChildElement().firstChildElement());
     updater.SetDownloadingDirectory(ABase + QStringLiteral("/dl"));
-    TFolderReached folder = updater.WalkToUpdaterFolder(true);
+    const TProgramFolder folder = updater.UpdaterFolder(true);
     if (folder.IsSafe()) {
         try {
-            TStagedFile staged(std::move(folder.Descriptor), updater.Name(), updater.UpdaterPath());
+            TStagedFile staged(folder, updater.Name(), updater.UpdaterPath());
             staged.Write(kUpdaterBody.constData(), kUpdaterBody.size());
             staged.PlaceAsProgram();
         } catch (const std::exception&) {
