@@ -251,12 +251,16 @@ TEST(FolderWalk, TheProgramsOwnFolderIsTheOneAtItsNameNeverWhereALinkLeads)
     } rows[] = {
         { "root's link at the name to a folder open to all, as /tmp is", "own", {}, "shared", 01777, "own",
             "BASE/shared", TFolderSafety::Unusable, ELOOP, "own", true },
-        { "root's link at the name to the folder above it", "up/own", {}, "up", 01777, "up/own", "..",
+        { "root's link at the name to the folder it lies in", "up/own", {}, "up", 01777, "up/own", ".",
             TFolderSafety::Unusable, ELOOP, "up/own", true },
+        { "root's link at the name to the folder above that", "up/in/own", {}, "up", 01777, "up/in/own", "..",
+            TFolderSafety::Unusable, ELOOP, "up/in/own", true },
         { "the user's link at the name to his folder of another mode", "own", {}, "mine", 0755, "own", "BASE/mine",
             TFolderSafety::Unusable, ELOOP, "own", false },
-        { "the user's link at the name to the folder above it", "up/own", {}, "up", 0755, "up/own", "..",
+        { "the user's link at the name to the folder it lies in", "up/own", {}, "up", 0755, "up/own", ".",
             TFolderSafety::Unusable, ELOOP, "up/own", false },
+        { "the user's link at the name to the folder above that", "up/in/own", {}, "up", 0755, "up/in/own", "..",
+            TFolderSafety::Unusable, ELOOP, "up/in/own", false },
         { "a link as a sub-folder's name", "own", "sub", "mine", 0755, "own/sub", "BASE/mine",
             TFolderSafety::Unusable, ELOOP, "own/sub", false },
         { "a path ending in '..'", "up/own/..", {}, "up", 0755, {}, {}, TFolderSafety::Unusable, EPERM, "up", false },
@@ -273,6 +277,7 @@ TEST(FolderWalk, TheProgramsOwnFolderIsTheOneAtItsNameNeverWhereALinkLeads)
         ASSERT_EQ(chmod(QFile::encodeName(base).constData(), 0755), 0);
         ASSERT_TRUE(MakePath(base + QStringLiteral("/own"), 0700));
         ASSERT_TRUE(MakePath(base + QStringLiteral("/up/own"), 0700));
+        ASSERT_TRUE(MakePath(base + QStringLiteral("/up/in/own"), 0700));
         ASSERT_TRUE(MakePath(base + u'/' + row.Target, row.TargetMode));
         if (!row.Link.isEmpty()) {
             const QString link = base + u'/' + row.Link;

@@ -372,8 +372,8 @@ TEST(UpdateChecker, PlantedLinksAndFilesInTheWayStopTheDownload)
         bool NeedsAnotherAccount;
         QString Error; // with the folder for %1
         // The own link's text: "shared" leads to a folder open to all, as
-        // /tmp is, ".." to the folder above; empty plants another's link or
-        // a file.
+        // /tmp is, "." to the folder it lies in; empty plants another's link
+        // or a file. Every link leads inside the test's folder.
         QString OwnLink = {};
     } rows[] = {
         { "another's link as the download folder", {}, true, true,
@@ -387,17 +387,17 @@ TEST(UpdateChecker, PlantedLinksAndFilesInTheWayStopTheDownload)
             QStringLiteral("The folder \"%1\" cannot be examined or closed to other users (Too many levels of symbolic "
                            "links). The updater program is neither saved nor started there."),
             QStringLiteral("shared") },
-        { "the running account's link as the download folder to the folder above it", {}, true, false,
+        { "the running account's link as the download folder to the folder it lies in", {}, true, false,
             QStringLiteral("The folder \"%1\" cannot be examined or closed to other users (Too many levels of symbolic "
                            "links). The updater program is neither saved nor started there."),
-            QStringLiteral("..") },
+            QStringLiteral(".") },
     };
     const mode_t tmpMode = ModeAt(QStringLiteral("/tmp"));
     for (const auto& row : rows) {
         if (row.NeedsAnotherAccount && !other)
             continue;
         TServedCheck check(row.SubFolder);
-        const QString target = row.OwnLink == QLatin1String("..") ? check.Dir.path()
+        const QString target = row.OwnLink == QLatin1String(".") ? check.Dir.path()
             : check.Dir.filePath(row.OwnLink.isEmpty() ? QStringLiteral("root's folder") : row.OwnLink);
         ASSERT_TRUE(QDir().mkpath(target));
         // Open to all only where root's sticky folder is one the way may pass.
