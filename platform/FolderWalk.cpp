@@ -90,6 +90,9 @@ struct TStep
     TZone Zone;
     // Not a name: the folder reached so far is the program's own.
     bool OwnFolderReached = false;
+    // The name of one of the program's own folders: the folder itself must
+    // stand there, never a link that leads to another.
+    bool OwnName = false;
 };
 
 struct TFolderEntry
@@ -99,6 +102,9 @@ struct TFolderEntry
     TZone Zone;
     // Judged for this zone already.
     bool Judged = false;
+    // Reached as one of the program's own names, so that its mode may be
+    // changed; a folder reached by "..", or the root, is only taken as it is.
+    bool ByOwnName = false;
 };
 
 class TWalker
@@ -175,6 +181,12 @@ bool TWalker::Judge(TFolderEntry& AEntry)
     if (status.st_uid == FWalk.User)
         mode = FWalk.OwnMode != 0 ? FWalk.OwnMode : mode & ~kOthersWrite;
     if (mode != (status.st_mode & 07777)) {
+        if (!AEntry.ByOwnName) {
+            const bool othersWrite = state == TSharedFolderState::Tighten;
+            FFault = Fault(othersWrite ? TFolderSafety::Unsafe : TFolderSafety::Unusable, AEntry.Shown,
+                othersWrite ? EACCES : EPERM);
+            return false;
+        }
         const TFileDescriptor readable = Reopened(AEntry.Descriptor.Get());
         if (!readable.IsOpen() || fchmod(readable.Get(), mode) != 0) {
             FFault = Fault(TFolderSafety::Unusable, AEntry.Shown, errno);
@@ -228,6 +240,12 @@ bool TWalker::Step(const TStep& AStep)
             FFault = Fault(TFolderSafety::Unsafe, shown, ELOOP);
             return false;
         }
+        // Whatever a link leads to, even /tmp, would be made the program's
+        // own and closed to others.
+        if (AStep.OwnName) {
+            FFault = Fault(TFolderSafety::Unusable, shown, ELOOP);
+            return false;
+        }
         if (++FLinks > kMaxLinks) {
             FFault = Fault(TFolderSafety::Unusable, shown, ELOOP);
             return false;
@@ -277,21 +295,27 @@ bool TWalker::Enter(const TStep& AStep, TFileDescriptor AFound, const struct sta
         FFault = Fault(TFolderSafety::Unusable, shown, ENAMETOOLONG);
         return false;
     }
-    FStack.push_back({ std::move(AFound), shown, AStep.Zone });
+    FStack.push_back({ std::move(AFound), shown, AStep.Zone, false, AStep.OwnName });
     return true;
 }
 
 TFolderReached TWalker::Run()
 {
     QByteArray path = QFile::encodeName(FWalk.Path);
+    // No name at all would make the current folder the program's own.
+    if (FWalk.Own && path.isEmpty())
+        return Fault(TFolderSafety::Unusable, FWalk.Path, EINVAL);
     if (!path.startsWith('/'))
         path = QFile::encodeName(QDir::currentPath()) + '/' + path;
     for (QByteArray& name : NamesOf(path))
         FSteps.push_back({ std::move(name), TZone::Above });
-    if (FWalk.Own)
+    if (FWalk.Own) {
+        if (!FSteps.empty())
+            FSteps.back().OwnName = true;
         FSteps.push_back({ {}, TZone::Own, true });
+    }
     for (QByteArray& name : NamesOf(QFile::encodeName(FWalk.SubFolders)))
-        FSteps.push_back({ std::move(name), FWalk.Own ? TZone::Own : TZone::Above });
+        FSteps.push_back({ std::move(name), FWalk.Own ? TZone::Own : TZone::Above, false, FWalk.Own });
     if (!StartAtRoot())
         return std::move(FFault);
     while (!FSteps.empty()) {

@@ -86,7 +86,9 @@ struct TFolderWalk
     uid_t User = geteuid();
     // Whether the folder Path reaches and its sub-folders are the program's
     // own, judged by ClassifySharedFolder and closed when the user's; else
-    // every folder is judged as one on the way.
+    // every folder is judged as one on the way. An own folder must stand at
+    // its name: a link there is refused (ELOOP), an empty Path too (EINVAL),
+    // and a folder reached by ".." or the root is never given another mode.
     bool Own = true;
     // Made when missing, with exactly this mode; 0 makes nothing.
     mode_t MakeMode = 0;

@@ -159,8 +159,14 @@ TFileDescriptor TProgramFolder::OpenFile(const QByteArray& AName, int AFlags, in
         AError = FError;
         return TFileDescriptor();
     }
+    // Opening what stands there with O_CREAT could take a planted file.
+    if ((AFlags & O_CREAT) != 0 && (AFlags & O_EXCL) == 0) {
+        AError = EINVAL;
+        return TFileDescriptor();
+    }
     // O_NONBLOCK: a fifo planted under the name must not hold the open up.
-    TFileDescriptor file(openat(Descriptor(), AName.constData(), AFlags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    TFileDescriptor file(openat(Descriptor(), AName.constData(), AFlags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+        kOwnFileMode));
     struct stat status {};
     if (!file.IsOpen() || fstat(file.Get(), &status) != 0) {
         // O_NOFOLLOW tells a link by ELOOP.

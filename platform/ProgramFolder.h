@@ -55,9 +55,10 @@ public:
     // 0 when AName is a file of the folder's owner alone or missing (ENOENT
     // then); ELOOP for a link, EPERM for anything else.
     int CheckFile(const QByteArray& AName) const;
-    // AName opened with AFlags (O_RDONLY or O_RDWR), when it is a file of
-    // the folder's owner alone, and what it is in AStatus; else not open and
-    // AError says why (ENOENT when missing).
+    // AName opened with AFlags (O_RDONLY or O_RDWR, with O_CREAT only
+    // together with O_EXCL: then made for its owner alone), when it is a
+    // file of the folder's owner alone, and what it is in AStatus; else not
+    // open and AError says why (ENOENT when missing).
     TFileDescriptor OpenFile(const QByteArray& AName, int AFlags, int& AError, struct stat* AStatus = nullptr) const;
     // The whole file, when it is a file of the folder's owner alone of no
     // more than AMaxSize bytes: 0, or ENOENT, ELOOP, EPERM, EFBIG or the

@@ -1,6 +1,6 @@
 #include "SingleInstanceChannel.h"
 
-#include "platform/FolderWalk.h"
+#include "platform/ProgramFolder.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -39,23 +39,17 @@ void AppendLE32(QByteArray& bytes, quint32 value)
 
 constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
 
-QString Joined(const QString& AFolder, const QString& AName)
-{
-    return (AFolder.endsWith(u'/') ? AFolder : AFolder + u'/') + AName;
-}
-
-// The folder that holds the lock and socket, and its path to show.
+// The folder that holds the lock and socket, or why there is none.
 struct TChannelFolder
 {
-    TFileDescriptor Descriptor;
-    QString Shown;
+    TProgramFolder Folder;
     TChannelFault Fault;
 };
 
-TChannelFault FaultOf(const TFolderReached& AReached)
+TChannelFault FaultOf(const TProgramFolder& AFolder)
 {
-    return { AReached.Safety == TFolderSafety::Unsafe ? TChannelFault::FolderUnsafe : TChannelFault::Unusable,
-        AReached.Folder, AReached.Error };
+    return { AFolder.Safety() == TFolderSafety::Unsafe ? TChannelFault::FolderUnsafe : TChannelFault::Unusable,
+        AFolder.FaultFolder(), AFolder.Error() };
 }
 
 // A folder the program did not make: walked to and taken as it is, never
@@ -63,32 +57,31 @@ TChannelFault FaultOf(const TFolderReached& AReached)
 // write it. A relative path is refused: it would name the current folder.
 TChannelFolder GivenFolder(const QString& APath)
 {
-    TChannelFolder folder;
-    folder.Shown = APath;
+    TChannelFolder found;
     if (!APath.startsWith(u'/')) {
-        folder.Fault = { TChannelFault::Unusable, APath, EINVAL };
-        return folder;
+        found.Fault = { TChannelFault::Unusable, APath, EINVAL };
+        return found;
     }
     TFolderWalk walk;
     walk.Path = APath;
     walk.Own = false;
-    TFolderReached reached = WalkToFolder(walk);
-    if (!reached.IsSafe()) {
-        folder.Fault = FaultOf(reached);
-        return folder;
+    TProgramFolder folder(walk);
+    if (!folder.IsSafe()) {
+        found.Fault = FaultOf(folder);
+        return found;
     }
     struct stat status {};
-    if (fstat(reached.Descriptor.Get(), &status) != 0) {
-        folder.Fault = { TChannelFault::Unusable, APath, errno };
-        return folder;
+    if (fstat(folder.Descriptor(), &status) != 0) {
+        found.Fault = { TChannelFault::Unusable, APath, errno };
+        return found;
     }
     if (status.st_uid != walk.User || (status.st_mode & kOthersWrite) != 0) {
         const bool rootsClosed = status.st_uid == 0 && (status.st_mode & kOthersWrite) == 0;
-        folder.Fault = { rootsClosed ? TChannelFault::Unusable : TChannelFault::FolderUnsafe, APath, EACCES };
-        return folder;
+        found.Fault = { rootsClosed ? TChannelFault::Unusable : TChannelFault::FolderUnsafe, APath, EACCES };
+        return found;
     }
-    folder.Descriptor = std::move(reached.Descriptor);
-    return folder;
+    found.Folder = std::move(folder);
+    return found;
 }
 
 QString TemporaryFolder()
@@ -116,39 +109,19 @@ QString UserName(uid_t AUser)
 }
 
 // The program's own folder in the temporary folder: made 0700 when missing,
-// closed when the user's own, refused when another account's. The folders
-// above it are only passed through: nothing is made or changed there.
+// closed when the user's own, refused when another account's or a link.
+// The folders above it are only passed through: nothing is made or changed
+// there.
 TChannelFolder ProgramsOwnFolder()
 {
     const QString temporary = TemporaryFolder();
-    const QString name = QStringLiteral("qor-client-") + UserName(geteuid());
-    TChannelFolder folder;
-    folder.Shown = Joined(temporary, name);
-    TFolderWalk above;
-    above.Path = temporary;
-    above.Own = false;
-    const TFolderReached temporaryFolder = WalkToFolder(above);
-    if (!temporaryFolder.IsSafe()) {
-        folder.Fault = FaultOf(temporaryFolder);
-        return folder;
-    }
-    // A link under the name would make the folder it leads to the one closed.
-    struct stat status {};
-    if (fstatat(temporaryFolder.Descriptor.Get(), QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISLNK(status.st_mode)) {
-        folder.Fault = { TChannelFault::Unusable, folder.Shown, ELOOP };
-        return folder;
-    }
-    TFolderWalk own;
-    own.Path = folder.Shown;
-    own.MakeMode = own.OwnMode = kOwnFolderMode;
-    TFolderReached reached = WalkToFolder(own);
-    if (!reached.IsSafe()) {
-        folder.Fault = FaultOf(reached);
-        return folder;
-    }
-    folder.Descriptor = std::move(reached.Descriptor);
-    return folder;
+    TChannelFolder found;
+    found.Folder = TProgramFolder::Own(
+        (temporary.endsWith(u'/') ? temporary : temporary + u'/') + QStringLiteral("qor-client-") + UserName(geteuid()),
+        true);
+    if (!found.Folder.IsSafe())
+        found.Fault = FaultOf(found.Folder);
+    return found;
 }
 
 // The directory given, else the session's runtime folder when it can be
@@ -159,7 +132,7 @@ TChannelFolder ChannelFolder(const QString& ADirectory)
         return GivenFolder(ADirectory);
     if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); !runtime.isEmpty()) {
         TChannelFolder folder = GivenFolder(runtime);
-        if (folder.Descriptor.IsOpen())
+        if (folder.Folder.IsSafe())
             return folder;
     }
     return ProgramsOwnFolder();
@@ -193,26 +166,27 @@ TChannelOwnership TSingleInstanceChannel::TryListen()
         return TChannelOwnership::Unavailable;
     };
     FFault = {};
-    TChannelFolder folder = ChannelFolder(FDirectory);
-    if (!folder.Descriptor.IsOpen())
-        return unavailable(folder.Fault.Kind, folder.Fault.Path, folder.Fault.Error);
-    const QString lockName = FName + QStringLiteral(".lock");
-    const QString lockShown = Joined(folder.Shown, lockName);
-    TFileDescriptor lock(openat(folder.Descriptor.Get(), QFile::encodeName(lockName).constData(),
-        O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kOwnFileMode));
+    TChannelFolder found = ChannelFolder(FDirectory);
+    if (!found.Folder.IsSafe())
+        return unavailable(found.Fault.Kind, found.Fault.Path, found.Fault.Error);
+    const TProgramFolder& folder = found.Folder;
+    const QByteArray lockName = QFile::encodeName(FName + QStringLiteral(".lock"));
+    const QString lockShown = folder.FilePath(lockName);
+    int error = 0;
+    TFileDescriptor lock = folder.OpenFile(lockName, O_RDWR, error);
+    if (!lock.IsOpen() && error == ENOENT) {
+        lock = folder.OpenFile(lockName, O_RDWR | O_CREAT | O_EXCL, error);
+        // Made by another start in between: taken as one found.
+        if (!lock.IsOpen() && error == EEXIST)
+            lock = folder.OpenFile(lockName, O_RDWR, error);
+    }
     if (!lock.IsOpen()) {
-        const int error = errno;
-        const bool notAFile = error == ELOOP || error == EISDIR || error == ENXIO;
+        const bool notAFile = error == ELOOP || error == EISDIR || error == ENXIO || error == EPERM;
         return unavailable(notAFile ? TChannelFault::LockNotOwn : TChannelFault::Unusable, lockShown, error);
     }
-    struct stat status {};
-    if (fstat(lock.Get(), &status) != 0)
-        return unavailable(TChannelFault::Unusable, lockShown, errno);
-    if (!S_ISREG(status.st_mode) || status.st_uid != geteuid() || status.st_nlink != 1)
-        return unavailable(TChannelFault::LockNotOwn, lockShown, EPERM);
     // Created through the umask, or left by an older start: its mode is set.
-    if ((status.st_mode & 07777) != kOwnFileMode && fchmod(lock.Get(), kOwnFileMode) != 0)
-        return unavailable(TChannelFault::Unusable, lockShown, errno);
+    if (const int modeError = folder.SetFileMode(lockName, kOwnFileMode); modeError != 0)
+        return unavailable(modeError == EPERM ? TChannelFault::LockNotOwn : TChannelFault::Unusable, lockShown, modeError);
     int locked = 0;
     do
         locked = flock(lock.Get(), LOCK_EX | LOCK_NB);
@@ -221,15 +195,15 @@ TChannelOwnership TSingleInstanceChannel::TryListen()
         // Only a lock that another process holds means another start runs.
         if (errno != EWOULDBLOCK)
             return unavailable(TChannelFault::Unusable, lockShown, errno);
-        FFolder = std::move(folder.Descriptor);
+        FFolder = found.Folder;
         return TChannelOwnership::HeldByAnother;
     }
-    FFolder = std::move(folder.Descriptor);
+    FFolder = found.Folder;
     FLock = std::move(lock);
 
     FServer = new QLocalServer(this);
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString socket = DescriptorPath(FFolder.Get(), FName + QStringLiteral(".socket"));
+    const QString socket = DescriptorPath(FFolder.Descriptor(), FName + QStringLiteral(".socket"));
     QLocalServer::removeServer(socket);
     connect(FServer, &QLocalServer::newConnection, this, &TSingleInstanceChannel::AcceptConnection);
     // Owning the name is what counts; a failed listen only means later starts
@@ -274,8 +248,8 @@ bool TSingleInstanceChannel::Send(const QStringList& arguments, int timeoutMs) c
     message.append(text);
 
     // The folder where the lock was found held, else the one found now.
-    const TChannelFolder found = FFolder.IsOpen() ? TChannelFolder() : ChannelFolder(FDirectory);
-    const int folder = FFolder.IsOpen() ? FFolder.Get() : found.Descriptor.Get();
+    const TChannelFolder found = FFolder.IsSafe() ? TChannelFolder() : ChannelFolder(FDirectory);
+    const int folder = FFolder.IsSafe() ? FFolder.Descriptor() : found.Folder.Descriptor();
     if (folder < 0)
         return false;
     QLocalSocket socket;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileDescriptor.h"
+#include "platform/ProgramFolder.h"
 
 #include <QObject>
 #include <QString>
@@ -66,7 +67,7 @@ private:
     QString FDirectory;
     QString FName;
     TChannelFault FFault;
-    TFileDescriptor FFolder;
+    TProgramFolder FFolder;
     TFileDescriptor FLock;
     QLocalServer* FServer = nullptr;
 };

@@ -263,7 +263,7 @@ QString TUpdateFile::UpdaterPath() const
     return FDownloadingDirectory + FPath;
 }
 
-TFolderReached TUpdateFile::WalkToUpdaterFolder(bool AMake) const
+TProgramFolder TUpdateFile::UpdaterFolder(bool AMake) const
 {
     // The entry's names were checked when it was made, so its folders stay
     // inside the download folder.
@@ -272,29 +272,23 @@ TFolderReached TUpdateFile::WalkToUpdaterFolder(bool AMake) const
     walk.SubFolders = FFolders.FileFolders();
     walk.User = FUser;
     walk.MakeMode = AMake ? FFolderMode : 0;
-    return WalkToFolder(walk);
+    return TProgramFolder(walk);
 }
 
-bool TUpdateFile::CompareFile() const
+bool TUpdateFile::CompareFile(const TProgramFolder& AFolder) const
 {
-    return OpenVerifiedCopy().IsOpen();
+    return OpenVerifiedCopy(AFolder).IsOpen();
 }
 
-TVerifiedCopy TUpdateFile::OpenVerifiedCopy() const
+TVerifiedCopy TUpdateFile::OpenVerifiedCopy(const TProgramFolder& AFolder) const
 {
-    TFolderReached folder = WalkToUpdaterFolder(false);
-    if (!folder.IsSafe())
-        return TVerifiedCopy();
-    // Opened without following a link, and judged by what was opened: a link
-    // could lead anywhere, and a file that someone else owns, shares with
-    // another name or may write could change between the check and the start.
-    TFileDescriptor copy(openat(folder.Descriptor.Get(), QFile::encodeName(FName).constData(),
-        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Opened by the folder's file rule, and judged by what was opened: a
+    // file the user does not own, or that group or others may write, could
+    // change between the check and the start.
+    int error = 0;
     struct stat status {};
-    if (!copy.IsOpen() || fstat(copy.Get(), &status) != 0)
-        return TVerifiedCopy();
-    if (!S_ISREG(status.st_mode) || status.st_uid != geteuid() || status.st_nlink != 1
-        || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    TFileDescriptor copy = AFolder.OpenFile(QFile::encodeName(FName), O_RDONLY, error, &status);
+    if (!copy.IsOpen() || status.st_uid != geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return TVerifiedCopy();
     // A copy of another size is not read through for its digest.
     if (status.st_size != int64_t(FSize))
@@ -304,7 +298,7 @@ TVerifiedCopy TUpdateFile::OpenVerifiedCopy() const
     GetFileSizeAndMD5(copy.Get(), UpdaterPath(), size, md5);
     if (!MatchesEntry(size, md5))
         return TVerifiedCopy();
-    return { std::move(folder.Descriptor), std::move(copy) };
+    return { AFolder, std::move(copy) };
 }
 
 bool TUpdateFile::MatchesEntry(int64_t ASize, const QString& AMD5) const
@@ -313,14 +307,14 @@ bool TUpdateFile::MatchesEntry(int64_t ASize, const QString& AMD5) const
     return ASize == int64_t(FSize) && AMD5.compare(FMD5, Qt::CaseInsensitive) == 0;
 }
 
-void TUpdateFile::DownloadUpdater()
+void TUpdateFile::DownloadUpdater(TProgramFolder AFolder)
 {
     FStagedFile.reset();
-    // Walked to once for the download: what killed ones left goes, and the
-    // file is staged in the very folder reached.
-    FStagingFolder = WalkToUpdaterFolder(true);
+    // What killed downloads left goes, and the file is staged in the very
+    // folder given.
+    FStagingFolder = std::move(AFolder);
     if (FStagingFolder.IsSafe())
-        TStagedFile::RemoveLeftovers(FStagingFolder.Descriptor.Get(), FName);
+        TStagedFile::RemoveLeftovers(FStagingFolder.Descriptor(), FName);
     FHTTPDownloader->SetURL(FURL, FFolders.URLFolders() + FName);
     FHTTPDownloader->SetOnWorkLink(FOnWorkLink);
     FHTTPDownloader->SetBodySink([this](const char* data, qsizetype size) { Staged().Write(data, size); });
@@ -336,16 +330,14 @@ TStagedFile& TUpdateFile::Staged()
         // Made and checked where it is written: the folder is not looked up
         // by its name again, so one that another account makes or swaps in
         // later takes nothing.
-        TFolderReached folder = std::exchange(FStagingFolder, TFolderReached());
-        if (folder.IsSafe() && !folder.Descriptor.IsOpen())
-            folder = WalkToUpdaterFolder(true);
-        if (folder.Safety == TFolderSafety::Unusable)
+        const TProgramFolder& folder = FStagingFolder;
+        if (folder.Safety() == TFolderSafety::Unusable)
             throw EFCreateError(QStringLiteral("Cannot create folder \"%1\". %2")
-                                    .arg(folder.Folder, QString::fromLocal8Bit(std::strerror(folder.Error))));
+                                    .arg(folder.FaultFolder(), QString::fromLocal8Bit(std::strerror(folder.Error()))));
         if (!folder.IsSafe())
             throw EFCreateError(QStringLiteral("Cannot create folder \"%1\". %2")
-                                    .arg(folder.Folder, QStringLiteral("Other users may change it.")));
-        FStagedFile = std::make_unique<TStagedFile>(std::move(folder.Descriptor), FName, UpdaterPath());
+                                    .arg(folder.FaultFolder(), QStringLiteral("Other users may change it.")));
+        FStagedFile = std::make_unique<TStagedFile>(folder, FName, UpdaterPath());
     }
     return *FStagedFile;
 }

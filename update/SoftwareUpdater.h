@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/FolderWalk.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Stream.h"
 #include "update/HTTPDownloader.h"
 
@@ -123,7 +124,7 @@ using TFileDownloadEvent
 // file, both open; neither is open when the copy cannot be trusted.
 struct TVerifiedCopy
 {
-    TFileDescriptor Folder;
+    TProgramFolder Folder;
     TFileDescriptor File;
 
     bool IsOpen() const { return File.IsOpen(); }
@@ -164,33 +165,37 @@ public:
     // Whose folders the download folder and its sub-folders may be, as
     // WalkToFolder judges them; the running account's unless set.
     void SetUser(uid_t AUser) { FUser = AUser; }
-    // The walk from the root to the updater's own folder, through the
+    // The updater's own folder, walked to from the root through the
     // download folder and the entry's folders, making the missing ones when
     // AMake says so; the user's own folders of the program are closed to
-    // others on the way.
-    TFolderReached WalkToUpdaterFolder(bool AMake) const;
+    // others on the way. One walk serves one use: the folder is passed on.
+    TProgramFolder UpdaterFolder(bool AMake) const;
 
-    // Whether the local copy can be trusted and is the entry's file: a
-    // regular file of the running user's own, not a link, with one name and
-    // no write access for group or others, of the entry's size and digest.
-    bool CompareFile() const;
+    // Whether the local copy in AFolder can be trusted and is the entry's
+    // file: a regular file of the running user's own, not a link, with one
+    // name and no write access for group or others, of the entry's size and
+    // digest. Without a folder, the updater's folder is walked to for it.
+    bool CompareFile(const TProgramFolder& AFolder) const;
+    bool CompareFile() const { return CompareFile(UpdaterFolder(false)); }
     bool IsNeedUpdate() const { return !CompareFile(); }
-    // The local copy, opened for reading in the folder walked to, when it
-    // can be trusted as CompareFile says, with that folder; nothing open
-    // otherwise. What is checked is what the descriptor holds.
-    TVerifiedCopy OpenVerifiedCopy() const;
+    // The local copy, opened for reading in AFolder, when it can be trusted
+    // as CompareFile says, with that folder; nothing open otherwise. What is
+    // checked is what the descriptor holds.
+    TVerifiedCopy OpenVerifiedCopy(const TProgramFolder& AFolder) const;
 
     THTTPDownloader& HTTPDownloader() { return *FHTTPDownloader; }
     void SetOnWorkLink(TWorkEvent AEvent) { FOnWorkLink = std::move(AEvent); }
     void SetOnFileDownloadEvent(TFileDownloadEvent AEvent) { FOnFileDownloadEvent = std::move(AEvent); }
 
-    // Removes what killed downloads left, then fetches the file into a
-    // temporary file beside UpdaterPath, which takes that name, with leave
-    // to run for its owner, only when size and digest match; then fires the
-    // file download event, naming the file only when it was placed.
-    // Whatever else happens, UpdaterPath keeps what it had and the
-    // temporary file goes.
-    void DownloadUpdater();
+    // Removes what killed downloads left in AFolder, then fetches the file
+    // into a temporary file there beside the updater's name, which it takes,
+    // with leave to run for its owner, only when size and digest match; then
+    // fires the file download event, naming the file only when it was
+    // placed. Whatever else happens, UpdaterPath keeps what it had and the
+    // temporary file goes. Without a folder, the updater's folder is walked
+    // to, making what is missing.
+    void DownloadUpdater(TProgramFolder AFolder);
+    void DownloadUpdater() { DownloadUpdater(UpdaterFolder(true)); }
     void StopDownloading();
     // A fresh downloader, needed before every further download.
     void RefreshDownloader();
@@ -200,7 +205,7 @@ public:
 private:
     // Whether a copy of this size and MD5 digest is the entry's file.
     bool MatchesEntry(int64_t ASize, const QString& AMD5) const;
-    // Made on the first byte, in the folder DownloadUpdater walked to, so
+    // Made on the first byte, in the folder DownloadUpdater was given, so
     // that a folder that takes no file fails the transfer and is reported
     // like any other failure.
     TStagedFile& Staged();
@@ -217,8 +222,8 @@ private:
     bool FDictionarieFile = false;
     std::unique_ptr<THTTPDownloader> FHTTPDownloader;
     std::unique_ptr<TStagedFile> FStagedFile;
-    // The folder DownloadUpdater walked to, until the file is staged there.
-    TFolderReached FStagingFolder;
+    // The folder DownloadUpdater was given, where the file is staged.
+    TProgramFolder FStagingFolder;
     TWorkEvent FOnWorkLink;
     TFileDownloadEvent FOnFileDownloadEvent;
 };

@@ -48,7 +48,7 @@ void CloseInBackground(int ADescriptor)
 
 } // namespace
 
-TStagedFile::TStagedFile(TFileDescriptor AFolder, const QString& AName, const QString& AFileName)
+TStagedFile::TStagedFile(TProgramFolder AFolder, const QString& AName, const QString& AFileName)
     : FFolder(std::move(AFolder))
     , FName(QFile::encodeName(AName))
     , FFileName(AFileName)
@@ -56,7 +56,7 @@ TStagedFile::TStagedFile(TFileDescriptor AFolder, const QString& AName, const QS
     // Hidden and named after the real file, so that a leftover tells whose
     // it is; made in the folder reached, through its descriptor, as every
     // file the program saves is.
-    TFileDescriptor file = OpenTemporaryFileAt(FFolder.Get(), FName, kOwnFileMode, FTemporaryName);
+    TFileDescriptor file = OpenTemporaryFileAt(FFolder.Descriptor(), FName, kOwnFileMode, FTemporaryName);
     if (!file.IsOpen())
         throw EFCreateError::ForFile(AFileName, SystemReason(errno));
     FDescriptor = file.Release();
@@ -73,14 +73,14 @@ TStagedFile::~TStagedFile()
     // for placing is opened again for that, only if it is still a plain file.
     int descriptor = std::exchange(FDescriptor, -1);
     if (descriptor < 0) {
-        descriptor = openat(FFolder.Get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        descriptor = openat(FFolder.Descriptor(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat status {};
         if (descriptor >= 0 && (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
             close(descriptor);
             descriptor = -1;
         }
     }
-    unlinkat(FFolder.Get(), name, 0);
+    unlinkat(FFolder.Descriptor(), name, 0);
     CloseInBackground(descriptor);
 }
 
@@ -126,7 +126,7 @@ void TStagedFile::PlaceAsProgram()
     const int closeError = errno;
     if (!ready || !closed)
         throw EFCreateError::ForFile(FFileName, SystemReason(ready ? closeError : modeError));
-    if (renameat(FFolder.Get(), FTemporaryName.constData(), FFolder.Get(), FName.constData()) != 0)
+    if (renameat(FFolder.Descriptor(), FTemporaryName.constData(), FFolder.Descriptor(), FName.constData()) != 0)
         throw EFCreateError::ForFile(FFileName, SystemReason(errno));
     FPlaced = true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FileDescriptor.h"
+#include "platform/ProgramFolder.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -18,9 +18,9 @@
 class TStagedFile
 {
 public:
-    // AName in AFolder, shown as AFileName; raises EFCreateError when the
-    // folder takes no new file.
-    TStagedFile(TFileDescriptor AFolder, const QString& AName, const QString& AFileName);
+    // AName in AFolder, walked to already, shown as AFileName; raises
+    // EFCreateError when the folder takes no new file.
+    TStagedFile(TProgramFolder AFolder, const QString& AName, const QString& AFileName);
     ~TStagedFile();
     TStagedFile(const TStagedFile&) = delete;
     TStagedFile& operator=(const TStagedFile&) = delete;
@@ -41,7 +41,7 @@ public:
     static void RemoveLeftovers(int AFolder, const QString& AName);
 
 private:
-    TFileDescriptor FFolder;
+    TProgramFolder FFolder;
     QByteArray FName;
     QString FFileName;
     QByteArray FTemporaryName;

@@ -5,6 +5,7 @@
 #include "foundation/QorRoutine.h"
 #include "foundation/Routines.h"
 #include "platform/FolderWalk.h"
+#include "platform/ProgramFolder.h"
 #include "update/CheckForUpdateFormUnit.h"
 
 #include <QCoreApplication>
@@ -33,18 +34,18 @@ const QString kDebugUpdateValue = QStringLiteral("debug_update");
 // What the dialog says of a folder that the updater is neither saved in nor
 // started from; empty for a safe one.
 // A missing folder holds nothing that others could have planted.
-QString FolderFaultText(const TFolderReached& AReached)
+QString FolderFaultText(const TProgramFolder& AFolder)
 {
-    switch (AReached.Safety) {
+    switch (AFolder.Safety()) {
     case TFolderSafety::Safe:
         break;
     case TFolderSafety::Unsafe:
-        return Format(LocalizedString(QStringLiteral("UPDATE_FOLDER_UNSAFE")), { AReached.Folder });
+        return Format(LocalizedString(QStringLiteral("UPDATE_FOLDER_UNSAFE")), { AFolder.FaultFolder() });
     case TFolderSafety::Unusable:
-        if (AReached.Error == ENOENT)
+        if (AFolder.Error() == ENOENT)
             break;
         return Format(LocalizedString(QStringLiteral("UPDATE_FOLDER_UNUSABLE")),
-            { AReached.Folder, QString::fromLocal8Bit(std::strerror(AReached.Error)) });
+            { AFolder.FaultFolder(), QString::fromLocal8Bit(std::strerror(AFolder.Error())) });
     }
     return {};
 }
@@ -136,13 +137,16 @@ int TUpdateChecker::DownloadUpdater()
     FUpdaterProgram->SetDownloadingDirectory(common.Path + ProductName());
     FUpdaterProgram->SetFolderMode(common.MachineWide ? kSharedFolderMode : kOwnFolderMode);
     FUpdaterProgram->SetUser(FUser);
-    if (const QString fault = FolderFault(); !fault.isEmpty()) {
+    // Walked to once: the copy is checked, and the download staged, in the
+    // folder reached now.
+    TProgramFolder folder = FUpdaterProgram->UpdaterFolder(true);
+    if (const QString fault = FolderFaultText(folder); !fault.isEmpty()) {
         form.ShowErrorForm(fault);
         return form.exec();
     }
     bool verified = false;
     try {
-        verified = FUpdaterProgram->CompareFile();
+        verified = FUpdaterProgram->CompareFile(folder);
     } catch (const std::exception&) {
         // An unreadable copy is fetched anew; saving over it reports what is wrong.
     }
@@ -161,7 +165,7 @@ int TUpdateChecker::DownloadUpdater()
         });
     form.ShowDownloadUpdaterForm();
     form.SetUpdaterFile(FUpdaterProgram);
-    FUpdaterProgram->DownloadUpdater();
+    FUpdaterProgram->DownloadUpdater(std::move(folder));
     return form.exec();
 }
 
@@ -193,15 +197,16 @@ bool TUpdateChecker::RunUpdateProgram()
     if (FUpdaterPath.isEmpty() || !FUpdaterProgram)
         return false;
     // The folders may have been opened to others since the download, and
-    // the file replaced.
-    if (const QString fault = FolderFault(); !fault.isEmpty()) {
+    // the file replaced: walked to once more, and the copy checked there.
+    FUpdaterProgram->SetUser(FUser);
+    const TProgramFolder folder = FUpdaterProgram->UpdaterFolder(false);
+    if (const QString fault = FolderFaultText(folder); !fault.isEmpty()) {
         FStartFailure = fault;
         return false;
     }
-    FUpdaterProgram->SetUser(FUser);
     TVerifiedCopy copy;
     try {
-        copy = FUpdaterProgram->OpenVerifiedCopy();
+        copy = FUpdaterProgram->OpenVerifiedCopy(folder);
     } catch (const std::exception&) {
         // A copy that can no longer be read is not the one verified.
     }
@@ -212,15 +217,9 @@ bool TUpdateChecker::RunUpdateProgram()
     // the name leads to it.
     TVerifiedProgram program;
     if (!copy.IsOpen() || fchmod(copy.File.Get(), kOwnProgramMode) != 0
-        || !DescribeVerifiedProgram(copy.Folder.Get(), QFile::encodeName(FUpdaterProgram->Name()), copy.File.Get(), program))
+        || !DescribeVerifiedProgram(copy.Folder.Descriptor(), QFile::encodeName(FUpdaterProgram->Name()), copy.File.Get(), program))
         return false;
     return FProcessStarter(program, UpdaterParameters());
-}
-
-QString TUpdateChecker::FolderFault()
-{
-    FUpdaterProgram->SetUser(FUser);
-    return FolderFaultText(FUpdaterProgram->WalkToUpdaterFolder(false));
 }
 
 bool TUpdateChecker::DebugUpdateMode(const TRegistryStore& ARegistry)

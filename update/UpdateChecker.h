@@ -68,10 +68,6 @@ protected:
 
 private:
     int LoadUpdateInfo();
-    // What is wrong with the folders from the root down to the updater's
-    // own, closing the user's own download folders to others on the way;
-    // empty when nothing.
-    QString FolderFault();
     int DownloadUpdater();
     void UpdaterDownloaded(bool ASuccess, bool ACompared, const QString& AFileName, const QString& AErrorString);
 

@@ -209,9 +209,10 @@ TEST(Acl, SharedFolderIsUsedClosedOrAvoidedByOwnerAndMode)
 }
 
 // The whole way to the updater's folder is looked at name by name without
-// following: a link is followed only when root or the user owns it, the
-// folders above the program's own are never changed, and a folder that
-// cannot be examined is told apart from one that others may change.
+// following: a link is followed only when root or the user owns it, and
+// never at the name of the program's own folder; the folders above the
+// program's own are never changed, and a folder that cannot be examined is
+// told apart from one that others may change.
 TEST(Acl, FolderPathIsWalkedWithoutFollowingAnothersLinks)
 {
     const std::optional<uid_t> other = AnotherAccount();
@@ -242,9 +243,12 @@ TEST(Acl, FolderPathIsWalkedWithoutFollowingAnothersLinks)
             TFolderSafety::Unsafe, QStringLiteral("above"), 0, false },
         { "root's sticky folder above", [&](const QString& base) { return mode(base + "/above", 01777); },
             QStringLiteral("above/own"), TFolderSafety::Safe, {}, 0, true },
-        { "an own link followed",
+        { "an own link at the own folder's name refused, never followed",
             [&](const QString& base) { return link(base + "/above/own", base + "/above/elsewhere"); },
-            QStringLiteral("above/elsewhere"), TFolderSafety::Safe, {}, 0, false },
+            QStringLiteral("above/elsewhere"), TFolderSafety::Unusable, QStringLiteral("above/elsewhere"), ELOOP, false },
+        { "an own link above the own folder followed",
+            [&](const QString& base) { return link(base + "/above", base + "/up"); }, QStringLiteral("up/own"),
+            TFolderSafety::Safe, {}, 0, false },
         { "a file in the way",
             [&](const QString& base) {
                 return QDir(base + "/above/own/bin").removeRecursively() && QFile(base + "/above/own/bin").open(QIODevice::WriteOnly);

@@ -225,6 +225,97 @@ TEST(FolderWalk, TheProgramsOwnFoldersAreClosedOrRefused)
         NoteRowsNeedingRoot("another account's folder");
 }
 
+// The program's own folder is the folder standing at its name: a link
+// there, even root's, is refused whatever it leads to, and a folder reached
+// by ".." or no name at all keeps its mode; nothing outside the tree
+// changes.
+TEST(FolderWalk, TheProgramsOwnFolderIsTheOneAtItsNameNeverWhereALinkLeads)
+{
+    const bool asRoot = geteuid() == 0;
+    const struct
+    {
+        const char* Case;
+        // The walk's path and sub-folders, below base ("" walks an empty path).
+        QString Path;
+        QString SubFolders;
+        // Made below base: the folder whose mode must stay, and the link to it.
+        QString Target;
+        mode_t TargetMode;
+        QString Link;
+        QString LinkText;
+        TFolderSafety Safety;
+        int Error;
+        // The folder at fault, below base.
+        QString Folder;
+        bool NeedsRoot;
+    } rows[] = {
+        { "root's link at the name to a folder open to all, as /tmp is", "own", {}, "shared", 01777, "own",
+            "BASE/shared", TFolderSafety::Unusable, ELOOP, "own", true },
+        { "root's link at the name to the folder it lies in", "up/own", {}, "up", 01777, "up/own", ".",
+            TFolderSafety::Unusable, ELOOP, "up/own", true },
+        { "root's link at the name to the folder above that", "up/in/own", {}, "up", 01777, "up/in/own", "..",
+            TFolderSafety::Unusable, ELOOP, "up/in/own", true },
+        { "the user's link at the name to his folder of another mode", "own", {}, "mine", 0755, "own", "BASE/mine",
+            TFolderSafety::Unusable, ELOOP, "own", false },
+        { "the user's link at the name to the folder it lies in", "up/own", {}, "up", 0755, "up/own", ".",
+            TFolderSafety::Unusable, ELOOP, "up/own", false },
+        { "the user's link at the name to the folder above that", "up/in/own", {}, "up", 0755, "up/in/own", "..",
+            TFolderSafety::Unusable, ELOOP, "up/in/own", false },
+        { "a link as a sub-folder's name", "own", "sub", "mine", 0755, "own/sub", "BASE/mine",
+            TFolderSafety::Unusable, ELOOP, "own/sub", false },
+        { "a path ending in '..'", "up/own/..", {}, "up", 0755, {}, {}, TFolderSafety::Unusable, EPERM, "up", false },
+        { "a path ending in '..' to a folder open to all", "up/own/..", {}, "up", 01777, {}, {},
+            TFolderSafety::Unsafe, EACCES, "up", true },
+    };
+    const mode_t tmpMode = ModeAt(QStringLiteral("/tmp"));
+    for (const auto& row : rows) {
+        if (row.NeedsRoot && !asRoot)
+            continue;
+        QTemporaryDir dir(QStringLiteral("/tmp/qor-walk-XXXXXX"));
+        ASSERT_TRUE(dir.isValid());
+        const QString base = dir.path();
+        ASSERT_EQ(chmod(QFile::encodeName(base).constData(), 0755), 0);
+        ASSERT_TRUE(MakePath(base + QStringLiteral("/own"), 0700));
+        ASSERT_TRUE(MakePath(base + QStringLiteral("/up/own"), 0700));
+        ASSERT_TRUE(MakePath(base + QStringLiteral("/up/in/own"), 0700));
+        ASSERT_TRUE(MakePath(base + u'/' + row.Target, row.TargetMode));
+        if (!row.Link.isEmpty()) {
+            const QString link = base + u'/' + row.Link;
+            ASSERT_TRUE(QDir(link).removeRecursively());
+            ASSERT_EQ(symlink(QFile::encodeName(QString(row.LinkText).replace(QStringLiteral("BASE"), base)).constData(),
+                          QFile::encodeName(link).constData()),
+                0)
+                << row.Case;
+        }
+        TFolderWalk walk;
+        walk.Path = base + u'/' + row.Path;
+        walk.SubFolders = row.SubFolders;
+        walk.MakeMode = walk.OwnMode = kOwnFolderMode;
+        const TFolderReached reached = WalkToFolder(walk);
+        EXPECT_EQ(reached.Safety, row.Safety) << row.Case;
+        EXPECT_EQ(reached.Error, row.Error) << row.Case;
+        EXPECT_EQ(reached.Folder, base + u'/' + row.Folder) << row.Case;
+        EXPECT_EQ(ModeAt(base + u'/' + row.Target), row.TargetMode) << row.Case;
+        EXPECT_EQ(ModeAt(base), 0755u) << row.Case;
+        ASSERT_EQ(ModeAt(QStringLiteral("/tmp")), tmpMode) << row.Case;
+    }
+    // No name at all would be the current folder.
+    QTemporaryDir dir(QStringLiteral("/tmp/qor-walk-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    TFolderWalk walk;
+    walk.MakeMode = walk.OwnMode = kOwnFolderMode;
+    const TFolderReached reached = WalkToFolder(walk);
+    QDir::setCurrent(previous);
+    EXPECT_EQ(reached.Safety, TFolderSafety::Unusable);
+    EXPECT_EQ(reached.Error, EINVAL);
+    EXPECT_EQ(ModeAt(dir.path()), 0755u);
+    if (!asRoot)
+        NoteRowsNeedingRoot("root's links and folders open to all");
+}
+
 // A folder the user may enter but not list is reached all the same: what
 // lies in it is found by name.
 TEST(FolderWalk, AnExecuteOnlyFolderIsReached)

@@ -115,8 +115,16 @@ TEST(ProgramFolder, SavedFilesAndModesAreExactWhateverTheUmask)
         EXPECT_EQ(folder.SetFileMode("saved", 0640), 0);
         EXPECT_EQ(ModeAt(dir.filePath(QStringLiteral("a/b/saved"))), 0640u);
         EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("a/b/saved"))), "content");
+        // A file is made only where none stood, and for its owner alone.
+        int error = 0;
+        EXPECT_FALSE(folder.OpenFile("made", O_RDWR | O_CREAT, error).IsOpen());
+        EXPECT_EQ(error, EINVAL);
+        EXPECT_TRUE(folder.OpenFile("made", O_RDWR | O_CREAT | O_EXCL, error).IsOpen()) << error;
+        EXPECT_EQ(ModeAt(dir.filePath(QStringLiteral("a/b/made"))), 0600u) << mask;
+        EXPECT_FALSE(folder.OpenFile("made", O_RDWR | O_CREAT | O_EXCL, error).IsOpen());
+        EXPECT_EQ(error, EEXIST);
         EXPECT_EQ(QDir(dir.filePath(QStringLiteral("a/b"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList { QStringLiteral("saved") });
+            (QStringList { QStringLiteral("made"), QStringLiteral("saved") }));
     }
 }
 

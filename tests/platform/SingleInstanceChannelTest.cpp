@@ -273,6 +273,12 @@ TEST(SingleInstanceChannel, ItsOwnFolderIsRefusedWhenAnotherAccountMayChangeIt)
                 return t.OwnFolder;
             },
             TChannelFault::Unusable, false },
+        { "the running account's link under its name to the temporary folder itself",
+            [](TStartTree& t) {
+                EXPECT_EQ(symlink(".", QFile::encodeName(t.OwnFolder).constData()), 0);
+                return t.OwnFolder;
+            },
+            TChannelFault::Unusable, false },
         { "made first by another account",
             [&](TStartTree& t) {
                 EXPECT_TRUE(QDir().mkdir(t.OwnFolder));

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct DecodeCase
@@ -111,6 +113,8 @@ TEST(RegistryStore, IsWrittenOnlyInTheFolderItsNamesReach)
     QTemporaryDir dir;
     const QString root = dir.path();
     ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("reached/below")));
+    // Closed already: a folder reached by ".." is taken only as it stands.
+    ASSERT_EQ(chmod(QFile::encodeName(root + QStringLiteral("/reached")).constData(), 0700), 0);
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/reached/below"), root + QStringLiteral("/link")));
     const QString key = QStringLiteral("Software\\Qor Testing System");
     struct Row { const char* name; QString fileName; QStringList written; QStringList untouched; };

@@ -1,6 +1,7 @@
 // Random trees of folders, files and links, owned by the user and (as root)
 // by another account, with random modes; while the program saves its
-// settings and registry, keeps an unsent result and stages an update there,
+// settings and registry, keeps an unsent result, takes its single-instance
+// lock and stages an update there,
 // another account swaps what it may swap. Nothing outside the folders the
 // walk accepted may change: no file's bytes, mode or time, no folder's
 // mode, and nothing new but the folders the walk made on its way.
@@ -9,6 +10,7 @@
 #include "platform/Guid.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
+#include "platform/SingleInstanceChannel.h"
 #include "shell/QorClientSettings.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/FileOwners.h"
@@ -32,6 +34,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -264,9 +267,39 @@ private:
     std::thread FThread;
 };
 
+const QString kChannelName = QStringLiteral("qor-client");
+
+// The channel's own folder in the temporary folder, as the channel names it.
+QString ChannelOwnFolder(const QString& ABase)
+{
+    const passwd* entry = getpwuid(geteuid());
+    return ABase + QStringLiteral("/tmp/qor-client-")
+        + (entry ? QFile::decodeName(entry->pw_name) : QString::number(geteuid()));
+}
+
+// The inode of the runtime folder at APath when the channel takes it as it
+// is now: reached, the user's own and written by no one else.
+std::optional<TInode> AcceptedRuntimeFolder(const QString& APath)
+{
+    TFolderWalk walk;
+    walk.Path = APath;
+    walk.Own = false;
+    const TFolderReached reached = WalkToFolder(walk);
+    struct stat status {};
+    if (!reached.IsSafe() || fstat(reached.Descriptor.Get(), &status) != 0 || status.st_uid != geteuid()
+        || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return std::nullopt;
+    return TInode { status.st_dev, status.st_ino };
+}
+
 // What the program does in one run with its folders in the tree.
 void RunTheProgram(const QString& ABase)
 {
+    // The runtime folder when it may be used as it is, else the channel's
+    // own in the temporary folder.
+    TSingleInstanceChannel channel(kChannelName);
+    (void)channel.TryListen();
+
     const QString settingsFile = GetSettingsFileName(ABase + QStringLiteral("/cfg"));
     TClientSettings settings;
     settings.LoadFromFile(settingsFile);
@@ -288,10 +321,10 @@ void RunTheProgram(const QString& ABase)
             .arg(QString::fromLatin1(QCryptographicHash::hash(kUpdaterBody, QCryptographicHash::Md5).toHex())));
     TUpdateFile updater(document.documentElement().firstChildElement().firstChildElement());
     updater.SetDownloadingDirectory(ABase + QStringLiteral("/dl"));
-    TFolderReached folder = updater.WalkToUpdaterFolder(true);
+    const TProgramFolder folder = updater.UpdaterFolder(true);
     if (folder.IsSafe()) {
         try {
-            TStagedFile staged(std::move(folder.Descriptor), updater.Name(), updater.UpdaterPath());
+            TStagedFile staged(folder, updater.Name(), updater.UpdaterPath());
             staged.Write(kUpdaterBody.constData(), kUpdaterBody.size());
             staged.PlaceAsProgram();
         } catch (const std::exception&) {
@@ -330,9 +363,14 @@ QStringList Faults(const TSnapshot& ABefore, const TSnapshot& AAfter, const std:
                               .arg(after->second.Mode & 07777, 0, 8);
             continue;
         }
-        if (before.Mode != after->second.Mode || before.Content != after->second.Content
-            || before.Modified.tv_sec != after->second.Modified.tv_sec
-            || before.Modified.tv_nsec != after->second.Modified.tv_nsec)
+        const bool sameBytes = before.Content == after->second.Content
+            && before.Modified.tv_sec == after->second.Modified.tv_sec
+            && before.Modified.tv_nsec == after->second.Modified.tv_nsec;
+        // The lock is kept where it stands and given its mode in an accepted
+        // folder, where the other account may have moved it from elsewhere
+        // before the program closed that folder.
+        const bool modeInAccepted = accepted(after->second.Parent);
+        if ((before.Mode != after->second.Mode && !modeInAccepted) || !sameBytes)
             faults << QStringLiteral("changed: %1 (%2 %3 -> %4 %5)")
                           .arg(before.Path)
                           .arg(before.Mode, 0, 8)
@@ -374,10 +412,14 @@ TEST(ProgramFoldersGenerated, NothingOutsideTheAcceptedFoldersChanges)
         const QString base = dir.filePath(QStringLiteral("tree"));
         ASSERT_EQ(mkdir(QFile::encodeName(base).constData(), 0755), 0);
         environment.Set("XDG_DATA_HOME", base + QStringLiteral("/data"));
+        environment.Set("XDG_RUNTIME_DIR", base + QStringLiteral("/run"));
+        environment.Set("TMPDIR", base + QStringLiteral("/tmp"));
+        const QString channelOwn = ChannelOwnFolder(base).mid(base.size() + 1);
         const QString unsent = TQorNetworkInteraction::UnsentResultsFolder().mid(base.size() + 1);
         TTreeMaker maker(seed, base, other);
         maker.Make({ QStringLiteral("cfg/Qor Testing System/client.ini"), QStringLiteral("cfg/Qor Testing System/registry.ini"),
-            unsent + QStringLiteral("x.bin"), QStringLiteral("dl/bin/qor-updater") });
+            unsent + QStringLiteral("x.bin"), QStringLiteral("dl/bin/qor-updater"), QStringLiteral("run/qor-client.lock"),
+            channelOwn + QStringLiteral("/qor-client.lock") });
         TSnapshot before;
         Snapshot(dir.path(), {}, before);
         // Held, so that no inode of the tree is freed and numbered anew.
@@ -398,7 +440,8 @@ TEST(ProgramFoldersGenerated, NothingOutsideTheAcceptedFoldersChanges)
         std::vector<TInode> accepted;
         for (const std::optional<TInode>& folder :
             { AcceptedFolder(base + QStringLiteral("/cfg/Qor Testing System")), AcceptedFolder(base + u'/' + unsent),
-                AcceptedFolder(base + QStringLiteral("/dl")), AcceptedFolder(base + QStringLiteral("/dl"), QStringLiteral("bin")) })
+                AcceptedFolder(base + QStringLiteral("/dl")), AcceptedFolder(base + QStringLiteral("/dl"), QStringLiteral("bin")),
+                AcceptedRuntimeFolder(base + QStringLiteral("/run")), AcceptedFolder(base + u'/' + channelOwn) })
             if (folder)
                 accepted.push_back(*folder);
         const QStringList faults = Faults(before, after, accepted, other);

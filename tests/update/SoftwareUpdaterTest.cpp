@@ -4,7 +4,9 @@
 #include "update/SoftwareUpdater.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -387,6 +389,49 @@ TEST(TUpdateFile, ADownloadRemovesTheLeftoversOfKilledOnes)
     if (!other)
         GTEST_SKIP() << "another account's leftover needs root";
     EXPECT_TRUE(QFileInfo::exists(anothers));
+}
+
+// The updater's folder is walked to once for a use and passed on: the copy
+// is checked, and the download saved, in the folder reached then, even when
+// another folder has taken its name since.
+TEST(TUpdateFile, OneWalkServesTheCheckAndTheDownload)
+{
+    TTestHTTPServer server;
+    ASSERT_TRUE(server.Listen());
+    FillDemoUpdate(server);
+    QTemporaryDir top;
+    const QString downloads = top.filePath(QStringLiteral("dl"));
+    const QString walked = top.filePath(QStringLiteral("dl.walked"));
+    const QByteArray updater = DemoUpdater();
+    const QDomDocument entry = ParseXMLDocument("<updater name=\"qor-updater\" size=\"" + QByteArray::number(updater.size())
+        + "\" md5=\"" + QCryptographicHash::hash(updater, QCryptographicHash::Md5).toHex() + "\"/>");
+    TUpdateFile file(entry.documentElement());
+    file.SetURL(server.BaseURL() + QStringLiteral("/update/qor_ts/files/"));
+    file.SetDownloadingDirectory(downloads);
+    const TProgramFolder folder = file.UpdaterFolder(true);
+    ASSERT_TRUE(folder.IsSafe());
+    {
+        QFile copy(downloads + QStringLiteral("/qor-updater"));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(updater);
+    }
+    ASSERT_TRUE(QFile::rename(downloads, walked));
+    ASSERT_TRUE(QDir().mkdir(downloads));
+    EXPECT_TRUE(file.CompareFile(folder));
+    EXPECT_FALSE(file.CompareFile());
+
+    ASSERT_TRUE(QFile::remove(walked + QStringLiteral("/qor-updater")));
+    bool compared = false;
+    bool ended = false;
+    file.SetOnFileDownloadEvent([&](bool, bool same, const QString&, const QString&) {
+        compared = same;
+        ended = true;
+    });
+    file.DownloadUpdater(folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+    EXPECT_TRUE(compared);
+    EXPECT_TRUE(QFileInfo::exists(walked + QStringLiteral("/qor-updater")));
+    EXPECT_TRUE(QDir(downloads).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 }
 
 TEST(FindComponentNode, MatchesTheComponentNameExactly)

@@ -357,8 +357,10 @@ TEST(UpdateChecker, ADownloadFolderPastALinkAndDotDotIsTheFolderReached)
 }
 
 // A link that another account planted as the download folder or the
-// updater's sub-folder, or a file in the way, ends the check on its error
-// page before anything is saved, and nothing goes where the link leads.
+// updater's sub-folder, a link of root's or the user's own at the download
+// folder's name, or a file in the way, ends the check on its error page
+// before anything is saved, and nothing goes where the link leads, whose
+// mode stays as it was.
 TEST(UpdateChecker, PlantedLinksAndFilesInTheWayStopTheDownload)
 {
     const std::optional<uid_t> other = AnotherAccount();
@@ -369,6 +371,10 @@ TEST(UpdateChecker, PlantedLinksAndFilesInTheWayStopTheDownload)
         bool LinkAsDownloadFolder; // else as the sub-folder
         bool NeedsAnotherAccount;
         QString Error; // with the folder for %1
+        // The own link's text: "shared" leads to a folder open to all, as
+        // /tmp is, "." to the folder it lies in; empty plants another's link
+        // or a file. Every link leads inside the test's folder.
+        QString OwnLink = {};
     } rows[] = {
         { "another's link as the download folder", {}, true, true,
             QStringLiteral("Other users may change the folder \"%1\". The updater program is neither saved nor started there.") },
@@ -377,18 +383,33 @@ TEST(UpdateChecker, PlantedLinksAndFilesInTheWayStopTheDownload)
         { "a file in the way of the sub-folder", QStringLiteral("bin"), false, false,
             QStringLiteral("The folder \"%1\" cannot be examined or closed to other users (Not a directory). "
                            "The updater program is neither saved nor started there.") },
+        { "the running account's link as the download folder to a folder open to all", {}, true, false,
+            QStringLiteral("The folder \"%1\" cannot be examined or closed to other users (Too many levels of symbolic "
+                           "links). The updater program is neither saved nor started there."),
+            QStringLiteral("shared") },
+        { "the running account's link as the download folder to the folder it lies in", {}, true, false,
+            QStringLiteral("The folder \"%1\" cannot be examined or closed to other users (Too many levels of symbolic "
+                           "links). The updater program is neither saved nor started there."),
+            QStringLiteral(".") },
     };
+    const mode_t tmpMode = ModeAt(QStringLiteral("/tmp"));
     for (const auto& row : rows) {
         if (row.NeedsAnotherAccount && !other)
             continue;
         TServedCheck check(row.SubFolder);
-        const QString target = check.Dir.filePath(QStringLiteral("root's folder"));
-        ASSERT_TRUE(QDir().mkdir(target));
+        const QString target = row.OwnLink == QLatin1String(".") ? check.Dir.path()
+            : check.Dir.filePath(row.OwnLink.isEmpty() ? QStringLiteral("root's folder") : row.OwnLink);
+        ASSERT_TRUE(QDir().mkpath(target));
+        // Open to all only where root's sticky folder is one the way may pass.
+        const mode_t targetMode = row.OwnLink.isEmpty() ? ModeAt(target) : geteuid() == 0 ? 01777 : 0755;
+        ASSERT_EQ(chmod(QFile::encodeName(target).constData(), targetMode), 0);
         const QString planted = row.LinkAsDownloadFolder ? check.Downloads() : check.UpdaterFolder();
         if (!row.LinkAsDownloadFolder) {
             ASSERT_TRUE(QDir().mkpath(check.Downloads()));
         }
-        if (row.NeedsAnotherAccount) {
+        if (!row.OwnLink.isEmpty()) {
+            ASSERT_EQ(symlink(QFile::encodeName(row.OwnLink).constData(), QFile::encodeName(planted).constData()), 0);
+        } else if (row.NeedsAnotherAccount) {
             ASSERT_TRUE(QFile::link(target, planted));
             ASSERT_TRUE(GiveTo(planted, *other));
         } else {
@@ -401,9 +422,15 @@ TEST(UpdateChecker, PlantedLinksAndFilesInTheWayStopTheDownload)
         EXPECT_FALSE(driver.GaveUp) << row.Case;
         EXPECT_EQ(driver.Errors, QStringList(row.Error.arg(planted))) << row.Case;
         EXPECT_FALSE(check.Fetched()) << row.Case;
-        EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) << row.Case;
+        if (row.OwnLink.isEmpty()) {
+            EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                << row.Case;
+        }
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/qor-updater"))) << row.Case;
+        EXPECT_EQ(ModeAt(target), targetMode) << row.Case;
         EXPECT_FALSE(check.Checker.RunUpdateProgram()) << row.Case;
         EXPECT_TRUE(check.Started.isEmpty()) << row.Case;
+        ASSERT_EQ(ModeAt(QStringLiteral("/tmp")), tmpMode) << row.Case;
     }
     if (!other)
         GTEST_SKIP() << "the rows with another account's links need root";
