@@ -807,9 +807,10 @@ TRVPageEnd NextPageEnd(const std::vector<TRVPrintRow>& ARows, qreal ATop, qreal 
     return { clean ? std::min(clean->Hi, limit) : limit, {}, false };
 }
 
-std::vector<TRVPrintPage> PaginateDocument(
-    QTextDocument& ADocument, qreal APageHeight, const std::function<bool(const QTextBlock&)>& AKeepsWithNext)
+std::vector<TRVPrintPage> PaginateDocument(QTextDocument& ADocument, qreal APageHeight,
+    const std::function<bool(const QTextBlock&)>& AKeepsWithNext, const std::function<bool()>& AGoesOn)
 {
+    const auto goesOn = [&AGoesOn] { return !AGoesOn || AGoesOn(); };
     std::vector<TRVPrintPage> pages;
     if (!(APageHeight >= 1))
         return pages;
@@ -821,6 +822,8 @@ std::vector<TRVPrintPage> PaginateDocument(
     for (int pass = 0;; ++pass) {
         // The last pass moves nothing.
         const int rounds = pass < kMovePasses ? kMoveRounds : 0;
+        if (!goesOn())
+            return {};
         std::vector<TRVPrintRow> rows = PrintRows(ADocument, AKeepsWithNext);
         if (rows.empty())
             return pages;
@@ -844,6 +847,8 @@ std::vector<TRVPrintPage> PaginateDocument(
         pages.clear();
         qreal top = 0;
         while (true) {
+            if (!goesOn())
+                return {};
             TRVPageEnd end = NextPageEnd(near(top), top, APageHeight);
             // Once no pass is left to move lines, a page that would end
             // within a table row ends between rows instead.
