@@ -305,7 +305,7 @@ bool TPrintProgressDialog::Advance(int APrinted, int APages)
 {
     if (FDialog->wasCanceled())
         return false;
-    if (APages == 0) {
+    if (APages <= 0) {
         // While the pages are cut no value moves, so the dialog does not
         // show nor hand the events on by itself: it does so here, once the
         // printout runs past the delay.
@@ -316,14 +316,12 @@ bool TPrintProgressDialog::Advance(int APrinted, int APages)
             QCoreApplication::processEvents();
         return !FDialog->wasCanceled();
     }
-    if (APages > 0) {
-        FDialog->setMaximum(APages);
-        FDialog->setLabelText(Format(LocalizedString(QStringLiteral("PRINT_PROGRESS_PAGE")),
-            { int64_t(std::min(APrinted + 1, APages)), int64_t(APages) }));
-    }
+    FDialog->setMaximum(APages);
+    FDialog->setLabelText(Format(LocalizedString(QStringLiteral("PRINT_PROGRESS_PAGE")),
+        { int64_t(std::min(APrinted + 1, APages)), int64_t(APages) }));
     // Shown once the printout runs past the delay; a modal progress dialog
     // hands the events on as its value changes.
-    FDialog->setValue(APages > 0 ? APrinted : 0);
+    FDialog->setValue(APrinted);
     return !FDialog->wasCanceled();
 }
 
