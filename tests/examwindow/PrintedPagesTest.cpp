@@ -193,7 +193,7 @@ void CheckGeneratedDocuments(unsigned first, unsigned last, const TGeneratedScop
     const std::set<unsigned>& knownFaults)
 {
     int failed = 0;
-    for (unsigned seed = first; seed <= last && (failed < 5); ++seed) {
+    for (unsigned seed = first; seed <= last && failed < 5; ++seed) {
         TSeededChoices choices(seed);
         const TGeneratedDocument generated = GenerateDocument(choices, scope);
         QRectF printable;
