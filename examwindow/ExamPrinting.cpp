@@ -6,6 +6,7 @@
 #include "platform/FolderWalk.h"
 #include "platform/richtext/RVTextDocument.h"
 
+#include <QCoreApplication>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
@@ -238,8 +239,12 @@ TPrintOutcome PrintRichDocument(const TRVDocument& ADocument, const TRVStyle& AS
     // above; measured in its own pixels, since inches come rounded and
     // would reach past the page's end.
     const QRectF page = APrinter.pageRect(QPrinter::DevicePixel);
+    bool cancelled = false;
     const std::vector<TRVPrintPage> pages = LayOutPrintPages(ADocument, AStyle, target,
-        QSizeF(page.width() * kDocumentDpi / APrinter.logicalDpiX(), page.height() * kDocumentDpi / APrinter.logicalDpiY()));
+        QSizeF(page.width() * kDocumentDpi / APrinter.logicalDpiX(), page.height() * kDocumentDpi / APrinter.logicalDpiY()),
+        [&]() { return !(cancelled = cancelled || !goesOn(0, 0)); });
+    if (cancelled)
+        return TPrintOutcome::Cancelled;
     SplitBlocksAtPageEnds(target, pages);
     // The pages the candidate chose, all of them unless a range was.
     const int from = APrinter.fromPage() > 0 ? APrinter.fromPage() : 1;
@@ -264,7 +269,7 @@ TPrintOutcome PrintRichDocument(const TRVDocument& ADocument, const TRVStyle& AS
             throw EPrinterError(QStringLiteral("the printer \"%1\" took no further page").arg(APrinter.printerName()));
         DrawPrintPage(painter, target, pages[size_t(number - 1)]);
     }
-    const bool cancelled = !goesOn(count, count);
+    cancelled = !goesOn(count, count);
     if (cancelled)
         Abort(APrinter);
     painter.end();
@@ -290,6 +295,7 @@ TPrintProgressDialog::TPrintProgressDialog(QWidget* AParent)
     // Qt's own timer would show the dialog a second after this, even when
     // the printout is done by then: it shows only while printing.
     FDialog->reset();
+    FStarted.start();
     if (const auto& observer = ProgressObserver())
         observer(*FDialog);
 }
@@ -300,14 +306,23 @@ bool TPrintProgressDialog::Advance(int APrinted, int APages)
 {
     if (FDialog->wasCanceled())
         return false;
-    if (APages > 0) {
-        FDialog->setMaximum(APages);
-        FDialog->setLabelText(Format(LocalizedString(QStringLiteral("PRINT_PROGRESS_PAGE")),
-            { int64_t(std::min(APrinted + 1, APages)), int64_t(APages) }));
+    if (APages <= 0) {
+        // While the pages are cut no value moves, so the dialog does not
+        // show nor hand the events on by itself: it does so here, once the
+        // printout runs past the delay.
+        FDialog->setValue(0);
+        if (!FDialog->isVisible() && FStarted.hasExpired(kProgressDelayMs))
+            FDialog->show();
+        if (FDialog->isVisible())
+            QCoreApplication::processEvents();
+        return !FDialog->wasCanceled();
     }
+    FDialog->setMaximum(APages);
+    FDialog->setLabelText(Format(LocalizedString(QStringLiteral("PRINT_PROGRESS_PAGE")),
+        { int64_t(std::min(APrinted + 1, APages)), int64_t(APages) }));
     // Shown once the printout runs past the delay; a modal progress dialog
     // hands the events on as its value changes.
-    FDialog->setValue(APages > 0 ? APrinted : 0);
+    FDialog->setValue(APrinted);
     return !FDialog->wasCanceled();
 }
 
@@ -316,8 +331,8 @@ void SetPrintProgressObserver(std::function<void(QProgressDialog&)> AObserver)
     ProgressObserver() = std::move(AObserver);
 }
 
-std::vector<TRVPrintPage> LayOutPrintPages(
-    const TRVDocument& ADocument, const TRVStyle& AStyle, QTextDocument& ATarget, const QSizeF& APageSize)
+std::vector<TRVPrintPage> LayOutPrintPages(const TRVDocument& ADocument, const TRVStyle& AStyle,
+    QTextDocument& ATarget, const QSizeF& APageSize, const std::function<bool()>& AGoesOn)
 {
     TRVTextDocumentOptions options;
     options.ReserveControls = false;
@@ -333,7 +348,7 @@ std::vector<TRVPrintPage> LayOutPrintPages(
     FitUnwrappedLines(ATarget);
     FitPicturesWithin(ATarget, APageSize);
     return PaginateDocument(ATarget, APageSize.height(),
-        [](const QTextBlock& block) { return block.userState() == kKeptWithNextState; });
+        [](const QTextBlock& block) { return block.userState() == kKeptWithNextState; }, AGoesOn);
 }
 
 int ScaledFontSize(int ASavedSize, int APosition)

@@ -5,6 +5,7 @@
 #include "platform/richtext/RVPrintPages.h"
 #include "platform/richtext/RVStyle.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QString>
 
@@ -92,6 +93,7 @@ public:
 
 private:
     std::unique_ptr<QProgressDialog> FDialog;
+    QElapsedTimer FStarted;
 };
 // Test seam: told of every progress dialog made, before it is used; an
 // empty one stops it.
@@ -101,8 +103,10 @@ void SetPrintProgressObserver(std::function<void(QProgressDialog&)> AObserver);
 // width of pages of APageSize document pixels, and cuts it into those pages.
 // Pictures shrink to fit a page. A heading (a paragraph in the heading text
 // style, with the blank lines after it) stays on the page of what follows it.
-std::vector<TRVPrintPage> LayOutPrintPages(
-    const TRVDocument& ADocument, const TRVStyle& AStyle, QTextDocument& ATarget, const QSizeF& APageSize);
+// AGoesOn is asked as the pages are cut, once ADocument is read; false stops,
+// leaving no pages.
+std::vector<TRVPrintPage> LayOutPrintPages(const TRVDocument& ADocument, const TRVStyle& AStyle,
+    QTextDocument& ATarget, const QSizeF& APageSize, const std::function<bool()>& AGoesOn = {});
 
 // A text style's size at a slider position: the size saved for it moved by
 // the position, never below 1 point.

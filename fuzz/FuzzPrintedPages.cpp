@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TByteChoices choices(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    const TGeneratedDocument generated = GenerateDocument(choices);
+    const TGeneratedDocument generated = GenerateDocument(choices, kPrintedWholeScope);
     QRectF printable;
     const std::vector<TDrawnPage> pages
         = PrintRecorded(generated.Document, generated.Style, generated.PageSize, &printable);

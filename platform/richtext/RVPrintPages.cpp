@@ -15,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -194,6 +195,31 @@ qreal CellRight(const QTextDocument& document, QTextTable& table, const QTextTab
             - format.border() - format.cellSpacing();
     }
     return right - CellSide(table, cell, true);
+}
+
+// What the cells around a position keep above and below their lines, with
+// their tables' spacing, borders and padding: a row that begins or ends a
+// page shares it with them, so a picture in the cell must leave them room.
+qreal CellFrames(const QTextDocument& document, int position)
+{
+    qreal frames = 0;
+    QTextCursor cursor(const_cast<QTextDocument*>(&document));
+    cursor.setPosition(position);
+    for (QTextFrame* frame = cursor.currentFrame(); frame; frame = frame->parentFrame()) {
+        const auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table)
+            continue;
+        const QTextTableCell cell = table->cellAt(position);
+        const QTextTableCellFormat format = cell.format().toTableCellFormat();
+        const QTextTableFormat tableFormat = table->format();
+        frames += CellTopPadding(*table, cell)
+            + (format.hasProperty(QTextFormat::TableCellBottomPadding) ? format.bottomPadding()
+                                                                      : tableFormat.cellPadding())
+            + format.topBorder() + format.bottomBorder()
+            + 2 * (tableFormat.cellSpacing() + tableFormat.border() + tableFormat.padding());
+        position = table->firstPosition() - 1;
+    }
+    return frames;
 }
 
 std::optional<QSizeF> PictureSize(const QTextCharFormat& format)
@@ -637,9 +663,12 @@ const QTextLayout* LaidOut(const QTextDocument& document, const QTextBlock& bloc
 // Sets the block's text and pictures smaller by the scale.
 void ScaleBlock(QTextCursor& cursor, const QTextBlock& block, qreal scale, qreal defaultSize)
 {
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        QTextCharFormat format = fragment.charFormat();
+    // Gathered first: a fragment given a format equal to its neighbour's
+    // merges with it, which leaves an iterator over the fragments dangling.
+    std::vector<std::tuple<int, int, QTextCharFormat>> fragments;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+        fragments.emplace_back(it.fragment().position(), it.fragment().length(), it.fragment().charFormat());
+    for (auto& [position, length, format] : fragments) {
         if (const std::optional<QSizeF> size = PictureSize(format)) {
             format = Resized(format, QSizeF(std::max<qreal>(1, std::floor(size->width() * scale)),
                 std::max<qreal>(1, std::floor(size->height() * scale))));
@@ -649,8 +678,8 @@ void ScaleBlock(QTextCursor& cursor, const QTextBlock& block, qreal scale, qreal
                 continue;
             format.setFontPointSize(points * scale);
         }
-        cursor.setPosition(fragment.position());
-        cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
         cursor.setCharFormat(format);
     }
 }
@@ -807,9 +836,10 @@ TRVPageEnd NextPageEnd(const std::vector<TRVPrintRow>& ARows, qreal ATop, qreal 
     return { clean ? std::min(clean->Hi, limit) : limit, {}, false };
 }
 
-std::vector<TRVPrintPage> PaginateDocument(
-    QTextDocument& ADocument, qreal APageHeight, const std::function<bool(const QTextBlock&)>& AKeepsWithNext)
+std::vector<TRVPrintPage> PaginateDocument(QTextDocument& ADocument, qreal APageHeight,
+    const std::function<bool(const QTextBlock&)>& AKeepsWithNext, const std::function<bool()>& AGoesOn)
 {
+    const auto goesOn = [&AGoesOn] { return !AGoesOn || AGoesOn(); };
     std::vector<TRVPrintPage> pages;
     if (!(APageHeight >= 1))
         return pages;
@@ -821,6 +851,8 @@ std::vector<TRVPrintPage> PaginateDocument(
     for (int pass = 0;; ++pass) {
         // The last pass moves nothing.
         const int rounds = pass < kMovePasses ? kMoveRounds : 0;
+        if (!goesOn())
+            return {};
         std::vector<TRVPrintRow> rows = PrintRows(ADocument, AKeepsWithNext);
         if (rows.empty())
             return pages;
@@ -844,6 +876,8 @@ std::vector<TRVPrintPage> PaginateDocument(
         pages.clear();
         qreal top = 0;
         while (true) {
+            if (!goesOn())
+                return {};
             TRVPageEnd end = NextPageEnd(near(top), top, APageHeight);
             // Once no pass is left to move lines, a page that would end
             // within a table row ends between rows instead.
@@ -989,7 +1023,8 @@ void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
             // picture on the base line) must fit on the page too.
             const auto besidesLine = besidesLines.find(picture.LineStart);
             const qreal besides = std::max<qreal>(0, picture.Line.height() - picture.Size.height())
-                + (besidesLine != besidesLines.end() ? std::max<qreal>(0, besidesLine->second) : 0);
+                + (besidesLine != besidesLines.end() ? std::max<qreal>(0, besidesLine->second) : 0)
+                + CellFrames(ADocument, picture.Position);
             const qreal height = ARoom.height() - besides - kFitSlack;
             // Where nothing would fit, the picture keeps its size.
             scales[i] = std::min<qreal>(1, height > 0 ? height / picture.Size.height() : 1);

@@ -65,8 +65,10 @@ TRVPageEnd NextPageEnd(const std::vector<TRVPrintRow>& ARows, qreal ATop, qreal 
 // Cells aligned to their middle or bottom are aligned to their top first,
 // their padding keeping their lines where they stood, and horizontal lines
 // in cells take their cell's width. AKeepsWithNext as for PrintRows.
+// AGoesOn is asked at every page and pass, so that a long document can show
+// its progress; false stops, leaving no pages.
 std::vector<TRVPrintPage> PaginateDocument(QTextDocument& ADocument, qreal APageHeight,
-    const std::function<bool(const QTextBlock&)>& AKeepsWithNext = {});
+    const std::function<bool(const QTextBlock&)>& AKeepsWithNext = {}, const std::function<bool()>& AGoesOn = {});
 
 // Every line of the laid-out document, those of table cells included, and
 // every horizontal line, sorted by top; lines without height, and the empty

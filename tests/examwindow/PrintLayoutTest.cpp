@@ -544,6 +544,9 @@ struct TCancelRow
     bool AtLayout = false;
     // A file of the chosen name stood there before.
     bool FileStood = false;
+    // Cancelled at this call while the pages are laid out: the first comes
+    // before the layout, the later ones as the pages are cut.
+    int AtLayoutCall = 1;
 };
 
 // A printout cancelled at any point, or one that completes, with or without
@@ -554,6 +557,7 @@ TEST(PrintCancel, ACancelledPrintoutLeavesTheFolderAsItWas)
 {
     const TCancelRow rows[] = {
         { "WhileLaidOut", 0, true },
+        { "WhileThePagesAreCut", 0, true, false, 3 },
         { "BeforeTheFirstPage", 0 },
         { "AfterTwoPages", 2 },
         { "AfterTwoPagesOverAnEarlierFile", 2, false, true },
@@ -574,13 +578,14 @@ TEST(PrintCancel, ACancelledPrintoutLeavesTheFolderAsItWas)
             earlier.write("earlier printout");
         }
         int pagesTold = 0;
+        int layoutCalls = 0;
         const TPrintOutcome outcome = PrintRichDocument(document, PrintStyle(), printout.Printer,
             QStringLiteral("Cancel"), [&](int printed, int pages) {
                 pagesTold = std::max(pagesTold, pages);
                 if (row.AtPrinted < 0)
                     return true;
                 if (row.AtLayout)
-                    return pages > 0;
+                    return pages > 0 || ++layoutCalls < row.AtLayoutCall;
                 return pages == 0 || printed < std::min(row.AtPrinted, pages);
             });
         EXPECT_GT(pagesTold, row.AtLayout ? -1 : 3);

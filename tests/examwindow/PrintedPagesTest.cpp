@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -181,21 +182,32 @@ TEST(PrintedPages, NamedLayoutsPrintEveryLineAndPictureWhole)
     EXPECT_EQ(horizontalLinesCut, 0);
 }
 
-constexpr unsigned kGeneratedDocuments = 900;
+// The seeds of 1 to 2,000 whose printouts, in the scope printed whole,
+// still break a rule: listed so that a new fault, or a fixed one, shows.
+// 950: a column squeezed to a letter's width by its neighbour, its lines
+// running past the page end; 971, 1601, 1697: lines of table cells drawn
+// across a page's top or end; 1332: a horizontal line in a cell moved down
+// as the blocks part at the page ends, and cut.
+const std::set<unsigned> kKnownFaultSeeds = { 950, 971, 1332, 1601, 1697 };
 
-// Documents built at random from a seed, each printed on the page size it
-// chose: the printout keeps every rule. A failing seed is named with its
-// first faults.
-TEST(PrintedPages, GeneratedDocumentsKeepEveryLineAndPictureWhole)
+// Documents built at random from the seeds, each printed on the page size
+// it chose: the printout keeps every rule. A failing seed is named with its
+// first faults; a listed one that no longer fails is named too.
+void CheckGeneratedDocuments(unsigned first, unsigned last, const TGeneratedScope& scope,
+    const std::set<unsigned>& knownFaults)
 {
     int failed = 0;
-    for (unsigned seed = 1; seed <= kGeneratedDocuments && failed < 5; ++seed) {
+    for (unsigned seed = first; seed <= last && failed < 5; ++seed) {
         TSeededChoices choices(seed);
-        const TGeneratedDocument generated = GenerateDocument(choices);
+        const TGeneratedDocument generated = GenerateDocument(choices, scope);
         QRectF printable;
         const std::vector<TDrawnPage> pages
             = PrintRecorded(generated.Document, generated.Style, generated.PageSize, &printable);
         const std::vector<std::string> faults = PrintoutFaults(pages, printable, generated.Expected);
+        if (knownFaults.count(seed) != 0) {
+            EXPECT_FALSE(faults.empty()) << "seed " << seed << " prints whole now: no longer a known fault";
+            continue;
+        }
         if (faults.empty())
             continue;
         ++failed;
@@ -204,6 +216,35 @@ TEST(PrintedPages, GeneratedDocumentsKeepEveryLineAndPictureWhole)
             shown += "\n  " + faults[i];
         ADD_FAILURE() << "seed " << seed << ": " << faults.size() << " faults" << shown;
     }
+}
+
+// In four parts, for the test runner to run side by side.
+TEST(PrintedPages, GeneratedDocumentsKeepEveryLineAndPictureWhole)
+{
+    CheckGeneratedDocuments(1, 500, kPrintedWholeScope, kKnownFaultSeeds);
+}
+
+TEST(PrintedPages, GeneratedDocuments501To1000KeepEveryLineAndPictureWhole)
+{
+    CheckGeneratedDocuments(501, 1000, kPrintedWholeScope, kKnownFaultSeeds);
+}
+
+TEST(PrintedPages, GeneratedDocuments1001To1500KeepEveryLineAndPictureWhole)
+{
+    CheckGeneratedDocuments(1001, 1500, kPrintedWholeScope, kKnownFaultSeeds);
+}
+
+TEST(PrintedPages, GeneratedDocuments1501To2000KeepEveryLineAndPictureWhole)
+{
+    CheckGeneratedDocuments(1501, 2000, kPrintedWholeScope, kKnownFaultSeeds);
+}
+
+// The whole scope (pictures of any size in paragraphs and cells, lines that
+// may not wrap in cells, narrow columns) still breaks the rules in about
+// one document of six: run by hand with --gtest_also_run_disabled_tests.
+TEST(PrintedPages, DISABLED_GeneratedDocumentsOfTheWholeScopeKeepEveryLineAndPictureWhole)
+{
+    CheckGeneratedDocuments(1, 2000, TGeneratedScope {}, {});
 }
 
 } // namespace

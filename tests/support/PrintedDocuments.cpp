@@ -28,20 +28,19 @@ constexpr int kHeadingStyle = 1;
 // Tables within tables within a table, no deeper.
 constexpr int kDeepestCell = 3;
 // Qt makes a line as tall as a picture that its paragraph's next line
-// begins with, its words at its foot: pictures within a paragraph stay
-// about a line tall, so that a page does not end short before such a line
-// for no reason the printout shows.
+// begins with, its words at its foot: without tall pictures within
+// paragraphs, those stay about a line tall.
 constexpr int kInlineHeight = 40;
-// A column as wide as the widest word at the largest size: narrower
-// columns would hold words that no page width takes.
-constexpr int kNarrowestColumn = 280;
 
 // Builds one document from the choices, numbering its words, pictures and
 // lines in reading order.
 class TDocumentBuilder
 {
 public:
-    TDocumentBuilder(TChoiceSource& AChoices, TPrintExpectation& AExpected) : C(AChoices), E(AExpected) {}
+    TDocumentBuilder(TChoiceSource& AChoices, const TGeneratedScope& AScope, TPrintExpectation& AExpected)
+        : C(AChoices), S(AScope), E(AExpected)
+    {
+    }
 
     // AWidth: about how wide the content lies, in pixels.
     void Content(TRVDocument& ADocument, int ADepth, int AParts, int AWidth)
@@ -50,14 +49,11 @@ public:
             const int kind = C.Pick(0, 99);
             if (kind < 50)
                 Paragraph(ADocument, ADepth);
-            // Pictures stay out of table cells: one there near a page's
-            // height may still be cut (the named layouts print pictures
-            // in cells).
-            else if (kind < 66 && ADepth == 0)
+            else if (kind < 66 && (ADepth == 0 || S.PicturesInCells))
                 Picture(ADocument, C.Pick(0, pkCount - 1));
             else if (kind < 76)
                 Line(ADocument);
-            else if (ADepth < kDeepestCell && AWidth >= kNarrowestColumn)
+            else if (ADepth < kDeepestCell && AWidth >= S.NarrowestColumn)
                 Table(ADocument, ADepth, AWidth);
             else
                 Paragraph(ADocument, ADepth);
@@ -76,8 +72,7 @@ private:
     void Paragraph(TRVDocument& ADocument, int ADepth)
     {
         int para = C.Pick(0, pkCount - 1);
-        // A line that may not wrap would widen its table past the page.
-        if (para == pkUnwrapped && ADepth > 0)
+        if (para == pkUnwrapped && ADepth > 0 && !S.UnwrappedInCells)
             para = pkLeft;
         const int runs = C.Pick(1, 3);
         for (int run = 0; run < runs; ++run) {
@@ -93,8 +88,8 @@ private:
                 ADocument.Items[size_t(item)].PageBreakBefore = true;
                 E.PageStarts << E.Words[E.Words.size() - words];
             }
-                if (ADepth == 0 && C.Chance(12))
-                Picture(ADocument, -1, kInlineHeight);
+            if ((ADepth == 0 || S.PicturesInCells) && C.Chance(12))
+                Picture(ADocument, -1, S.TallInlinePictures ? 0 : kInlineHeight);
         }
     }
 
@@ -119,7 +114,7 @@ private:
     void Table(TRVDocument& ADocument, int ADepth, int AWidth)
     {
         const int rows = C.Pick(1, ADepth == 0 ? 6 : 2);
-        const int columns = C.Pick(1, std::clamp(AWidth / kNarrowestColumn, 1, 4));
+        const int columns = C.Pick(1, std::clamp(AWidth / S.NarrowestColumn, 1, 4));
         auto table = std::make_unique<TRVTable>(rows, columns);
         table->CellPadding = C.Pick(0, 12);
         table->CellBorderWidth = C.Pick(0, 3);
@@ -140,6 +135,7 @@ private:
     }
 
     TChoiceSource& C;
+    const TGeneratedScope& S;
     TPrintExpectation& E;
     int FWords = 0;
 };
@@ -229,13 +225,13 @@ int TByteChoices::Pick(int AFirst, int ALast)
     return AFirst + int(value % range);
 }
 
-TGeneratedDocument GenerateDocument(TChoiceSource& AChoices)
+TGeneratedDocument GenerateDocument(TChoiceSource& AChoices, const TGeneratedScope& AScope)
 {
     TGeneratedDocument generated;
     generated.Style = GeneratedStyle(AChoices);
     generated.PageSize = GeneratedPageSize(AChoices);
     const int width = int(generated.PageSize.sizePoints().width() * 96 / 72) - 151;
-    TDocumentBuilder(AChoices, generated.Expected).Content(generated.Document, 0, AChoices.Pick(1, 10), width);
+    TDocumentBuilder(AChoices, AScope, generated.Expected).Content(generated.Document, 0, AChoices.Pick(1, 10), width);
     return generated;
 }
 
@@ -396,8 +392,6 @@ std::vector<std::string> PrintoutFaults(
         const std::string where = " on page " + std::to_string(number + 1);
         for (const TDrawnText& text : page.Texts) {
             drawn << text.Text;
-            for (const int word : WordNumbers(text.Text))
-                ++wordCounts[word];
             const QRectF clip = text.Clip.isValid() ? text.Clip & APrintable : APrintable;
             if (!Within(text.Box, clip, tolerance))
                 faults.push_back(QStringLiteral("\"%1\" drawn at %2 beyond the printable area or clip %3")
@@ -437,6 +431,10 @@ std::vector<std::string> PrintoutFaults(
         }
     }
 
+    // A word wider than its room breaks where the room ends, its pieces
+    // drawn one after the other: counted in the texts joined.
+    for (const int word : WordNumbers(drawn.join(QString())))
+        ++wordCounts[word];
     if (Characters(drawn) != Characters(AExpected.Words)) {
         int listed = 0;
         for (int word = 1; word <= int(AExpected.Words.size()) && listed < 8; ++word) {
@@ -485,14 +483,19 @@ std::vector<std::string> PrintoutFaults(
                 firstTop = std::min(firstTop, shape.Box.top());
         if (pageStarts.contains(QStringLiteral("q%1z").arg(firstWord)))
             continue;
-        // What begins the next page would not have fitted below.
-        qreal firstBottom = 0;
-        for (const TDrawnText& text : next.Texts)
-            if (text.Box.top() < firstTop + tolerance)
-                firstBottom = std::max(firstBottom, text.Box.bottom());
-        for (const TDrawnShape& shape : next.Shapes)
-            if (shape.Picture && shape.Box.top() < firstTop + tolerance)
-                firstBottom = std::max(firstBottom, shape.Box.bottom());
+        // What begins the next page would not have fitted below: its first
+        // line, down to the foot of all that overlaps it (a tall picture
+        // and the words on its base line).
+        qreal firstBottom = firstTop;
+        for (qreal reached = -1; reached < firstBottom;) {
+            reached = firstBottom;
+            for (const TDrawnText& text : next.Texts)
+                if (text.Box.top() < reached + tolerance && !text.Text.trimmed().isEmpty())
+                    firstBottom = std::max(firstBottom, text.Box.bottom());
+            for (const TDrawnShape& shape : next.Shapes)
+                if (shape.Picture && shape.Box.top() < reached + tolerance)
+                    firstBottom = std::max(firstBottom, shape.Box.bottom());
+        }
         if (firstBottom > APrintable.height() - used - tolerance)
             continue;
         faults.push_back("page " + std::to_string(number + 1) + " is filled only to "

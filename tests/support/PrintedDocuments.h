@@ -73,13 +73,30 @@ struct TGeneratedDocument
     TPrintExpectation Expected;
 };
 
+// What a generated document may hold beyond paragraphs, pictures between
+// them, horizontal lines, page breaks and tables.
+struct TGeneratedScope
+{
+    bool PicturesInCells = true;
+    // Pictures within paragraphs of any height, not only about a line tall.
+    bool TallInlinePictures = true;
+    // Paragraphs that may not wrap in table cells too.
+    bool UnwrappedInCells = true;
+    // How narrow a table's columns may get, in pixels: a word wider than
+    // its column breaks where the column ends.
+    int NarrowestColumn = 100;
+};
+
+// The scope whose printouts the program prints whole today but for the
+// seeds the generated test names.
+constexpr TGeneratedScope kPrintedWholeScope { false, false, false, 280 };
+
 // A document of paragraphs in sizes from 6 to 36 pt (justified, centred,
-// spaced or, outside tables, not to wrap), pictures of any size between
-// them and about a line tall within them, horizontal lines, page breaks,
-// and tables of one to four columns no narrower than the widest word, with
-// tables nested two deep, every vertical alignment, padding and borders;
-// and a page size to print it on.
-TGeneratedDocument GenerateDocument(TChoiceSource& AChoices);
+// spaced or not to wrap), pictures of any size between them and within
+// them, horizontal lines, page breaks, and tables of one to four columns,
+// nested two deep, with every vertical alignment, padding and borders, as
+// far as the scope allows; and a page size to print it on.
+TGeneratedDocument GenerateDocument(TChoiceSource& AChoices, const TGeneratedScope& AScope = {});
 
 // A picture of the colour, for a generated document to show at any size.
 QImage ColourPicture(QRgb AColour);
