@@ -10,10 +10,9 @@
 #include <QLocalSocket>
 
 #include <cerrno>
-#include <vector>
+#include <optional>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -97,11 +96,8 @@ QString TemporaryFolder()
 // The account's name as one name of a path, else its number.
 QString UserName(uid_t AUser)
 {
-    passwd entry {};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwuid_r(AUser, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name) {
-        const QString name = QFile::decodeName(found->pw_name);
+    if (const std::optional<TAccountDatabase::TAccount> account = TAccountDatabase().Account(AUser)) {
+        const QString name = QFile::decodeName(account->Name);
         if (!name.isEmpty() && !name.contains(u'/') && name != QLatin1String(".") && name != QLatin1String(".."))
             return name;
     }
