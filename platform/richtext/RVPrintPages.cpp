@@ -742,6 +742,34 @@ void BreakUnwrappedLines(const QTextDocument& document, QTextCursor& cursor, con
     }
 }
 
+// Qt makes a line as tall as a picture that the block's next line begins
+// with, leaving a gap the height of the picture between the two: such a
+// line begins a block of its own, laid out as the whole was but for the gap.
+void PartBeforePictureLines(QTextDocument& document)
+{
+    std::vector<int> starts;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = LaidOut(document, block);
+        for (int i = 1; i < layout->lineCount(); ++i) {
+            const int start = block.position() + layout->lineAt(i).textStart();
+            if (document.characterAt(start) != QChar::ObjectReplacementCharacter)
+                continue;
+            QTextCursor at(&document);
+            at.setPosition(start + 1);
+            if (PictureSize(at.charFormat()))
+                starts.push_back(start);
+        }
+    }
+    if (starts.empty())
+        return;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    // From the end, so that the positions before stay where they are.
+    for (auto start = starts.rbegin(); start != starts.rend(); ++start)
+        PartBlockAt(cursor, *start, 0);
+    cursor.endEditBlock();
+}
+
 // Qt leaves the last line of a block ragged: the blocks marked as the first
 // parts of justified paragraphs widen the spaces of their last line until
 // it fills its width, as Qt spaces the paragraph's other lines.
@@ -843,6 +871,7 @@ std::vector<TRVPrintPage> PaginateDocument(QTextDocument& ADocument, qreal APage
     std::vector<TRVPrintPage> pages;
     if (!(APageHeight >= 1))
         return pages;
+    PartBeforePictureLines(ADocument);
     FitLinesToCells(ADocument);
     PinCellAlignments(ADocument);
     // The lines move where the moves before them would take them, so that
@@ -935,7 +964,11 @@ std::vector<TRVPrintRow> PrintRows(
         const bool breaks = format.pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysBefore);
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
-            const QRectF rect = line.rect().translated(origin);
+            QRectF rect = line.rect().translated(origin);
+            // Qt places the next line where this one's height, rounded
+            // down, ends: a line never reaches into the one after it.
+            if (i + 1 < layout->lineCount())
+                rect.setBottom(std::min(rect.bottom(), origin.y() + layout->lineAt(i + 1).y()));
             if (rect.height() <= 0)
                 continue;
             TRVPrintRow row { rect.top(), rect.bottom(), keeps && i + 1 == layout->lineCount(), breaks && i == 0,

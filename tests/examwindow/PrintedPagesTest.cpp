@@ -34,15 +34,15 @@ TRVStyle NamedStyle()
 class TNamedDocument
 {
 public:
-    // One paragraph of the next words.
-    void Line(TRVDocument& document, int words, int style)
+    // One paragraph of the next words, or the paragraph's next words.
+    void Line(TRVDocument& document, int words, int style, int paraNo = 0)
     {
         QString text;
         for (int i = 0; i < words; ++i) {
             Expected.Words << QStringLiteral("q%1z").arg(Expected.Words.size() + 1);
             text += Expected.Words.back() + u' ';
         }
-        document.AddNL(text, style, 0);
+        document.AddNL(text, style, paraNo);
     }
 
     void Lines(TRVDocument& document, int lines, int style)
@@ -167,6 +167,22 @@ TEST(PrintedPages, NamedLayoutsPrintEveryLineAndPictureWhole)
                                    named.HorizontalLine(named.Document, width);
                                    named.Lines(named.Document, 3, tsNormal);
                                } });
+    for (int above = 0; above < 12; ++above)
+        layouts.push_back({ "a paragraph's second line beginning with a picture, below " + std::to_string(above)
+                + " lines",
+            QPageSize::A6, [above](TNamedDocument& named) {
+                named.Lines(named.Document, above, tsNormal);
+                named.Line(named.Document, 14, tsNormal);
+                named.Picture(named.Document, QSize(200, 220), -1);
+                named.Line(named.Document, 3, tsNormal, -1);
+            } });
+    for (int height = 380; height < 440; height += 6)
+        layouts.push_back({ "a " + std::to_string(height) + " px picture within a paragraph's first line",
+            QPageSize::A6, [height](TNamedDocument& named) {
+                named.Line(named.Document, 2, tsNormal);
+                named.Picture(named.Document, QSize(100, height), -1);
+                named.Line(named.Document, 30, tsNormal, -1);
+            } });
     int horizontalLinesCut = 0;
     for (const TNamedLayout& layout : layouts) {
         SCOPED_TRACE(layout.Name);
