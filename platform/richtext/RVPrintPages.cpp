@@ -233,6 +233,21 @@ std::optional<QSizeF> PictureSize(const QTextCharFormat& format)
     return std::nullopt;
 }
 
+qreal CellRoom(const QTextDocument& document, const QTextTable& table, const QTextTableCell& cell);
+
+// Where the room of the block's table cell ends for its pictures: Qt widens
+// a column to its widest picture, pushing the table past the paper, so a
+// picture keeps to its column's share of the table.
+qreal PictureCellRight(const QTextDocument& document, const QTextBlock& block)
+{
+    QTextTable* table = QTextCursor(block).currentTable();
+    if (!table)
+        return std::numeric_limits<qreal>::max();
+    const QTextTableCell cell = table->cellAt(block.position());
+    const qreal left = BlockOrigin(document, cell.firstCursorPosition().block()).x();
+    return std::min(CellRight(document, *table, cell), left + CellRoom(document, *table, cell));
+}
+
 std::vector<TPicture> Pictures(const QTextDocument& document)
 {
     std::vector<TPicture> pictures;
@@ -252,11 +267,8 @@ std::vector<TPicture> Pictures(const QTextDocument& document)
                 if (!line.isValid())
                     continue;
                 const QRectF lineRect = line.rect().translated(origin);
-                if (!cellRight) {
-                    QTextTable* table = QTextCursor(block).currentTable();
-                    cellRight = table ? CellRight(document, *table, table->cellAt(block.position()))
-                                      : std::numeric_limits<qreal>::max();
-                }
+                if (!cellRight)
+                    cellRight = PictureCellRight(document, block);
                 pictures.push_back({ position, format, *size, lineRect, line.ascent(),
                     origin.x() + line.cursorToX(inBlock), line.width(), block.position() + line.textStart(),
                     lineRect.left(), line.naturalTextWidth(), *cellRight });
@@ -576,8 +588,6 @@ qreal ReadableScale(const QTextBlock& block, qreal defaultSize)
     }
     return floor;
 }
-
-qreal CellRoom(const QTextDocument& document, const QTextTable& table, const QTextTableCell& cell);
 
 // The width a table's columns share: its own, but never more than the room
 // of the cell or page it stands in, which its own width may have widened.
