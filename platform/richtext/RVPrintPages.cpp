@@ -32,6 +32,8 @@ constexpr int kFitRounds = 4;
 // A block that ends where a page ends within its justified paragraph: its
 // last line is to be justified as the paragraph's other lines are.
 constexpr int kJustifiedToTheEndProperty = QTextFormat::UserProperty + 0x100;
+// The size a picture shrunk to fit had before.
+constexpr int kNaturalSizeProperty = QTextFormat::UserProperty + 0x101;
 // A picture shrunk to the page's height stays this far short of it, so
 // that a table's border or a rounded line height never pushes it over.
 constexpr qreal kFitSlack = 2;
@@ -179,6 +181,16 @@ qreal CellSide(const QTextTable& table, const QTextTableCell& cell, bool right)
         + (right ? format.rightBorder() : format.leftBorder());
 }
 
+// Where a table begins on the left, its margin included: Qt places a
+// table's rectangle at its first cell's content.
+qreal TableLeft(const QTextDocument& document, QTextTable& table)
+{
+    const QTextTableFormat format = table.format();
+    const QTextTableCell first = table.cellAt(0, 0);
+    return document.documentLayout()->frameBoundingRect(&table).left() - CellSide(table, first, false)
+        - format.cellSpacing() - 2 * format.border() - format.padding() - format.leftMargin();
+}
+
 // Where the room of a cell's lines ends on the right: short of the next
 // cell of its row, or of the table's end.
 qreal CellRight(const QTextDocument& document, QTextTable& table, const QTextTableCell& cell)
@@ -191,8 +203,8 @@ qreal CellRight(const QTextDocument& document, QTextTable& table, const QTextTab
         right = BlockOrigin(document, beside.firstCursorPosition().block()).x() - CellSide(table, beside, false)
             - format.cellSpacing() - 2 * format.border();
     } else {
-        right = document.documentLayout()->frameBoundingRect(&table).right() - format.rightMargin() - format.padding()
-            - format.border() - format.cellSpacing();
+        right = TableLeft(document, table) + document.documentLayout()->frameBoundingRect(&table).width()
+            - format.rightMargin() - format.padding() - format.border() - format.cellSpacing();
     }
     return right - CellSide(table, cell, true);
 }
@@ -479,6 +491,51 @@ void CollectTables(QTextFrame& frame, std::vector<QTextTable*>& tables)
     }
 }
 
+// The width Qt gives a column, its cells' padding and borders included,
+// measured at a cell that spans it alone.
+std::optional<qreal> ColumnWidth(const QTextDocument& document, QTextTable& table, int column)
+{
+    for (int row = 0; row < table.rows(); ++row) {
+        const QTextTableCell cell = table.cellAt(row, column);
+        if (cell.column() != column || cell.columnSpan() != 1)
+            continue;
+        const qreal left = BlockOrigin(document, cell.firstCursorPosition().block()).x() - CellSide(table, cell, false);
+        return std::max<qreal>(0, CellRight(document, table, cell) + CellSide(table, cell, true) - left);
+    }
+    return std::nullopt;
+}
+
+// Qt sizes a table's columns by their content, which parting blocks at
+// page ends changes: every column keeps the width it was laid out at. A
+// table of collapsed borders is the frame of a bordered table, of one
+// column, which the table inside it keeps.
+void FixColumnWidths(QTextDocument& document)
+{
+    std::vector<QTextTable*> tables;
+    CollectTables(*document.rootFrame(), tables);
+    std::vector<std::pair<QTextTable*, QTextTableFormat>> fixed;
+    for (QTextTable* table : tables) {
+        QTextTableFormat format = table->format();
+        if (format.borderCollapse())
+            continue;
+        QList<QTextLength> widths;
+        for (int column = 0; column < table->columns(); ++column)
+            if (const std::optional<qreal> width = ColumnWidth(document, *table, column))
+                widths.append(QTextLength(QTextLength::FixedLength, *width));
+        if (widths.size() != table->columns())
+            continue;
+        format.setColumnWidthConstraints(widths);
+        fixed.emplace_back(table, format);
+    }
+    if (fixed.empty())
+        return;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (auto& [table, format] : fixed)
+        table->setFormat(format);
+    cursor.endEditBlock();
+}
+
 // Cells aligned to their middle or bottom keep where Qt placed their lines,
 // aligned to the top now, their padding standing in for the alignment: Qt
 // would place them anew as moving a line down makes a row taller, and
@@ -589,17 +646,19 @@ qreal ReadableScale(const QTextBlock& block, qreal defaultSize)
     return floor;
 }
 
-// The width a table's columns share: its own, but never more than the room
-// of the cell or page it stands in, which its own width may have widened.
+// The width a table's columns share: the room of the cell or page it
+// stands in, or as much of it as the table's own width asks, never what its
+// content widened it to.
 qreal TableContentRoom(const QTextDocument& document, const QTextTable& table)
 {
     const QTextTableFormat format = table.format();
-    const QRectF rect = document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&table));
-    qreal room = rect.width();
+    qreal room = document.textWidth();
     if (const auto* outer = qobject_cast<const QTextTable*>(table.parentFrame()))
-        room = std::min(room, CellRoom(document, *outer, outer->cellAt(table.firstPosition())));
-    else
-        room = std::min(room, document.textWidth() - rect.left());
+        room = CellRoom(document, *outer, outer->cellAt(table.firstPosition()));
+    room -= format.leftMargin() + format.rightMargin();
+    const QTextLength width = format.width();
+    if (width.type() != QTextLength::VariableLength)
+        room = std::min(room, width.value(room));
     room -= 2 * (format.border() + format.padding()) + (table.columns() + 1) * format.cellSpacing();
     return std::max<qreal>(0, room);
 }
@@ -882,6 +941,7 @@ std::vector<TRVPrintPage> PaginateDocument(QTextDocument& ADocument, qreal APage
     if (!(APageHeight >= 1))
         return pages;
     PartBeforePictureLines(ADocument);
+    FixColumnWidths(ADocument);
     FitLinesToCells(ADocument);
     PinCellAlignments(ADocument);
     // The lines move where the moves before them would take them, so that
@@ -1102,13 +1162,23 @@ void FitPicturesWithin(QTextDocument& ADocument, const QSizeF& ARoom)
             const TPicture& picture = pictures[i];
             if (scales[i] >= 1)
                 continue;
-            const QSizeF size(std::max<qreal>(1, std::floor(picture.Size.width() * scales[i])),
-                std::max<qreal>(1, std::floor(picture.Size.height() * scales[i])));
+            // Scaled from the size it came with, so that the rounding of
+            // one round never adds to another's and skews its proportions.
+            const QSizeF natural = picture.Format.hasProperty(kNaturalSizeProperty)
+                ? picture.Format.property(kNaturalSizeProperty).toSizeF()
+                : picture.Size;
+            const qreal scale = scales[i] * picture.Size.width() / natural.width();
+            // The height follows the width rounded, less than half a pixel
+            // beyond the room, which the slack takes in.
+            const qreal width = std::max<qreal>(1, std::floor(natural.width() * scale));
+            const QSizeF size(width, std::max<qreal>(1, std::round(width * natural.height() / natural.width())));
             if (size == picture.Size)
                 continue;
+            QTextCharFormat format = Resized(picture.Format, size);
+            format.setProperty(kNaturalSizeProperty, natural);
             cursor.setPosition(picture.Position);
             cursor.setPosition(picture.Position + 1, QTextCursor::KeepAnchor);
-            cursor.setCharFormat(Resized(picture.Format, size));
+            cursor.setCharFormat(format);
             shrunk = true;
         }
         cursor.endEditBlock();

@@ -201,10 +201,10 @@ TEST(PrintedPages, NamedLayoutsPrintEveryLineAndPictureWhole)
 // The seeds of 1 to 2,000 whose printouts, in the scope printed whole,
 // still break a rule: listed so that a new fault, or a fixed one, shows.
 // 950: a column squeezed to a letter's width by its neighbour, its lines
-// running past the page end; 971, 1601, 1697: lines of table cells drawn
-// across a page's top or end; 1332: a horizontal line in a cell moved down
-// as the blocks part at the page ends, and cut.
-const std::set<unsigned> kKnownFaultSeeds = { 950, 971, 1332, 1601, 1697 };
+// running past the page end; 1601, 1697: lines of table cells drawn across
+// a page's top or end; 1332: a horizontal line in a cell moved down as the
+// blocks part at the page ends, and cut.
+const std::set<unsigned> kKnownFaultSeeds = { 950, 1332, 1601, 1697 };
 
 // Documents built at random from the seeds, each printed on the page size
 // it chose: the printout keeps every rule. A failing seed is named with its
