@@ -1088,9 +1088,11 @@ void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintP
     cursor.endEditBlock();
     JustifyLastLines(ADocument);
     // Qt makes a line as tall as an object that follows it on the next
-    // line: parted from the object, the line shrinks and what follows
-    // would move up. The parts go back where the lines lay, one after the
-    // other, since each shift moves what follows it.
+    // line, and places a line a pixel into a taller one above it: parted
+    // there, the line shrinks or grows, and what follows would move. The
+    // parts go back where the lines lay, one after the other, since each
+    // shift moves what follows it; a part goes up by the margins between
+    // the parts, which Qt takes the larger of.
     for (size_t i = 0; i < parts.size(); ++i) {
         const QTextBlock block = parts[i].block();
         if (block.layout()->lineCount() == 0)
@@ -1098,8 +1100,15 @@ void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintP
         const qreal up = splits[i].second - (BlockOrigin(ADocument, block).y() + block.layout()->lineAt(0).y());
         if (std::abs(up) <= kTolerance / 4)
             continue;
+        const qreal margin = SpaceAbove(block) + up;
+        if (margin < 0 && FollowsABlock(block)) {
+            QTextBlockFormat before = block.previous().blockFormat();
+            before.setBottomMargin(margin);
+            cursor.setPosition(block.previous().position());
+            cursor.setBlockFormat(before);
+        }
         QTextBlockFormat format = block.blockFormat();
-        format.setTopMargin(std::max<qreal>(0, SpaceAbove(block) + up));
+        format.setTopMargin(margin);
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }

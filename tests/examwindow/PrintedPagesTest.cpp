@@ -200,11 +200,9 @@ TEST(PrintedPages, NamedLayoutsPrintEveryLineAndPictureWhole)
 
 // The seeds of 1 to 2,000 whose printouts, in the scope printed whole,
 // still break a rule: listed so that a new fault, or a fixed one, shows.
-// 950: a column squeezed to a letter's width by its neighbour, its lines
-// running past the page end; 1601, 1697: lines of table cells drawn across
-// a page's top or end; 1332: a horizontal line in a cell moved down as the
-// blocks part at the page ends, and cut.
-const std::set<unsigned> kKnownFaultSeeds = { 950, 1332, 1601, 1697 };
+// 1697: a column squeezed to a letter's width by its neighbour, a letter
+// of it drawn across a page's end.
+const std::set<unsigned> kKnownFaultSeeds = { 1697 };
 
 // Documents built at random from the seeds, each printed on the page size
 // it chose: the printout keeps every rule. A failing seed is named with its
@@ -255,9 +253,9 @@ TEST(PrintedPages, GeneratedDocuments1501To2000KeepEveryLineAndPictureWhole)
     CheckGeneratedDocuments(1501, 2000, kPrintedWholeScope, kKnownFaultSeeds);
 }
 
-// The whole scope (pictures of any size in paragraphs and cells, lines that
-// may not wrap in cells, narrow columns) still breaks the rules in about
-// one document of six: run by hand with --gtest_also_run_disabled_tests.
+// The whole scope (pictures in table cells too, and columns narrower than
+// 280 px) still breaks the rules in about one document of seven: run by
+// hand with --gtest_also_run_disabled_tests.
 TEST(PrintedPages, DISABLED_GeneratedDocumentsOfTheWholeScopeKeepEveryLineAndPictureWhole)
 {
     CheckGeneratedDocuments(1, 2000, TGeneratedScope {}, {});
