@@ -704,16 +704,14 @@ qreal CellRoom(const QTextDocument& document, const QTextTable& table, const QTe
 
 // How wide a line of the block that may not wrap may be: Qt gives such a
 // line the width of its text, so the room is what the page leaves after
-// where it begins, and in a table cell what the cell's share leaves.
+// where it begins, and in a table cell what the cell's share leaves, never
+// where the line itself pushed the cell.
 qreal UnwrappedRoom(const QTextDocument& document, const QTextBlock& block, const QTextLine& line)
 {
     const QTextBlockFormat format = block.blockFormat();
-    const qreal left = BlockOrigin(document, block).x();
-    qreal room = document.textWidth() - left - line.x() - format.rightMargin();
     if (const QTextTable* table = QTextCursor(block).currentTable())
-        room = std::min(room, CellRoom(document, *table, table->cellAt(block.position())) - line.x()
-                - format.rightMargin());
-    return room;
+        return CellRoom(document, *table, table->cellAt(block.position())) - line.x() - format.rightMargin();
+    return document.textWidth() - BlockOrigin(document, block).x() - line.x() - format.rightMargin();
 }
 
 // A space between words where a line may break; a no-break space is none.
@@ -812,20 +810,26 @@ void BreakUnwrappedLines(const QTextDocument& document, QTextCursor& cursor, con
 }
 
 // Qt makes a line as tall as a picture that the block's next line begins
-// with, leaving a gap the height of the picture between the two: such a
-// line begins a block of its own, laid out as the whole was but for the gap.
-void PartBeforePictureLines(QTextDocument& document)
+// with, leaving a gap the height of the picture between the two, and places
+// the line after a picture's a pixel into it: such lines begin blocks of
+// their own, laid out as the whole was but for the gap and the overlap.
+void PartAtPictureLines(QTextDocument& document)
 {
     std::vector<int> starts;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        std::vector<int> pictures;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+            if (PictureSize(it.fragment().charFormat()))
+                for (int i = 0; i < it.fragment().length(); ++i)
+                    pictures.push_back(it.fragment().position() + i);
+        if (pictures.empty())
+            continue;
         const QTextLayout* layout = LaidOut(document, block);
         for (int i = 1; i < layout->lineCount(); ++i) {
+            const int above = block.position() + layout->lineAt(i - 1).textStart();
             const int start = block.position() + layout->lineAt(i).textStart();
-            if (document.characterAt(start) != QChar::ObjectReplacementCharacter)
-                continue;
-            QTextCursor at(&document);
-            at.setPosition(start + 1);
-            if (PictureSize(at.charFormat()))
+            const auto first = std::lower_bound(pictures.begin(), pictures.end(), above);
+            if (first != pictures.end() && *first <= start)
                 starts.push_back(start);
         }
     }
@@ -940,7 +944,7 @@ std::vector<TRVPrintPage> PaginateDocument(QTextDocument& ADocument, qreal APage
     std::vector<TRVPrintPage> pages;
     if (!(APageHeight >= 1))
         return pages;
-    PartBeforePictureLines(ADocument);
+    PartAtPictureLines(ADocument);
     FixColumnWidths(ADocument);
     FitLinesToCells(ADocument);
     PinCellAlignments(ADocument);
