@@ -34,6 +34,9 @@ constexpr int kFitRounds = 4;
 constexpr int kJustifiedToTheEndProperty = QTextFormat::UserProperty + 0x100;
 // The size a picture shrunk to fit had before.
 constexpr int kNaturalSizeProperty = QTextFormat::UserProperty + 0x101;
+// How far paginating moved a block or horizontal line down by its top
+// margin: room a page may end in, unlike the margin it had of its own.
+constexpr int kMovedDownProperty = QTextFormat::UserProperty + 0x102;
 // A picture shrunk to the page's height stays this far short of it, so
 // that a table's border or a rounded line height never pushes it over.
 constexpr qreal kFitSlack = 2;
@@ -365,6 +368,7 @@ void PartBlockAt(QTextCursor& cursor, int position, qreal down)
     QTextBlockFormat whole = cursor.blockFormat();
     QTextBlockFormat rest = whole;
     rest.setTopMargin(down);
+    rest.setProperty(kMovedDownProperty, down);
     rest.setTextIndent(0);
     rest.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
     whole.setBottomMargin(0);
@@ -402,6 +406,7 @@ void MoveLinesDown(QTextDocument& document, std::map<int, qreal> moves)
         if (FollowsABlock(block)) {
             QTextBlockFormat format = cursor.blockFormat();
             format.setTopMargin(SpaceAbove(block) + down);
+            format.setProperty(kMovedDownProperty, format.doubleProperty(kMovedDownProperty) + down);
             cursor.setBlockFormat(format);
         } else if (auto* table = qobject_cast<QTextTable*>(cursor.currentFrame())) {
             QTextTableCell cell = table->cellAt(position);
@@ -411,6 +416,7 @@ void MoveLinesDown(QTextDocument& document, std::map<int, qreal> moves)
         } else if (QTextFrame* frame = LineFrame(block)) {
             QTextFrameFormat format = frame->frameFormat();
             format.setTopMargin(format.topMargin() + down);
+            format.setProperty(kMovedDownProperty, format.doubleProperty(kMovedDownProperty) + down);
             frame->setFrameFormat(format);
         }
     }
@@ -1025,8 +1031,8 @@ std::vector<TRVPrintRow> PrintRows(
             const QRectF rect = ADocument.documentLayout()->frameBoundingRect(frame);
             const QTextFrameFormat format = frame->frameFormat();
             if (rect.height() > 0)
-                rows.push_back({ rect.top(), rect.bottom(), false, false, inCell, rect.top() + format.topMargin(),
-                    rect.bottom() - format.bottomMargin(), block.position() });
+                rows.push_back({ rect.top() + format.doubleProperty(kMovedDownProperty), rect.bottom(), false, false,
+                    inCell, rect.top() + format.topMargin(), rect.bottom() - format.bottomMargin(), block.position() });
             continue;
         }
         if (HiddenBeforeTable(ADocument, block))
@@ -1048,7 +1054,7 @@ std::vector<TRVPrintRow> PrintRows(
             TRVPrintRow row { rect.top(), rect.bottom(), keeps && i + 1 == layout->lineCount(), breaks && i == 0,
                 inCell, rect.top(), rect.bottom(), block.position() + line.textStart() };
             if (i == 0)
-                row.Top -= SpaceAbove(block);
+                row.Top -= std::max<qreal>(0, SpaceAbove(block) - format.doubleProperty(kMovedDownProperty));
             rows.push_back(row);
         }
     }
