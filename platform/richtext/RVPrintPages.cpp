@@ -34,6 +34,8 @@ constexpr int kFitRounds = 4;
 constexpr int kJustifiedToTheEndProperty = QTextFormat::UserProperty + 0x100;
 // The size a picture shrunk to fit had before.
 constexpr int kNaturalSizeProperty = QTextFormat::UserProperty + 0x101;
+// How far Qt may place a line into the one above it.
+constexpr qreal kLineOverlap = 1.5;
 // How far paginating moved a block or horizontal line down by its top
 // margin: room a page may end in, unlike the margin it had of its own.
 constexpr int kMovedDownProperty = QTextFormat::UserProperty + 0x102;
@@ -1098,11 +1100,12 @@ void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintP
     cursor.endEditBlock();
     JustifyLastLines(ADocument);
     // Qt makes a line as tall as an object that follows it on the next
-    // line, and places a line a pixel into a taller one above it: parted
+    // line, and may place a line a pixel into the one above it: parted
     // there, the line shrinks or grows, and what follows would move. The
     // parts go back where the lines lay, one after the other, since each
-    // shift moves what follows it; a part goes up by the margins between
-    // the parts, which Qt takes the larger of.
+    // shift moves what follows it; a part goes up that pixel by the margins
+    // between the parts, which Qt takes the larger of, and never further,
+    // over the lines of the part before.
     for (size_t i = 0; i < parts.size(); ++i) {
         const QTextBlock block = parts[i].block();
         if (block.layout()->lineCount() == 0)
@@ -1110,7 +1113,7 @@ void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintP
         const qreal up = splits[i].second - (BlockOrigin(ADocument, block).y() + block.layout()->lineAt(0).y());
         if (std::abs(up) <= kTolerance / 4)
             continue;
-        const qreal margin = SpaceAbove(block) + up;
+        const qreal margin = std::max(SpaceAbove(block) + up, -kLineOverlap);
         if (margin < 0 && FollowsABlock(block)) {
             QTextBlockFormat before = block.previous().blockFormat();
             before.setBottomMargin(margin);
