@@ -338,6 +338,7 @@ std::vector<TRVPrintPage> LayOutPrintPages(const TRVDocument& ADocument, const T
     options.ReserveControls = false;
     options.TextWidth = APageSize.width();
     options.FitTablesToWidth = true;
+    options.KeepShapedText = true;
     const std::vector<TRVItemRange> ranges = BuildTextDocument(ADocument, AStyle, ATarget, options);
     // Marked in the blocks themselves, whose positions paginating moves; a
     // block's state, unlike its format, is no part of its layout, so marking

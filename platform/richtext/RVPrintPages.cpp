@@ -851,13 +851,84 @@ void PartAtPictureLines(QTextDocument& document)
     cursor.endEditBlock();
 }
 
+// The frame right within the root frame that holds the position, or null
+// where the root frame holds it itself.
+QTextFrame* OutermostFrame(const QTextDocument& document, int position)
+{
+    QTextFrame* frame = document.frameAt(position);
+    while (frame && frame->parentFrame() && frame->parentFrame()->parentFrame())
+        frame = frame->parentFrame();
+    return frame && frame->parentFrame() ? frame : nullptr;
+}
+
+// Moving a block that an edit before it shifted costs Qt about as much as
+// laying out this many characters again.
+constexpr int kBlockMoveInCharacters = 4;
+
+// When an edit block ends, Qt lays out again every block from its first
+// change to its last, and moves every block after it. Changes far apart
+// take an edit block each, laying out again only the blocks they change,
+// unless moving the blocks after a change costs more than laying out what
+// lies between it and the changes before; those within one table share
+// one, since any change in a table lays the whole table out again.
+class TLocalEdits
+{
+public:
+    explicit TLocalEdits(QTextCursor& ACursor)
+        : FCursor(ACursor)
+    {
+    }
+    TLocalEdits(const TLocalEdits&) = delete;
+    TLocalEdits& operator=(const TLocalEdits&) = delete;
+    ~TLocalEdits()
+    {
+        if (FOpen)
+            FCursor.endEditBlock();
+    }
+
+    // Called before each change, with where it lies.
+    void At(int APosition)
+    {
+        const QTextDocument& document = *FCursor.document();
+        QTextFrame* frame = OutermostFrame(document, APosition);
+        if (FOpen && !Joins(document, frame, APosition)) {
+            FCursor.endEditBlock();
+            FOpen = false;
+        }
+        if (!FOpen) {
+            FCursor.beginEditBlock();
+            FOpen = true;
+            FFrame = frame;
+            FFirst = FLast = APosition;
+        }
+        FFirst = std::min(FFirst, APosition);
+        FLast = std::max(FLast, APosition);
+    }
+
+private:
+    bool Joins(const QTextDocument& document, QTextFrame* frame, int position) const
+    {
+        if (frame || FFrame)
+            return frame == FFrame;
+        const int between = position < FFirst ? FFirst - position : std::max(0, position - FLast);
+        const int after = document.blockCount() - document.findBlock(position).blockNumber();
+        return qint64(between) < qint64(after) * kBlockMoveInCharacters;
+    }
+
+    QTextCursor& FCursor;
+    QTextFrame* FFrame = nullptr;
+    int FFirst = 0;
+    int FLast = 0;
+    bool FOpen = false;
+};
+
 // Qt leaves the last line of a block ragged: the blocks marked as the first
 // parts of justified paragraphs widen the spaces of their last line until
 // it fills its width, as Qt spaces the paragraph's other lines.
 void JustifyLastLines(QTextDocument& document)
 {
     QTextCursor cursor(&document);
-    cursor.beginEditBlock();
+    TLocalEdits edits(cursor);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (!block.blockFormat().boolProperty(kJustifiedToTheEndProperty) || block.layout()->lineCount() == 0)
             continue;
@@ -877,13 +948,13 @@ void JustifyLastLines(QTextDocument& document)
         // A hair short of the width, so that the line never wraps anew.
         QTextCharFormat wider;
         wider.setFontWordSpacing((slack - kTolerance / 4) / qreal(spaces.size()));
+        edits.At(block.position());
         for (const int space : spaces) {
             cursor.setPosition(block.position() + space);
             cursor.setPosition(block.position() + space + 1, QTextCursor::KeepAnchor);
             cursor.mergeCharFormat(wider);
         }
     }
-    cursor.endEditBlock();
 }
 
 } // namespace
@@ -1086,18 +1157,21 @@ void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintP
     }
     if (splits.empty())
         return;
-    // From the end, so that the positions before stay where they are; laid
-    // out again once, at the end. A cursor at each part's start follows it.
+    // From the end, so that the positions before stay where they are. A
+    // cursor at each part's start follows it.
     QTextCursor cursor(&ADocument);
     std::vector<QTextCursor> parts;
     for (const auto& [position, top] : splits) {
         parts.emplace_back(&ADocument);
         parts.back().setPosition(position);
     }
-    cursor.beginEditBlock();
-    for (auto split = splits.rbegin(); split != splits.rend(); ++split)
-        PartBlockAt(cursor, split->first, 0);
-    cursor.endEditBlock();
+    {
+        TLocalEdits edits(cursor);
+        for (auto split = splits.rbegin(); split != splits.rend(); ++split) {
+            edits.At(split->first);
+            PartBlockAt(cursor, split->first, 0);
+        }
+    }
     JustifyLastLines(ADocument);
     // Qt makes a line as tall as an object that follows it on the next
     // line, and may place a line a pixel into the one above it: parted

@@ -225,6 +225,10 @@ public:
         QTextCursor cursor(&FTarget);
         cursor.beginEditBlock();
         AddDocument(document, cursor, 0, &map.Items);
+        // Before the edit block ends, when the document is laid out.
+        if (FOptions.KeepShapedText)
+            for (QTextBlock block = FTarget.begin(); block.isValid(); block = block.next())
+                block.layout()->setCacheEnabled(true);
         cursor.endEditBlock();
         map.Controls = std::move(FControls);
         return map;

@@ -36,6 +36,10 @@ struct TRVTextDocumentOptions
     // Tables whose widths in pixels reach beyond TextWidth are narrowed to
     // it, their cells wrapping (printing: paper has no room beyond).
     bool FitTablesToWidth = false;
+    // The laid-out lines keep their shaped text, at the cost of its memory,
+    // so that drawing them (a printout drawn once, right after its layout)
+    // shapes it no second time.
+    bool KeepShapedText = false;
     // Where system colours (clWindowText, clBtnShadow, ...) come from.
     QPalette Palette;
 };
