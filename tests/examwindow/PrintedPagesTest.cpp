@@ -200,9 +200,13 @@ TEST(PrintedPages, NamedLayoutsPrintEveryLineAndPictureWhole)
 
 // The seeds of 1 to 2,000 whose printouts, in the scope printed whole,
 // still break a rule: listed so that a new fault, or a fixed one, shows.
-// 1697: a column squeezed to a letter's width by its neighbour, a letter
-// of it drawn across a page's end.
-const std::set<unsigned> kKnownFaultSeeds = { 1697 };
+// 447, 728, 889: a picture in a table cell drawn a pixel or two below
+// its line, past the page end; 477: a table row laid out shorter than the
+// picture of its cell, which reaches over what follows; 1445: a picture in
+// the indented first line of a cell, reaching into the next cell; 1466,
+// 1782, 1955: lines of table cells drawn across a page's end; 1148, 1282,
+// 1694: a page left less than half full before a table cell's picture.
+const std::set<unsigned> kKnownFaultSeeds = { 447, 477, 728, 889, 1148, 1282, 1445, 1466, 1694, 1782, 1955 };
 
 // Documents built at random from the seeds, each printed on the page size
 // it chose: the printout keeps every rule. A failing seed is named with its
@@ -253,9 +257,9 @@ TEST(PrintedPages, GeneratedDocuments1501To2000KeepEveryLineAndPictureWhole)
     CheckGeneratedDocuments(1501, 2000, kPrintedWholeScope, kKnownFaultSeeds);
 }
 
-// The whole scope (pictures in table cells too, and columns narrower than
-// 280 px) still breaks the rules in about one document of seven: run by
-// hand with --gtest_also_run_disabled_tests.
+// The whole scope (columns narrower than 280 px too) still breaks the rules
+// in about one document of twenty: run by hand with
+// --gtest_also_run_disabled_tests.
 TEST(PrintedPages, DISABLED_GeneratedDocumentsOfTheWholeScopeKeepEveryLineAndPictureWhole)
 {
     CheckGeneratedDocuments(1, 2000, TGeneratedScope {}, {});

@@ -89,7 +89,7 @@ struct TGeneratedScope
 
 // The scope whose printouts the program prints whole today but for the
 // seeds the generated test names.
-constexpr TGeneratedScope kPrintedWholeScope { false, true, true, 280 };
+constexpr TGeneratedScope kPrintedWholeScope { true, true, true, 280 };
 
 // A document of paragraphs in sizes from 6 to 36 pt (justified, centred,
 // spaced or not to wrap), pictures of any size between them and within
