@@ -34,6 +34,8 @@ constexpr int kFitRounds = 4;
 constexpr int kJustifiedToTheEndProperty = QTextFormat::UserProperty + 0x100;
 // The size a picture shrunk to fit had before.
 constexpr int kNaturalSizeProperty = QTextFormat::UserProperty + 0x101;
+// A table whose columns keep the widths they were laid out at.
+constexpr int kColumnsFixedProperty = QTextFormat::UserProperty + 0x103;
 // How far Qt may place a line into the one above it.
 constexpr qreal kLineOverlap = 1.5;
 // How far paginating moved a block or horizontal line down by its top
@@ -358,6 +360,71 @@ void TakeInTableFrames(const QTextDocument& document, const QTextFrame& frame, s
     }
 }
 
+// The width Qt gives a column, its cells' padding and borders included,
+// measured at a cell that spans it alone.
+std::optional<qreal> ColumnWidth(const QTextDocument& document, QTextTable& table, int column)
+{
+    for (int row = 0; row < table.rows(); ++row) {
+        const QTextTableCell cell = table.cellAt(row, column);
+        if (cell.column() != column || cell.columnSpan() != 1)
+            continue;
+        const qreal left = BlockOrigin(document, cell.firstCursorPosition().block()).x() - CellSide(table, cell, false);
+        return std::max<qreal>(0, CellRight(document, table, cell) + CellSide(table, cell, true) - left);
+    }
+    return std::nullopt;
+}
+
+// Qt sizes a table's columns by their content, which parting blocks and
+// moving lines changes (a paragraph's widest part is narrower than the
+// whole): a table that an edit changes keeps the widths its columns were
+// laid out at, measured before the edit and fixed within it, so that the
+// table is laid out again only once. A table of collapsed borders is the
+// frame of a bordered table, of one column, which the table inside it keeps.
+class TFixedColumns
+{
+public:
+    // Measures the tables around the positions whose columns are not fixed.
+    TFixedColumns(const QTextDocument& ADocument, const std::vector<int>& APositions)
+    {
+        for (const int position : APositions)
+            for (QTextFrame* frame = ADocument.frameAt(position); frame; frame = frame->parentFrame()) {
+                auto* table = qobject_cast<QTextTable*>(frame);
+                if (!table || FPending.count(table) != 0)
+                    continue;
+                QTextTableFormat format = table->format();
+                if (format.borderCollapse() || format.boolProperty(kColumnsFixedProperty))
+                    continue;
+                QList<QTextLength> widths;
+                for (int column = 0; column < table->columns(); ++column)
+                    if (const std::optional<qreal> width = ColumnWidth(ADocument, *table, column))
+                        widths.append(QTextLength(QTextLength::FixedLength, *width));
+                if (widths.size() != table->columns())
+                    continue;
+                format.setColumnWidthConstraints(widths);
+                format.setProperty(kColumnsFixedProperty, true);
+                FPending.emplace(table, format);
+            }
+    }
+
+    // Fixes the columns of the tables around the position, within the edit
+    // block that changes them.
+    void Around(const QTextDocument& ADocument, int APosition)
+    {
+        if (FPending.empty())
+            return;
+        for (QTextFrame* frame = ADocument.frameAt(APosition); frame; frame = frame->parentFrame()) {
+            const auto pending = FPending.find(qobject_cast<QTextTable*>(frame));
+            if (pending == FPending.end())
+                continue;
+            pending->first->setFormat(pending->second);
+            FPending.erase(pending);
+        }
+    }
+
+private:
+    std::map<QTextTable*, QTextTableFormat> FPending;
+};
+
 // Parts the block at the position, the start of one of its lines, into two
 // laid out as the one was, the second moved down by ADown. The first part of
 // a justified paragraph is marked to have its last line justified, unless a
@@ -391,11 +458,16 @@ void PartBlockAt(QTextCursor& cursor, int position, qreal down)
 // lines of their cells after them along.
 void MoveLinesDown(QTextDocument& document, std::map<int, qreal> moves)
 {
+    std::vector<int> positions;
+    for (const auto& [position, down] : moves)
+        positions.push_back(position);
+    TFixedColumns columns(document, positions);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     // From the end, so that the positions before stay where they are.
     for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
         const auto& [position, down] = *move;
+        columns.Around(document, position);
         cursor.setPosition(position);
         if (!cursor.atBlockStart()) {
             PartBlockAt(cursor, position, down);
@@ -499,51 +571,6 @@ void CollectTables(QTextFrame& frame, std::vector<QTextTable*>& tables)
     }
 }
 
-// The width Qt gives a column, its cells' padding and borders included,
-// measured at a cell that spans it alone.
-std::optional<qreal> ColumnWidth(const QTextDocument& document, QTextTable& table, int column)
-{
-    for (int row = 0; row < table.rows(); ++row) {
-        const QTextTableCell cell = table.cellAt(row, column);
-        if (cell.column() != column || cell.columnSpan() != 1)
-            continue;
-        const qreal left = BlockOrigin(document, cell.firstCursorPosition().block()).x() - CellSide(table, cell, false);
-        return std::max<qreal>(0, CellRight(document, table, cell) + CellSide(table, cell, true) - left);
-    }
-    return std::nullopt;
-}
-
-// Qt sizes a table's columns by their content, which parting blocks at
-// page ends changes: every column keeps the width it was laid out at. A
-// table of collapsed borders is the frame of a bordered table, of one
-// column, which the table inside it keeps.
-void FixColumnWidths(QTextDocument& document)
-{
-    std::vector<QTextTable*> tables;
-    CollectTables(*document.rootFrame(), tables);
-    std::vector<std::pair<QTextTable*, QTextTableFormat>> fixed;
-    for (QTextTable* table : tables) {
-        QTextTableFormat format = table->format();
-        if (format.borderCollapse())
-            continue;
-        QList<QTextLength> widths;
-        for (int column = 0; column < table->columns(); ++column)
-            if (const std::optional<qreal> width = ColumnWidth(document, *table, column))
-                widths.append(QTextLength(QTextLength::FixedLength, *width));
-        if (widths.size() != table->columns())
-            continue;
-        format.setColumnWidthConstraints(widths);
-        fixed.emplace_back(table, format);
-    }
-    if (fixed.empty())
-        return;
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    for (auto& [table, format] : fixed)
-        table->setFormat(format);
-    cursor.endEditBlock();
-}
-
 // Cells aligned to their middle or bottom keep where Qt placed their lines,
 // aligned to the top now, their padding standing in for the alignment: Qt
 // would place them anew as moving a line down makes a row taller, and
@@ -575,9 +602,14 @@ void PinCellAlignments(QTextDocument& document)
             }
     if (aligned.empty())
         return;
+    std::vector<int> positions;
+    for (const TAligned& cell : aligned)
+        positions.push_back(cell.Cell.firstPosition());
+    TFixedColumns columns(document, positions);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (TAligned& cell : aligned) {
+        columns.Around(document, cell.Cell.firstPosition());
         QTextTableCellFormat format = cell.Cell.format().toTableCellFormat();
         format.setVerticalAlignment(QTextCharFormat::AlignTop);
         cell.Cell.setFormat(format);
@@ -611,9 +643,14 @@ void FitLinesToCells(QTextDocument& document)
     }
     if (widths.empty())
         return;
+    std::vector<int> positions;
+    for (const auto& [frame, width] : widths)
+        positions.push_back(frame->firstPosition());
+    TFixedColumns columns(document, positions);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (const auto& [frame, width] : widths) {
+        columns.Around(document, frame->firstPosition());
         QTextFrameFormat format = frame->frameFormat();
         format.setWidth(QTextLength(QTextLength::FixedLength, width));
         frame->setFrameFormat(format);
@@ -1024,7 +1061,6 @@ std::vector<TRVPrintPage> PaginateDocument(QTextDocument& ADocument, qreal APage
     if (!(APageHeight >= 1))
         return pages;
     PartAtPictureLines(ADocument);
-    FixColumnWidths(ADocument);
     FitLinesToCells(ADocument);
     PinCellAlignments(ADocument);
     // The lines move where the moves before them would take them, so that
@@ -1166,9 +1202,14 @@ void SplitBlocksAtPageEnds(QTextDocument& ADocument, const std::vector<TRVPrintP
         parts.back().setPosition(position);
     }
     {
+        std::vector<int> positions;
+        for (const auto& [position, top] : splits)
+            positions.push_back(position);
+        TFixedColumns columns(ADocument, positions);
         TLocalEdits edits(cursor);
         for (auto split = splits.rbegin(); split != splits.rend(); ++split) {
             edits.At(split->first);
+            columns.Around(ADocument, split->first);
             PartBlockAt(cursor, split->first, 0);
         }
     }
