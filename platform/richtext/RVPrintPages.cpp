@@ -34,13 +34,13 @@ constexpr int kFitRounds = 4;
 constexpr int kJustifiedToTheEndProperty = QTextFormat::UserProperty + 0x100;
 // The size a picture shrunk to fit had before.
 constexpr int kNaturalSizeProperty = QTextFormat::UserProperty + 0x101;
+// How far paginating moved a block or horizontal line down by its top
+// margin: room a page may end in, unlike the margin it had of its own.
+constexpr int kMovedDownProperty = QTextFormat::UserProperty + 0x102;
 // A table whose columns keep the widths they were laid out at.
 constexpr int kColumnsFixedProperty = QTextFormat::UserProperty + 0x103;
 // How far Qt may place a line into the one above it.
 constexpr qreal kLineOverlap = 1.5;
-// How far paginating moved a block or horizontal line down by its top
-// margin: room a page may end in, unlike the margin it had of its own.
-constexpr int kMovedDownProperty = QTextFormat::UserProperty + 0x102;
 // A picture shrunk to the page's height stays this far short of it, so
 // that a table's border or a rounded line height never pushes it over.
 constexpr qreal kFitSlack = 2;
