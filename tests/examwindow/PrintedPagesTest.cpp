@@ -204,8 +204,10 @@ TEST(PrintedPages, NamedLayoutsPrintEveryLineAndPictureWhole)
 // its line, past the page end; 477: a table row laid out shorter than the
 // picture of its cell, which reaches over what follows; 1445: a picture in
 // the indented first line of a cell, reaching into the next cell; 1466,
-// 1782, 1955: lines of table cells drawn across a page's end; 1148, 1282,
-// 1694: a page left less than half full before a table cell's picture.
+// 1782, 1955: lines of table cells drawn across a page's end. 1148, 1282,
+// 1694 print right, but the rules see only what is drawn: a page left less
+// than half full before a cell's picture that, with the padding and spacing
+// below it that nothing draws, would not have fitted.
 const std::set<unsigned> kKnownFaultSeeds = { 447, 477, 728, 889, 1148, 1282, 1445, 1466, 1694, 1782, 1955 };
 
 // Documents built at random from the seeds, each printed on the page size
