@@ -854,40 +854,6 @@ void BreakUnwrappedLines(const QTextDocument& document, QTextCursor& cursor, con
     }
 }
 
-// Qt makes a line as tall as a picture that the block's next line begins
-// with, leaving a gap the height of the picture between the two, and places
-// the line after a picture's a pixel into it: such lines begin blocks of
-// their own, laid out as the whole was but for the gap and the overlap.
-void PartAtPictureLines(QTextDocument& document)
-{
-    std::vector<int> starts;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        std::vector<int> pictures;
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
-            if (PictureSize(it.fragment().charFormat()))
-                for (int i = 0; i < it.fragment().length(); ++i)
-                    pictures.push_back(it.fragment().position() + i);
-        if (pictures.empty())
-            continue;
-        const QTextLayout* layout = LaidOut(document, block);
-        for (int i = 1; i < layout->lineCount(); ++i) {
-            const int above = block.position() + layout->lineAt(i - 1).textStart();
-            const int start = block.position() + layout->lineAt(i).textStart();
-            const auto first = std::lower_bound(pictures.begin(), pictures.end(), above);
-            if (first != pictures.end() && *first <= start)
-                starts.push_back(start);
-        }
-    }
-    if (starts.empty())
-        return;
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    // From the end, so that the positions before stay where they are.
-    for (auto start = starts.rbegin(); start != starts.rend(); ++start)
-        PartBlockAt(cursor, *start, 0);
-    cursor.endEditBlock();
-}
-
 // The frame right within the root frame that holds the position, or null
 // where the root frame holds it itself.
 QTextFrame* OutermostFrame(const QTextDocument& document, int position)
@@ -958,6 +924,41 @@ private:
     int FLast = 0;
     bool FOpen = false;
 };
+
+// Qt makes a line as tall as a picture that the block's next line begins
+// with, leaving a gap the height of the picture between the two, and places
+// the line after a picture's a pixel into it: such lines begin blocks of
+// their own, laid out as the whole was but for the gap and the overlap.
+void PartAtPictureLines(QTextDocument& document)
+{
+    std::vector<int> starts;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        std::vector<int> pictures;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+            if (PictureSize(it.fragment().charFormat()))
+                for (int i = 0; i < it.fragment().length(); ++i)
+                    pictures.push_back(it.fragment().position() + i);
+        if (pictures.empty())
+            continue;
+        const QTextLayout* layout = LaidOut(document, block);
+        for (int i = 1; i < layout->lineCount(); ++i) {
+            const int above = block.position() + layout->lineAt(i - 1).textStart();
+            const int start = block.position() + layout->lineAt(i).textStart();
+            const auto first = std::lower_bound(pictures.begin(), pictures.end(), above);
+            if (first != pictures.end() && *first <= start)
+                starts.push_back(start);
+        }
+    }
+    if (starts.empty())
+        return;
+    QTextCursor cursor(&document);
+    TLocalEdits edits(cursor);
+    // From the end, so that the positions before stay where they are.
+    for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+        edits.At(*start);
+        PartBlockAt(cursor, *start, 0);
+    }
+}
 
 // Qt leaves the last line of a block ragged: the blocks marked as the first
 // parts of justified paragraphs widen the spaces of their last line until
